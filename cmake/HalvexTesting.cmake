@@ -1,0 +1,34 @@
+# Test helpers: GoogleTest from Debian's source tree, built with the target
+# toolchain, and one ctest entry (one Wine start) per test executable.
+enable_testing()
+set(HALVEX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(${HALVEX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
+# Builds <name>.exe and registers it; ctest runs it through Wine.
+function(halvex_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# halvex_glob_tests(<prefix> <dir> LIBS <targets...>)
+# Every <dir>/test_<family>.cpp becomes the test executable <prefix>_<family>,
+# so a new test family is one new file and no edit of a shared list.
+function(halvex_glob_tests prefix dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "^test_" "" family ${stem})
+    halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS})
+  endforeach()
+endfunction()

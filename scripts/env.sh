@@ -1,0 +1,13 @@
+# Environment shared by the setup, test and run scripts (sourced, not run).
+# Everything machine-wide lives in one cache folder outside the clone.
+HALVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export HALVEX_CACHE=${HALVEX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvex}
+export WINEPREFIX=${HALVEX_WINEPREFIX:-$HALVEX_CACHE/wine}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# Tests see one locale and code page everywhere (Wine maps it to code page 1252).
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
+# Sound: without a sound card, ALSA's null device is the default output, so
+# waveOut opens a real device and the sound code runs.
+export ALSA_CONFIG_PATH="$HALVEX_ROOT/scripts/alsa-null.conf"
+mkdir -p "$HALVEX_CACHE"
