@@ -1,0 +1,450 @@
+// TmyString: the narrow copy-on-write string of the class library. Block
+// handling shared with TmyWString lives in mystringcore.h.
+//
+// printf and scanf go to the system C run time (msvcrt's _vscprintf,
+// _vsnprintf, _snscanf), never to mingw's ANSI stdio emulation, which libstdc++
+// switches on for the plain names: the program's texts rely on the Windows
+// conventions ("%I64d", "%p" as upper-case hex of pointer width).
+#include "mystring.h"
+
+#include <cstdio>
+
+#include "mystringcore.h"
+
+using mystr::NewBlock;
+
+char TmyString::sDummyCell = 0;
+
+namespace {
+
+uint32_t Len(const char* text) { return mystr::TextLength(text); }
+
+// Code pages that refuse the composite-check flag of WideCharToMultiByte.
+DWORD CompositeFlags(int codePage) {
+  return (codePage == CP_UTF8 || codePage == CP_UTF7) ? 0 : WC_COMPOSITECHECK;
+}
+
+}  // namespace
+
+// ---- construction and lifetime ---------------------------------------------
+
+TmyString::TmyString() : fBlock(NewBlock<char>(nullptr, 0, 17)) {}
+
+TmyString::TmyString(int capacity)
+    : fBlock(NewBlock<char>(nullptr, 0,
+                            (unsigned(capacity) > 16u ? unsigned(capacity) : 16u) + 1)) {}
+
+TmyString::TmyString(const char* text)
+    : fBlock(text ? NewBlock<char>(text, Len(text), 0)
+                  : NewBlock<char>(nullptr, 0, 1)) {}
+
+TmyString::TmyString(const char* buffer, int length)
+    : fBlock(NewBlock<char>(buffer, length > 0 ? uint32_t(length) : 0, 0)) {}
+
+TmyString::TmyString(const wchar_t* text, int codePage, int count) {
+  int size = text ? WideCharToMultiByte(codePage, 0, text, count, nullptr, 0,
+                                        nullptr, nullptr)
+                  : 0;
+  if (size <= 0) size = 0;
+  fBlock = NewBlock<char>(nullptr, 0, uint32_t(size) + 1);
+  if (size > 0 &&
+      WideCharToMultiByte(codePage, 0, text, count, GetText(), size, nullptr,
+                          nullptr) > 0)
+    UpdateLength();
+  else
+    GetText()[0] = 0;
+}
+
+TmyString::TmyString(const TmyString& other) : fBlock(mystr::Share(other.fBlock)) {}
+
+TmyString::~TmyString() { Release(); }
+
+void TmyString::Release() { mystr::ReleaseBlock(fBlock); }
+
+TmyString& TmyString::operator=(const TmyString& other) {
+  if (this != &other) {
+    TmyStringBlock* b = mystr::Share(other.fBlock);
+    Release();
+    fBlock = b;
+  }
+  return *this;
+}
+
+TmyString& TmyString::operator=(const char* text) {
+  TmyStringBlock* b = text ? NewBlock<char>(text, Len(text), 0)
+                           : NewBlock<char>(nullptr, 0, 1);
+  Release();
+  fBlock = b;
+  return *this;
+}
+
+// ---- access ------------------------------------------------------------------
+
+unsigned TmyString::UpdateLength() {
+  char* cells = GetText();
+  cells[fBlock->capacity - 1] = 0;
+  fBlock->length = Len(cells);
+  return fBlock->length;
+}
+
+void TmyString::Unshare(unsigned capacity) { mystr::Unshare<char>(fBlock, capacity); }
+
+char& TmyString::operator[](unsigned position) {
+  if (position >= fBlock->capacity) return sDummyCell;
+  Unshare(0);
+  return GetText()[position];
+}
+
+const char* TmyString::GetCharPtr(unsigned position) const {
+  return position >= fBlock->capacity ? &sDummyCell : GetText() + position;
+}
+
+bool TmyString::IsDigitAt(unsigned position) const {
+  return position < fBlock->length && GetText()[position] >= '0' &&
+         GetText()[position] <= '9';
+}
+
+unsigned TmyString::CopyTo(char* buffer, unsigned size) const {
+  unsigned n = fBlock->length + 1;
+  if (size < n) n = size;
+  std::memcpy(buffer, GetText(), n);
+  return n;
+}
+
+void TmyString::SetTag(int32_t tag) {
+  Unshare(0);
+  fBlock->tag = tag;
+}
+
+// ---- building and changing ----------------------------------------------------
+
+TmyString TmyString::operator+(const TmyString& other) const {
+  return TmyString(mystr::Concat<char>(GetText(), fBlock->length, other.GetText(),
+                                       other.fBlock->length));
+}
+
+TmyString TmyString::operator+(const char* text) const {
+  return TmyString(mystr::Concat<char>(GetText(), fBlock->length, text, Len(text)));
+}
+
+TmyString operator+(const char* text, const TmyString& s) {
+  return TmyString(mystr::Concat<char>(text, Len(text), s.GetText(), s.fBlock->length));
+}
+
+TmyString& TmyString::operator+=(const TmyString& other) {
+  mystr::Append(fBlock, other.GetText(), other.fBlock->length);
+  return *this;
+}
+
+TmyString& TmyString::operator+=(const char* text) {
+  mystr::Append(fBlock, text, Len(text));
+  return *this;
+}
+
+TmyString& TmyString::operator+=(char c) {
+  mystr::Append(fBlock, &c, 1);
+  return *this;
+}
+
+int TmyString::Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = FormatV(format, args);
+  va_end(args);
+  return n;
+}
+
+int TmyString::FormatV(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  int n = _vscprintf(format, measure);
+  va_end(measure);
+  if (n < 0) n = 0;  // a malformed format gives the empty text
+  // The capacity Unshare(n + 1) would leave, but in a new block: the
+  // arguments may point into the old text, which stays valid until written.
+  TmyStringBlock* old = fBlock;
+  uint32_t want = uint32_t(n) + 1;
+  uint32_t capacity = old->refCount > 1
+                          ? (want > old->length + 1 ? want : old->length + 1)
+                          : (want > old->length + 1 ? want : old->capacity);
+  TmyStringBlock* b = NewBlock<char>(nullptr, 0, capacity);
+  if (old->refCount == 1) b->tag = old->tag;
+  int written = n > 0 ? _vsnprintf(b->Cells<char>(), capacity, format, args) : 0;
+  if (written < 0) written = 0;
+  b->Cells<char>()[written] = 0;
+  b->length = uint32_t(written);
+  mystr::ReleaseBlock(old);
+  fBlock = b;
+  return written;
+}
+
+void TmyString::PadRight(unsigned length) {
+  uint32_t len = fBlock->length;
+  if (len >= length) return;
+  Unshare(length + 1);
+  std::memset(GetText() + len, ' ', length - len);
+  GetText()[length] = 0;
+  fBlock->length = length;
+}
+
+void TmyString::InsertChar(char c, unsigned position) {
+  uint32_t len = fBlock->length;
+  if (position > len) position = len;
+  Unshare(len + 2);
+  char* cells = GetText();
+  std::memmove(cells + position + 1, cells + position, len - position + 1);
+  cells[position] = c;
+  fBlock->length = len + 1;
+}
+
+TmyString& TmyString::DeleteLast(int count) {
+  int64_t n = int64_t(fBlock->length) - count;
+  uint32_t len = n > 0 ? uint32_t(n) : 0;
+  Unshare(len + 1);
+  GetText()[len] = 0;
+  fBlock->length = len;
+  return *this;
+}
+
+void TmyString::DeleteFirst(unsigned count) {
+  Unshare(fBlock->length);
+  char* cells = GetText();
+  uint32_t len = fBlock->length;
+  if (count > len) count = len;
+  std::memmove(cells, cells + count, len - count + 1);
+  fBlock->length = len - count;
+}
+
+TmyString& TmyString::Trim() {
+  mystr::Trim<char>(fBlock);
+  return *this;
+}
+
+// ---- comparison --------------------------------------------------------------
+
+bool TmyString::operator==(const TmyString& other) const { return Compare(other) == 0; }
+bool TmyString::operator==(const char* text) const { return Compare(text) == 0; }
+int TmyString::Compare(const TmyString& other) const {
+  return fBlock == other.fBlock ? 0 : mystr::CompareText(GetText(), other.GetText());
+}
+int TmyString::Compare(const char* text) const {
+  return mystr::CompareText<char>(GetText(), text);
+}
+
+// ---- search --------------------------------------------------------------------
+
+int TmyString::Find(const char* pattern, int length, int start) const {
+  return mystr::Find(fBlock, pattern, length, start, false);
+}
+int TmyString::Find(const TmyString& pattern, int start) const {
+  return mystr::Find<char>(fBlock, pattern.GetText(), int(pattern.GetLength()),
+                           start, false);
+}
+int TmyString::FindNoCase(const char* pattern, int length, int start) const {
+  return mystr::Find(fBlock, pattern, length, start, true);
+}
+int TmyString::FindLast(const char* pattern, int length, unsigned start) const {
+  return mystr::FindLast(fBlock, pattern, length, start, false);
+}
+int TmyString::FindLastNoCase(const char* pattern, int length, unsigned start) const {
+  return mystr::FindLast(fBlock, pattern, length, start, true);
+}
+int TmyString::FindChar(char c, unsigned start) const {
+  return mystr::FindChar(fBlock, c, start);
+}
+int TmyString::FindLastChar(char c, unsigned start) const {
+  return mystr::FindLastChar(fBlock, c, start);
+}
+
+// ---- pieces and transforms -------------------------------------------------------
+
+TmyString TmyString::SubString(unsigned start, unsigned count) const {
+  if (start >= fBlock->length) return TmyString("");
+  mystr::ClipRange(fBlock->length, start, count);
+  return TmyString(GetText() + start, int(count));
+}
+
+TmyString TmyString::Replace(unsigned start, unsigned count,
+                             const TmyString& replacement) const {
+  mystr::ClipRange(fBlock->length, start, count);
+  return TmyString(mystr::Concat<char>(GetText(), start, replacement.GetText(),
+                                       replacement.GetLength(),
+                                       GetText() + start + count,
+                                       fBlock->length - start - count));
+}
+
+TmyString TmyString::ReplaceChar(char from, char to) const {
+  TmyString r(GetText(), int(fBlock->length));
+  char* cells = r.GetText();
+  for (uint32_t i = 0; i < r.fBlock->length; ++i)
+    if (cells[i] == from) cells[i] = to;
+  return r;
+}
+
+TmyString TmyString::ToLower() const {
+  TmyString r(GetText(), int(fBlock->length));
+  char* cells = r.GetText();
+  for (uint32_t i = 0; i < r.fBlock->length; ++i) cells[i] = mystr::FoldAscii(cells[i]);
+  return r;
+}
+
+TmyString TmyString::ToUpper() const {
+  TmyString r(GetText(), int(fBlock->length));
+  char* cells = r.GetText();
+  for (uint32_t i = 0; i < r.fBlock->length; ++i)
+    if (cells[i] >= 'a' && cells[i] <= 'z') cells[i] = char(cells[i] - ('a' - 'A'));
+  return r;
+}
+
+TmyString TmyString::Quoted(char c) const {
+  const char* text = GetText();
+  uint32_t len = fBlock->length, doubled = 0;
+  for (uint32_t i = 0; i < len; ++i) doubled += text[i] == c;
+  TmyString r(NewBlock<char>(nullptr, 0, len + doubled + 3));
+  char* out = r.GetText();
+  uint32_t k = 0;
+  out[k++] = '"';
+  for (uint32_t i = 0; i < len; ++i) {
+    out[k++] = text[i];
+    if (text[i] == c) out[k++] = c;
+  }
+  out[k++] = '"';
+  out[k] = 0;
+  r.fBlock->length = k;
+  return r;
+}
+
+TmyString TmyString::TakeQuoted(char c) {
+  const char* text = GetText();
+  uint32_t len = fBlock->length;
+  if (len == 0 || text[0] != c) return TmyString("");
+  TmyString token(NewBlock<char>(nullptr, 0, len));
+  char* out = token.GetText();
+  uint32_t k = 0, i = 1, consumed = len;
+  while (i < len) {
+    if (text[i] == c) {
+      if (i + 1 < len && text[i + 1] == c) {
+        out[k++] = c;
+        i += 2;
+        continue;
+      }
+      consumed = i + 1;
+      break;
+    }
+    out[k++] = text[i++];
+  }
+  out[k] = 0;
+  token.fBlock->length = k;
+  DeleteFirst(consumed);
+  return token;
+}
+
+// ---- paths ---------------------------------------------------------------------
+
+TmyString TmyString::ExtractFilePath() const {
+  int p = FindLastChar('\\', ~0u);
+  return p < 0 ? TmyString("") : SubString(0, unsigned(p));
+}
+
+TmyString TmyString::ExtractFileName() const {
+  int p = FindLastChar('\\', ~0u);
+  return p < 0 ? *this : SubString(unsigned(p) + 1, ~0u);
+}
+
+TmyString TmyString::ExtractFileExt() const {
+  int dot = FindLastChar('.', ~0u);
+  if (dot < 0 || FindLastChar('\\', ~0u) > dot) return TmyString(16);
+  return SubString(unsigned(dot) + 1, ~0u);
+}
+
+TmyString TmyString::RemoveFileExt() const {
+  int dot = FindLastChar('.', ~0u);
+  if (dot < 0 || FindLastChar('\\', ~0u) > dot) return *this;
+  return SubString(0, unsigned(dot));
+}
+
+namespace {
+
+template <DWORD (WINAPI* Resolve)(LPCSTR, LPSTR, DWORD)>
+TmyString ResolvePath(const char* path) {
+  DWORD size = Resolve(path, nullptr, 0);
+  if (size == 0) return TmyString("");
+  TmyString r{int(size)};
+  DWORD n = Resolve(path, r.GetText(), r.GetCapacity());
+  if (n == 0 || n >= r.GetCapacity()) return TmyString("");
+  r.UpdateLength();
+  return r;
+}
+
+}  // namespace
+
+TmyString TmyString::GetLongPathName() const {
+  return ResolvePath<::GetLongPathNameA>(GetText());
+}
+
+TmyString TmyString::GetShortPathName() const {
+  return ResolvePath<::GetShortPathNameA>(GetText());
+}
+
+// ---- conversions ---------------------------------------------------------------
+
+int64_t TmyString::ToInt64(bool hex) const {
+  if (hex) {
+    unsigned long long v = 0;
+    return _snscanf(GetText(), fBlock->length, "%I64x", &v) == 1 ? int64_t(v) : 0;
+  }
+  long long v = 0;
+  return _snscanf(GetText(), fBlock->length, "%I64d", &v) == 1 ? v : 0;
+}
+
+double TmyString::ToDouble() const {
+  double v = 0.0;
+  if (_snscanf(GetText(), fBlock->length, "%lf", &v) != 1) return 0.0;
+  return v;
+}
+
+int TmyString::ToWide(wchar_t* buffer, int size, int codePage) const {
+  if (size <= 0) return -1;  // 0 would turn the call into a size query
+  int n = MultiByteToWideChar(codePage, MB_PRECOMPOSED, GetText(),
+                              int(fBlock->length) + 1, buffer, size);
+  return n > 0 ? n - 1 : -1;
+}
+
+TmyString TmyString::ConvertCodePage(int sourceCodePage, int targetCodePage) const {
+  int len = int(fBlock->length);
+  if (len == 0) return TmyString("");
+  int wn = MultiByteToWideChar(sourceCodePage, 0, GetText(), len, nullptr, 0);
+  if (wn <= 0) return TmyString("");
+  auto* wide = static_cast<wchar_t*>(std::malloc(size_t(wn) * sizeof(wchar_t)));
+  wn = MultiByteToWideChar(sourceCodePage, 0, GetText(), len, wide, wn);
+  DWORD flags = CompositeFlags(targetCodePage);
+  int n = wn > 0 ? WideCharToMultiByte(targetCodePage, flags, wide, wn, nullptr,
+                                       0, nullptr, nullptr)
+                 : 0;
+  TmyString r(NewBlock<char>(nullptr, 0, uint32_t(n > 0 ? n : 0) + 1));
+  if (n > 0 && WideCharToMultiByte(targetCodePage, flags, wide, wn, r.GetText(),
+                                   n, nullptr, nullptr) == n) {
+    r.GetText()[n] = 0;
+    r.UpdateLength();
+  }
+  std::free(wide);
+  return r;
+}
+
+int32_t TmyString::ParseDateCode(int* number) const {
+  if (fBlock->length <= 7) return -1;
+  static const unsigned kDigits[] = {0, 1, 3, 4, 5, 6, 7};
+  for (unsigned p : kDigits)
+    if (!IsDigitAt(p)) return -1;
+  const char* t = GetText();
+  SYSTEMTIME st = {};
+  st.wYear = WORD(2000 + (t[0] - '0') * 10 + (t[1] - '0'));
+  st.wMonth = WORD((unsigned char)t[2] - 64);
+  st.wDay = WORD((t[3] - '0') * 10 + (t[4] - '0'));
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return -1;
+  if (number) *number = (t[5] - '0') * 100 + (t[6] - '0') * 10 + (t[7] - '0');
+  int64_t ticks = int64_t((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  const int64_t k2000 = 125911584000000000LL;  // 2000-01-01 00:00 in file time
+  return int32_t((ticks - k2000) / 10000000);
+}
