@@ -1,0 +1,108 @@
+// TFIR_F32_2CH (see fir_f32_2ch.h): run-time layouts and allocation of the
+// two-channel filter. The kernels are in fir_f32_2ch_kernels.cpp.
+#include "fir_f32_2ch.h"
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace halvex::dsp {
+
+TFIR_F32_2CH::TFIR_F32_2CH() {
+  SelectKernels(FIR_F32_2CHKernelTable);
+  Allocate();
+  Redesign(true);  // does nothing when the allocation failed
+  SelectKernels(FIR_F32_2CHKernelTable);
+}
+
+TFIR_F32_2CH::~TFIR_F32_2CH() { _aligned_free(runBlock_); }
+
+void TFIR_F32_2CH::SelectKernels(const FIR_F32_2CHKernelSet& set) {
+  const FirForm form = GetForm();
+  for (uint32_t fmt = 0; fmt < FIR_FORMAT_COUNT; ++fmt) Kernels[fmt] = set[FirKernelIndex(FirFormat(fmt), form)];
+}
+
+bool TFIR_F32_2CH::Allocate() {
+  _aligned_free(runBlock_);
+  runBlock_ = delay_ = coeffs_ = nullptr;
+  if (!TFIRBase::Allocate()) return false;
+
+  const uint32_t n = taps_;
+  const uint32_t L = interpolation_;
+  uint64_t pairs, delayPairs;
+  if (L >= 2) {
+    branch_ = n / L + 1;
+    const uint32_t P = (branch_ + 3u) & ~3u;
+    readLength_ = P - 4;
+    blockStride_ = (branch_ + P - 1u + 3u) & ~3u;
+    outputStep_ = uint64_t(decimation_) * blockStride_;
+    inputStep_ = uint64_t(L) * blockStride_;
+    delayPairs = P;
+    pairs = P + inputStep_;
+  } else {
+    branch_ = readLength_ = blockStride_ = 0;
+    outputStep_ = inputStep_ = 0;
+    delayPairs = n;
+    pairs = 3ull * n;
+  }
+  // Sized in 64 bits: a huge length or ratio must fail, not wrap, in the
+  // 32-bit build.
+  const uint64_t bytes = pairs * 2 * sizeof(float);
+  void* block = (bytes <= SIZE_MAX / 2) ? _aligned_malloc(size_t(bytes), 32) : nullptr;
+  if (!block) {
+    FreeDesignBlock();
+    LastError = FIR_ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  }
+  runBlock_ = delay_ = static_cast<float*>(block);
+  coeffs_ = delay_ + 2 * delayPairs;
+  std::memset(delay_, 0, size_t(delayPairs) * 2 * sizeof(float));
+  ring_ = (L >= 2 ? branch_ : n) - 1;
+  currentPhase_ = 0;
+  SelectKernels(FIR_F32_2CHKernelTable);
+  return true;
+}
+
+void TFIR_F32_2CH::LoadCoefficients(const double* taps, bool reset) {
+  if (!runBlock_) return;
+  const uint32_t n = taps_;
+  const uint32_t L = interpolation_;
+  if (L >= 2) {
+    const uint32_t B = branch_;
+    const size_t S = blockStride_;
+    std::memset(coeffs_, 0, size_t(inputStep_) * 2 * sizeof(float));
+    for (uint32_t p = 0; p < L; ++p) {
+      float* block = coeffs_ + 2 * size_t(p) * S;
+      uint32_t e = B - 1;
+      for (uint64_t t = p; t < n; t += L, --e) block[2 * e] = block[2 * e + 1] = float(taps[t]);
+      std::memcpy(block + 2 * B, block, size_t(B) * 2 * sizeof(float));
+    }
+    if (reset) {
+      ring_ = B - 1;
+      currentPhase_ = 0;
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) {
+      const float c = float(taps[i]);
+      coeffs_[2 * i] = coeffs_[2 * i + 1] = coeffs_[2 * (n + i)] = coeffs_[2 * (n + i) + 1] = c;
+    }
+    if (reset) ring_ = n - 1;
+  }
+}
+
+bool TFIR_F32_2CH::SetRatio(uint32_t interpolation, uint32_t decimation) {
+  if (!TFIRBase::SetRatio(interpolation, decimation)) return false;
+  SelectKernels(FIR_F32_2CHKernelTable);
+  return true;
+}
+
+void TFIR_F32_2CH::Reset() {
+  if (!runBlock_) return;
+  const uint32_t R = (interpolation_ >= 2) ? branch_ : taps_;
+  std::memset(delay_, 0, size_t(R) * 2 * sizeof(float));
+  decimationPhase_ = 0;
+  ring_ = R - 1;
+}
+
+}  // namespace halvex::dsp

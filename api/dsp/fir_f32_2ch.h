@@ -1,0 +1,106 @@
+// TFIR_F32_2CH: the two-channel (I/Q) FIR filter of HalvexAPI and its kernel
+// family. One real design filters both members of every interleaved pair;
+// the DDC2 pipeline and the wide-band stages run their decimators with it.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "cpufeatures.h"
+#include "firdesign.h"
+#include "firformats.h"
+
+namespace halvex::dsp {
+
+class TFIR_F32_2CH;
+
+// A kernel filters count input pairs (I then Q) and returns the number of
+// output pairs written: count for SingleRate, at most ceil(count / M) for
+// Decimating, at most ceil(count * L / M) for Interpolating. Each input pair
+// is read before the outputs it produces are written, so out may equal in
+// for SingleRate and Decimating, and for Interpolating when L <= M.
+using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const void* in, uint32_t count);
+
+// 21 entries, FirKernelIndex(format, form). The kernels are named
+// <Form>_<Format>_<Level> (fir_f32_2ch_kernels.cpp). All levels compute the
+// same two dot products (I and Q) over steps of four pairs:
+//   Generic  scalar; each step summed pair 0 + 1 + 2 + 3, then added to one
+//            running sum per member; integer outputs truncated toward zero
+//   SSE      two 128-bit accumulators of two pairs each, added, then the two
+//            pair lanes folded; scalar conversions, rounded
+//   SSE3     as SSE with packed conversions (bit-identical to SSE)
+//   AVX      256-bit, four accumulators of four pairs each (to hide the add
+//            latency), halves added, pair lanes folded; packed, rounded
+//   AVX_FMA  as AVX with fused multiply-add
+// Integer outputs saturate to their type; a NaN sum gives the lowest value.
+using FIR_F32_2CHKernelSet = std::array<FIR_F32_2CHKernel, kFirKernelCount>;
+
+// The table objects copy their slots from. Holds the Generic set until
+// InitFIR_F32_2CHKernels runs; written only by it, read-only afterwards.
+extern FIR_F32_2CHKernelSet FIR_F32_2CHKernelTable;
+
+// The kernel set of one level (a level outside the ladder gives the set of
+// the next lower level on it). Tests and benchmarks use it to run any level.
+const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level);
+
+// Fills FIR_F32_2CHKernelTable with the set of the first level of
+// kLadderFirF32_2CH that the feature word allows. Called once at load.
+void InitFIR_F32_2CHKernels(uint32_t features);
+
+class TFIR_F32_2CH : public TFIRBase {
+ public:
+  // A working single-rate band-pass of 128 taps (300 .. 5000 Hz at 32000 Hz).
+  // If the allocation fails the object keeps last error 8 and its kernels
+  // write nothing until a length or ratio change succeeds.
+  TFIR_F32_2CH();
+  ~TFIR_F32_2CH() override;
+
+  void LoadCoefficients(const double* taps, bool reset) override;
+  bool Allocate() override;
+
+  // Reduces L/M, reallocates, redesigns with reset and installs the kernels
+  // of the form: Interpolating when L >= 2, else SingleRate when M <= 1,
+  // else Decimating. False (87 or 8) on failure; a refused ratio (87) leaves
+  // the kernels as they were. Copies the kernels also for an unchanged ratio.
+  bool SetRatio(uint32_t interpolation, uint32_t decimation);
+
+  // Restarts a stream: zeroes the history, the countdown and the ring index;
+  // the polyphase phase is kept.
+  void Reset();
+
+  // Typed calls through the kernel slots; n counts pairs, the buffers hold
+  // interleaved I/Q.
+  uint32_t Filter(int16_t* out, const int16_t* in, uint32_t n) { return Kernels[I16ToI16](this, out, in, n); }
+  uint32_t Filter(float* out, const int16_t* in, uint32_t n) { return Kernels[I16ToF32](this, out, in, n); }
+  uint32_t Filter(int32_t* out, const int32_t* in, uint32_t n) { return Kernels[I32ToI32](this, out, in, n); }
+  uint32_t Filter(float* out, const int32_t* in, uint32_t n) { return Kernels[I32ToF32](this, out, in, n); }
+  uint32_t Filter(float* out, const float* in, uint32_t n) { return Kernels[F32ToF32](this, out, in, n); }
+  uint32_t Filter(int16_t* out, const float* in, uint32_t n) { return Kernels[F32ToI16](this, out, in, n); }
+  uint32_t Filter(int32_t* out, const float* in, uint32_t n) { return Kernels[F32ToI32](this, out, in, n); }
+
+  // Installs the kernels of the current form from a set (normally the table).
+  void SelectKernels(const FIR_F32_2CHKernelSet& set);
+
+  bool IsAllocated() const { return runBlock_ != nullptr; }
+  FirForm GetForm() const { return FirFormFor(interpolation_, decimation_); }
+
+  // Kernel slots, indexed by FirFormat.
+  FIR_F32_2CHKernel Kernels[FIR_FORMAT_COUNT];
+
+ private:
+  friend struct FIR_F32_2CHKernelAccess;
+
+  float* coeffs_ = nullptr;  // pairs (c, c): doubled direct array or L phase blocks
+  float* delay_ = nullptr;   // history pairs; start of the 32-byte aligned block
+  uint32_t ring_ = 0;        // 0 .. R-1 (R = N direct, B polyphase); counts down
+  uint32_t branch_ = 0;      // B = N/L + 1 (polyphase)
+  uint32_t readLength_ = 0;  // P - 4: the dot products read P pairs (polyphase)
+  uint32_t blockStride_ = 0; // S pairs per phase block (polyphase)
+  uint64_t outputStep_ = 0;  // M*S pairs: phase advance per output
+  uint64_t inputStep_ = 0;   // L*S pairs: phase step back per input
+  // The current phase is kept as a block number (0 .. L-1 before an output
+  // is due) rather than a pointer, so huge ratios cannot overflow it.
+  uint32_t currentPhase_ = 0;
+  float* runBlock_ = nullptr;  // owns the run-time block
+};
+
+}  // namespace halvex::dsp
