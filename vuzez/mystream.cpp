@@ -1,0 +1,218 @@
+// TmyStream and TmyPackedStream: the byte queues between producer and
+// consumer threads, and the zlib-compressed form used by the network option
+// and the compressing file copy.
+#include "mystream.h"
+
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// TmyStream
+
+TmyStream::TmyStream(unsigned initialSize, unsigned maxSize_) : TmyBuffer(initialSize, maxSize_), lock("Stream") {
+  RegisterTypeId(this, 75, "Stream");
+}
+
+TmyStream::~TmyStream() = default;
+
+bool TmyStream::Grow() {
+  unsigned before = GetCapacity();
+  return Reserve(Doubled(before)) > before;
+}
+
+int TmyStream::Write(const void* source, unsigned bytes) {
+  lock.Enter();
+  unsigned used = GetSize();
+  unsigned limit = GetMaxSize();
+  if (limit && static_cast<uint64_t>(used) + bytes > limit) {
+    TraceDebug(this, 0, "Stream max size exceeded %x+%x>%x", used, bytes, limit);
+    bytes = limit > used ? limit - used : 0;
+  }
+  while (static_cast<uint64_t>(used) + bytes > GetCapacity())
+    if (!Grow()) break;
+  // Whatever the heap could not give is not taken.
+  if (bytes > GetCapacity() - used) bytes = GetCapacity() - used;
+  if (bytes) memcpy(data + used, source, bytes);
+  size = used + bytes;
+  lock.Leave();
+  return static_cast<int>(bytes);
+}
+
+int TmyStream::Read(void* destination, unsigned bytes, bool remove) {
+  lock.Enter();
+  int taken = 0;
+  if (bytes && GetSize() >= bytes) {
+    if (destination) memcpy(destination, data, bytes);
+    if (remove) TmyBuffer::Delete(0, bytes);
+    taken = static_cast<int>(bytes);
+  }
+  lock.Leave();
+  return taken;
+}
+
+void TmyStream::Clear() {
+  lock.Enter();
+  Read(nullptr, GetSize(), true);
+  Reserve(0);
+  lock.Leave();
+}
+
+uint8_t* TmyStream::LockRead() {
+  lock.Enter();
+  return data;
+}
+
+int TmyStream::UnlockRead(unsigned consumed) {
+  unsigned used = GetSize();
+  if (consumed > used) consumed = used;
+  if (consumed) TmyBuffer::Delete(0, consumed);
+  lock.Leave();
+  return 1;
+}
+
+uint8_t* TmyStream::LockWrite(unsigned wanted) {
+  lock.Enter();
+  while (GetFree() < wanted)
+    if (!Grow()) break;
+  return data + GetSize();
+}
+
+void TmyStream::UnlockWrite(unsigned written) {
+  unsigned used = GetSize();
+  unsigned limit = GetMaxSize();
+  uint64_t total = static_cast<uint64_t>(used) + written;
+  if (limit && total > limit) total = limit;
+  if (total > GetCapacity()) total = GetCapacity();
+  size = static_cast<unsigned>(total < used ? used : total);
+  lock.Leave();
+}
+
+// ---------------------------------------------------------------------------
+// TmyPackedStream
+
+TmyPackedStream::TmyPackedStream(unsigned initialSize, unsigned maxSize_, int level)
+    : TmyStream(initialSize, maxSize_) {
+  RegisterTypeId(this, 64, "PackedStream");
+  memset(&packer, 0, sizeof packer);
+  memset(&unpacker, 0, sizeof unpacker);
+  packerReady = deflateInit2(&packer, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  unpackerReady = inflateInit(&unpacker) == Z_OK;
+}
+
+TmyPackedStream::~TmyPackedStream() {
+  if (packerReady) deflateEnd(&packer);
+  if (unpackerReady) inflateEnd(&unpacker);
+}
+
+int TmyPackedStream::Write(const void* source, unsigned bytes) {
+  if (!packerReady) return -1;
+  LockWrite(GetFree());
+  unsigned base = GetSize();
+  unsigned produced = 0;
+  packer.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+  packer.avail_in = bytes;
+  int result = static_cast<int>(bytes);
+  while (packer.avail_in > 0) {
+    // The block may move when it grows: the output continues at its offset.
+    if (GetCapacity() - base - produced == 0 && !Grow()) {
+      result = static_cast<int>(bytes - packer.avail_in);
+      break;
+    }
+    packer.next_out = data + base + produced;
+    packer.avail_out = GetCapacity() - base - produced;
+    int z = deflate(&packer, Z_NO_FLUSH);
+    produced = static_cast<unsigned>(packer.next_out - (data + base));
+    if (z != Z_OK && z != Z_BUF_ERROR) {
+      result = -1;
+      break;
+    }
+    if (z == Z_BUF_ERROR && packer.avail_out > 0) {  // no progress possible
+      result = -1;
+      break;
+    }
+  }
+  packer.next_in = nullptr;
+  packer.avail_in = 0;
+  UnlockWrite(produced);
+  return result;
+}
+
+bool TmyPackedStream::FinishPack() {
+  if (!packerReady) return false;
+  LockWrite(GetFree());
+  unsigned base = GetSize();
+  unsigned produced = 0;
+  packer.next_in = nullptr;
+  packer.avail_in = 0;
+  bool done = false;
+  for (;;) {
+    if (GetCapacity() - base - produced == 0 && !Grow()) break;
+    packer.next_out = data + base + produced;
+    packer.avail_out = GetCapacity() - base - produced;
+    int z = deflate(&packer, Z_FINISH);
+    produced = static_cast<unsigned>(packer.next_out - (data + base));
+    if (z == Z_STREAM_END) {
+      done = true;
+      break;
+    }
+    if (z == Z_OK || (z == Z_BUF_ERROR && packer.avail_out == 0)) continue;  // wants more room
+    break;
+  }
+  UnlockWrite(produced);
+  return done;
+}
+
+int TmyPackedStream::Unpack(void* destination, unsigned room) {
+  if (!unpackerReady) return -1;
+  uint8_t* input = LockRead();
+  unpacker.next_in = input;
+  unpacker.avail_in = GetSize();
+  unpacker.next_out = static_cast<Bytef*>(destination);
+  unpacker.avail_out = destination ? room : 0;
+  int result = 0;
+  while (unpacker.avail_in > 0 && unpacker.avail_out > 0) {
+    int z = inflate(&unpacker, Z_NO_FLUSH);
+    if (z != Z_OK) {
+      if (unpacker.avail_in > 0) result = -1;
+      break;
+    }
+  }
+  unsigned consumed = static_cast<unsigned>(unpacker.next_in - input);
+  if (result == 0) result = static_cast<int>((destination ? room : 0) - unpacker.avail_out);
+  unpacker.next_in = nullptr;
+  unpacker.avail_in = 0;
+  unpacker.next_out = nullptr;
+  unpacker.avail_out = 0;
+  UnlockRead(consumed);
+  return result;
+}
+
+int TmyPackedStream::FinishUnpack(void* destination, unsigned room) {
+  if (!unpackerReady || !destination) return -1;
+  uint8_t* input = LockRead();
+  // zlib refuses a null input pointer only together with a length, so an
+  // empty queue is passed as an empty block.
+  static Bytef empty = 0;
+  unpacker.next_in = input ? input : &empty;
+  unpacker.avail_in = GetSize();
+  unpacker.next_out = static_cast<Bytef*>(destination);
+  unpacker.avail_out = room;
+  int z = inflate(&unpacker, Z_FINISH);
+  unsigned consumed = static_cast<unsigned>(unpacker.next_in - (input ? input : &empty));
+  unsigned written = room - unpacker.avail_out;
+  unpacker.next_in = nullptr;
+  unpacker.avail_in = 0;
+  unpacker.next_out = nullptr;
+  unpacker.avail_out = 0;
+  UnlockRead(consumed);
+  if (z == Z_STREAM_END) return static_cast<int>(written);
+  if (z == Z_BUF_ERROR) return static_cast<int>(room + 1);
+  return -1;
+}
+
+void TmyPackedStream::Clear() {
+  TmyStream::Clear();
+  lock.Enter();
+  if (packerReady) deflateReset(&packer);
+  if (unpackerReady) inflateReset(&unpacker);
+  lock.Leave();
+}

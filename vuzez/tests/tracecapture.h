@@ -1,0 +1,79 @@
+// Test helpers: captures what the class library writes to the debugger
+// output and the log, gives the library a class registry for the test's
+// lifetime, and drives the performance counter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mylist.h"
+#include "mylocks.h"
+#include "myobject.h"
+
+struct TraceCapture {
+  std::vector<std::string> debugLines;
+  std::vector<std::string> logLines;
+
+  TraceCapture() {
+    SetDebugOutputSink(&TraceCapture::Debug, this);
+    SetTraceLogWriter(&TraceCapture::Log, this);
+  }
+  ~TraceCapture() {
+    SetDebugOutputSink(nullptr, nullptr);
+    SetTraceLogWriter(nullptr, nullptr);
+  }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  // The message part of a captured trace line: behind the second tab.
+  static std::string MessageOf(const std::string& line) {
+    size_t tab = line.find('\t');
+    tab = line.find('\t', tab + 1);
+    return tab == std::string::npos ? std::string() : line.substr(tab + 1);
+  }
+
+ private:
+  static void Debug(void* self, const char* text, unsigned length) {
+    static_cast<TraceCapture*>(self)->debugLines.emplace_back(text, length);
+  }
+  static void Log(void* self, const char* text, unsigned length) {
+    static_cast<TraceCapture*>(self)->logLines.emplace_back(text, length);
+  }
+};
+
+// A class registry for the lifetime of the object, freed as the application
+// object frees its own.
+struct ScopedTypeRegistry {
+  ScopedTypeRegistry() { gTypeRegistry = new TmyBinaryTree; }
+  ~ScopedTypeRegistry() {
+    TmyBinaryTree* tree = gTypeRegistry;
+    gTypeRegistry = nullptr;
+    TmyList entries;
+    tree->ForEach(&entries, nullptr);
+    for (int i = 0; i < entries.GetCount(); ++i) delete static_cast<TmyTypeIdEntry*>(entries.GetItem(i));
+    delete tree;
+  }
+};
+
+// A performance counter that moves only when the test says so. Installed
+// for the object's lifetime; starts where the trace clock started.
+struct FakePerfCounter {
+  static inline int64_t frequency = 10000000;
+  static inline int64_t now = 0;
+
+  FakePerfCounter(int64_t freq, int64_t start) {
+    frequency = freq;
+    now = start;
+    SetPerfCounterSource({&Frequency, &Counter});
+  }
+  ~FakePerfCounter() { SetPerfCounterSource({nullptr, nullptr}); }
+
+  static BOOL Frequency(LARGE_INTEGER* v) {
+    v->QuadPart = frequency;
+    return TRUE;
+  }
+  static BOOL Counter(LARGE_INTEGER* v) {
+    v->QuadPart = now;
+    return TRUE;
+  }
+};
