@@ -19,11 +19,6 @@ namespace {
 
 uint32_t Len(const char* text) { return mystr::TextLength(text); }
 
-// Code pages that refuse the composite-check flag of WideCharToMultiByte.
-DWORD CompositeFlags(int codePage) {
-  return (codePage == CP_UTF8 || codePage == CP_UTF7) ? 0 : WC_COMPOSITECHECK;
-}
-
 }  // namespace
 
 // ---- construction and lifetime ---------------------------------------------
@@ -160,60 +155,24 @@ int TmyString::FormatV(const char* format, va_list args) {
   int n = _vscprintf(format, measure);
   va_end(measure);
   if (n < 0) n = 0;  // a malformed format gives the empty text
-  // The capacity Unshare(n + 1) would leave, but in a new block: the
-  // arguments may point into the old text, which stays valid until written.
-  TmyStringBlock* old = fBlock;
-  uint32_t want = uint32_t(n) + 1;
-  uint32_t capacity = old->refCount > 1
-                          ? (want > old->length + 1 ? want : old->length + 1)
-                          : (want > old->length + 1 ? want : old->capacity);
-  TmyStringBlock* b = NewBlock<char>(nullptr, 0, capacity);
-  if (old->refCount == 1) b->tag = old->tag;
-  int written = n > 0 ? _vsnprintf(b->Cells<char>(), capacity, format, args) : 0;
-  if (written < 0) written = 0;
-  b->Cells<char>()[written] = 0;
-  b->length = uint32_t(written);
-  mystr::ReleaseBlock(old);
-  fBlock = b;
-  return written;
+  TmyStringBlock* target = mystr::FormatTarget<char>(fBlock, uint32_t(n) + 1);
+  int written =
+      n > 0 ? _vsnprintf(target->Cells<char>(), target->capacity, format, args) : 0;
+  return mystr::FinishFormat<char>(fBlock, target, written);
 }
 
-void TmyString::PadRight(unsigned length) {
-  uint32_t len = fBlock->length;
-  if (len >= length) return;
-  Unshare(length + 1);
-  std::memset(GetText() + len, ' ', length - len);
-  GetText()[length] = 0;
-  fBlock->length = length;
-}
+void TmyString::PadRight(unsigned length) { mystr::PadRight<char>(fBlock, length); }
 
 void TmyString::InsertChar(char c, unsigned position) {
-  uint32_t len = fBlock->length;
-  if (position > len) position = len;
-  Unshare(len + 2);
-  char* cells = GetText();
-  std::memmove(cells + position + 1, cells + position, len - position + 1);
-  cells[position] = c;
-  fBlock->length = len + 1;
+  mystr::InsertChar(fBlock, c, position);
 }
 
 TmyString& TmyString::DeleteLast(int count) {
-  int64_t n = int64_t(fBlock->length) - count;
-  uint32_t len = n > 0 ? uint32_t(n) : 0;
-  Unshare(len + 1);
-  GetText()[len] = 0;
-  fBlock->length = len;
+  mystr::DeleteLast<char>(fBlock, count);
   return *this;
 }
 
-void TmyString::DeleteFirst(unsigned count) {
-  Unshare(fBlock->length);
-  char* cells = GetText();
-  uint32_t len = fBlock->length;
-  if (count > len) count = len;
-  std::memmove(cells, cells + count, len - count + 1);
-  fBlock->length = len - count;
-}
+void TmyString::DeleteFirst(unsigned count) { mystr::DeleteFirst<char>(fBlock, count); }
 
 TmyString& TmyString::Trim() {
   mystr::Trim<char>(fBlock);
@@ -259,9 +218,7 @@ int TmyString::FindLastChar(char c, unsigned start) const {
 // ---- pieces and transforms -------------------------------------------------------
 
 TmyString TmyString::SubString(unsigned start, unsigned count) const {
-  if (start >= fBlock->length) return TmyString("");
-  mystr::ClipRange(fBlock->length, start, count);
-  return TmyString(GetText() + start, int(count));
+  return TmyString(mystr::SubBlock<char>(fBlock, start, count));
 }
 
 TmyString TmyString::Replace(unsigned start, unsigned count,
@@ -274,93 +231,41 @@ TmyString TmyString::Replace(unsigned start, unsigned count,
 }
 
 TmyString TmyString::ReplaceChar(char from, char to) const {
-  TmyString r(GetText(), int(fBlock->length));
-  char* cells = r.GetText();
-  for (uint32_t i = 0; i < r.fBlock->length; ++i)
-    if (cells[i] == from) cells[i] = to;
-  return r;
+  return TmyString(mystr::MapCopy<char>(fBlock, [=](char c) { return c == from ? to : c; }));
 }
 
 TmyString TmyString::ToLower() const {
-  TmyString r(GetText(), int(fBlock->length));
-  char* cells = r.GetText();
-  for (uint32_t i = 0; i < r.fBlock->length; ++i) cells[i] = mystr::FoldAscii(cells[i]);
-  return r;
+  return TmyString(mystr::MapCopy<char>(fBlock, mystr::FoldAscii<char>));
 }
 
 TmyString TmyString::ToUpper() const {
-  TmyString r(GetText(), int(fBlock->length));
-  char* cells = r.GetText();
-  for (uint32_t i = 0; i < r.fBlock->length; ++i)
-    if (cells[i] >= 'a' && cells[i] <= 'z') cells[i] = char(cells[i] - ('a' - 'A'));
-  return r;
+  return TmyString(mystr::MapCopy<char>(fBlock, mystr::UpperAscii<char>));
 }
 
-TmyString TmyString::Quoted(char c) const {
-  const char* text = GetText();
-  uint32_t len = fBlock->length, doubled = 0;
-  for (uint32_t i = 0; i < len; ++i) doubled += text[i] == c;
-  TmyString r(NewBlock<char>(nullptr, 0, len + doubled + 3));
-  char* out = r.GetText();
-  uint32_t k = 0;
-  out[k++] = '"';
-  for (uint32_t i = 0; i < len; ++i) {
-    out[k++] = text[i];
-    if (text[i] == c) out[k++] = c;
-  }
-  out[k++] = '"';
-  out[k] = 0;
-  r.fBlock->length = k;
-  return r;
-}
+TmyString TmyString::Quoted(char c) const { return TmyString(mystr::Quoted(fBlock, c)); }
 
-TmyString TmyString::TakeQuoted(char c) {
-  const char* text = GetText();
-  uint32_t len = fBlock->length;
-  if (len == 0 || text[0] != c) return TmyString("");
-  TmyString token(NewBlock<char>(nullptr, 0, len));
-  char* out = token.GetText();
-  uint32_t k = 0, i = 1, consumed = len;
-  while (i < len) {
-    if (text[i] == c) {
-      if (i + 1 < len && text[i + 1] == c) {
-        out[k++] = c;
-        i += 2;
-        continue;
-      }
-      consumed = i + 1;
-      break;
-    }
-    out[k++] = text[i++];
-  }
-  out[k] = 0;
-  token.fBlock->length = k;
-  DeleteFirst(consumed);
-  return token;
-}
+TmyString TmyString::TakeQuoted(char c) { return TmyString(mystr::TakeQuoted(fBlock, c)); }
 
 // ---- paths ---------------------------------------------------------------------
 
 TmyString TmyString::ExtractFilePath() const {
-  int p = FindLastChar('\\', ~0u);
+  int p = mystr::LastBackslash<char>(fBlock);
   return p < 0 ? TmyString("") : SubString(0, unsigned(p));
 }
 
 TmyString TmyString::ExtractFileName() const {
-  int p = FindLastChar('\\', ~0u);
+  int p = mystr::LastBackslash<char>(fBlock);
   return p < 0 ? *this : SubString(unsigned(p) + 1, ~0u);
 }
 
 TmyString TmyString::ExtractFileExt() const {
-  int dot = FindLastChar('.', ~0u);
-  if (dot < 0 || FindLastChar('\\', ~0u) > dot) return TmyString(16);
-  return SubString(unsigned(dot) + 1, ~0u);
+  int dot = mystr::ExtensionDot<char>(fBlock);
+  return dot < 0 ? TmyString(16) : SubString(unsigned(dot) + 1, ~0u);
 }
 
 TmyString TmyString::RemoveFileExt() const {
-  int dot = FindLastChar('.', ~0u);
-  if (dot < 0 || FindLastChar('\\', ~0u) > dot) return *this;
-  return SubString(0, unsigned(dot));
+  int dot = mystr::ExtensionDot<char>(fBlock);
+  return dot < 0 ? *this : SubString(0, unsigned(dot));
 }
 
 namespace {
@@ -405,7 +310,7 @@ double TmyString::ToDouble() const {
 
 int TmyString::ToWide(wchar_t* buffer, int size, int codePage) const {
   if (size <= 0) return -1;  // 0 would turn the call into a size query
-  int n = MultiByteToWideChar(codePage, MB_PRECOMPOSED, GetText(),
+  int n = MultiByteToWideChar(codePage, mystr::ComposeFlag(codePage, MB_PRECOMPOSED), GetText(),
                               int(fBlock->length) + 1, buffer, size);
   return n > 0 ? n - 1 : -1;
 }
@@ -417,7 +322,7 @@ TmyString TmyString::ConvertCodePage(int sourceCodePage, int targetCodePage) con
   if (wn <= 0) return TmyString("");
   auto* wide = static_cast<wchar_t*>(std::malloc(size_t(wn) * sizeof(wchar_t)));
   wn = MultiByteToWideChar(sourceCodePage, 0, GetText(), len, wide, wn);
-  DWORD flags = CompositeFlags(targetCodePage);
+  DWORD flags = mystr::ComposeFlag(targetCodePage, WC_COMPOSITECHECK);
   int n = wn > 0 ? WideCharToMultiByte(targetCodePage, flags, wide, wn, nullptr,
                                        0, nullptr, nullptr)
                  : 0;

@@ -196,4 +196,152 @@ template <class C> void Trim(TmyStringBlock*& block) {
   block->length = tail - lead;
 }
 
+template <class C> void PadRight(TmyStringBlock*& block, uint32_t length) {
+  uint32_t len = block->length;
+  if (len >= length) return;
+  Unshare<C>(block, length + 1);
+  C* cells = block->Cells<C>();
+  for (uint32_t i = len; i < length; ++i) cells[i] = C(' ');
+  cells[length] = 0;
+  block->length = length;
+}
+
+template <class C>
+void InsertChar(TmyStringBlock*& block, C c, uint32_t position) {
+  uint32_t len = block->length;
+  if (position > len) position = len;
+  Unshare<C>(block, len + 2);
+  C* cells = block->Cells<C>();
+  std::memmove(cells + position + 1, cells + position,
+               (len - position + 1) * sizeof(C));
+  cells[position] = c;
+  block->length = len + 1;
+}
+
+template <class C> void DeleteLast(TmyStringBlock*& block, int count) {
+  int64_t n = int64_t(block->length) - count;
+  uint32_t len = n > 0 ? uint32_t(n) : 0;
+  Unshare<C>(block, len + 1);
+  block->Cells<C>()[len] = 0;
+  block->length = len;
+}
+
+template <class C> void DeleteFirst(TmyStringBlock*& block, uint32_t count) {
+  Unshare<C>(block, block->length);
+  C* cells = block->Cells<C>();
+  uint32_t len = block->length;
+  if (count > len) count = len;
+  std::memmove(cells, cells + count, (len - count + 1) * sizeof(C));
+  block->length = len - count;
+}
+
+// A private copy sized for the text, every code unit passed through map.
+template <class C, class Map> TmyStringBlock* MapCopy(TmyStringBlock* b, Map map) {
+  TmyStringBlock* r = NewBlock<C>(b->Cells<C>(), b->length, 0);
+  C* cells = r->Cells<C>();
+  for (uint32_t i = 0; i < r->length; ++i) cells[i] = map(cells[i]);
+  return r;
+}
+
+template <class C> C UpperAscii(C c) {
+  return (c >= 'a' && c <= 'z') ? C(c - ('a' - 'A')) : c;
+}
+
+// Up to count characters from start (cut to the text); "" past the end.
+template <class C>
+TmyStringBlock* SubBlock(TmyStringBlock* b, uint32_t start, uint32_t count) {
+  if (start >= b->length) return NewBlock<C>(nullptr, 0, 1);
+  ClipRange(b->length, start, count);
+  return NewBlock<C>(b->Cells<C>() + start, count, 0);
+}
+
+// '"', the text with every c doubled, '"'.
+template <class C> TmyStringBlock* Quoted(TmyStringBlock* b, C c) {
+  const C* text = b->Cells<C>();
+  uint32_t len = b->length, doubled = 0;
+  for (uint32_t i = 0; i < len; ++i) doubled += text[i] == c;
+  TmyStringBlock* r = NewBlock<C>(nullptr, 0, len + doubled + 3);
+  C* out = r->Cells<C>();
+  uint32_t k = 0;
+  out[k++] = C('"');
+  for (uint32_t i = 0; i < len; ++i) {
+    out[k++] = text[i];
+    if (text[i] == c) out[k++] = c;
+  }
+  out[k++] = C('"');
+  out[k] = 0;
+  r->length = k;
+  return r;
+}
+
+// Takes a c-quoted token off the front of *block (cc reads as one c; an
+// unclosed token runs to the end); "" and no change without a leading c.
+template <class C> TmyStringBlock* TakeQuoted(TmyStringBlock*& block, C c) {
+  const C* text = block->Cells<C>();
+  uint32_t len = block->length;
+  if (len == 0 || text[0] != c) return NewBlock<C>(nullptr, 0, 1);
+  TmyStringBlock* token = NewBlock<C>(nullptr, 0, len);
+  C* out = token->Cells<C>();
+  uint32_t k = 0, i = 1, consumed = len;
+  while (i < len) {
+    if (text[i] == c) {
+      if (i + 1 < len && text[i + 1] == c) {
+        out[k++] = c;
+        i += 2;
+        continue;
+      }
+      consumed = i + 1;
+      break;
+    }
+    out[k++] = text[i++];
+  }
+  out[k] = 0;
+  token->length = k;
+  DeleteFirst<C>(block, consumed);
+  return token;
+}
+
+// Code pages that refuse the MB_PRECOMPOSED and WC_COMPOSITECHECK flags.
+inline DWORD ComposeFlag(int codePage, DWORD flag) {
+  return (codePage == CP_UTF8 || codePage == CP_UTF7) ? 0 : flag;
+}
+
+// Path pieces: the backslash is the only separator.
+template <class C> int LastBackslash(TmyStringBlock* b) {
+  return FindLastChar<C>(b, C('\\'), ~0u);
+}
+// The position of the extension's "." or -1: the last "." when no
+// backslash follows it.
+template <class C> int ExtensionDot(TmyStringBlock* b) {
+  int dot = FindLastChar<C>(b, C('.'), ~0u);
+  return dot >= 0 && LastBackslash<C>(b) < dot ? dot : -1;
+}
+
+// The block that Format writes into: the capacity Unshare(want) would leave,
+// but always a new block, so arguments that point into the old text stay
+// valid while the output is written. A private block passes its tag on.
+template <class C> TmyStringBlock* FormatTarget(TmyStringBlock* old, uint32_t want) {
+  uint32_t keep = sizeof(C) == 1 ? old->length + 1 : old->capacity;
+  uint32_t capacity;
+  if (old->refCount > 1)
+    capacity = want > old->length + 1 ? want : old->length + 1;
+  else
+    capacity = want > keep ? want : old->capacity;
+  TmyStringBlock* b = NewBlock<C>(nullptr, 0, capacity);
+  if (old->refCount == 1) b->tag = old->tag;
+  return b;
+}
+
+// Finishes a Format: `written` characters (negative: none) in the new block,
+// which replaces the old one.
+template <class C>
+int FinishFormat(TmyStringBlock*& block, TmyStringBlock* target, int written) {
+  if (written < 0) written = 0;
+  target->Cells<C>()[written] = 0;
+  target->length = uint32_t(written);
+  ReleaseBlock(block);
+  block = target;
+  return written;
+}
+
 }  // namespace mystr
