@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "mydatetime.h"
 #include "mystringcore.h"
 
 using mystr::NewBlock;
@@ -346,10 +347,8 @@ int32_t TmyString::ParseDateCode(int* number) const {
   st.wYear = WORD(2000 + (t[0] - '0') * 10 + (t[1] - '0'));
   st.wMonth = WORD((unsigned char)t[2] - 64);
   st.wDay = WORD((t[3] - '0') * 10 + (t[4] - '0'));
-  FILETIME ft;
-  if (!SystemTimeToFileTime(&st, &ft)) return -1;
+  TmyDateTime date(0);
+  if (!date.FromSystemTime(st)) return -1;  // month or day out of range
   if (number) *number = (t[5] - '0') * 100 + (t[6] - '0') * 10 + (t[7] - '0');
-  int64_t ticks = int64_t((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-  const int64_t k2000 = 125911584000000000LL;  // 2000-01-01 00:00 in file time
-  return int32_t((ticks - k2000) / 10000000);
+  return int32_t(date.GetSecondsSince2000());
 }
