@@ -30,9 +30,7 @@ TmyString::TmyString(int capacity)
     : fBlock(NewBlock<char>(nullptr, 0,
                             (unsigned(capacity) > 16u ? unsigned(capacity) : 16u) + 1)) {}
 
-TmyString::TmyString(const char* text)
-    : fBlock(text ? NewBlock<char>(text, Len(text), 0)
-                  : NewBlock<char>(nullptr, 0, 1)) {}
+TmyString::TmyString(const char* text) : fBlock(mystr::TextBlock(text)) {}
 
 TmyString::TmyString(const char* buffer, int length)
     : fBlock(NewBlock<char>(buffer, length > 0 ? uint32_t(length) : 0, 0)) {}
@@ -58,30 +56,18 @@ TmyString::~TmyString() { Release(); }
 void TmyString::Release() { mystr::ReleaseBlock(fBlock); }
 
 TmyString& TmyString::operator=(const TmyString& other) {
-  if (this != &other) {
-    TmyStringBlock* b = mystr::Share(other.fBlock);
-    Release();
-    fBlock = b;
-  }
+  mystr::Assign(fBlock, other.fBlock);
   return *this;
 }
 
 TmyString& TmyString::operator=(const char* text) {
-  TmyStringBlock* b = text ? NewBlock<char>(text, Len(text), 0)
-                           : NewBlock<char>(nullptr, 0, 1);
-  Release();
-  fBlock = b;
+  mystr::Rebind(fBlock, mystr::TextBlock(text));
   return *this;
 }
 
 // ---- access ------------------------------------------------------------------
 
-unsigned TmyString::UpdateLength() {
-  char* cells = GetText();
-  cells[fBlock->capacity - 1] = 0;
-  fBlock->length = Len(cells);
-  return fBlock->length;
-}
+unsigned TmyString::UpdateLength() { return mystr::UpdateLength<char>(fBlock); }
 
 void TmyString::Unshare(unsigned capacity) { mystr::Unshare<char>(fBlock, capacity); }
 
@@ -96,15 +82,11 @@ const char* TmyString::GetCharPtr(unsigned position) const {
 }
 
 bool TmyString::IsDigitAt(unsigned position) const {
-  return position < fBlock->length && GetText()[position] >= '0' &&
-         GetText()[position] <= '9';
+  return mystr::IsDigitAt<char>(fBlock, position);
 }
 
 unsigned TmyString::CopyTo(char* buffer, unsigned size) const {
-  unsigned n = fBlock->length + 1;
-  if (size < n) n = size;
-  std::memcpy(buffer, GetText(), n);
-  return n;
+  return mystr::CopyTo(fBlock, buffer, size);
 }
 
 void TmyString::SetTag(int32_t tag) {

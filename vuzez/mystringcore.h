@@ -73,6 +73,46 @@ template <class C> uint32_t TextLength(const C* s) {
   return n;
 }
 
+// A copy of NUL-terminated text sized for it; null gives "" in one cell.
+template <class C> TmyStringBlock* TextBlock(const C* text) {
+  return text ? NewBlock<C>(text, TextLength(text), 0) : NewBlock<C>(nullptr, 0, 1);
+}
+
+// *block = other, sharing; the new reference is taken before the old one
+// is dropped, so assigning a string to itself or to a sharer is safe.
+inline void Assign(TmyStringBlock*& block, TmyStringBlock* other) {
+  Share(other);
+  ReleaseBlock(block);
+  block = other;
+}
+
+// *block = a new block made before the old one is released.
+inline void Rebind(TmyStringBlock*& block, TmyStringBlock* made) {
+  ReleaseBlock(block);
+  block = made;
+}
+
+// NUL into the last cell, then the length of the text; never unshares.
+template <class C> uint32_t UpdateLength(TmyStringBlock* b) {
+  C* cells = b->Cells<C>();
+  cells[b->capacity - 1] = 0;
+  b->length = TextLength(cells);
+  return b->length;
+}
+
+template <class C> bool IsDigitAt(TmyStringBlock* b, uint32_t position) {
+  return position < b->length && b->Cells<C>()[position] >= C('0') &&
+         b->Cells<C>()[position] <= C('9');
+}
+
+// Copies min(size, length + 1) cells: the text and its NUL when they fit.
+template <class C> uint32_t CopyTo(TmyStringBlock* b, C* buffer, uint32_t size) {
+  uint32_t n = b->length + 1;
+  if (size < n) n = size;
+  std::memcpy(buffer, b->Cells<C>(), n * sizeof(C));
+  return n;
+}
+
 template <class C> C FoldAscii(C c) {
   return (c >= 'A' && c <= 'Z') ? C(c + ('a' - 'A')) : c;
 }

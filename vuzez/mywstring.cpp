@@ -24,9 +24,7 @@ TmyWString::TmyWString() : fBlock(NewBlock<wchar_t>(nullptr, 0, 17)) {}
 TmyWString::TmyWString(int capacity)
     : fBlock(NewBlock<wchar_t>(nullptr, 0, unsigned(capacity) + 1)) {}
 
-TmyWString::TmyWString(const wchar_t* text)
-    : fBlock(text ? NewBlock<wchar_t>(text, Len(text), 0)
-                  : NewBlock<wchar_t>(nullptr, 0, 1)) {}
+TmyWString::TmyWString(const wchar_t* text) : fBlock(mystr::TextBlock(text)) {}
 
 TmyWString::TmyWString(const wchar_t* buffer, int length)
     : fBlock(NewBlock<wchar_t>(buffer, length > 0 ? uint32_t(length) : 0, 0)) {}
@@ -53,30 +51,18 @@ TmyWString::~TmyWString() { Release(); }
 void TmyWString::Release() { mystr::ReleaseBlock(fBlock); }
 
 TmyWString& TmyWString::operator=(const TmyWString& other) {
-  if (this != &other) {
-    TmyStringBlock* b = mystr::Share(other.fBlock);
-    Release();
-    fBlock = b;
-  }
+  mystr::Assign(fBlock, other.fBlock);
   return *this;
 }
 
 TmyWString& TmyWString::operator=(const wchar_t* text) {
-  TmyStringBlock* b = text ? NewBlock<wchar_t>(text, Len(text), 0)
-                           : NewBlock<wchar_t>(nullptr, 0, 1);
-  Release();
-  fBlock = b;
+  mystr::Rebind(fBlock, mystr::TextBlock(text));
   return *this;
 }
 
 // ---- access ------------------------------------------------------------------
 
-unsigned TmyWString::UpdateLength() {
-  wchar_t* cells = GetText();
-  cells[fBlock->capacity - 1] = 0;
-  fBlock->length = Len(cells);
-  return fBlock->length;
-}
+unsigned TmyWString::UpdateLength() { return mystr::UpdateLength<wchar_t>(fBlock); }
 
 void TmyWString::Unshare(unsigned capacity) { mystr::Unshare<wchar_t>(fBlock, capacity); }
 
@@ -85,15 +71,11 @@ wchar_t TmyWString::GetChar(unsigned position) const {
 }
 
 bool TmyWString::IsDigitAt(unsigned position) const {
-  return position < fBlock->length && GetText()[position] >= L'0' &&
-         GetText()[position] <= L'9';
+  return mystr::IsDigitAt<wchar_t>(fBlock, position);
 }
 
 unsigned TmyWString::CopyTo(wchar_t* buffer, unsigned size) const {
-  unsigned n = fBlock->length + 1;
-  if (size < n) n = size;
-  std::memcpy(buffer, GetText(), n * sizeof(wchar_t));
-  return n;
+  return mystr::CopyTo(fBlock, buffer, size);
 }
 
 void TmyWString::SetTag(int32_t tag) {
