@@ -15,6 +15,9 @@ public:
   TmyBuffer();
   TmyBuffer(unsigned initialSize, unsigned maxSize);
   ~TmyBuffer() override;
+  // The block has one owner.
+  TmyBuffer(const TmyBuffer&) = delete;
+  TmyBuffer& operator=(const TmyBuffer&) = delete;
 
   virtual unsigned Reserve(unsigned capacity);
   virtual unsigned SetSize(unsigned size);
@@ -57,6 +60,8 @@ class TmyCircularBuffer : public TmyObject {
 public:
   explicit TmyCircularBuffer(unsigned size);
   ~TmyCircularBuffer() override;
+  TmyCircularBuffer(const TmyCircularBuffer&) = delete;
+  TmyCircularBuffer& operator=(const TmyCircularBuffer&) = delete;
   void Write(const void* source, unsigned length);
   const uint8_t* GetData() const { return data; }
   unsigned GetSize() const { return size; }

@@ -52,6 +52,8 @@ class TmyBinaryTree : public TmyObject {
 public:
   TmyBinaryTree();
   ~TmyBinaryTree() override;
+  TmyBinaryTree(const TmyBinaryTree&) = delete;
+  TmyBinaryTree& operator=(const TmyBinaryTree&) = delete;
 
   int Insert(uintptr_t key, void* data);
   void* Find(uintptr_t key) const;

@@ -11,16 +11,6 @@
 #include "mylocks.h"
 #include "tracecapture.h"
 
-namespace {
-
-std::string Hex8(const void* p) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
-  return b;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TmyTimeCounter
 

@@ -28,11 +28,6 @@ public:
   explicit TFirstWins(int id, const char* name) { RegisterTypeId(this, id, name); }
 };
 
-std::string Hex8(const void* p) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
-  return b;
-}
 
 unsigned LineNumber(const std::string& line) { return static_cast<unsigned>(std::stoul(line.substr(0, line.find(':')))); }
 

@@ -12,16 +12,6 @@
 #include "myobject.h"
 #include "tracecapture.h"
 
-namespace {
-
-std::string Hex8(const void* p) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
-  return b;
-}
-
-}  // namespace
-
 // Runs first (tests run in the order of the file): nothing has traced yet.
 TEST(TraceRun, FirstLineIsNumberZeroThenThreadIdsOnceASecondThreadTraced) {
   ScopedTypeRegistry registry;

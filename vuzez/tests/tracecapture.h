@@ -3,12 +3,21 @@
 // lifetime, and drives the performance counter.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "mylist.h"
 #include "mylocks.h"
 #include "myobject.h"
+
+// A pointer as the Windows run time's "%p" writes it in this 32-bit
+// program: 8 upper-case hex digits.
+inline std::string Hex8(const void* p) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
+  return b;
+}
 
 struct TraceCapture {
   std::vector<std::string> debugLines;
