@@ -97,6 +97,12 @@ int TmyObject::GetTypeId() const { return ::GetTypeId(this, nullptr); }
 void RegisterTypeId(TmyObject* object, int typeId, const char* name) {
   if (!gTypeRegistry || !object) return;
   uintptr_t key = ClassKeyOf(object);
+  // Every construction lands here and nearly every class is known already:
+  // look under the shared lock, insert under the exclusive one.
+  AcquireSRWLockShared(&gRegistryLock);
+  bool known = !gTypeRegistry || gTypeRegistry->Find(key);
+  ReleaseSRWLockShared(&gRegistryLock);
+  if (known) return;
   AcquireSRWLockExclusive(&gRegistryLock);
   if (gTypeRegistry && !gTypeRegistry->Find(key)) {
     auto* entry = new (std::nothrow) TmyTypeIdEntry{key, typeId, name};

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "myobject.h"
@@ -114,6 +117,30 @@ TEST(TypeRegistry, WithoutARegistryNothingIsRecordedOrFound) {
   const char* name = "untouched";
   EXPECT_EQ(GetTypeId(&label, &name), 0);
   EXPECT_STREQ(name, "untouched");
+}
+
+template <int N>
+class TManyLike : public TmyObject {
+public:
+  TManyLike() { RegisterTypeId(this, 200 + N, "Many"); }
+};
+
+template <int... N>
+void BuildAll(std::integer_sequence<int, N...>) {
+  (void)std::initializer_list<int>{(TManyLike<N>(), 0)...};
+}
+
+TEST(TypeRegistry, ThreadsRegisteringNewClassesAtOnceKeepOneEntryEach) {
+  ScopedTypeRegistry registry;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      for (int round = 0; round < 20; ++round) BuildAll(std::make_integer_sequence<int, 40>());
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(gTypeRegistry->GetCount(), 41);  // 40 classes and TmyObject itself
+  TManyLike<17> probe;
+  EXPECT_EQ(probe.GetTypeId(), 217);
 }
 
 // ---------------------------------------------------------------------------
