@@ -104,8 +104,9 @@ TmyCriticalSection::~TmyCriticalSection() {
   DeleteCriticalSection(&section);
   if (gCriticalSectionProfiling) {
     char line[256];
-    MsvcrtSnprintf(line, sizeof line, "Critical section [%p] %s: %I64u hits, %.3fsec\r\n", static_cast<void*>(this),
-                   name ? name : "", hits, static_cast<double>(waitNs) / 1e9);
+    if (MsvcrtSnprintf(line, sizeof line, "Critical section [%p] %s: %I64u hits, %.3fsec\r\n", static_cast<void*>(this),
+                       name ? name : "", hits, static_cast<double>(waitNs) / 1e9) < 0)
+      memcpy(line + sizeof line - 3, "\r\n", 3);  // a long name is cut, the line end stays
     DebugOutput(line);
   }
   free(name);

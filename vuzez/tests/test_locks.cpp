@@ -156,6 +156,15 @@ TEST_F(CriticalSectionProfile, UnnamedLockReportsAnEmptyName) {
   EXPECT_EQ(capture.debugLines[0], expected);
 }
 
+TEST_F(CriticalSectionProfile, AVeryLongNameIsCutInsideTheLine) {
+  gCriticalSectionProfiling = true;
+  const std::string name(400, 'n');
+  delete new TmyCriticalSection(name.c_str());
+  ASSERT_EQ(capture.debugLines.size(), 1u);
+  EXPECT_EQ(capture.debugLines[0].size(), 255u);
+  EXPECT_EQ(capture.debugLines[0].substr(253), "\r\n");
+}
+
 TEST_F(CriticalSectionProfile, WithoutProfilingNothingIsCountedOrReported) {
   auto* lock = new TmyCriticalSection("quiet");
   lock->Enter();
