@@ -1,0 +1,533 @@
+// Vector forms of the spectrum engines' kernels, written once over small
+// lane-operation structs and compiled once per processor level: the file is
+// included (deliberately without an include guard) inside a namespace and a
+// `#pragma GCC target` region of its own, so every function here carries that
+// level's target attribute. It includes no headers itself; the including file
+// brings <immintrin.h>, <cstdint> and dsptables.h beforehand, and sets
+// HALVEX_SIMD_SSE3 and HALVEX_SIMD_AVX to 0 or 1 for the region's level.
+//
+// Every form keeps the scalar order of operations of the Generic form: one
+// correctly rounded IEEE operation per scalar operation, on the same
+// operands (up to commutation and exact negation), no fused multiply-add, so
+// the transforms and output kernels give bit-identical results.
+
+// ---------------------------------------------------------------------------
+// Lane operations on interleaved complex values (re, im, re, im, ...).
+// C complex values per vector. PairLo/PairHi treat the vector as groups of two
+// complex values and take the first/second of each group from a and b.
+
+struct F32x2c {  // two complex floats in 128 bits
+  using T = float;
+  using V = __m128;
+  static constexpr int C = 2;
+  static V Load(const float* p) { return _mm_loadu_ps(p); }
+  static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static V Add(V a, V b) { return _mm_add_ps(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V Set1(float x) { return _mm_set1_ps(x); }
+  static V Set2(float a, float b) { return _mm_set_ps(b, b, a, a); }  // a for complex 0, b for complex 1
+  static V Swap(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+  static V FlipRe(V v) { return _mm_xor_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN))); }
+  static V FlipIm(V v) { return _mm_xor_ps(v, _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0))); }
+  static V AddSub(V a, V b) {  // (a.re - b.re, a.im + b.im)
+#if HALVEX_SIMD_SSE3
+    return _mm_addsub_ps(a, b);
+#else
+    return _mm_add_ps(a, FlipRe(b));
+#endif
+  }
+  static V PairLo(V a, V b) { return _mm_movelh_ps(a, b); }
+  static V PairHi(V a, V b) { return _mm_movehl_ps(b, a); }
+  static V Blend(V a, V b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0)); }  // a's complex 0, b's complex 1
+  static V SwapHalves(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)); }
+  static V LoadC(const float* p0, const float* p1) {
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
+                        reinterpret_cast<const __m64*>(p1));
+  }
+  static void StoreC(float* p0, float* p1, V v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(p0), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p1), v);
+  }
+};
+
+#if HALVEX_SIMD_AVX
+struct F32x4c {  // four complex floats in 256 bits
+  using T = float;
+  using V = __m256;
+  static constexpr int C = 4;
+  static V Load(const float* p) { return _mm256_loadu_ps(p); }
+  static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+  static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static V Set1(float x) { return _mm256_set1_ps(x); }
+  static V Set2(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }  // per group
+  static V Swap(V v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
+  static V FlipRe(V v) { return _mm256_xor_ps(v, _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll))); }
+  static V FlipIm(V v) { return _mm256_xor_ps(v, _mm256_castsi256_ps(_mm256_set1_epi64x(INT64_MIN))); }
+  static V AddSub(V a, V b) { return _mm256_addsub_ps(a, b); }
+  static V PairLo(V a, V b) { return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b))); }
+  static V PairHi(V a, V b) { return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b))); }
+};
+
+struct F64x2c {  // two complex doubles in 256 bits
+  using T = double;
+  using V = __m256d;
+  static constexpr int C = 2;
+  static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V Set1(double x) { return _mm256_set1_pd(x); }
+  static V Set2(double a, double b) { return _mm256_set_pd(b, b, a, a); }
+  static V Swap(V v) { return _mm256_permute_pd(v, 0x5); }
+  static V FlipRe(V v) { return _mm256_xor_pd(v, _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
+  static V FlipIm(V v) { return _mm256_xor_pd(v, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
+  static V AddSub(V a, V b) { return _mm256_addsub_pd(a, b); }
+  static V PairLo(V a, V b) { return _mm256_permute2f128_pd(a, b, 0x20); }
+  static V PairHi(V a, V b) { return _mm256_permute2f128_pd(a, b, 0x31); }
+  static V Blend(V a, V b) { return _mm256_blend_pd(a, b, 0xC); }
+  static V SwapHalves(V v) { return _mm256_permute2f128_pd(v, v, 0x01); }
+  static V LoadC(const double* p0, const double* p1) { return _mm256_set_m128d(_mm_loadu_pd(p1), _mm_loadu_pd(p0)); }
+  static void StoreC(double* p0, double* p1, V v) {
+    _mm_storeu_pd(p0, _mm256_castpd256_pd128(v));
+    _mm_storeu_pd(p1, _mm256_extractf128_pd(v, 1));
+  }
+};
+#endif
+
+template <class O>
+inline typename O::V MulI(typename O::V v) {  // i v = (-im, re)
+  return O::FlipRe(O::Swap(v));
+}
+template <class O>
+inline typename O::V MulNegI(typename O::V v) {  // -i v = (im, -re)
+  return O::FlipIm(O::Swap(v));
+}
+template <class O>
+inline typename O::V CMul(typename O::V v, typename O::V wr, typename O::V wi) {
+  return O::AddSub(O::Mul(v, wr), O::Mul(O::Swap(v), wi));  // (vr wr - vi wi, vi wr + vr wi)
+}
+
+// ---------------------------------------------------------------------------
+// ComplexPasses: radix-4 passes over bit-reversed input. O carries the
+// passes with four or more complex values per quarter block; O2 the first
+// pass, whose blocks hold four complex values.
+
+template <class O, class O2>
+void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
+  using T = typename O::T;
+  using V = typename O::V;
+  using V2 = typename O2::V;
+  if (n <= 4) {  // one or two points: at most one radix-2 butterfly
+    if (n == 4) {
+      const T ar = a[0], ai = a[1], br = a[2], bi = a[3];
+      a[0] = ar + br, a[1] = ai + bi, a[2] = ar - br, a[3] = ai - bi;
+    }
+    return;
+  }
+  auto blockTwiddles = [w](int32_t t, T& w1r, T& w1i, T& w2r, T& w2i, T& w3r, T& w3i) {
+    if (t & 1) {
+      const int32_t k1 = t + 1;
+      w2r = w[k1], w2i = w[k1 + 1];
+      w1r = w[2 * k1], w1i = w[2 * k1 + 1];
+    } else {
+      w2r = -w[t + 1], w2i = w[t];
+      w1r = w[2 * t + 2], w1i = w[2 * t + 3];
+    }
+    w3r = w1r - 2 * w2i * w1i;
+    w3i = 2 * w2i * w1r - w1i;
+  };
+
+  // First pass, spacing 2: a block is four consecutive complex values.
+  {
+    auto block = [a](int32_t k, int kind, T c, const T* tw) {
+      const V2 g = O2::Load(a + k), h = O2::Load(a + k + 4);
+      const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);  // (a0, a2), (a1, a3)
+      const V2 s = O2::Add(p, q), d = O2::Sub(p, q);        // (x0, x2), (x1, x3)
+      const V2 u = O2::PairLo(s, d), v = O2::PairHi(s, d);  // (x0, x1), (x2, x3)
+      const V2 v2 = O2::Blend(v, MulI<O2>(v));              // (x2, i x3)
+      V2 r = O2::Add(u, v2), m = O2::Sub(u, v2);            // (x0 + x2, y), (x0 - x2, z)
+      if (kind == 1) {
+        const V2 cv = O2::Set1(c);
+        r = O2::Blend(r, O2::Mul(cv, O2::Add(r, MulI<O2>(r))));
+        const V2 im = MulI<O2>(m);
+        m = O2::Blend(im, O2::Mul(cv, O2::Sub(im, m)));
+      } else if (kind == 2) {
+        r = O2::Blend(r, CMul<O2>(r, O2::Set1(tw[0]), O2::Set1(tw[1])));
+        m = CMul<O2>(m, O2::Set2(tw[2], tw[4]), O2::Set2(tw[3], tw[5]));
+      }
+      O2::Store(a + k, r);
+      O2::Store(a + k + 4, m);
+    };
+    block(0, 0, 0, nullptr);
+    if (8 < n) block(8, 1, w[2], nullptr);
+    int32_t t = 1;
+    for (int32_t k = 16; k <= n - 8; k += 8, ++t) {
+      T tw[6];
+      blockTwiddles(t, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
+      block(k, 2, 0, tw);
+    }
+  }
+
+  int32_t l = 8;
+  for (; 2 * l < n; l *= 4) {
+    const int32_t m = 4 * l;
+    auto block = [a, l](int32_t k, int kind, V c, V w1r, V w1i, V w2r, V w2i, V w3r, V w3i) {
+      for (int32_t j = k; j < k + l; j += 2 * O::C) {
+        const V a0 = O::Load(a + j), a1 = O::Load(a + j + l), a2 = O::Load(a + j + 2 * l), a3 = O::Load(a + j + 3 * l);
+        const V x0 = O::Add(a0, a1), x1 = O::Sub(a0, a1), x2 = O::Add(a2, a3), x3 = O::Sub(a2, a3);
+        O::Store(a + j, O::Add(x0, x2));
+        const V d = O::Sub(x0, x2), ix3 = MulI<O>(x3);
+        const V y = O::Add(x1, ix3), z = O::Sub(x1, ix3);
+        if (kind == 0) {
+          O::Store(a + j + l, y);
+          O::Store(a + j + 2 * l, d);
+          O::Store(a + j + 3 * l, z);
+        } else if (kind == 1) {
+          O::Store(a + j + l, O::Mul(c, O::Add(y, MulI<O>(y))));
+          O::Store(a + j + 2 * l, MulI<O>(d));
+          O::Store(a + j + 3 * l, O::Mul(c, O::Sub(MulI<O>(z), z)));
+        } else {
+          O::Store(a + j + l, CMul<O>(y, w1r, w1i));
+          O::Store(a + j + 2 * l, CMul<O>(d, w2r, w2i));
+          O::Store(a + j + 3 * l, CMul<O>(z, w3r, w3i));
+        }
+      }
+    };
+    const V zero = O::Set1(0);
+    block(0, 0, zero, zero, zero, zero, zero, zero, zero);
+    if (m < n) block(m, 1, O::Set1(w[2]), zero, zero, zero, zero, zero, zero);
+    int32_t t = 1;
+    for (int32_t k = 2 * m; k <= n - m; k += m, ++t) {
+      T w1r, w1i, w2r, w2i, w3r, w3i;
+      blockTwiddles(t, w1r, w1i, w2r, w2i, w3r, w3i);
+      block(k, 2, zero, O::Set1(w1r), O::Set1(w1i), O::Set1(w2r), O::Set1(w2i), O::Set1(w3r), O::Set1(w3i));
+    }
+  }
+  if (l < n) {
+    for (int32_t j = 0; j < l; j += 2 * O::C) {
+      const V x = O::Load(a + j), y = O::Load(a + j + l);
+      O::Store(a + j, O::Add(x, y));
+      O::Store(a + j + l, O::Sub(x, y));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// RealTransform: interleaved radix-2 stages, then the split. Element e of
+// the data is the complex value at floats 2e, 2e+1.
+
+template <class O, class O2>
+void RealTransformV(typename O::T* data, typename O::T* scratch, const typename O::T* tw, uint32_t N) {
+  using T = typename O::T;
+  using V = typename O::V;
+  using V2 = typename O2::V;
+  uint32_t logN = 0;
+  while ((1u << logN) < N) ++logN;
+  // Stage 1: (p0, p1, p2, p3) -> (p0 + p1, p2 + p3, p0 - p1, p2 - p3).
+  for (uint32_t e = 0; e < N; e += 4) {
+    const V2 g = O2::Load(data + 2 * e), h = O2::Load(data + 2 * e + 4);
+    const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);
+    O2::Store(data + 2 * e, O2::Add(p, q));
+    O2::Store(data + 2 * e + 4, O2::Sub(p, q));
+  }
+  // Stage 2: W = 1 and W = -i.
+  for (uint32_t e = 0; e < N; e += 8) {
+    for (uint32_t k = 0; k < 2; ++k) {
+      T* lo = data + 2 * (e + 2 * k);
+      T* hi = data + 2 * (e + 4 + 2 * k);
+      const V2 g = O2::Load(lo), h = O2::Load(hi);
+      const V2 p = O2::PairLo(g, h);
+      V2 q = O2::PairHi(g, h);
+      if (k == 1) q = MulNegI<O2>(q);
+      O2::Store(lo, O2::Add(p, q));
+      O2::Store(hi, O2::Sub(p, q));
+    }
+  }
+  constexpr uint32_t kPerStep = O::C / 2;  // k values per vector step
+  for (uint32_t t = 3; t < logN; ++t) {
+    const uint32_t h = 1u << (t - 1), stride = N / h;
+    for (uint32_t base = 0; base < N; base += 4 * h) {
+      for (uint32_t k = 0; k < h; k += kPerStep) {
+        T* lo = data + 2 * (base + 2 * k);
+        T* hi = data + 2 * (base + 2 * h + 2 * k);
+        const T* w0 = tw + 2 * k * stride;
+        V wr, wi;
+        if constexpr (kPerStep == 1) {
+          wr = O::Set1(w0[1]), wi = O::Set1(w0[0]);
+        } else {
+          const T* w1 = w0 + 2 * stride;
+          wr = O::Set2(w0[1], w1[1]), wi = O::Set2(w0[0], w1[0]);
+        }
+        const V g = O::Load(lo), hh = O::Load(hi);
+        const V p = O::PairLo(g, hh), q = CMul<O>(O::PairHi(g, hh), wr, wi);
+        O::Store(lo, O::Add(p, q));
+        O::Store(hi, O::Sub(p, q));
+      }
+    }
+  }
+  // Last stage: Z[k] to the data, Z[k + N/2] to the scratch array.
+  for (uint32_t k = 0; k < N / 2; k += 2) {
+    const V2 g1 = O2::Load(data + 4 * k), g2 = O2::Load(data + 4 * k + 4);
+    const V2 p = O2::PairLo(g1, g2);
+    const V2 q = CMul<O2>(O2::PairHi(g1, g2), O2::Set2(tw[4 * k + 1], tw[4 * k + 5]), O2::Set2(tw[4 * k], tw[4 * k + 4]));
+    O2::Store(data + 2 * k, O2::Add(p, q));
+    O2::Store(scratch + 2 * k, O2::Sub(p, q));
+  }
+  // Split: bins k and N - k together.
+  for (uint32_t k = 1; k < N / 2; ++k) {
+    T* a = data + 2 * k;
+    T* b = data + 2 * (N - k);
+    const V2 x = O2::LoadC(a, scratch + 2 * (N / 2 - k));
+    const V2 y = O2::FlipIm(O2::SwapHalves(x));
+    const V2 s = O2::Add(x, y), d = O2::Sub(x, y);
+    const V2 sv = O2::Set2(tw[2 * k], tw[2 * (N - k)]), cv = O2::Set2(tw[2 * k + 1], tw[2 * (N - k) + 1]);
+    const V2 r = O2::Add(O2::Mul(d, sv), O2::FlipIm(O2::Mul(O2::Swap(d), cv)));
+    O2::StoreC(a, b, O2::Add(s, r));
+  }
+  data[0] = data[0] + data[1];
+  data[1] = 0;
+  data[N] = 2 * scratch[0];
+  data[N + 1] = -(2 * scratch[1]);
+}
+
+// ---------------------------------------------------------------------------
+// Loads: W values converted and windowed per step, scattered in pairs.
+
+struct F32W4 {
+  using T = float;
+  using V = __m128;
+  static constexpr uint32_t W = 4;
+  static V LoadW(const float* w) { return _mm_loadu_ps(w); }
+  static V LoadWDup(const float* w) {  // two per-complex window values, each twice
+    const V x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(w)));
+    return _mm_unpacklo_ps(x, x);
+  }
+  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static void StorePairs(float* work, const uint32_t* idx, V v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(work + idx[0]), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(work + idx[1]), v);
+  }
+  // kShift16: the 16-bit sample in the upper half of a 32-bit integer.
+  // kScalar: one sample converted at a time (the SSE level's integer loads).
+  template <bool kShift16, bool kScalar>
+  static V Conv(const int16_t* p) {
+    if constexpr (kScalar) {
+      return _mm_set_ps(static_cast<float>(p[3]), static_cast<float>(p[2]), static_cast<float>(p[1]),
+                        static_cast<float>(p[0]));
+    } else {
+      static_assert(kShift16, "the vector 16-bit form takes the sample times 65536");
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), x));
+    }
+  }
+  template <bool, bool kScalar>
+  static V Conv(const int32_t* p) {
+    if constexpr (kScalar)
+      return _mm_set_ps(static_cast<float>(p[3]), static_cast<float>(p[2]), static_cast<float>(p[1]),
+                        static_cast<float>(p[0]));
+    else
+      return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  template <bool, bool>
+  static V Conv(const float* p) { return _mm_loadu_ps(p); }
+  template <bool, bool>
+  static V Conv(const double* p) {  // each sample rounded to float first
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+  }
+};
+
+#if HALVEX_SIMD_AVX
+struct F32W8 {
+  using T = float;
+  using V = __m256;
+  static constexpr uint32_t W = 8;
+  static V LoadW(const float* w) { return _mm256_loadu_ps(w); }
+  static V LoadWDup(const float* w) {
+    const __m128 x = _mm_loadu_ps(w);
+    return _mm256_set_m128(_mm_unpackhi_ps(x, x), _mm_unpacklo_ps(x, x));
+  }
+  static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static void StorePairs(float* work, const uint32_t* idx, V v) {
+    const __m128 lo = _mm256_castps256_ps128(v), hi = _mm256_extractf128_ps(v, 1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(work + idx[0]), lo);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(work + idx[1]), lo);
+    _mm_storel_pi(reinterpret_cast<__m64*>(work + idx[2]), hi);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(work + idx[3]), hi);
+  }
+  template <bool, bool>
+  static V Conv(const int16_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i z = _mm_setzero_si128();
+    return _mm256_cvtepi32_ps(_mm256_set_m128i(_mm_unpackhi_epi16(z, x), _mm_unpacklo_epi16(z, x)));
+  }
+  template <bool, bool>
+  static V Conv(const int32_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  }
+  template <bool, bool>
+  static V Conv(const float* p) { return _mm256_loadu_ps(p); }
+  template <bool, bool>
+  static V Conv(const double* p) {
+    return _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(p + 4)), _mm256_cvtpd_ps(_mm256_loadu_pd(p)));
+  }
+};
+
+struct F64W4 {
+  using T = double;
+  using V = __m256d;
+  static constexpr uint32_t W = 4;
+  static V LoadW(const double* w) { return _mm256_loadu_pd(w); }
+  static V LoadWDup(const double* w) { return _mm256_set_pd(w[1], w[1], w[0], w[0]); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static void StorePairs(double* work, const uint32_t* idx, V v) {
+    _mm_storeu_pd(work + idx[0], _mm256_castpd256_pd128(v));
+    _mm_storeu_pd(work + idx[1], _mm256_extractf128_pd(v, 1));
+  }
+  template <bool, bool>
+  static V Conv(const int16_t* p) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm256_cvtepi32_pd(_mm_unpacklo_epi16(_mm_setzero_si128(), x));
+  }
+  template <bool, bool>
+  static V Conv(const int32_t* p) { return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+  template <bool, bool>
+  static V Conv(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+  template <bool, bool>
+  static V Conv(const double* p) { return _mm256_loadu_pd(p); }
+};
+#endif
+
+struct F64W2 {
+  using T = double;
+  using V = __m128d;
+  static constexpr uint32_t W = 2;
+  static V LoadW(const double* w) { return _mm_loadu_pd(w); }
+  static V LoadWDup(const double* w) { return _mm_set1_pd(w[0]); }
+  static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static void StorePairs(double* work, const uint32_t* idx, V v) { _mm_storeu_pd(work + idx[0], v); }
+  template <bool, bool>
+  static V Conv(const int16_t* p) {
+    int32_t two;
+    __builtin_memcpy(&two, p, sizeof two);
+    return _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_setzero_si128(), _mm_cvtsi32_si128(two)));
+  }
+  template <bool, bool>
+  static V Conv(const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+  template <bool, bool>
+  static V Conv(const float* p) {
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+  }
+  template <bool, bool>
+  static V Conv(const double* p) { return _mm_loadu_pd(p); }
+};
+
+template <class VW, bool kShift16, bool kScalar, class Plan, class In>
+void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
+  const uint32_t L = plan->FrameLength;
+  typename VW::T* work = plan->Work;
+  const uint32_t* index = plan->RealIndex;
+  for (uint32_t s = 0; s < L; s += VW::W)
+    VW::StorePairs(work, index + s / 2,
+                   VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
+}
+
+template <class VW, bool kShift16, bool kScalar, class Plan, class In>
+void LoadComplexV(Plan* plan, const In* frame, const typename VW::T* window) {
+  const uint32_t L = plan->FrameLength;
+  typename VW::T* work = plan->Work;
+  const uint32_t* index = plan->ComplexIndex;
+  for (uint32_t k = 0; k < L; k += VW::W / 2)
+    VW::StorePairs(work, index + k,
+                   VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * k), VW::LoadWDup(window + k)));
+}
+
+// ---------------------------------------------------------------------------
+// Output kernels, four bins per step in 128-bit lanes.
+
+inline __m128 Power4(const float* b) {
+  __m128 x = _mm_loadu_ps(b), y = _mm_loadu_ps(b + 4);
+  x = _mm_mul_ps(x, x), y = _mm_mul_ps(y, y);
+#if HALVEX_SIMD_SSE3
+  return _mm_hadd_ps(x, y);
+#else
+  return _mm_add_ps(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1)));
+#endif
+}
+
+inline __m128 Power4(const double* b) {  // in double, rounded once to float
+#if HALVEX_SIMD_AVX
+  __m256d x = _mm256_loadu_pd(b), y = _mm256_loadu_pd(b + 4);
+  x = _mm256_mul_pd(x, x), y = _mm256_mul_pd(y, y);
+  const __m128 p = _mm256_cvtpd_ps(_mm256_hadd_pd(x, y));  // (p0, p2, p1, p3)
+  return _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 2, 0));
+#else
+  __m128d q[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m128d v = _mm_loadu_pd(b + 2 * i);
+    q[i] = _mm_mul_pd(v, v);
+  }
+#if HALVEX_SIMD_SSE3
+  const __m128d p01 = _mm_hadd_pd(q[0], q[1]), p23 = _mm_hadd_pd(q[2], q[3]);
+#else
+  const __m128d p01 = _mm_add_pd(_mm_unpacklo_pd(q[0], q[1]), _mm_unpackhi_pd(q[0], q[1]));
+  const __m128d p23 = _mm_add_pd(_mm_unpacklo_pd(q[2], q[3]), _mm_unpackhi_pd(q[2], q[3]));
+#endif
+  return _mm_movelh_ps(_mm_cvtpd_ps(p01), _mm_cvtpd_ps(p23));
+#endif
+}
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+inline __m128 Level4(__m128 p) {
+  const __m128 minPower = _mm_set1_ps(halvex::dsp::MinPower);
+  p = Select(_mm_cmpge_ps(p, minPower), p, minPower);  // NaN fails the test too
+  const __m128i b = _mm_castps_si128(p);
+  const __m128 e = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(b, 23), _mm_set1_epi32(127)));
+  alignas(16) int32_t j[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_and_si128(_mm_srli_epi32(b, 14), _mm_set1_epi32(511)));
+  const float* t = halvex::dsp::Log2TableF32;
+  const __m128 frac = _mm_set_ps(t[j[3]], t[j[2]], t[j[1]], t[j[0]]);
+  return _mm_mul_ps(_mm_add_ps(e, frac), _mm_set1_ps(halvex::dsp::LevelFactor));
+}
+
+inline __m128 Floored(__m128 level, __m128 floor) { return Select(_mm_cmpge_ps(level, floor), level, floor); }
+
+template <class T>
+void LevelsToF32V(float* out, const T* bins, uint32_t count, float floor) {
+  const __m128 f = _mm_set1_ps(floor);
+  for (uint32_t k = 0; k + 4 <= count; k += 4) _mm_storeu_ps(out + k, Floored(Level4(Power4(bins + 2 * k)), f));
+}
+
+// Floor in float, round to nearest (ties to even), then saturate or keep
+// the low 16 bits.
+template <bool kSaturate, class T>
+void LevelsToI16V(int16_t* out, const T* bins, uint32_t count, float floor) {
+  const __m128 f = _mm_set1_ps(floor);
+  for (uint32_t k = 0; k + 4 <= count; k += 4) {
+    __m128i v = _mm_cvtps_epi32(Floored(Level4(Power4(bins + 2 * k)), f));
+    if constexpr (!kSaturate) v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(v, v));
+  }
+}
+
+inline float PowerOf1(const float* b) { return b[0] * b[0] + b[1] * b[1]; }
+inline float PowerOf1(const double* b) { return static_cast<float>(b[0] * b[0] + b[1] * b[1]); }
+
+template <class T>
+void PowerToF32V(float* out, const T* bins, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + 4 <= count; k += 4) _mm_storeu_ps(out + k, Power4(bins + 2 * k));
+  for (; k < count; ++k) out[k] = PowerOf1(bins + 2 * k);
+}
+
+inline void CopyBinsV(float* out, const double* bins, uint32_t count) {
+  uint32_t i = 0;
+  const uint32_t n = 2 * count;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(bins + i)), _mm_cvtpd_ps(_mm_loadu_pd(bins + i + 2))));
+  for (; i < n; ++i) out[i] = static_cast<float>(bins[i]);
+}
