@@ -1,0 +1,13 @@
+# HalvexAPI.dll: the receiver interface library, linked from the subsystem
+# libraries with the library entry. Exports CreateInstance undecorated.
+if(TARGET halvex_hw AND TARGET halvex_device)
+  add_library(HalvexAPI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/hw/libentry.cpp)
+  set_target_properties(HalvexAPI PROPERTIES PREFIX "" OUTPUT_NAME HalvexAPI)
+  target_link_libraries(HalvexAPI PRIVATE halvex_device halvex_hw halvex_dsp)
+  target_include_directories(HalvexAPI PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  # __stdcall exports keep their plain names for GetProcAddress.
+  target_link_options(HalvexAPI PRIVATE -Wl,--kill-at)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/apitests)
+  endif()
+endif()

@@ -1,0 +1,62 @@
+// TDDC2Channel: construction and the feed rings' blocks.
+#include "ddc2channel.h"
+
+namespace halvex {
+
+TDDC2Channel::TDDC2Channel(TDevice* device, uint32_t index) : Device(device), Index(index) {
+  FreeInput.Create(2, false);
+  FullInput.Create(2, true);
+  FreeDDC2.Create(4, false);
+  FullDDC2.Create(4, true);
+  InitializeCriticalSection(&FeedMixerLock);
+  FeedMixer.SampleRate = 25000;
+  FeedMixer.Frequency = 0;
+  FeedMixer.Retune(true);
+}
+
+TDDC2Channel::~TDDC2Channel() {
+  FreeFeed();
+  DeleteCriticalSection(&FeedMixerLock);
+}
+
+namespace {
+float* PageFloats(uint32_t pairs) {
+  return static_cast<float*>(
+      VirtualAlloc(nullptr, static_cast<size_t>(pairs) * 8, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+}  // namespace
+
+bool TDDC2Channel::AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length) {
+  FreeFeed();
+  DDC2BlockLength = ddc2Length;
+  bool ok = true;
+  if (FeedMode == FEED_RESAMPLE)
+    for (TBlockDescriptor& d : InputBlocks) ok = ok && (d.Data = PageFloats(ddc1Length)) != nullptr;
+  for (TBlockDescriptor& d : DDC2Blocks) ok = ok && (d.Data = PageFloats(ddc2Length)) != nullptr;
+  if (!ok) {
+    FreeFeed();
+    return false;
+  }
+  if (FeedMode == FEED_RESAMPLE)
+    for (TBlockDescriptor& d : InputBlocks) FreeInput.Push(&d);
+  for (TBlockDescriptor& d : DDC2Blocks) FreeDDC2.Push(&d);
+  return true;
+}
+
+void TDDC2Channel::FreeFeed() {
+  FreeInput.Clear();
+  FullInput.Clear();
+  FreeDDC2.Clear();
+  FullDDC2.Clear();
+  Filling = nullptr;
+  for (TBlockDescriptor& d : InputBlocks) {
+    if (d.Data) VirtualFree(d.Data, 0, MEM_RELEASE);
+    d = {};
+  }
+  for (TBlockDescriptor& d : DDC2Blocks) {
+    if (d.Data) VirtualFree(d.Data, 0, MEM_RELEASE);
+    d = {};
+  }
+}
+
+}  // namespace halvex

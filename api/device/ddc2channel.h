@@ -1,0 +1,72 @@
+// TDDC2Channel: one DDC2 channel of a device. This holds what the DDC1
+// intake feeds (feed mode, rings, the block being filled, the feed mixer)
+// and the settings the device reads; the channel's own pipeline threads
+// build on it.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+#include "HalvexAPI.h"
+#include "blockring.h"
+#include "oscillator.h"
+
+namespace halvex {
+
+class TDevice;
+
+// One block of a channel ring: a count of I/Q pairs and their floats.
+struct TBlockDescriptor {
+  uint32_t Count = 0;
+  float* Data = nullptr;
+};
+
+enum TFeedMode : uint32_t {
+  FEED_DIRECT = 0,    // the intake re-blocks (and mixes) DDC1 into DDC2 blocks
+  FEED_RESAMPLE = 1,  // the intake copies DDC1 blocks to the channel thread
+  FEED_HARDWARE = 2,  // the receiver's other stream delivers DDC2 directly
+};
+
+struct TDDC2Channel {
+  TDDC2Channel(TDevice* device, uint32_t index);
+  ~TDDC2Channel();
+  TDDC2Channel(const TDDC2Channel&) = delete;
+  TDDC2Channel& operator=(const TDDC2Channel&) = delete;
+
+  // Allocates the rings' blocks: two input blocks of ddc1Length pairs (feed
+  // mode 1 only) and four DDC2 blocks of ddc2Length pairs, all free.
+  // False on no memory (nothing stays allocated).
+  bool AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length);
+  void FreeFeed();
+
+  TDevice* Device;
+  uint32_t Index;
+  uint8_t Running = 0;
+  uint32_t FeedMode = FEED_DIRECT;
+  int32_t DDC2Frequency = 0;         // Hz, offset from the DDC1 centre
+  int32_t DemodulatorFrequency = 0;  // Hz, offset from the DDC2 centre
+  uint32_t DemodulatorMode = DEMODULATOR_MODE_AM;
+  uint32_t DemodulatorBandwidth = 10000;  // Hz
+  uint32_t DDC2BlockLength = 0;      // pairs
+
+  TBlockDescriptor InputBlocks[2];
+  TBlockRing FreeInput;   // capacity 2, no event
+  TBlockRing FullInput;   // capacity 2, wakes the channel thread
+  TBlockDescriptor DDC2Blocks[4];
+  TBlockRing FreeDDC2;    // capacity 4, no event
+  TBlockRing FullDDC2;    // capacity 4, wakes the processing thread
+  TBlockDescriptor* Filling = nullptr;  // the DDC2 block the intake is filling
+
+  dsp::TOscillator FeedMixer;     // DDC1 rate, -DDC2Frequency
+  CRITICAL_SECTION FeedMixerLock; // guards FeedMixer
+
+  // Measured by MeasureSignalLevel.
+  float Peak = 2e-16f;
+  float Rms = 2e-16f;
+  // Read by the gain kernels.
+  float FixedGain = 1.0f;
+  float* AudioBlock = nullptr;
+  uint32_t AudioBlockLength = 0;  // samples
+};
+
+}  // namespace halvex

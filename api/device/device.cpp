@@ -1,0 +1,641 @@
+// TDevice: life cycle, prologue, power, front end, IF and DDC1 control.
+#include "device.h"
+
+#include <math.h>
+#include <new>
+#include <string.h>
+
+#include "apicore.h"
+#include "ddctables.h"
+#include "enumerator.h"
+
+namespace halvex {
+
+namespace {
+const uint32_t kLowPassEdges[4] = {3100000, 5400000, 11800000, 23300000};
+const uint32_t kHighPassEdges[4] = {850000, 2400000, 5400000, 11800000};
+constexpr uint32_t kMaxFrequency = 50000000;
+const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
+
+void* PageAlloc(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
+template <typename T>
+void PageFree(T*& p) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+  p = nullptr;
+}
+}  // namespace
+
+TDevice::TDevice() {
+  callbackLock_.Create();
+  InitializeCriticalSection(&feedLock_);
+  for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) channels_[i] = new TDDC2Channel(this, i);
+}
+
+TDevice::~TDevice() {
+  if (driver_) {
+    SetPower(0);
+    delete driver_;
+    driver_ = nullptr;
+  }
+  FreeDDC1Buffers();
+  delete[] spectrumCompensation_;
+  DeleteCriticalSection(&feedLock_);
+  for (TDDC2Channel*& c : channels_) {
+    delete c;
+    c = nullptr;
+  }
+  callbackLock_.Destroy();
+}
+
+bool TDevice::Prologue() {
+  if (!driver_) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  uint32_t lost = 1;
+  if (driver_->PowerLost.compare_exchange_strong(lost, 0)) SetPower(0);
+  return true;
+}
+
+bool TDevice::Prologue(uint32_t channel) {
+  if (!Prologue()) return false;
+  if (channel >= HALVEX_CHANNEL_COUNT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+BOOL TDevice::NotBuilt() { return Prologue() ? Fail(ERROR_NOT_SUPPORTED) : FALSE; }
+BOOL TDevice::NotBuilt(uint32_t channel) { return Prologue(channel) ? Fail(ERROR_NOT_SUPPORTED) : FALSE; }
+
+// --- life -----------------------------------------------------------------------------
+
+uint32_t TDevice::AddRef() { return ++refCount_; }
+
+uint32_t TDevice::Release() {
+  uint32_t n = --refCount_;
+  if (n == 0) {
+    Close();
+    delete this;
+  }
+  return n;
+}
+
+BOOL TDevice::Open(const HalvexDeviceInfo* device) {
+  Close();
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kOpenMutexName);
+  if (mutex) WaitForSingleObject(mutex, INFINITE);
+  auto leave = [mutex]() {
+    if (mutex) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+  };
+  TDriver* driver = nullptr;
+  if (device == HALVEX_FIRST_AVAILABLE_DEVICE) {
+    TEnumerator* e = new (std::nothrow) TEnumerator();
+    if (e) {
+      HalvexDeviceInfo info;
+      for (uint32_t i = 0; !driver && i < e->GetCount(); ++i)
+        if (e->GetDeviceInfo(i, &info, sizeof info)) driver = TDriver::Create(this, info.DevicePath);
+      e->Release();
+    }
+    if (!driver) {
+      leave();
+      return Fail(ERROR_FILE_NOT_FOUND);
+    }
+  } else {
+    driver = TDriver::Create(this, device ? device->DevicePath : nullptr);
+    if (!driver) {
+      DWORD err = GetLastError();
+      leave();
+      return Fail(err);
+    }
+  }
+  leave();
+  driver_ = driver;
+
+  power_ = 0;
+  adcNoiseBlanker_ = 0;
+  adcNoiseBlankerThreshold_ = 32767;
+  preselectorLow_ = 0;
+  preselectorHigh_ = kMaxFrequency;
+  ddc1Running_ = 0;
+  playbackActive_ = 0;
+  ddcTypeCount_ = HALVEX_DDC_TYPE_COUNT;
+  ddc1Type_ = 0;
+  ddc1Info_ = HalvexDDCTypeTable[0];
+  ddc1Frequency_ = 15000000;
+  ddc1Phase_ = 0;
+  ddc1Stream_ = 0;
+  exactDDC1Rate_ = 25000.0;
+  driver_->SetDDC1Frequency(0, ddc1Frequency_);
+  ddc2Type_ = 0;
+  ddc2Info_ = HalvexDDCTypeTable[0];
+  stage1Active_ = stage2Active_ = 0;
+  resampleRow_ = &HalvexDDC2ResampleTable[0];
+  for (TDDC2Channel* c : channels_) {
+    c->FeedMode = FEED_DIRECT;
+    c->DDC2Frequency = 0;
+    c->DemodulatorFrequency = 0;
+    c->DemodulatorMode = DEMODULATOR_MODE_AM;
+    c->FeedMixer.SampleRate = ddc1Info_.SampleRate;
+    c->FeedMixer.Frequency = 0;
+    c->FeedMixer.Retune(true);
+  }
+  return Succeed();
+}
+
+void TDevice::Close() {
+  if (driver_) {
+    SetPower(0);
+    delete driver_;
+    driver_ = nullptr;
+  }
+  delete[] spectrumCompensation_;
+  spectrumCompensation_ = nullptr;
+  spectrumCompensationCount_ = 0;
+}
+
+BOOL TDevice::IsOpen() {
+  SetLastError(ERROR_SUCCESS);
+  return driver_ != nullptr;
+}
+
+BOOL TDevice::IsDeviceConnected() {
+  if (!Prologue()) return FALSE;
+  return driver_->GetPower();
+}
+
+void TDevice::SetCallback(IHalvexDeviceCallback* callback) {
+  TExclusiveLock hold(callbackLock_);
+  callback_ = callback;
+}
+
+IHalvexDeviceCallback* TDevice::GetCallback() { return callback_; }
+
+BOOL TDevice::GetDeviceInfo(HalvexDeviceInfo* info, uint32_t size) {
+  if (!Prologue()) return FALSE;
+  if (!info || size < sizeof(HalvexDeviceInfo)) return Fail(ERROR_INVALID_PARAMETER);
+  memcpy(info, &driver_->Info, sizeof(HalvexDeviceInfo));
+  return Succeed();
+}
+
+BOOL TDevice::SetPower(uint32_t on) {
+  if (!Prologue()) return FALSE;
+  const uint32_t want = on != 0;
+  if (want == power_) return Succeed();
+  if (!want) {
+    StopIF();
+    SetDAC(0);
+    for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopAudio(c);
+    StopDDC1();
+  }
+  if (!driver_->SetPower(want)) return FALSE;
+  power_ = want;
+  if (want) driver_->SetADCNoiseBlanker(adcNoiseBlanker_ ? adcNoiseBlankerThreshold_ : 32767);
+  return Succeed();
+}
+
+BOOL TDevice::GetPower(uint32_t* power) {
+  if (!Prologue()) return FALSE;
+  if (!power) return Fail(ERROR_INVALID_PARAMETER);
+  *power = driver_->Powered;
+  return Succeed();
+}
+
+// --- front end --------------------------------------------------------------------------
+
+BOOL TDevice::SetAttenuator(uint32_t dB) {
+  if (!Prologue()) return FALSE;
+  uint32_t step = dB < 22 ? dB / 3 : 7;
+  if (step != driver_->Attenuator) {
+    DWORD code = driver_->SetAttenuator(step);
+    if (code) return Fail(code);
+    driver_->Attenuator = step;
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetAttenuator(uint32_t* dB) {
+  if (!Prologue()) return FALSE;
+  if (!dB) return Fail(ERROR_INVALID_PARAMETER);
+  *dB = driver_->Attenuator * 3;
+  return Succeed();
+}
+
+BOOL TDevice::SetPreselectors(uint32_t low, uint32_t high) {
+  if (!Prologue()) return FALSE;
+  if (low > high) return Fail(ERROR_INVALID_PARAMETER);
+  if (low == preselectorLow_ && high == preselectorHigh_) return Succeed();
+  uint32_t word = 0, highEdge = kMaxFrequency, lowEdge = 0;
+  for (int i = 0; i < 4; ++i)
+    if (kLowPassEdges[i] >= high) {
+      word |= 1u << i;
+      highEdge = kLowPassEdges[i];
+      break;
+    }
+  for (int j = 3; j >= 0; --j)
+    if (kHighPassEdges[j] <= low) {
+      word |= 1u << (j + 4);
+      lowEdge = kHighPassEdges[j];
+      break;
+    }
+  if (word != driver_->Preselectors) {
+    DWORD code = driver_->SetPreselectors(word);
+    if (code) return Fail(code);
+    driver_->Preselectors = word;
+  }
+  preselectorLow_ = lowEdge;
+  preselectorHigh_ = highEdge;
+  return Succeed();
+}
+
+BOOL TDevice::GetPreselectors(uint32_t* low, uint32_t* high) {
+  if (!Prologue()) return FALSE;
+  if (low) *low = preselectorLow_;
+  if (high) *high = preselectorHigh_;
+  return Succeed();
+}
+
+BOOL TDevice::SetPreamp(uint32_t on) {
+  if (!Prologue()) return FALSE;
+  uint32_t want = on != 0;
+  if (want != driver_->Preamp) {
+    DWORD code = driver_->SetPreamp(want != 0);
+    if (code) return Fail(code);
+    driver_->Preamp = want;
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetPreamp(uint32_t* on) {
+  if (!Prologue()) return FALSE;
+  if (!on) return Fail(ERROR_INVALID_PARAMETER);
+  *on = driver_->Preamp;
+  return Succeed();
+}
+
+BOOL TDevice::SetInverted(uint32_t on) {
+  if (!Prologue()) return FALSE;
+  uint32_t want = on != 0;
+  if (driver_->Inverted != want) driver_->SetInverted(want);
+  return Succeed();
+}
+
+BOOL TDevice::GetInverted(uint32_t* on) {
+  if (!Prologue()) return FALSE;
+  if (!on) return Fail(ERROR_INVALID_PARAMETER);
+  *on = driver_->Inverted;
+  return Succeed();
+}
+
+BOOL TDevice::SetADCNoiseBlanker(uint32_t on) {
+  if (!Prologue()) return FALSE;
+  uint32_t want = on != 0;
+  if (want != adcNoiseBlanker_) {
+    adcNoiseBlanker_ = want;
+    if (power_) driver_->SetADCNoiseBlanker(want ? adcNoiseBlankerThreshold_ : 32767);
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetADCNoiseBlanker(uint32_t* on) {
+  if (!Prologue()) return FALSE;
+  if (!on) return Fail(ERROR_INVALID_PARAMETER);
+  *on = adcNoiseBlanker_;
+  return Succeed();
+}
+
+BOOL TDevice::SetADCNoiseBlankerThreshold(uint16_t threshold) {
+  if (!Prologue()) return FALSE;
+  uint16_t t = threshold > 32767 ? 32767 : threshold;
+  if (t != adcNoiseBlankerThreshold_) {
+    adcNoiseBlankerThreshold_ = t;
+    if (power_ && adcNoiseBlanker_) driver_->SetADCNoiseBlanker(t);
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetADCNoiseBlankerThreshold(uint16_t* threshold) {
+  if (!Prologue()) return FALSE;
+  if (!threshold) return Fail(ERROR_INVALID_PARAMETER);
+  *threshold = adcNoiseBlankerThreshold_;
+  return Succeed();
+}
+
+// --- IF -------------------------------------------------------------------------------------
+
+BOOL TDevice::StartIF(uint16_t period) {
+  if (!Prologue()) return FALSE;
+  return driver_->StartIF(period ? period : 1);
+}
+
+BOOL TDevice::StopIF() {
+  if (!Prologue()) return FALSE;
+  if (driver_->IFRunning) driver_->StopIFStream();
+  return Succeed();
+}
+
+void TDevice::DeliverIFBlock(const int16_t* block, uint32_t count, uint16_t maxADCAmplitude,
+                             uint32_t ADCSamplingRate) {
+  TSharedLock hold(callbackLock_);
+  if (callback_) callback_->Halvex_IFCallback(this, block, count, maxADCAmplitude, ADCSamplingRate);
+}
+
+// --- DDC types and DDC1 ----------------------------------------------------------------------
+
+BOOL TDevice::GetDDCInfo(uint32_t ddcType, HalvexDDCInfo* info) {
+  if (!Prologue()) return FALSE;
+  if (ddcType >= ddcTypeCount_ || !info) return Fail(ERROR_INVALID_PARAMETER);
+  *info = HalvexDDCTypeTable[ddcType];
+  return Succeed();
+}
+
+BOOL TDevice::GetDDC1Count(uint32_t* count) {
+  if (!Prologue()) return FALSE;
+  if (!count) return Fail(ERROR_INVALID_PARAMETER);
+  *count = ddcTypeCount_;
+  return Succeed();
+}
+
+void TDevice::SetFeedMode(TDDC2Channel& c) {
+  c.FeedMode = ddc1Type_ != ddc2Type_ ? FEED_RESAMPLE : FEED_DIRECT;
+  EnterCriticalSection(&c.FeedMixerLock);
+  uint32_t rate = ddc1Info_.SampleRate > 2 ? ddc1Info_.SampleRate : 2;
+  if (c.FeedMixer.SampleRate != rate) {
+    c.FeedMixer.SampleRate = rate;
+    c.FeedMixer.Retune(true);
+  }
+  if (c.FeedMixer.Frequency != -c.DDC2Frequency) {
+    c.FeedMixer.Frequency = -c.DDC2Frequency;
+    c.FeedMixer.Retune(false);
+  }
+  LeaveCriticalSection(&c.FeedMixerLock);
+}
+
+BOOL TDevice::SetDDC1(uint32_t ddcType) {
+  if (!Prologue()) return FALSE;
+  if (ddcType >= ddcTypeCount_) return Fail(ERROR_INVALID_PARAMETER);
+  if (ddc1Running_) return Fail(ERROR_BUSY);
+  if (ddcType == ddc1Type_) return Succeed();
+  ddc1Type_ = ddcType;
+  ddc1Info_ = HalvexDDCTypeTable[ddcType];
+  exactDDC1Rate_ = GetExactSampleRate(ddc1Info_.SampleRate);
+  uint32_t t2 = ddcType < 5 ? ddcType : 5;
+  if (t2 != ddc2Type_) {
+    // The channels re-rate themselves from this row when their pipeline runs.
+    ddc2Type_ = t2;
+    ddc2Info_ = HalvexDDCTypeTable[t2];
+  }
+  ddc1Stream_ = ddcType >= 19 ? 1 : 0;
+  SetFeedMode(*channels_[1]);
+  SetFeedMode(*channels_[2]);
+  resampleRow_ = &HalvexDDC2ResampleTable[ddcType];
+  stage1Active_ = resampleRow_->Stage1.Interpolation != resampleRow_->Stage1.Decimation;
+  stage2Active_ = stage1Active_ && resampleRow_->Stage2.Interpolation != resampleRow_->Stage2.Decimation;
+  return Succeed();
+}
+
+BOOL TDevice::GetDDC1(uint32_t* ddcType, HalvexDDCInfo* info) {
+  if (!Prologue()) return FALSE;
+  if (ddcType) *ddcType = ddc1Type_;
+  if (info) *info = ddc1Info_;
+  return Succeed();
+}
+
+void TDevice::FreeDDC1Buffers() {
+  PageFree(ddc1Float_);
+  PageFree(phasors_);
+}
+
+BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
+  if (!Prologue()) return FALSE;
+  uint32_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
+  uint32_t length = samplesPerBuffer == 0 ? step : (samplesPerBuffer + step - 1) / step * step;
+  if (ddc1Running_) {
+    if (length == ddc1BlockLength_ && !playbackActive_) return Succeed();
+    StopDDC1();
+  }
+  TDDC2Channel& c0 = *channels_[0];
+  if (ddc1Type_ < 19) {
+    SetFeedMode(c0);
+  } else {
+    c0.FeedMode = FEED_HARDWARE;
+    driver_->SetDDC1Phase(0, 0.0);
+    driver_->SetDDC1Frequency(0, ddc1Frequency_ + static_cast<uint32_t>(c0.DDC2Frequency));
+  }
+  driver_->SetDDC1Phase(ddc1Stream_, ddc1Phase_);
+  driver_->SetDDC1Frequency(ddc1Stream_, ddc1Frequency_);
+  ddc1BlockLength_ = length;
+  ddc1Float_ = static_cast<float*>(PageAlloc(static_cast<size_t>(length) * 8));
+  if (!ddc1Float_) return Fail(ERROR_OUTOFMEMORY);
+  const uint32_t n = ddc2Info_.SampleRate;
+  phasors_ = static_cast<float*>(PageAlloc(static_cast<size_t>(n) * 8));
+  if (!phasors_) {
+    PageFree(ddc1Float_);
+    return Fail(ERROR_OUTOFMEMORY);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    double w = 2.0 * M_PI * i / n;
+    phasors_[2 * i] = static_cast<float>(cos(w));
+    phasors_[2 * i + 1] = static_cast<float>(-sin(w));
+  }
+  ddc1Running_ = 1;
+  if (!driver_->StartDDC1(ddc1Stream_, ddc1Type_, length)) {
+    DWORD err = GetLastError();
+    ddc1Running_ = 0;
+    FreeDDC1Buffers();
+    return Fail(err);
+  }
+  return Succeed();
+}
+
+BOOL TDevice::ArmDDC1() {
+  if (!Prologue()) return FALSE;
+  if (!ddc1Running_) return Succeed();
+  TDriverStream* s = &driver_->Streams[ddc1Stream_];
+  DWORD code = driver_->ArmDDC1Stream(s);
+  if (code) {
+    if (s->Running) driver_->StopDDC1Stream(s);
+    ddc1Running_ = 0;
+    FreeDDC1Buffers();
+    return Fail(code);
+  }
+  return Succeed();
+}
+
+BOOL TDevice::StartDDC1(uint32_t samplesPerBuffer) {
+  if (!PrepareDDC1(samplesPerBuffer)) return FALSE;
+  return ArmDDC1();
+}
+
+BOOL TDevice::StopDDC1() {
+  if (!Prologue()) return FALSE;
+  if (ddc1Running_) {
+    for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopDDC2(c);
+    TDriverStream* s = &driver_->Streams[ddc1Stream_];
+    if (s->Running) driver_->StopDDC1Stream(s);
+    ddc1Running_ = 0;
+    FreeDDC1Buffers();
+  }
+  return Succeed();
+}
+
+BOOL TDevice::SetDDC1Frequency(uint32_t hz) {
+  if (!Prologue()) return FALSE;
+  if (hz != ddc1Frequency_) {
+    if (ddc1Running_ && !playbackActive_) {
+      if (!driver_->SetDDC1Frequency(ddc1Stream_, hz)) return FALSE;
+      if (channels_[0]->FeedMode == FEED_HARDWARE)
+        driver_->SetDDC1Frequency(0, hz + static_cast<uint32_t>(channels_[0]->DDC2Frequency));
+    }
+    ddc1Frequency_ = hz;
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetDDC1Frequency(uint32_t* hz) {
+  if (!Prologue()) return FALSE;
+  if (!hz) return Fail(ERROR_INVALID_PARAMETER);
+  *hz = ddc1Frequency_;
+  return Succeed();
+}
+
+BOOL TDevice::SetDDC1PhaseShift(double degrees) {
+  if (!Prologue()) return FALSE;
+  double p = fmod(degrees, 360.0);
+  if (p < 0) p += 360.0;
+  if (p != ddc1Phase_) {
+    if (ddc1Running_ && !playbackActive_ && !driver_->SetDDC1Phase(ddc1Stream_, p)) return FALSE;
+    ddc1Phase_ = p;
+  }
+  return Succeed();
+}
+
+BOOL TDevice::GetDDC1PhaseShift(double* degrees) {
+  if (!Prologue()) return FALSE;
+  if (!degrees) return Fail(ERROR_INVALID_PARAMETER);
+  *degrees = ddc1Phase_ > 180.0 ? ddc1Phase_ - 360.0 : ddc1Phase_;
+  return Succeed();
+}
+
+BOOL TDevice::GetSpectrumCompensation(uint32_t frequency, uint32_t span, float* buffer, uint32_t count) {
+  if (!Prologue()) return FALSE;
+  if (!span || !count || !buffer) return Fail(ERROR_INVALID_PARAMETER);
+  return driver_->GetSpectrumCompensation(frequency, span, buffer, count);
+}
+
+BOOL TDevice::SetFrequency(uint32_t channel, uint32_t f) {
+  if (!Prologue(channel)) return FALSE;
+  const TDDC2Channel& c = *channels_[channel];
+  const uint32_t bw = c.DemodulatorBandwidth;
+  uint32_t below, above;
+  if (c.DemodulatorMode == DEMODULATOR_MODE_LSB) {
+    below = bw;
+    above = 0;
+  } else if (c.DemodulatorMode == DEMODULATOR_MODE_USB) {
+    below = 0;
+    above = bw;
+  } else {
+    above = bw / 2;
+    below = bw - above;
+  }
+  if (c.DemodulatorMode != DEMODULATOR_MODE_USB && f < below) f = below;
+  if (f > kMaxFrequency - above) f = kMaxFrequency - above;
+  auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
+  const int64_t half1 = ddc1Info_.Bandwidth / 2;
+  SetDDC1Frequency(static_cast<uint32_t>(clamp(f, half1, kMaxFrequency - half1)));
+  const int64_t d = static_cast<int64_t>(f) - ddc1Frequency_;
+  const int64_t span2 = (static_cast<int64_t>(ddc1Info_.Bandwidth) - ddc2Info_.Bandwidth) / 2;
+  SetDDC2Frequency(channel, static_cast<int32_t>(clamp(d, -span2, span2)));
+  const int64_t r = d - c.DDC2Frequency;
+  const int64_t half2 = ddc2Info_.Bandwidth / 2;
+  SetDemodulatorFrequency(channel, static_cast<int32_t>(clamp(r, static_cast<int64_t>(below) - half2,
+                                                              half2 - static_cast<int64_t>(above))));
+  return Succeed();
+}
+
+BOOL TDevice::GetFrequency(uint32_t channel, uint32_t* hz) {
+  if (!Prologue(channel)) return FALSE;
+  if (!hz) return Fail(ERROR_INVALID_PARAMETER);
+  const TDDC2Channel& c = *channels_[channel];
+  *hz = static_cast<uint32_t>(c.DemodulatorFrequency) + ddc1Frequency_ + static_cast<uint32_t>(c.DDC2Frequency);
+  return Succeed();
+}
+
+// --- operations whose pipelines come later ----------------------------------------------------
+BOOL TDevice::SetExternalReference(uint32_t) { return NotBuilt(); }
+BOOL TDevice::GetExternalReference(uint32_t*) { return NotBuilt(); }
+BOOL TDevice::StartDDC1Playback(uint32_t, uint32_t) { return NotBuilt(); }
+BOOL TDevice::PauseDDC1Playback() { return NotBuilt(); }
+BOOL TDevice::ResumeDDC1Playback() { return NotBuilt(); }
+BOOL TDevice::GetDDC2(uint32_t*, HalvexDDCInfo*) { return NotBuilt(); }
+BOOL TDevice::StartDDC2(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::StopDDC2(uint32_t channel) { return NotBuilt(channel); }
+BOOL TDevice::SetDDC2Frequency(uint32_t channel, int32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDDC2Frequency(uint32_t channel, int32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDDC2NoiseBlanker(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDDC2NoiseBlanker(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDDC2NoiseBlankerThreshold(uint32_t channel, double) { return NotBuilt(channel); }
+BOOL TDevice::GetDDC2NoiseBlankerThreshold(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::GetDDC2NoiseBlankerExcessValue(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::GetSignalLevel(uint32_t channel, float*, float*) { return NotBuilt(channel); }
+BOOL TDevice::SetAGC(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetAGC(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetAGCParams(uint32_t channel, double, double, double) { return NotBuilt(channel); }
+BOOL TDevice::GetAGCParams(uint32_t channel, double*, double*, double*) { return NotBuilt(channel); }
+BOOL TDevice::SetMaxAGCGain(uint32_t channel, double) { return NotBuilt(channel); }
+BOOL TDevice::GetMaxAGCGain(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::SetGain(uint32_t channel, double) { return NotBuilt(channel); }
+BOOL TDevice::GetGain(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::GetCurrentGain(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::SetNotchFilter(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetNotchFilter(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetNotchFilterFrequency(uint32_t channel, uint32_t, int32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetNotchFilterFrequency(uint32_t channel, uint32_t, int32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetNotchFilterBandwidth(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetNotchFilterBandwidth(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetNotchFilterLength(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorMode(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorFrequency(uint32_t channel, int32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorFilterBandwidth(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorFilterShift(uint32_t channel, int32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorFilterShift(uint32_t channel, int32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorFilterLength(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorFilterLength(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetDemodulatorParam(uint32_t channel, uint32_t, const void*, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorParam(uint32_t channel, uint32_t, void*, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t, void*, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::StartAudio(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::StopAudio(uint32_t channel) { return NotBuilt(channel); }
+BOOL TDevice::StartAudioPlayback(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::PauseAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
+BOOL TDevice::ResumeAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
+BOOL TDevice::SetAudioFilter(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetAudioFilter(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetAudioFilterParams(uint32_t channel, uint32_t, uint32_t, double) { return NotBuilt(channel); }
+BOOL TDevice::GetAudioFilterParams(uint32_t channel, uint32_t*, uint32_t*, double*) { return NotBuilt(channel); }
+BOOL TDevice::SetAudioFilterLength(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetAudioFilterLength(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetAudioGain(uint32_t channel, double) { return NotBuilt(channel); }
+BOOL TDevice::GetAudioGain(uint32_t channel, double*) { return NotBuilt(channel); }
+BOOL TDevice::SetVolume(uint32_t channel, uint8_t) { return NotBuilt(channel); }
+BOOL TDevice::GetVolume(uint32_t channel, uint8_t*) { return NotBuilt(channel); }
+BOOL TDevice::SetMute(uint32_t channel, uint32_t) { return NotBuilt(channel); }
+BOOL TDevice::GetMute(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
+BOOL TDevice::Reserved96() { return NotBuilt(); }
+BOOL TDevice::Reserved97() { return NotBuilt(); }
+BOOL TDevice::GetTemperature(uint32_t*) { return NotBuilt(); }
+BOOL TDevice::GetDeviceState(uint32_t*) { return NotBuilt(); }
+BOOL TDevice::SetDAC(uint32_t) { return NotBuilt(); }
+BOOL TDevice::GetDAC(uint32_t*) { return NotBuilt(); }
+BOOL TDevice::SetBuiltInTest(uint32_t) { return NotBuilt(); }
+BOOL TDevice::GetBuiltInTest(uint32_t*) { return NotBuilt(); }
+
+}  // namespace halvex

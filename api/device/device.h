@@ -1,0 +1,213 @@
+// TDevice: one receiver as the host sees it (IHalvexDevice). Owns its driver
+// access object, the DDC1 path with its intake, three DDC2 channels, the
+// callback pointer and its reader/writer lock.
+#pragma once
+
+#include <windows.h>
+#include <atomic>
+#include <vector>
+
+#include "HalvexAPI.h"
+#include "ddc2channel.h"
+#include "driver.h"
+#include "readwritelock.h"
+#include "resampletable.h"
+
+namespace halvex {
+
+class TDevice : public IHalvexDevice, public TDriverOwner {
+ public:
+  TDevice();
+  TDevice(const TDevice&) = delete;
+  TDevice& operator=(const TDevice&) = delete;
+
+  // --- IHalvexDevice, in slot order ---
+  /*   0 */ uint32_t AddRef() override;
+  /*   1 */ uint32_t Release() override;
+  /*   2 */ BOOL Open(const HalvexDeviceInfo* device) override;
+  /*   3 */ void Close() override;
+  /*   4 */ BOOL IsOpen() override;
+  /*   5 */ BOOL IsDeviceConnected() override;
+  /*   6 */ void SetCallback(IHalvexDeviceCallback* callback) override;
+  /*   7 */ IHalvexDeviceCallback* GetCallback() override;
+  /*   8 */ BOOL GetDeviceInfo(HalvexDeviceInfo* info, uint32_t size) override;
+  /*   9 */ BOOL SetPower(uint32_t power) override;
+  /*  10 */ BOOL GetPower(uint32_t* power) override;
+  /*  11 */ BOOL SetExternalReference(uint32_t enabled) override;
+  /*  12 */ BOOL GetExternalReference(uint32_t* enabled) override;
+  /*  13 */ BOOL SetAttenuator(uint32_t attenuation) override;
+  /*  14 */ BOOL GetAttenuator(uint32_t* attenuation) override;
+  /*  15 */ BOOL SetPreselectors(uint32_t low, uint32_t high) override;
+  /*  16 */ BOOL GetPreselectors(uint32_t* low, uint32_t* high) override;
+  /*  17 */ BOOL SetPreamp(uint32_t enabled) override;
+  /*  18 */ BOOL GetPreamp(uint32_t* enabled) override;
+  /*  19 */ BOOL SetInverted(uint32_t inverted) override;
+  /*  20 */ BOOL GetInverted(uint32_t* inverted) override;
+  /*  21 */ BOOL SetADCNoiseBlanker(uint32_t enabled) override;
+  /*  22 */ BOOL GetADCNoiseBlanker(uint32_t* enabled) override;
+  /*  23 */ BOOL SetADCNoiseBlankerThreshold(uint16_t threshold) override;
+  /*  24 */ BOOL GetADCNoiseBlankerThreshold(uint16_t* threshold) override;
+  /*  25 */ BOOL StartIF(uint16_t period) override;
+  /*  26 */ BOOL StopIF() override;
+  /*  27 */ BOOL GetDDCInfo(uint32_t ddcType, HalvexDDCInfo* info) override;
+  /*  28 */ BOOL GetDDC1Count(uint32_t* count) override;
+  /*  29 */ BOOL SetDDC1(uint32_t ddcType) override;
+  /*  30 */ BOOL GetDDC1(uint32_t* ddcType, HalvexDDCInfo* info) override;
+  /*  31 */ BOOL StartDDC1(uint32_t samplesPerBuffer) override;
+  /*  32 */ BOOL StopDDC1() override;
+  /*  33 */ BOOL StartDDC1Playback(uint32_t samplesPerBuffer, uint32_t bitsPerSample) override;
+  /*  34 */ BOOL PauseDDC1Playback() override;
+  /*  35 */ BOOL ResumeDDC1Playback() override;
+  /*  36 */ BOOL SetDDC1Frequency(uint32_t frequency) override;
+  /*  37 */ BOOL GetDDC1Frequency(uint32_t* frequency) override;
+  /*  38 */ BOOL GetDDC2(uint32_t* ddcType, HalvexDDCInfo* info) override;
+  /*  39 */ BOOL StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) override;
+  /*  40 */ BOOL StopDDC2(uint32_t channel) override;
+  /*  41 */ BOOL SetDDC2Frequency(uint32_t channel, int32_t frequency) override;
+  /*  42 */ BOOL GetDDC2Frequency(uint32_t channel, int32_t* frequency) override;
+  /*  43 */ BOOL SetDDC2NoiseBlanker(uint32_t channel, uint32_t enabled) override;
+  /*  44 */ BOOL GetDDC2NoiseBlanker(uint32_t channel, uint32_t* enabled) override;
+  /*  45 */ BOOL SetDDC2NoiseBlankerThreshold(uint32_t channel, double threshold) override;
+  /*  46 */ BOOL GetDDC2NoiseBlankerThreshold(uint32_t channel, double* threshold) override;
+  /*  47 */ BOOL GetDDC2NoiseBlankerExcessValue(uint32_t channel, double* value) override;
+  /*  48 */ BOOL GetSignalLevel(uint32_t channel, float* peak, float* rms) override;
+  /*  49 */ BOOL SetAGC(uint32_t channel, uint32_t enabled) override;
+  /*  50 */ BOOL GetAGC(uint32_t channel, uint32_t* enabled) override;
+  /*  51 */ BOOL SetAGCParams(uint32_t channel, double attack, double decay, double referenceLevel) override;
+  /*  52 */ BOOL GetAGCParams(uint32_t channel, double* attack, double* decay, double* referenceLevel) override;
+  /*  53 */ BOOL SetMaxAGCGain(uint32_t channel, double maxGain) override;
+  /*  54 */ BOOL GetMaxAGCGain(uint32_t channel, double* maxGain) override;
+  /*  55 */ BOOL SetGain(uint32_t channel, double gain) override;
+  /*  56 */ BOOL GetGain(uint32_t channel, double* gain) override;
+  /*  57 */ BOOL GetCurrentGain(uint32_t channel, double* gain) override;
+  /*  58 */ BOOL SetNotchFilter(uint32_t channel, uint32_t notch, uint32_t enabled) override;
+  /*  59 */ BOOL GetNotchFilter(uint32_t channel, uint32_t notch, uint32_t* enabled) override;
+  /*  60 */ BOOL SetNotchFilterFrequency(uint32_t channel, uint32_t notch, int32_t frequency) override;
+  /*  61 */ BOOL GetNotchFilterFrequency(uint32_t channel, uint32_t notch, int32_t* frequency) override;
+  /*  62 */ BOOL SetNotchFilterBandwidth(uint32_t channel, uint32_t notch, uint32_t bandwidth) override;
+  /*  63 */ BOOL GetNotchFilterBandwidth(uint32_t channel, uint32_t notch, uint32_t* bandwidth) override;
+  /*  64 */ BOOL SetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t length) override;
+  /*  65 */ BOOL GetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t* length) override;
+  /*  66 */ BOOL SetDemodulatorMode(uint32_t channel, uint32_t mode) override;
+  /*  67 */ BOOL GetDemodulatorMode(uint32_t channel, uint32_t* mode) override;
+  /*  68 */ BOOL SetDemodulatorFrequency(uint32_t channel, int32_t frequency) override;
+  /*  69 */ BOOL GetDemodulatorFrequency(uint32_t channel, int32_t* frequency) override;
+  /*  70 */ BOOL SetDemodulatorFilterBandwidth(uint32_t channel, uint32_t bandwidth) override;
+  /*  71 */ BOOL GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t* bandwidth) override;
+  /*  72 */ BOOL SetDemodulatorFilterShift(uint32_t channel, int32_t shift) override;
+  /*  73 */ BOOL GetDemodulatorFilterShift(uint32_t channel, int32_t* shift) override;
+  /*  74 */ BOOL SetDemodulatorFilterLength(uint32_t channel, uint32_t length) override;
+  /*  75 */ BOOL GetDemodulatorFilterLength(uint32_t channel, uint32_t* length) override;
+  /*  76 */ BOOL SetDemodulatorParam(uint32_t channel, uint32_t code, const void* buffer, uint32_t size) override;
+  /*  77 */ BOOL GetDemodulatorParam(uint32_t channel, uint32_t code, void* buffer, uint32_t size) override;
+  /*  78 */ BOOL GetDemodulatorState(uint32_t channel, uint32_t code, void* buffer, uint32_t size) override;
+  /*  79 */ BOOL StartAudio(uint32_t channel, uint32_t samplesPerBuffer) override;
+  /*  80 */ BOOL StopAudio(uint32_t channel) override;
+  /*  81 */ BOOL StartAudioPlayback(uint32_t channel, uint32_t samplesPerBuffer) override;
+  /*  82 */ BOOL PauseAudioPlayback(uint32_t channel) override;
+  /*  83 */ BOOL ResumeAudioPlayback(uint32_t channel) override;
+  /*  84 */ BOOL SetAudioFilter(uint32_t channel, uint32_t enabled) override;
+  /*  85 */ BOOL GetAudioFilter(uint32_t channel, uint32_t* enabled) override;
+  /*  86 */ BOOL SetAudioFilterParams(uint32_t channel, uint32_t lowCut, uint32_t highCut, double tilt) override;
+  /*  87 */ BOOL GetAudioFilterParams(uint32_t channel, uint32_t* lowCut, uint32_t* highCut, double* tilt) override;
+  /*  88 */ BOOL SetAudioFilterLength(uint32_t channel, uint32_t length) override;
+  /*  89 */ BOOL GetAudioFilterLength(uint32_t channel, uint32_t* length) override;
+  /*  90 */ BOOL SetAudioGain(uint32_t channel, double gain) override;
+  /*  91 */ BOOL GetAudioGain(uint32_t channel, double* gain) override;
+  /*  92 */ BOOL SetVolume(uint32_t channel, uint8_t volume) override;
+  /*  93 */ BOOL GetVolume(uint32_t channel, uint8_t* volume) override;
+  /*  94 */ BOOL SetMute(uint32_t channel, uint32_t mute) override;
+  /*  95 */ BOOL GetMute(uint32_t channel, uint32_t* mute) override;
+  /*  96 */ BOOL Reserved96() override;
+  /*  97 */ BOOL Reserved97() override;
+  /*  98 */ BOOL GetSpectrumCompensation(uint32_t frequency, uint32_t span, float* buffer, uint32_t count) override;
+  /*  99 */ BOOL SetFrequency(uint32_t channel, uint32_t frequency) override;
+  /* 100 */ BOOL GetFrequency(uint32_t channel, uint32_t* frequency) override;
+  /* 101 */ BOOL GetTemperature(uint32_t* temperature) override;
+  /* 102 */ BOOL GetDeviceState(uint32_t* state) override;
+  /* 103 */ BOOL SetDAC(uint32_t routing) override;
+  /* 104 */ BOOL GetDAC(uint32_t* routing) override;
+  /* 105 */ BOOL SetBuiltInTest(uint32_t enabled) override;
+  /* 106 */ BOOL GetBuiltInTest(uint32_t* enabled) override;
+
+  // --- used by other parts of the library ---
+  BOOL PrepareDDC1(uint32_t samplesPerBuffer);
+  BOOL ArmDDC1();
+  BOOL SetDDC1PhaseShift(double degrees);
+  BOOL GetDDC1PhaseShift(double* degrees);
+
+  // Driver stream entry points (TDriverOwner).
+  void ProcessDDC1Block(const void* block, uint32_t pairs) override;
+  void QueueAuxDDC1Block(const int32_t* block, uint32_t pairs) override;
+  void QueueWidebandBlock(const float* block, uint32_t pairs) override;
+  uint32_t ActiveDDC1Stream() override { return ddc1Stream_; }
+  void DeliverIFBlock(const int16_t* block, uint32_t count, uint16_t maxADCAmplitude,
+                      uint32_t ADCSamplingRate) override;
+
+  // Cuts float I/Q pairs into the channel's DDC2 blocks (mixing them with
+  // the feed mixer when `mix` is set); a partly filled block stays.
+  static void ReblockDDC2(TDDC2Channel* channel, const float* iq, uint32_t pairs, bool mix);
+
+  // The DDC1 feed list: channels fed from the DDC1 path, in start order.
+  void AddFeedChannel(TDDC2Channel* channel);
+  void RemoveFeedChannel(TDDC2Channel* channel);
+
+  TDDC2Channel& Channel(uint32_t i) { return *channels_[i]; }
+  TDriver* Driver() { return driver_; }
+  uint32_t DDC1Type() const { return ddc1Type_; }
+  uint32_t DDC2Type() const { return ddc2Type_; }
+  uint32_t DDC1BlockLength() const { return ddc1BlockLength_; }
+  bool DDC1Running() const { return ddc1Running_ != 0; }
+  bool ResampleStage1Active() const { return stage1Active_ != 0; }
+  bool ResampleStage2Active() const { return stage2Active_ != 0; }
+  double ExactDDC1SampleRate() const { return exactDDC1Rate_; }
+  const float* PhasorTable() const { return phasors_; }
+
+ protected:
+  virtual ~TDevice();
+
+ private:
+  // The shared start of every operation but the seven exempt ones: false
+  // (last error set) when the device is not open or the channel is out of
+  // range; a lost power state is turned into a power-off first.
+  bool Prologue();
+  bool Prologue(uint32_t channel);
+  // Operations whose behaviour comes with the channel pipeline, audio,
+  // playback and receiver-wide services: the prologue, then error 50.
+  BOOL NotBuilt();
+  BOOL NotBuilt(uint32_t channel);
+  void SetFeedMode(TDDC2Channel& channel);
+  void FreeDDC1Buffers();
+
+  std::atomic<uint32_t> refCount_{1};
+  TDriver* driver_ = nullptr;            // owned; NULL while closed
+  IHalvexDeviceCallback* callback_ = nullptr;
+  TReadWriteLock callbackLock_;          // guards callback_: shared while calling out, exclusive in SetCallback
+  uint32_t power_ = 0;
+  uint32_t adcNoiseBlanker_ = 0;
+  uint16_t adcNoiseBlankerThreshold_ = 32767;
+  uint32_t preselectorLow_ = 0, preselectorHigh_ = 50000000;
+  uint8_t ddc1Running_ = 0;
+  uint8_t playbackActive_ = 0;
+  uint32_t ddc1Type_ = 0;
+  HalvexDDCInfo ddc1Info_ = {25000, 20000, 32};
+  uint32_t ddc1Frequency_ = 15000000;
+  double ddc1Phase_ = 0;
+  uint32_t ddcTypeCount_ = HALVEX_DDC_TYPE_COUNT;
+  uint32_t ddc1Stream_ = 0;
+  uint32_t ddc1BlockLength_ = 0;
+  float* spectrumCompensation_ = nullptr;
+  uint32_t spectrumCompensationCount_ = 0;
+  float* ddc1Float_ = nullptr;           // ddc1BlockLength_ pairs
+  double exactDDC1Rate_ = 25000.0;
+  uint32_t ddc2Type_ = 0;
+  HalvexDDCInfo ddc2Info_ = {25000, 20000, 32};
+  float* phasors_ = nullptr;             // ddc2Info_.SampleRate pairs (cos, -sin)
+  uint8_t stage1Active_ = 0, stage2Active_ = 0;
+  const HalvexDDC2ResampleRow* resampleRow_ = &HalvexDDC2ResampleTable[0];
+  std::vector<TDDC2Channel*> feedList_;
+  CRITICAL_SECTION feedLock_;            // guards feedList_; taken before any ring lock
+  TDDC2Channel* channels_[HALVEX_CHANNEL_COUNT] = {};
+};
+
+}  // namespace halvex

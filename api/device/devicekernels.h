@@ -1,0 +1,66 @@
+// The device's kernel table: the DDC1 sample converters and the block
+// kernels of the channel pipeline, filled once at load by InitDeviceKernels.
+//   ConvertInt16ToFloat (out, in, pairs)  out = in * 2^-15, I and Q alike
+//   ConvertInt32ToFloat (out, in, pairs)  out = in * 2^-31
+//   MeasureSignalLevel (channel, iq, factor)  peak and rms of one DDC2 block
+//   ApplyGainClampedIQ (channel, iq)      the block times the fixed gain, in [-1, 1]
+//   ApplyGainClamped (channel, gain)      the audio block times gain, in [-1, 1]
+//   RunAGC (channel, iq)                  the AGC over one DDC2 block
+// Vector forms handle any length; their results equal the generic form's
+// (the level sums only in another order).
+#pragma once
+
+#include <stdint.h>
+
+#include "cpufeatures.h"
+
+namespace halvex {
+
+struct TDDC2Channel;
+
+using ConvertInt16Fn = void (*)(float* out, const int16_t* in, int32_t pairs);
+using ConvertInt32Fn = void (*)(float* out, const int32_t* in, int32_t pairs);
+using MeasureLevelFn = void (*)(TDDC2Channel* channel, const float* iq, float factor);
+using GainIQFn = void (*)(TDDC2Channel* channel, float* iq);
+using GainFn = void (*)(TDDC2Channel* channel, float gain);
+using AGCFn = void (*)(TDDC2Channel* channel, float* iq);
+
+struct TDeviceKernels {
+  ConvertInt16Fn ConvertInt16ToFloat;
+  ConvertInt32Fn ConvertInt32ToFloat;
+  MeasureLevelFn MeasureSignalLevel;
+  GainIQFn ApplyGainClampedIQ;
+  GainFn ApplyGainClamped;
+  AGCFn RunAGC;  // filled by the AGC's own initialiser once it exists
+};
+
+// Read by every device; generic until InitDeviceKernels runs.
+extern TDeviceKernels DeviceKernels;
+
+// The kernels of one level of kLadderDevice (tests run every level).
+TDeviceKernels DeviceKernelsAt(dsp::KernelLevel level);
+
+// Fills DeviceKernels from the low byte of the feature word.
+void InitDeviceKernels(uint8_t features);
+
+// The variants, side by side.
+void ConvertInt16ToFloat_Generic(float* out, const int16_t* in, int32_t pairs);
+void ConvertInt16ToFloat_SSE(float* out, const int16_t* in, int32_t pairs);
+void ConvertInt16ToFloat_SSE2(float* out, const int16_t* in, int32_t pairs);
+void ConvertInt16ToFloat_AVX(float* out, const int16_t* in, int32_t pairs);
+void ConvertInt32ToFloat_Generic(float* out, const int32_t* in, int32_t pairs);
+void ConvertInt32ToFloat_SSE(float* out, const int32_t* in, int32_t pairs);
+void ConvertInt32ToFloat_SSE2(float* out, const int32_t* in, int32_t pairs);
+void ConvertInt32ToFloat_AVX(float* out, const int32_t* in, int32_t pairs);
+void MeasureSignalLevel_Generic(TDDC2Channel* channel, const float* iq, float factor);
+void MeasureSignalLevel_SSE(TDDC2Channel* channel, const float* iq, float factor);
+void MeasureSignalLevel_SSE3(TDDC2Channel* channel, const float* iq, float factor);
+void MeasureSignalLevel_AVX(TDDC2Channel* channel, const float* iq, float factor);
+void ApplyGainClampedIQ_Generic(TDDC2Channel* channel, float* iq);
+void ApplyGainClampedIQ_SSE(TDDC2Channel* channel, float* iq);
+void ApplyGainClampedIQ_AVX(TDDC2Channel* channel, float* iq);
+void ApplyGainClamped_Generic(TDDC2Channel* channel, float gain);
+void ApplyGainClamped_SSE(TDDC2Channel* channel, float gain);
+void ApplyGainClamped_AVX(TDDC2Channel* channel, float gain);
+
+}  // namespace halvex

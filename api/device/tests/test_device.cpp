@@ -1,0 +1,430 @@
+// TDevice: the prologue, open/close of the simulated receiver, front-end
+// clamping, DDC1 type, block length and phase rules, and the DDC1 intake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "apicore.h"
+#include "device.h"
+#include "devicekernels.h"
+
+using namespace halvex;
+
+namespace {
+
+// A clock that never advances: the simulated streams then produce nothing,
+// so a test can feed the intake by hand.
+class StillClock : public IApiClock {
+ public:
+  int64_t Now() override { return 1000; }
+  int64_t Frequency() override { return 1000000; }
+  DWORD WaitFor(HANDLE event, DWORD) override { return WaitForSingleObject(event, 1); }
+};
+
+struct DeviceRef {
+  DeviceRef() : d(new TDevice()) {}
+  ~DeviceRef() { d->Release(); }
+  TDevice* operator->() { return d; }
+  TDevice* d;
+};
+
+TEST(DeviceClosed, EveryOperationButTheSevenExemptFailsWithInvalidHandle) {
+  DeviceRef dev;
+  struct Call {
+    int slot;
+    std::function<BOOL(IHalvexDevice*)> run;
+  };
+  const Call calls[] = {
+      {5, [](IHalvexDevice* d) { return d->IsDeviceConnected(); }},
+      {8, [](IHalvexDevice* d) { return d->GetDeviceInfo(nullptr, 0); }},
+      {9, [](IHalvexDevice* d) { return d->SetPower(0); }},
+      {10, [](IHalvexDevice* d) { return d->GetPower(nullptr); }},
+      {11, [](IHalvexDevice* d) { return d->SetExternalReference(0); }},
+      {12, [](IHalvexDevice* d) { return d->GetExternalReference(nullptr); }},
+      {13, [](IHalvexDevice* d) { return d->SetAttenuator(0); }},
+      {14, [](IHalvexDevice* d) { return d->GetAttenuator(nullptr); }},
+      {15, [](IHalvexDevice* d) { return d->SetPreselectors(0, 0); }},
+      {16, [](IHalvexDevice* d) { return d->GetPreselectors(nullptr, nullptr); }},
+      {17, [](IHalvexDevice* d) { return d->SetPreamp(0); }},
+      {18, [](IHalvexDevice* d) { return d->GetPreamp(nullptr); }},
+      {19, [](IHalvexDevice* d) { return d->SetInverted(0); }},
+      {20, [](IHalvexDevice* d) { return d->GetInverted(nullptr); }},
+      {21, [](IHalvexDevice* d) { return d->SetADCNoiseBlanker(0); }},
+      {22, [](IHalvexDevice* d) { return d->GetADCNoiseBlanker(nullptr); }},
+      {23, [](IHalvexDevice* d) { return d->SetADCNoiseBlankerThreshold(0); }},
+      {24, [](IHalvexDevice* d) { return d->GetADCNoiseBlankerThreshold(nullptr); }},
+      {25, [](IHalvexDevice* d) { return d->StartIF(0); }},
+      {26, [](IHalvexDevice* d) { return d->StopIF(); }},
+      {27, [](IHalvexDevice* d) { return d->GetDDCInfo(0, nullptr); }},
+      {28, [](IHalvexDevice* d) { return d->GetDDC1Count(nullptr); }},
+      {29, [](IHalvexDevice* d) { return d->SetDDC1(0); }},
+      {30, [](IHalvexDevice* d) { return d->GetDDC1(nullptr, nullptr); }},
+      {31, [](IHalvexDevice* d) { return d->StartDDC1(0); }},
+      {32, [](IHalvexDevice* d) { return d->StopDDC1(); }},
+      {33, [](IHalvexDevice* d) { return d->StartDDC1Playback(0, 0); }},
+      {34, [](IHalvexDevice* d) { return d->PauseDDC1Playback(); }},
+      {35, [](IHalvexDevice* d) { return d->ResumeDDC1Playback(); }},
+      {36, [](IHalvexDevice* d) { return d->SetDDC1Frequency(0); }},
+      {37, [](IHalvexDevice* d) { return d->GetDDC1Frequency(nullptr); }},
+      {38, [](IHalvexDevice* d) { return d->GetDDC2(nullptr, nullptr); }},
+      {39, [](IHalvexDevice* d) { return d->StartDDC2(0, 0); }},
+      {40, [](IHalvexDevice* d) { return d->StopDDC2(0); }},
+      {41, [](IHalvexDevice* d) { return d->SetDDC2Frequency(0, 0); }},
+      {42, [](IHalvexDevice* d) { return d->GetDDC2Frequency(0, nullptr); }},
+      {43, [](IHalvexDevice* d) { return d->SetDDC2NoiseBlanker(0, 0); }},
+      {44, [](IHalvexDevice* d) { return d->GetDDC2NoiseBlanker(0, nullptr); }},
+      {45, [](IHalvexDevice* d) { return d->SetDDC2NoiseBlankerThreshold(0, 0); }},
+      {46, [](IHalvexDevice* d) { return d->GetDDC2NoiseBlankerThreshold(0, nullptr); }},
+      {47, [](IHalvexDevice* d) { return d->GetDDC2NoiseBlankerExcessValue(0, nullptr); }},
+      {48, [](IHalvexDevice* d) { return d->GetSignalLevel(0, nullptr, nullptr); }},
+      {49, [](IHalvexDevice* d) { return d->SetAGC(0, 0); }},
+      {50, [](IHalvexDevice* d) { return d->GetAGC(0, nullptr); }},
+      {51, [](IHalvexDevice* d) { return d->SetAGCParams(0, 0, 0, 0); }},
+      {52, [](IHalvexDevice* d) { return d->GetAGCParams(0, nullptr, nullptr, nullptr); }},
+      {53, [](IHalvexDevice* d) { return d->SetMaxAGCGain(0, 0); }},
+      {54, [](IHalvexDevice* d) { return d->GetMaxAGCGain(0, nullptr); }},
+      {55, [](IHalvexDevice* d) { return d->SetGain(0, 0); }},
+      {56, [](IHalvexDevice* d) { return d->GetGain(0, nullptr); }},
+      {57, [](IHalvexDevice* d) { return d->GetCurrentGain(0, nullptr); }},
+      {58, [](IHalvexDevice* d) { return d->SetNotchFilter(0, 0, 0); }},
+      {59, [](IHalvexDevice* d) { return d->GetNotchFilter(0, 0, nullptr); }},
+      {60, [](IHalvexDevice* d) { return d->SetNotchFilterFrequency(0, 0, 0); }},
+      {61, [](IHalvexDevice* d) { return d->GetNotchFilterFrequency(0, 0, nullptr); }},
+      {62, [](IHalvexDevice* d) { return d->SetNotchFilterBandwidth(0, 0, 0); }},
+      {63, [](IHalvexDevice* d) { return d->GetNotchFilterBandwidth(0, 0, nullptr); }},
+      {64, [](IHalvexDevice* d) { return d->SetNotchFilterLength(0, 0, 0); }},
+      {65, [](IHalvexDevice* d) { return d->GetNotchFilterLength(0, 0, nullptr); }},
+      {66, [](IHalvexDevice* d) { return d->SetDemodulatorMode(0, 0); }},
+      {67, [](IHalvexDevice* d) { return d->GetDemodulatorMode(0, nullptr); }},
+      {68, [](IHalvexDevice* d) { return d->SetDemodulatorFrequency(0, 0); }},
+      {69, [](IHalvexDevice* d) { return d->GetDemodulatorFrequency(0, nullptr); }},
+      {70, [](IHalvexDevice* d) { return d->SetDemodulatorFilterBandwidth(0, 0); }},
+      {71, [](IHalvexDevice* d) { return d->GetDemodulatorFilterBandwidth(0, nullptr); }},
+      {72, [](IHalvexDevice* d) { return d->SetDemodulatorFilterShift(0, 0); }},
+      {73, [](IHalvexDevice* d) { return d->GetDemodulatorFilterShift(0, nullptr); }},
+      {74, [](IHalvexDevice* d) { return d->SetDemodulatorFilterLength(0, 0); }},
+      {75, [](IHalvexDevice* d) { return d->GetDemodulatorFilterLength(0, nullptr); }},
+      {76, [](IHalvexDevice* d) { return d->SetDemodulatorParam(0, 0, nullptr, 0); }},
+      {77, [](IHalvexDevice* d) { return d->GetDemodulatorParam(0, 0, nullptr, 0); }},
+      {78, [](IHalvexDevice* d) { return d->GetDemodulatorState(0, 0, nullptr, 0); }},
+      {79, [](IHalvexDevice* d) { return d->StartAudio(0, 0); }},
+      {80, [](IHalvexDevice* d) { return d->StopAudio(0); }},
+      {81, [](IHalvexDevice* d) { return d->StartAudioPlayback(0, 0); }},
+      {82, [](IHalvexDevice* d) { return d->PauseAudioPlayback(0); }},
+      {83, [](IHalvexDevice* d) { return d->ResumeAudioPlayback(0); }},
+      {84, [](IHalvexDevice* d) { return d->SetAudioFilter(0, 0); }},
+      {85, [](IHalvexDevice* d) { return d->GetAudioFilter(0, nullptr); }},
+      {86, [](IHalvexDevice* d) { return d->SetAudioFilterParams(0, 0, 0, 0); }},
+      {87, [](IHalvexDevice* d) { return d->GetAudioFilterParams(0, nullptr, nullptr, nullptr); }},
+      {88, [](IHalvexDevice* d) { return d->SetAudioFilterLength(0, 0); }},
+      {89, [](IHalvexDevice* d) { return d->GetAudioFilterLength(0, nullptr); }},
+      {90, [](IHalvexDevice* d) { return d->SetAudioGain(0, 0); }},
+      {91, [](IHalvexDevice* d) { return d->GetAudioGain(0, nullptr); }},
+      {92, [](IHalvexDevice* d) { return d->SetVolume(0, 0); }},
+      {93, [](IHalvexDevice* d) { return d->GetVolume(0, nullptr); }},
+      {94, [](IHalvexDevice* d) { return d->SetMute(0, 0); }},
+      {95, [](IHalvexDevice* d) { return d->GetMute(0, nullptr); }},
+      {96, [](IHalvexDevice* d) { return d->Reserved96(); }},
+      {97, [](IHalvexDevice* d) { return d->Reserved97(); }},
+      {98, [](IHalvexDevice* d) { return d->GetSpectrumCompensation(0, 0, nullptr, 0); }},
+      {99, [](IHalvexDevice* d) { return d->SetFrequency(0, 0); }},
+      {100, [](IHalvexDevice* d) { return d->GetFrequency(0, nullptr); }},
+      {101, [](IHalvexDevice* d) { return d->GetTemperature(nullptr); }},
+      {102, [](IHalvexDevice* d) { return d->GetDeviceState(nullptr); }},
+      {103, [](IHalvexDevice* d) { return d->SetDAC(0); }},
+      {104, [](IHalvexDevice* d) { return d->GetDAC(nullptr); }},
+      {105, [](IHalvexDevice* d) { return d->SetBuiltInTest(0); }},
+      {106, [](IHalvexDevice* d) { return d->GetBuiltInTest(nullptr); }},
+  };
+  EXPECT_EQ(sizeof(calls) / sizeof(calls[0]), 100u);
+  for (const Call& c : calls) {
+    SetLastError(0);
+    EXPECT_FALSE(c.run(dev.d)) << "slot " << c.slot;
+    EXPECT_EQ(GetLastError(), 6u) << "slot " << c.slot;
+  }
+  SetLastError(5);
+  EXPECT_FALSE(dev->IsOpen());
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+class OpenDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApiClock(&clock);
+    ASSERT_TRUE(dev->Open(nullptr));
+  }
+  void TearDown() override { SetApiClock(nullptr); }
+  StillClock clock;
+  DeviceRef dev;
+};
+
+TEST_F(OpenDevice, OpenWithoutPathGivesTheSimulatedReceiver) {
+  HalvexDeviceInfo info;
+  EXPECT_FALSE(dev->GetDeviceInfo(&info, 286));
+  EXPECT_EQ(GetLastError(), 87u);
+  ASSERT_TRUE(dev->GetDeviceInfo(&info, sizeof info));
+  EXPECT_STREQ(info.SerialNumber, "DEMO  ");
+  EXPECT_EQ(info.ChannelCount, 3u);
+  EXPECT_EQ(info.DDCTypeCount, 33u);
+  uint32_t count = 0, type = 99, hz = 0;
+  HalvexDDCInfo ddc{};
+  ASSERT_TRUE(dev->GetDDC1Count(&count));
+  EXPECT_EQ(count, 33u);
+  ASSERT_TRUE(dev->GetDDC1(&type, &ddc));
+  EXPECT_EQ(type, 0u);
+  EXPECT_EQ(ddc.SampleRate, 25000u);
+  EXPECT_EQ(ddc.BitsPerSample, 32u);
+  ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
+  EXPECT_EQ(hz, 15000000u);
+  EXPECT_EQ(dev->Driver()->Streams[0].Frequency, 15000000u);
+  EXPECT_FALSE(dev->GetDDCInfo(33, &ddc));
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(OpenDevice, AttenuatorClampsToThreeDecibelSteps) {
+  const uint32_t cases[][2] = {{0, 0}, {2, 0}, {3, 3}, {20, 18}, {21, 21}, {22, 21}, {100, 21}};
+  for (auto& c : cases) {
+    uint32_t got = 99;
+    ASSERT_TRUE(dev->SetAttenuator(c[0]));
+    ASSERT_TRUE(dev->GetAttenuator(&got));
+    EXPECT_EQ(got, c[1]) << c[0];
+  }
+}
+
+TEST_F(OpenDevice, PreselectorsChooseFilterEdges) {
+  struct Case {
+    uint32_t low, high, word, gotLow, gotHigh;
+  } cases[] = {
+      {1000000, 3000000, 0x11, 850000, 3100000},
+      {0, 50000000, 0x00, 0, 50000000},
+      {30000000, 40000000, 0x80, 11800000, 50000000},
+  };
+  for (const Case& c : cases) {
+    uint32_t lo = 1, hi = 1;
+    ASSERT_TRUE(dev->SetPreselectors(c.low, c.high));
+    ASSERT_TRUE(dev->GetPreselectors(&lo, &hi));
+    EXPECT_EQ(dev->Driver()->Preselectors, c.word);
+    EXPECT_EQ(lo, c.gotLow);
+    EXPECT_EQ(hi, c.gotHigh);
+  }
+  EXPECT_FALSE(dev->SetPreselectors(5, 4));
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(OpenDevice, NoiseBlankerThresholdIsLimited) {
+  uint16_t t = 0;
+  ASSERT_TRUE(dev->SetADCNoiseBlankerThreshold(40000));
+  ASSERT_TRUE(dev->GetADCNoiseBlankerThreshold(&t));
+  EXPECT_EQ(t, 32767);
+  ASSERT_TRUE(dev->SetADCNoiseBlankerThreshold(1200));
+  ASSERT_TRUE(dev->GetADCNoiseBlankerThreshold(&t));
+  EXPECT_EQ(t, 1200);
+}
+
+TEST_F(OpenDevice, SetDDC1PicksDDC2TypeAndResamplingStages) {
+  EXPECT_FALSE(dev->SetDDC1(33));
+  EXPECT_EQ(GetLastError(), 87u);
+  ASSERT_TRUE(dev->SetDDC1(6));
+  EXPECT_EQ(dev->DDC2Type(), 5u);
+  EXPECT_TRUE(dev->ResampleStage1Active());
+  EXPECT_FALSE(dev->ResampleStage2Active());
+  EXPECT_EQ(dev->Channel(1).FeedMode, FEED_RESAMPLE);
+  ASSERT_TRUE(dev->SetDDC1(10));
+  EXPECT_TRUE(dev->ResampleStage2Active());
+  ASSERT_TRUE(dev->SetDDC1(21));
+  EXPECT_DOUBLE_EQ(dev->ExactDDC1SampleRate(), 100000000.0 / 30);
+  EXPECT_EQ(dev->ActiveDDC1Stream(), 1u);
+}
+
+TEST_F(OpenDevice, StreamsNeedPower) {
+  EXPECT_FALSE(dev->StartIF(10));
+  EXPECT_EQ(GetLastError(), 21u);
+  EXPECT_FALSE(dev->StartDDC1(1024));
+  EXPECT_EQ(GetLastError(), 21u);
+}
+
+TEST_F(OpenDevice, StartDDC1RoundsTheBlockLength) {
+  ASSERT_TRUE(dev->SetPower(1));
+  struct Case {
+    uint32_t type, asked, length;
+  } cases[] = {{0, 1000, 1024}, {24, 1000, 1024}, {0, 1500, 1536}, {24, 1500, 2048}, {0, 0, 64}, {23, 0, 64},
+               {24, 0, 1024}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dev->StopDDC1());
+    ASSERT_TRUE(dev->SetDDC1(c.type));
+    ASSERT_TRUE(dev->StartDDC1(c.asked));
+    EXPECT_EQ(dev->DDC1BlockLength(), c.length) << c.type << " " << c.asked;
+  }
+  EXPECT_FALSE(dev->SetDDC1(3));
+  EXPECT_EQ(GetLastError(), 170u);
+  ASSERT_TRUE(dev->SetPower(0));
+  EXPECT_FALSE(dev->DDC1Running());
+}
+
+TEST_F(OpenDevice, PhaseShiftIsKeptInOneTurn) {
+  double p = 0;
+  ASSERT_TRUE(dev->SetDDC1PhaseShift(-90));
+  ASSERT_TRUE(dev->GetDDC1PhaseShift(&p));
+  EXPECT_DOUBLE_EQ(p, -90);
+  ASSERT_TRUE(dev->SetDDC1PhaseShift(540));
+  ASSERT_TRUE(dev->GetDDC1PhaseShift(&p));
+  EXPECT_DOUBLE_EQ(p, 180);
+}
+
+TEST_F(OpenDevice, SetFrequencyKeepsThePassBandAboveZero) {
+  uint32_t hz = 0;
+  ASSERT_TRUE(dev->SetFrequency(0, 10000000));
+  ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
+  EXPECT_EQ(hz, 10000000u);
+  ASSERT_TRUE(dev->SetFrequency(0, 1000));
+  ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
+  EXPECT_EQ(hz, 10000u);  // half the DDC1 bandwidth
+  EXPECT_FALSE(dev->SetFrequency(3, 1000));
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(OpenDevice, LostPowerIsSwitchedOffBeforeTheNextOperation) {
+  ASSERT_TRUE(dev->SetPower(1));
+  ASSERT_TRUE(dev->StartIF(10));
+  dev->Driver()->PowerLost = 1;
+  uint32_t hz = 0, on = 1;
+  ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
+  ASSERT_TRUE(dev->GetPower(&on));
+  EXPECT_EQ(on, 0u);
+  EXPECT_EQ(dev->Driver()->IFRunning, 0);
+}
+
+TEST_F(OpenDevice, LaterPipelineSlotsAreNotSupportedYet) {
+  EXPECT_FALSE(dev->StartDDC2(0, 1024));
+  EXPECT_EQ(GetLastError(), 50u);
+  EXPECT_FALSE(dev->StartDDC2(3, 1024));
+  EXPECT_EQ(GetLastError(), 87u);
+  EXPECT_FALSE(dev->SetDAC(1));
+  EXPECT_EQ(GetLastError(), 50u);
+}
+
+// --- intake ------------------------------------------------------------------------
+
+class Intake : public OpenDevice {
+ protected:
+  void SetUp() override {
+    OpenDevice::SetUp();
+    ASSERT_TRUE(dev->SetPower(1));
+  }
+  // Starts DDC1 and feeds channel `ch` with DDC2 blocks of ddc2 pairs.
+  void Start(uint32_t type, uint32_t ddc1) {
+    ASSERT_TRUE(dev->SetDDC1(type));
+    ASSERT_TRUE(dev->StartDDC1(ddc1));
+  }
+  TDDC2Channel& Feed(uint32_t ch, uint32_t type, uint32_t ddc2) {
+    TDDC2Channel& c = dev->Channel(ch);
+    c.FeedMode = type <= 5 ? FEED_DIRECT : FEED_RESAMPLE;
+    c.FeedMixer.Frequency = 0;
+    c.FeedMixer.Retune(true);
+    EXPECT_TRUE(c.AllocateFeed(dev->DDC1BlockLength(), ddc2));
+    dev->AddFeedChannel(&c);
+    return c;
+  }
+};
+
+TEST_F(Intake, DirectFeedReblocksAcrossDDC1Blocks) {
+  Start(0, 1024);
+  TDDC2Channel& c = Feed(0, 0, 384);
+  std::vector<int32_t> block(2048);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<int32_t>(i) << 16;
+  dev->ProcessDDC1Block(block.data(), 1024);
+  EXPECT_EQ(c.FullDDC2.Count(), 2u);
+  ASSERT_NE(c.Filling, nullptr);
+  EXPECT_EQ(c.Filling->Count, 256u);
+  dev->ProcessDDC1Block(block.data(), 1024);
+  EXPECT_EQ(c.FullDDC2.Count(), 4u);
+  EXPECT_EQ(c.Filling, nullptr);  // no free block is left for the rest
+  auto* first = static_cast<TBlockDescriptor*>(c.FullDDC2.Pop());
+  EXPECT_FLOAT_EQ(first->Data[2], float(2 << 16) / 2147483648.0f);
+  auto* second = static_cast<TBlockDescriptor*>(c.FullDDC2.Pop());
+  EXPECT_FLOAT_EQ(second->Data[0], float(768 << 16) / 2147483648.0f);  // contiguous
+  dev->RemoveFeedChannel(&c);
+}
+
+TEST_F(Intake, ResampleFeedMissesABlockWhenBothInputsAreQueued) {
+  Start(8, 1024);
+  TDDC2Channel& c1 = Feed(1, 8, 1024);
+  TDDC2Channel& c2 = Feed(2, 8, 1024);
+  std::vector<int32_t> block(2048, 1 << 30);
+  dev->ProcessDDC1Block(block.data(), 1024);
+  dev->ProcessDDC1Block(block.data(), 1024);
+  EXPECT_EQ(c1.FullInput.Count(), 2u);
+  c2.FullInput.Pop();  // channel 2 kept up, channel 1 did not
+  c2.FreeInput.Push(&c2.InputBlocks[0]);
+  dev->ProcessDDC1Block(block.data(), 1024);
+  EXPECT_EQ(c1.FullInput.Count(), 2u);
+  EXPECT_EQ(c2.FullInput.Count(), 2u);
+  auto* d = static_cast<TBlockDescriptor*>(c2.FullInput.Pop());
+  EXPECT_EQ(d->Count, 1024u);
+  EXPECT_FLOAT_EQ(d->Data[0], 0.5f);
+  dev->RemoveFeedChannel(&c1);
+  dev->RemoveFeedChannel(&c2);
+}
+
+TEST_F(Intake, AuxBlocksForAStoppedChannelAreDropped) {
+  std::vector<int32_t> block(2048, 0);
+  dev->QueueAuxDDC1Block(block.data(), 1024);
+  EXPECT_EQ(dev->Channel(0).FullDDC2.Count(), 0u);
+}
+
+// --- kernels -------------------------------------------------------------------------------
+
+TEST(DeviceKernels, EveryLevelConvertsLikeTheGenericForm) {
+  using dsp::KernelLevel;
+  uint32_t features = dsp::GetCpuFeatures();
+  for (KernelLevel level : {KernelLevel::SSE, KernelLevel::SSE2, KernelLevel::SSE3, KernelLevel::AVX}) {
+    if (!dsp::LevelAvailable(features, level)) continue;
+    TDeviceKernels k = DeviceKernelsAt(level);
+    for (int pairs = 0; pairs <= 70; ++pairs) {
+      std::vector<int16_t> a(pairs * 2 + 1);
+      std::vector<int32_t> b(pairs * 2 + 1);
+      for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<int16_t>(i * 2654435761u >> 16);
+        b[i] = static_cast<int32_t>(i * 2654435761u);
+      }
+      if (!a.empty()) a[0] = -32768, b[0] = INT32_MIN;
+      std::vector<float> x(pairs * 2 + 2, 7.0f), y(pairs * 2 + 2, 7.0f);
+      ConvertInt16ToFloat_Generic(x.data(), a.data(), pairs);
+      k.ConvertInt16ToFloat(y.data(), a.data(), pairs);
+      EXPECT_EQ(x, y) << dsp::KernelLevelName(level) << " " << pairs;
+      ConvertInt32ToFloat_Generic(x.data(), b.data(), pairs);
+      k.ConvertInt32ToFloat(y.data(), b.data(), pairs);
+      EXPECT_EQ(x, y) << dsp::KernelLevelName(level) << " " << pairs;
+    }
+  }
+  float f[2];
+  const int16_t s[2] = {-32768, 32767};
+  ConvertInt16ToFloat_Generic(f, s, 1);
+  EXPECT_EQ(f[0], -1.0f);
+  EXPECT_NEAR(f[1], 0.999969f, 1e-6f);
+}
+
+TEST(DeviceKernels, SignalLevelOfEveryLevelMatchesAndZeroGivesFloor) {
+  using dsp::KernelLevel;
+  TDDC2Channel ch(nullptr, 0);
+  ch.DDC2BlockLength = 64;
+  std::vector<float> iq(128);
+  for (size_t i = 0; i < iq.size(); ++i) iq[i] = std::sin(0.1f * i);
+  MeasureSignalLevel_Generic(&ch, iq.data(), 1.0f);
+  const float peak = ch.Peak, rms = ch.Rms;
+  uint32_t features = dsp::GetCpuFeatures();
+  for (KernelLevel level : {KernelLevel::SSE, KernelLevel::SSE3, KernelLevel::AVX}) {
+    if (!dsp::LevelAvailable(features, level)) continue;
+    DeviceKernelsAt(level).MeasureSignalLevel(&ch, iq.data(), 1.0f);
+    EXPECT_FLOAT_EQ(ch.Peak, peak);
+    EXPECT_NEAR(ch.Rms, rms, 1e-6f);
+  }
+  std::fill(iq.begin(), iq.end(), 0.0f);
+  MeasureSignalLevel_Generic(&ch, iq.data(), 1.0f);
+  EXPECT_EQ(ch.Peak, 2e-16f);
+  EXPECT_EQ(ch.Rms, 2e-16f);
+}
+
+}  // namespace
