@@ -100,6 +100,11 @@ struct HalvexDeviceExtension {
   ULONG UpEnable, DownEnable;        // mirrored into FPGA registers 0x48 and 0x44
   UCHAR FlashPresent;
   HalvexDmaChannel DmaChannels[HALVEX_STREAM_COUNT];
+  // Held by every control request while its handler runs; surprise removal
+  // closes it and waits for the holders before the register windows go, so
+  // no handler touches unmapped registers and later requests fail with
+  // STATUS_DELETE_PENDING.
+  IO_REMOVE_LOCK HardwareLock;
 };
 
 // --- entry points ---------------------------------------------------------------
