@@ -1,0 +1,396 @@
+// TmyFile and the file-system functions of the class library (tests, folder
+// trees, listings, deletion, version resources), and the folder, open and save
+// dialogs with their filter and extension rules.
+#include "myfile.h"
+
+#include <shlobj.h>
+#include <winioctl.h>
+
+#include <cstring>
+
+#include "mylist.h"
+#include "mystringlist.h"
+
+// --- TmyFile ---------------------------------------------------------------------
+
+TmyFile::TmyFile(TmyString fileName, unsigned access, unsigned creation, unsigned share,
+                 unsigned flagsAndAttributes)
+    : handle(nullptr), name(fileName) {
+  RegisterTypeId(this, 48, "File");
+  // A file opened only for reading is never created.
+  if (!(access & GENERIC_WRITE) && creation == OPEN_ALWAYS) creation = OPEN_EXISTING;
+  HANDLE h = CreateFileA(name.GetText(), access, share, nullptr, creation, flagsAndAttributes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    TraceDebug(this, 0, "File not opened, err=%d", int(GetLastError()));
+    return;
+  }
+  handle = h;
+}
+
+TmyFile::~TmyFile() {
+  if (handle) CloseHandle(handle);
+}
+
+uint64_t TmyFile::GetSize() {
+  if (!handle) return 0;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(handle, &size)) return uint64_t(size.QuadPart);
+  GET_LENGTH_INFORMATION info;
+  DWORD got = 0;
+  if (DeviceIoControl(handle, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &got, nullptr))
+    return uint64_t(info.Length.QuadPart);
+  return 0;
+}
+
+uint64_t TmyFile::GetPosition() {
+  if (!handle) return 0;
+  LONG high = 0;
+  DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return 0;
+  return (uint64_t(uint32_t(high)) << 32) | low;
+}
+
+bool TmyFile::Seek(uint64_t position) {
+  if (!handle) return false;
+  LONG high = LONG(position >> 32);
+  SetLastError(NO_ERROR);
+  DWORD low = SetFilePointer(handle, LONG(uint32_t(position)), &high, FILE_BEGIN);
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+int TmyFile::Write(const void* data, int bytes) {
+  DWORD done = 0;
+  if (!handle || bytes < 0 || !WriteFile(handle, data, DWORD(bytes), &done, nullptr)) return 0;
+  return int(done);
+}
+
+int TmyFile::Read(void* data, int bytes) {
+  DWORD done = 0;
+  if (!handle || bytes < 0 || !ReadFile(handle, data, DWORD(bytes), &done, nullptr)) return 0;
+  return int(done);
+}
+
+// --- file-system functions ---------------------------------------------------------
+
+bool FileExists(TmyString path, WIN32_FIND_DATAA* data) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.GetText(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  if (data) *data = found;
+  FindClose(search);
+  return !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(TmyString path, WIN32_FIND_DATAA* data) {
+  unsigned len = path.GetLength();
+  if (len == 0) return true;
+  if (path.GetText()[len - 1] == '\\') path = path.SubString(0, len - 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.GetText(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    // A drive root ("C:") has no find record of its own.
+    DWORD attributes = GetFileAttributesA((path + "\\").GetText());
+    return path.GetLength() == 2 && path.GetText()[1] == ':' && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  if (data) *data = found;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateFolderTree(TmyString path) {
+  int drive = path.Find(":\\", 2, 0);
+  unsigned scan = unsigned(drive + 1);  // the backslash after the drive colon, else 0
+  for (int at = path.FindChar('\\', scan); at >= 0; at = path.FindChar('\\', unsigned(at) + 1)) {
+    if (at > 0) CreateDirectoryA(path.SubString(0, unsigned(at)).GetText(), nullptr);
+  }
+  CreateDirectoryA(path.GetText(), nullptr);
+  return FolderExists(path);
+}
+
+uint64_t GetFileLength(TmyString path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.GetText(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  FindClose(search);
+  return (uint64_t(found.nFileSizeHigh) << 32) + found.nFileSizeLow;
+}
+
+namespace {
+
+TmyString WithBackslash(TmyString folder) {
+  unsigned len = folder.GetLength();
+  if (len == 0 || folder.GetText()[len - 1] != '\\') folder += "\\";
+  return folder;
+}
+
+// Calls visit(record) for every entry of the folder not beginning with ".".
+template <class Visit>
+bool ForEachEntry(TmyString folder, Visit visit) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((WithBackslash(folder) + "*").GetText(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (found.cFileName[0] != '.') visit(found);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+void AddName(TmyStringList* list, const TmyString& text, bool sorted) {
+  if (sorted)
+    list->AddSorted(text);
+  else
+    list->Add(text, -1);
+}
+
+// Junctions and symbolic links to folders are folders with a reparse tag.
+bool IsLinkFolder(const WIN32_FIND_DATAA& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool ListFolder(TmyString folder, TmyStringList* folders, TmyStringList* files, bool withPath, bool sorted) {
+  TmyString prefix = withPath ? WithBackslash(folder) : TmyString("");
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) {
+    TmyString text = prefix + found.cFileName;
+    AddName((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files, text, sorted);
+  });
+}
+
+bool ListFolderEntries(TmyString folder, TmyList* entries) {
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) {
+    WIN32_FIND_DATAA* copy = new WIN32_FIND_DATAA(found);
+    if (entries->Insert(copy, unsigned(-1)) < 0) delete copy;
+  });
+}
+
+void ListFilesInTree(TmyString folder, TmyStringList* files, bool sorted) {
+  TmyStringList subfolders(16, 0);
+  TmyString prefix = WithBackslash(folder);
+  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) {
+    TmyString text = prefix + found.cFileName;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      AddName(files, text, sorted);
+    else if (!IsLinkFolder(found))
+      AddName(&subfolders, text, sorted);
+  });
+  for (int i = 0; i < subfolders.GetCount(); ++i) ListFilesInTree(*subfolders.GetString(unsigned(i)), files, sorted);
+}
+
+bool DeleteFolderTree(TmyString folder) {
+  TmyStringList subfolders(16, 0), links(4, 0), files(16, 0);
+  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& found) {
+    TmyString text(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      files.Add(text, -1);
+    else if (IsLinkFolder(found))
+      links.Add(text, -1);
+    else
+      subfolders.Add(text, -1);
+  });
+  TmyString base = WithBackslash(folder);
+  for (int i = 0; i < files.GetCount(); ++i) DeleteFileA((base + *files.GetString(unsigned(i))).GetText());
+  // A link goes as a link: removing it leaves the folder it points at alone.
+  for (int i = 0; i < links.GetCount(); ++i) RemoveDirectoryA((base + *links.GetString(unsigned(i))).GetText());
+  for (int i = 0; i < subfolders.GetCount(); ++i) DeleteFolderTree(base + *subfolders.GetString(unsigned(i)));
+  RemoveDirectoryA(folder.GetText());
+  return !FolderExists(folder);
+}
+
+TmyString GetCurrentFolder() {
+  DWORD size = GetCurrentDirectoryA(0, nullptr);
+  TmyString folder(static_cast<int>(size ? size : 1));
+  GetCurrentDirectoryA(folder.GetCapacity(), folder.GetText());
+  folder.UpdateLength();
+  return folder;
+}
+
+namespace {
+
+// version.dll is loaded on first use: the program links no import of it.
+struct VersionApi {
+  using SizeProc = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using InfoProc = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using QueryProc = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+  SizeProc size = nullptr;
+  InfoProc info = nullptr;
+  QueryProc query = nullptr;
+  bool loaded = false;
+};
+
+const VersionApi& GetVersionApi() {
+  static VersionApi api;
+  if (!api.loaded) {
+    HMODULE dll = LoadLibraryA("version.dll");
+    if (dll) {
+      api.size = reinterpret_cast<VersionApi::SizeProc>(
+          reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoSizeA")));
+      api.info = reinterpret_cast<VersionApi::InfoProc>(
+          reinterpret_cast<void*>(GetProcAddress(dll, "GetFileVersionInfoA")));
+      api.query = reinterpret_cast<VersionApi::QueryProc>(
+          reinterpret_cast<void*>(GetProcAddress(dll, "VerQueryValueA")));
+    }
+    api.loaded = true;
+  }
+  return api;
+}
+
+}  // namespace
+
+uint64_t GetFileVersion(TmyString fileName) {
+  const VersionApi& api = GetVersionApi();
+  if (!api.size || !api.info || !api.query) return 0;
+  DWORD handle = 0;
+  DWORD size = api.size(fileName.GetText(), &handle);
+  if (size == 0) return 0;
+  uint8_t* block = new uint8_t[size];
+  uint64_t version = 0;
+  if (api.info(fileName.GetText(), 0, size, block)) {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (api.query(block, "\\", reinterpret_cast<void**>(&fixed), &length) && fixed &&
+        length >= sizeof(VS_FIXEDFILEINFO))
+      version = (uint64_t(fixed->dwFileVersionMS) << 32) + fixed->dwFileVersionLS;
+  }
+  delete[] block;
+  return version;
+}
+
+TmyString GetFileVersionString(TmyString fileName, bool shortForm) {
+  uint64_t v = GetFileVersion(fileName);
+  TmyString text;
+  if (v == 0) return TmyString("");
+  unsigned major = unsigned(v >> 48) & 0xFFFF, minor = unsigned(v >> 32) & 0xFFFF;
+  unsigned release = unsigned(v >> 16) & 0xFFFF, build = unsigned(v) & 0xFFFF;
+  if (shortForm)
+    text.Format("%u.%u%u", major, minor, release);
+  else
+    text.Format("%u.%u.%u.%u", major, minor, release, build);
+  return text;
+}
+
+// --- dialogs -----------------------------------------------------------------------
+
+namespace {
+
+TmyFileDialogHook gFileDialogHook = nullptr;
+TmyBrowseFolderHook gBrowseFolderHook = nullptr;
+
+int CALLBACK BrowseForFolderCallback(HWND window, UINT message, LPARAM, LPARAM user) {
+  if (message == BFFM_INITIALIZED) SendMessageA(window, BFFM_SETSELECTIONA, 1, user);
+  return 0;
+}
+
+void CopyCut(char* buffer, const TmyString& text) {
+  // The dialog buffers hold 260 characters; longer texts are cut.
+  unsigned n = text.GetLength() < 259 ? text.GetLength() : 259;
+  std::memcpy(buffer, text.GetText(), n);
+  buffer[n] = 0;
+}
+
+bool IsConcreteExtension(const TmyString& ext) {
+  return ext.GetLength() && ext.FindChar('*', 0) < 0 && ext.FindChar('?', 0) < 0;
+}
+
+TmyString RunFileDialog(HWND owner, const char* filter, TmyString initialFile, TmyString title,
+                        TmyString defaultExt, unsigned flags, bool saving) {
+  char file[260] = {}, titleBuffer[260] = {}, folder[260] = {};
+  CopyCut(titleBuffer, title);
+  CopyCut(folder, initialFile.ExtractFilePath());
+
+  OPENFILENAMEA record;
+  std::memset(&record, 0, sizeof record);
+  record.lStructSize = sizeof record;  // 88
+  record.hwndOwner = owner;
+  record.lpstrFilter = filter;
+  record.nFilterIndex = 1;
+  record.lpstrFile = file;
+  record.nMaxFile = sizeof file;
+  record.lpstrInitialDir = folder;
+  record.lpstrTitle = titleBuffer;
+  record.Flags = flags;
+  record.lpstrDefExt = defaultExt.GetLength() ? defaultExt.GetText() : nullptr;
+  if (initialFile.ExtractFileName().GetLength()) CopyCut(file, initialFile);
+
+  TmyStringList extensions(16, 0);
+  GetFilterExtensions(filter, &extensions);
+  record.nFilterIndex = DWORD(GetFilterIndexFor(&extensions, initialFile));
+
+  BOOL ok;
+  if (gFileDialogHook)
+    ok = gFileDialogHook(&record, saving);
+  else
+    ok = saving ? GetSaveFileNameA(&record) : GetOpenFileNameA(&record);
+  if (!ok) return TmyString("");
+
+  TmyString chosen(file);
+  TmyString ext = record.nFilterIndex >= 1 ? *extensions.GetString(record.nFilterIndex - 1) : TmyString("");
+  return CompleteDialogFileName(chosen, ext, saving);
+}
+
+}  // namespace
+
+void SetFileDialogHook(TmyFileDialogHook hook) { gFileDialogHook = hook; }
+void SetBrowseFolderHook(TmyBrowseFolderHook hook) { gBrowseFolderHook = hook; }
+
+void GetFilterExtensions(const char* filter, TmyStringList* extensions) {
+  if (!filter) return;
+  const char* p = filter;
+  while (*p) {
+    p += std::strlen(p) + 1;  // the description
+    TmyString pattern(p);
+    extensions->Add(pattern.ExtractFileExt().ToLower(), -1);
+    if (!*p) break;
+    p += std::strlen(p) + 1;
+  }
+}
+
+int GetFilterIndexFor(TmyStringList* extensions, TmyString initialFile) {
+  TmyString ext = initialFile.ExtractFileExt().ToLower();
+  int index = 1;
+  for (int i = 0; i < extensions->GetCount(); ++i)
+    if (*extensions->GetString(unsigned(i)) == ext) index = i + 1;
+  return index;
+}
+
+TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension, bool saving) {
+  if (saving && chosen.ExtractFileExt().GetLength() == 0 && IsConcreteExtension(filterExtension))
+    return chosen + "." + filterExtension;
+  return chosen;
+}
+
+TmyString OpenFileDialog(HWND owner, const char* filter, TmyString initialFile, TmyString title,
+                         TmyString defaultExt, unsigned flags) {
+  return RunFileDialog(owner, filter, initialFile, title, defaultExt, flags, false);
+}
+
+TmyString SaveFileDialog(HWND owner, const char* filter, TmyString initialFile, TmyString title,
+                         TmyString defaultExt, unsigned flags) {
+  return RunFileDialog(owner, filter, initialFile, title, defaultExt, flags, true);
+}
+
+TmyString BrowseForFolder(HWND owner, TmyString initialFolder, unsigned flags, TmyString title) {
+  if (gBrowseFolderHook) return gBrowseFolderHook(owner, initialFolder, flags, title);
+  BROWSEINFOA info;
+  std::memset(&info, 0, sizeof info);
+  info.hwndOwner = owner;
+  info.ulFlags = flags;
+  info.lpszTitle = title.GetLength() ? title.GetText() : nullptr;
+  info.lpfn = BrowseForFolderCallback;
+  info.lParam = LPARAM(initialFolder.GetText());
+  TmyString result("");
+  LPITEMIDLIST items = SHBrowseForFolderA(&info);
+  if (items) {
+    char path[MAX_PATH + 1] = {};
+    if (SHGetPathFromIDListA(items, path)) result = path;
+    IMalloc* allocator = nullptr;
+    if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
+      allocator->Free(items);
+      allocator->Release();
+    }
+  }
+  return result;
+}

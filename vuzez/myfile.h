@@ -1,0 +1,94 @@
+// Files (TmyFile: one Windows file handle with 64-bit size and position),
+// file-system functions (tests, folder trees, listings, version resources)
+// and the folder, open and save dialogs of the program.
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdint>
+
+#include "myobject.h"
+#include "mystring.h"
+
+class TmyList;
+class TmyStringList;
+
+class TmyFile : public TmyObject {
+public:
+  // The four numbers are CreateFileA's. A request without GENERIC_WRITE and
+  // with OPEN_ALWAYS opens an existing file only. On failure the handle is
+  // null (not INVALID_HANDLE_VALUE) and the trace says "File not opened".
+  TmyFile(TmyString name, unsigned access, unsigned creation, unsigned share, unsigned flagsAndAttributes);
+  ~TmyFile() override;
+
+  virtual uint64_t GetSize();
+  virtual uint64_t GetPosition();
+  virtual bool Seek(uint64_t position);
+  // Bytes moved, 0 on failure (a read at the end of the file also gives 0).
+  virtual int Write(const void* data, int bytes);
+  virtual int Read(void* data, int bytes);
+
+  HANDLE GetHandle() const { return handle; }
+  const TmyString& GetName() const { return name; }
+
+protected:
+  HANDLE handle;  // null when opening failed
+  TmyString name;
+};
+
+bool FileExists(TmyString path, WIN32_FIND_DATAA* data = nullptr);
+// True for the empty path; one trailing backslash is ignored.
+bool FolderExists(TmyString path, WIN32_FIND_DATAA* data = nullptr);
+// Creates every missing level; returns FolderExists of the path.
+bool CreateFolderTree(TmyString path);
+uint64_t GetFileLength(TmyString path);
+// Appends the folder's entries (names beginning with "." skipped) to the two
+// lists; false when the folder cannot be searched.
+bool ListFolder(TmyString folder, TmyStringList* folders, TmyStringList* files, bool withPath, bool sorted);
+// Appends a heap copy (new WIN32_FIND_DATAA) of every entry not beginning
+// with "."; the copies belong to the list's owner.
+bool ListFolderEntries(TmyString folder, TmyList* entries);
+// Full paths of every file below the folder, depth first in listing order.
+// Junctions and symbolic links to folders are listed as nothing and never
+// followed, so the walk stays inside the tree.
+void ListFilesInTree(TmyString folder, TmyStringList* files, bool sorted);
+// Deletes the folder with its contents; true when it no longer exists. A
+// junction or symbolic link inside is removed as a link, its target kept.
+bool DeleteFolderTree(TmyString folder);
+TmyString GetCurrentFolder();
+// (most significant file-version word << 32) | least significant; 0 without
+// a version resource.
+uint64_t GetFileVersion(TmyString fileName);
+// "major.minor.release.build"; short form "major.minorrelease"; "" without
+// a version.
+TmyString GetFileVersionString(TmyString fileName, bool shortForm);
+
+// --- dialogs -------------------------------------------------------------------
+// The filter is the system's list of NUL-terminated description/pattern pairs
+// ended by an empty string. All dialogs return "" on cancel or failure.
+TmyString BrowseForFolder(HWND owner, TmyString initialFolder, unsigned flags, TmyString title);
+TmyString OpenFileDialog(HWND owner, const char* filter, TmyString initialFile, TmyString title,
+                         TmyString defaultExt, unsigned flags);
+TmyString SaveFileDialog(HWND owner, const char* filter, TmyString initialFile, TmyString title,
+                         TmyString defaultExt, unsigned flags);
+
+// The pieces of the open and save dialogs, apart from the modal system call.
+// Appends the lower-case extension of every pattern of the filter, in order
+// ("*.csc" gives csc, "*.a;*.b" gives b, "*.*" gives *).
+void GetFilterExtensions(const char* filter, TmyStringList* extensions);
+// The 1-based filter index whose extension is the initial file's (the last
+// such pair wins), else 1.
+int GetFilterIndexFor(TmyStringList* extensions, TmyString initialFile);
+// The name the dialog returns for what the user chose: when saving a name
+// without an extension under a filter with a concrete extension (no
+// wildcard), "." and that extension are appended; otherwise it stays as
+// chosen (an opened file is the file the user picked).
+TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension, bool saving);
+
+// The modal system calls go through these hooks, so a test answers them
+// instead of a person. Null restores the system dialogs.
+using TmyFileDialogHook = BOOL (*)(OPENFILENAMEA* record, bool saving);
+using TmyBrowseFolderHook = TmyString (*)(HWND owner, TmyString initialFolder, unsigned flags, TmyString title);
+void SetFileDialogHook(TmyFileDialogHook hook);
+void SetBrowseFolderHook(TmyBrowseFolderHook hook);

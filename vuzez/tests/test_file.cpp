@@ -1,0 +1,355 @@
+// Files, folder functions, version resources and the filter and extension
+// rules of the file dialogs (the modal system calls are answered by a hook).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "myfile.h"
+#include "mylist.h"
+#include "mystringlist.h"
+
+namespace {
+
+std::string Str(const TmyString& s) { return std::string(s.GetText(), s.GetLength()); }
+
+std::vector<std::string> Entries(const TmyStringList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetCount(); ++i) out.push_back(Str(*list.GetString(unsigned(i))));
+  return out;
+}
+
+void Touch(const std::string& file, const std::string& bytes = "x") {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A fresh folder under the temporary folder; removed by the system's own
+// shell-free walk so that a fault of DeleteFolderTree cannot hide itself.
+class FileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    root = std::string(base) + "vzfile" + std::to_string(GetCurrentProcessId()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    CreateDirectoryA(root.c_str(), nullptr);
+  }
+  void TearDown() override { Remove(root); }
+  static void Remove(const std::string& folder) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string full = folder + "\\" + name;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+          Remove(full);
+        else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveDirectoryA(full.c_str());
+        else
+          DeleteFileA(full.c_str());
+      } while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+  TmyString At(const std::string& rel) const { return TmyString((root + "\\" + rel).c_str()); }
+  std::string root;
+};
+
+TEST_F(FileTest, ReadOnlyOpenNeverCreatesButWriteOpenDoes) {
+  {
+    TmyFile f(At("ro.bin"), GENERIC_READ, OPEN_ALWAYS, 0, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(f.GetHandle(), nullptr);
+    EXPECT_EQ(f.Read(nullptr, 0), 0);
+    EXPECT_EQ(f.GetSize(), 0u);
+  }
+  EXPECT_FALSE(Exists(root + "\\ro.bin"));
+  {
+    TmyFile f(At("rw.bin"), GENERIC_WRITE, OPEN_ALWAYS, 0, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(f.GetHandle(), nullptr);
+  }
+  EXPECT_TRUE(Exists(root + "\\rw.bin"));
+}
+
+TEST_F(FileTest, WriteSeekReadAndSizes) {
+  TmyFile f(At("data.bin"), GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, 0, FILE_ATTRIBUTE_NORMAL);
+  ASSERT_NE(f.GetHandle(), nullptr);
+  EXPECT_EQ(f.Write("0123456789", 10), 10);
+  EXPECT_EQ(f.GetSize(), 10u);
+  EXPECT_EQ(f.GetPosition(), 10u);
+  EXPECT_TRUE(f.Seek(4));
+  char buf[8] = {};
+  EXPECT_EQ(f.Read(buf, 8), 6);
+  EXPECT_EQ(std::string(buf, 6), "456789");
+  EXPECT_EQ(f.Read(buf, 8), 0) << "at the end";
+  EXPECT_TRUE(f.Seek(uint64_t(5) << 32)) << "64-bit positions";
+  EXPECT_EQ(f.GetPosition(), uint64_t(5) << 32);
+  EXPECT_EQ(GetFileLength(At("data.bin")), 10u);
+  EXPECT_EQ(GetFileLength(At("none.bin")), 0u);
+}
+
+TEST_F(FileTest, ExistenceTestsTellFilesFromFolders) {
+  Touch(root + "\\f.txt");
+  CreateDirectoryA((root + "\\d").c_str(), nullptr);
+  WIN32_FIND_DATAA fd;
+  EXPECT_TRUE(FileExists(At("f.txt"), &fd));
+  EXPECT_STREQ(fd.cFileName, "f.txt");
+  EXPECT_TRUE(FileExists(At("*.txt")));
+  EXPECT_FALSE(FileExists(At("d")));
+  EXPECT_FALSE(FileExists(At("none")));
+  EXPECT_TRUE(FolderExists(At("d")));
+  EXPECT_TRUE(FolderExists(At("d\\")));
+  EXPECT_FALSE(FolderExists(At("f.txt")));
+  EXPECT_FALSE(FolderExists(At("none")));
+  EXPECT_TRUE(FolderExists(TmyString("")));
+  EXPECT_TRUE(FolderExists(TmyString("C:\\")));
+}
+
+TEST_F(FileTest, CreateFolderTreeMakesEveryLevel) {
+  EXPECT_TRUE(CreateFolderTree(At("one\\two\\three")));
+  EXPECT_TRUE(FolderExists(At("one\\two\\three")));
+  Touch(root + "\\file");
+  EXPECT_FALSE(CreateFolderTree(At("file\\below")));
+}
+
+TEST_F(FileTest, ListFolderSkipsDotNamesAndSplitsFoldersFromFiles) {
+  Touch(root + "\\b.txt");
+  Touch(root + "\\a.txt");
+  Touch(root + "\\.hidden");
+  CreateDirectoryA((root + "\\sub").c_str(), nullptr);
+  TmyStringList folders(8, 0), files(8, 0);
+  EXPECT_TRUE(ListFolder(TmyString(root.c_str()), &folders, &files, true, true));
+  EXPECT_EQ(Entries(files), (std::vector<std::string>{root + "\\a.txt", root + "\\b.txt"}));
+  EXPECT_EQ(Entries(folders), (std::vector<std::string>{root + "\\sub"}));
+
+  TmyStringList f2(8, 0), d2(8, 0);
+  EXPECT_TRUE(ListFolder(TmyString((root + "\\").c_str()), &d2, &f2, false, true));
+  EXPECT_EQ(Entries(f2), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_FALSE(ListFolder(At("missing"), &d2, &f2, false, false));
+
+  TmyTypeList<WIN32_FIND_DATAA> records;
+  EXPECT_TRUE(ListFolderEntries(TmyString(root.c_str()), &records));
+  EXPECT_EQ(records.GetCount(), 3);
+}
+
+TEST_F(FileTest, ListFilesInTreeWalksDepthFirst) {
+  CreateFolderTree(At("x\\y"));
+  Touch(root + "\\top.txt");
+  Touch(root + "\\x\\mid.txt");
+  Touch(root + "\\x\\y\\low.txt");
+  TmyStringList files(8, 0);
+  ListFilesInTree(TmyString(root.c_str()), &files, true);
+  EXPECT_EQ(Entries(files), (std::vector<std::string>{root + "\\top.txt", root + "\\x\\mid.txt",
+                                                     root + "\\x\\y\\low.txt"}));
+}
+
+TEST_F(FileTest, DeleteFolderTreeRemovesEverythingButDotNames) {
+  CreateFolderTree(At("t\\a\\b"));
+  Touch(root + "\\t\\1.txt");
+  Touch(root + "\\t\\a\\b\\2.txt");
+  EXPECT_TRUE(DeleteFolderTree(At("t")));
+  EXPECT_FALSE(Exists(root + "\\t"));
+
+  CreateFolderTree(At("k\\in"));
+  Touch(root + "\\k\\in\\.keep");
+  Touch(root + "\\k\\gone.txt");
+  EXPECT_FALSE(DeleteFolderTree(At("k")));
+  EXPECT_TRUE(Exists(root + "\\k\\in\\.keep"));
+  EXPECT_FALSE(Exists(root + "\\k\\gone.txt"));
+}
+
+// A link to a folder outside the tree; skipped where the system cannot make one.
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  using Proc = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  Proc make = reinterpret_cast<Proc>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  if (!make || !make(link.c_str(), target.c_str(), 1 /* directory */)) return false;
+  DWORD a = GetFileAttributesA(link.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST_F(FileTest, TreeWalksDoNotFollowFolderLinks) {
+  CreateFolderTree(At("outside"));
+  Touch(root + "\\outside\\precious.txt");
+  CreateFolderTree(At("tree"));
+  Touch(root + "\\tree\\own.txt");
+  if (!MakeFolderLink(root + "\\tree\\link", root + "\\outside")) GTEST_SKIP() << "no folder links here";
+
+  TmyStringList files(8, 0);
+  ListFilesInTree(At("tree"), &files, false);
+  EXPECT_EQ(Entries(files), (std::vector<std::string>{root + "\\tree\\own.txt"}));
+
+  EXPECT_TRUE(DeleteFolderTree(At("tree")));
+  EXPECT_TRUE(Exists(root + "\\outside\\precious.txt")) << "the link's target is left alone";
+}
+
+TEST_F(FileTest, CurrentFolderIsTheProcesses) {
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  EXPECT_EQ(Str(GetCurrentFolder()), cwd);
+}
+
+// --- version resources --------------------------------------------------------------
+
+// VS_VERSIONINFO with only its fixed part: header, key, padding, fixed info.
+std::vector<uint8_t> VersionResource(WORD a, WORD b, WORD c, WORD d) {
+  std::vector<uint8_t> res(92, 0);
+  auto put16 = [&](size_t at, WORD v) { std::memcpy(&res[at], &v, 2); };
+  auto put32 = [&](size_t at, DWORD v) { std::memcpy(&res[at], &v, 4); };
+  put16(0, 92);
+  put16(2, 52);
+  put16(4, 0);
+  const wchar_t key[] = L"VS_VERSION_INFO";
+  std::memcpy(&res[6], key, sizeof key);  // 32 bytes with the NUL, then 2 of padding
+  size_t f = 40;
+  put32(f + 0, 0xFEEF04BD);
+  put32(f + 4, 0x00010000);
+  put32(f + 8, (DWORD(a) << 16) | b);
+  put32(f + 12, (DWORD(c) << 16) | d);
+  put32(f + 16, (DWORD(a) << 16) | b);
+  put32(f + 20, (DWORD(c) << 16) | d);
+  put32(f + 24, 0x3F);
+  put32(f + 32, VOS_NT_WINDOWS32);
+  put32(f + 36, VFT_APP);
+  return res;
+}
+
+TEST_F(FileTest, VersionTextOfAFileWithAVersionResource) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string copy = root + "\\versioned.exe";
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+  EXPECT_EQ(GetFileVersion(TmyString(copy.c_str())), 0u) << "the test program has no version resource";
+  EXPECT_EQ(Str(GetFileVersionString(TmyString(copy.c_str()), false)), "");
+
+  HANDLE update = BeginUpdateResourceA(copy.c_str(), FALSE);
+  ASSERT_TRUE(update);
+  std::vector<uint8_t> res = VersionResource(1, 2, 3, 4);
+  ASSERT_TRUE(UpdateResourceA(update, RT_VERSION, MAKEINTRESOURCEA(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                              res.data(), DWORD(res.size())));
+  ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+
+  EXPECT_EQ(GetFileVersion(TmyString(copy.c_str())), 0x0001000200030004ull);
+  EXPECT_EQ(Str(GetFileVersionString(TmyString(copy.c_str()), false)), "1.2.3.4");
+  EXPECT_EQ(Str(GetFileVersionString(TmyString(copy.c_str()), true)), "1.23");
+  EXPECT_EQ(Str(GetFileVersionString(At("missing.dll"), false)), "");
+}
+
+// --- dialogs ------------------------------------------------------------------------
+
+const char kFilter[] = "Memories\0*.csc\0Texts\0*.txt;*.LOG\0All files\0*.*\0";
+
+TEST(FileDialogRules, FilterExtensionsAreTheLowerCaseLastExtension) {
+  TmyStringList ext(8, 0);
+  GetFilterExtensions(kFilter, &ext);
+  EXPECT_EQ(Entries(ext), (std::vector<std::string>{"csc", "log", "*"}));
+  struct Case {
+    const char* initial;
+    int index;
+  };
+  const Case cases[] = {{"C:\\d\\x.CSC", 1}, {"x.log", 2}, {"x.*", 3}, {"x.wav", 1}, {"", 1}, {"C:\\a.b\\noext", 1}};
+  for (const Case& c : cases) EXPECT_EQ(GetFilterIndexFor(&ext, TmyString(c.initial)), c.index) << c.initial;
+}
+
+TEST(FileDialogRules, OnlySavingAppendsAConcreteExtension) {
+  struct Case {
+    const char* chosen;
+    const char* ext;
+    bool saving;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"C:\\d\\name", "csc", true, "C:\\d\\name.csc"},
+      {"C:\\d\\name", "*", true, "C:\\d\\name"},
+      {"C:\\d\\name", "", true, "C:\\d\\name"},
+      {"C:\\d\\name.txt", "csc", true, "C:\\d\\name.txt"},
+      {"C:\\d\\name", "csc", false, "C:\\d\\name"},
+      {"C:\\d\\name", "*", false, "C:\\d\\name"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Str(CompleteDialogFileName(TmyString(c.chosen), TmyString(c.ext), c.saving)), c.result)
+        << c.chosen << " " << c.ext << " " << c.saving;
+}
+
+struct DialogScript {
+  BOOL answer = TRUE;
+  const char* choose = "";
+  DWORD chooseFilter = 1;
+  // What the dialog was started with.
+  DWORD startFilter = 0;
+  std::string startFile, startFolder, title;
+  bool defExtNull = false, saving = false;
+};
+DialogScript gScript;
+
+BOOL ScriptedDialog(OPENFILENAMEA* record, bool saving) {
+  gScript.saving = saving;
+  gScript.startFilter = record->nFilterIndex;
+  gScript.startFile = record->lpstrFile;
+  gScript.startFolder = record->lpstrInitialDir;
+  gScript.title = record->lpstrTitle;
+  gScript.defExtNull = record->lpstrDefExt == nullptr;
+  EXPECT_EQ(record->lStructSize, 88u);
+  EXPECT_EQ(record->nMaxFile, 260u);
+  std::strcpy(record->lpstrFile, gScript.choose);
+  record->nFilterIndex = gScript.chooseFilter;
+  return gScript.answer;
+}
+
+class FileDialogs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gScript = DialogScript();
+    SetFileDialogHook(ScriptedDialog);
+  }
+  void TearDown() override { SetFileDialogHook(nullptr); }
+};
+
+TEST_F(FileDialogs, OpenStartsOnTheInitialFilesFilterAndReturnsThePick) {
+  gScript.choose = "C:\\d\\picked";
+  TmyString r = OpenFileDialog(nullptr, kFilter, TmyString("C:\\d\\Old.CSC"), TmyString("Open"), TmyString(""), 0);
+  EXPECT_FALSE(gScript.saving);
+  EXPECT_EQ(gScript.startFilter, 1u);
+  EXPECT_EQ(gScript.startFile, "C:\\d\\Old.CSC");
+  EXPECT_EQ(gScript.startFolder, "C:\\d");
+  EXPECT_EQ(gScript.title, "Open");
+  EXPECT_TRUE(gScript.defExtNull);
+  EXPECT_EQ(Str(r), "C:\\d\\picked") << "an opened file is the file picked";
+}
+
+TEST_F(FileDialogs, SaveAppendsTheChosenFiltersExtensionButNeverAWildcard) {
+  gScript.choose = "C:\\d\\new";
+  gScript.chooseFilter = 2;
+  EXPECT_EQ(Str(SaveFileDialog(nullptr, kFilter, TmyString("C:\\d\\"), TmyString(""), TmyString("csc"), 0)),
+            "C:\\d\\new.log");
+  EXPECT_EQ(gScript.startFile, "") << "a folder alone gives no initial name";
+  EXPECT_FALSE(gScript.defExtNull);
+  gScript.chooseFilter = 3;
+  EXPECT_EQ(Str(SaveFileDialog(nullptr, kFilter, TmyString(""), TmyString(""), TmyString(""), 0)), "C:\\d\\new");
+}
+
+TEST_F(FileDialogs, CancelGivesTheEmptyString) {
+  gScript.answer = FALSE;
+  gScript.choose = "C:\\ignored";
+  EXPECT_EQ(Str(OpenFileDialog(nullptr, kFilter, TmyString(""), TmyString(""), TmyString(""), 0)), "");
+  EXPECT_EQ(Str(SaveFileDialog(nullptr, kFilter, TmyString(""), TmyString(""), TmyString(""), 0)), "");
+}
+
+TmyString ScriptedBrowse(HWND, TmyString initial, unsigned, TmyString) { return initial + "\\chosen"; }
+
+TEST(FolderDialog, BrowseGoesThroughItsHook) {
+  SetBrowseFolderHook(ScriptedBrowse);
+  EXPECT_EQ(Str(BrowseForFolder(nullptr, TmyString("C:\\start"), 0, TmyString("Pick"))), "C:\\start\\chosen");
+  SetBrowseFolderHook(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// String lists: line splitting, text files with exact bytes, CR LF text,
+// sorted lists, comma text and the change event.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "mystringlist.h"
+
+namespace {
+
+std::vector<std::string> Entries(const TmyStringList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const TmyString* s = list.GetString(unsigned(i));
+    out.emplace_back(s->GetText(), s->GetLength());
+  }
+  return out;
+}
+
+std::vector<std::wstring> Entries(const TmyWStringList& list) {
+  std::vector<std::wstring> out;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const TmyWString* s = list.GetString(unsigned(i));
+    out.emplace_back(s->GetText(), s->GetLength());
+  }
+  return out;
+}
+
+void Fill(TmyStringList& list, std::initializer_list<const char*> items) {
+  for (const char* s : items) list.Add(TmyString(s), -1);
+}
+
+struct ChangeCounter {
+  int count = 0;
+  TmyObject* lastSender = nullptr;
+  void Changed(TmyObject* sender) {
+    ++count;
+    lastSender = sender;
+  }
+};
+
+// A folder of its own under the temporary folder, removed with its files.
+class TempFolder {
+public:
+  TempFolder() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    path = std::string(base) + "vzsl" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path.c_str(), nullptr);
+  }
+  ~TempFolder() {
+    for (const std::string& f : created) DeleteFileA(f.c_str());
+    RemoveDirectoryA(path.c_str());
+  }
+  std::string File(const char* name) {
+    std::string f = path + "\\" + name;
+    created.push_back(f);
+    return f;
+  }
+  std::string path;
+  std::vector<std::string> created;
+};
+
+std::string ReadBytes(const std::string& file) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(h, &bytes[0], DWORD(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  return bytes;
+}
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  if (!bytes.empty()) WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+}
+
+struct SplitCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+const SplitCase kSplitCases[] = {
+    {"CrLfEndsOneLine", "a\r\nb", {"a", "b"}},
+    {"TrailingCrLfAddsNoEmptyLine", "a\r\n", {"a"}},
+    {"TwoLfGiveEmptyLine", "a\n\nb", {"a", "", "b"}},
+    {"LfCrIsTwoLineEnds", "a\n\rb", {"a", "", "b"}},
+    {"TwoCrGiveEmptyLine", "a\r\rb", {"a", "", "b"}},
+    {"LoneCrIsOneEmptyLine", "\r", {""}},
+    {"LoneLfIsOneEmptyLine", "\n", {""}},
+    {"LastLineWithoutEnd", "x\ry\nz\r\nw", {"x", "y", "z", "w"}},
+    {"EmptyBlockAddsNothing", "", {}},
+    {"HighBytesStayAsTheyAre", "\xe9t\xe9\r\n\xff", {"\xe9t\xe9", "\xff"}},
+};
+
+class StringListSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(StringListSplit, NarrowAddTextSplitsAtCrLfAndLoneEnds) {
+  const SplitCase& c = GetParam();
+  TmyStringList list(16, 0);
+  ChangeCounter counter;
+  list.OnChange.Bind(&ChangeCounter::Changed, &counter);
+  list.AddText(c.text.data(), unsigned(c.text.size()));
+  EXPECT_EQ(Entries(list), c.lines);
+  EXPECT_EQ(counter.count, 1) << "one change per block, also for an empty one";
+}
+
+TEST_P(StringListSplit, WideAddTextSplitsTheSameWay) {
+  const SplitCase& c = GetParam();
+  std::wstring wide(c.text.begin(), c.text.end());
+  for (wchar_t& ch : wide) ch = wchar_t(static_cast<unsigned char>(ch));
+  TmyWStringList list(16, 0);
+  list.AddText(wide.data(), unsigned(wide.size()));
+  std::vector<std::wstring> expected;
+  for (const std::string& l : c.lines) {
+    std::wstring w;
+    for (char ch : l) w += wchar_t(static_cast<unsigned char>(ch));
+    expected.push_back(w);
+  }
+  EXPECT_EQ(Entries(list), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StringListSplit, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(StringListFile, SaveWritesCrLfAfterEveryLineWithoutMark) {
+  TempFolder tmp;
+  std::string file = tmp.File("narrow.txt");
+  TmyStringList list(16, 0);
+  Fill(list, {"one", "", "t\xe9o", ""});
+  ASSERT_EQ(list.SaveToFile(TmyString(file.c_str()), false), 1);
+  EXPECT_EQ(ReadBytes(file), std::string("one\r\n\r\nt\xe9o\r\n\r\n"));
+
+  TmyStringList back(16, 0);
+  ASSERT_EQ(back.LoadFromFile(TmyString(file.c_str())), 1);
+  EXPECT_EQ(Entries(back), (std::vector<std::string>{"one", "", "t\xe9o", ""}));
+}
+
+TEST(StringListFile, SaveAppendsOnlyWhenAsked) {
+  TempFolder tmp;
+  std::string file = tmp.File("append.txt");
+  WriteBytes(file, "old\r\n");
+  TmyStringList list(16, 0);
+  Fill(list, {"new"});
+  ASSERT_EQ(list.SaveToFile(TmyString(file.c_str()), true), 1);
+  EXPECT_EQ(ReadBytes(file), "old\r\nnew\r\n");
+  ASSERT_EQ(list.SaveToFile(TmyString(file.c_str()), false), 1);
+  EXPECT_EQ(ReadBytes(file), "new\r\n");
+}
+
+TEST(StringListFile, LoadAcceptsEveryLineEndAndReplacesContents) {
+  TempFolder tmp;
+  std::string file = tmp.File("mixed.txt");
+  WriteBytes(file, "a\rb\nc\r\nlast");
+  TmyStringList list(16, 0);
+  Fill(list, {"stale", "entries"});
+  ChangeCounter counter;
+  list.OnChange.Bind(&ChangeCounter::Changed, &counter);
+  ASSERT_EQ(list.LoadFromFile(TmyString(file.c_str())), 1);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"a", "b", "c", "last"}));
+  EXPECT_EQ(counter.count, 3) << "one per entry cleared, then one for the text";
+}
+
+TEST(StringListFile, MissingOrEmptyFileLoadsNothingAndFails) {
+  TempFolder tmp;
+  std::string empty = tmp.File("empty.txt");
+  WriteBytes(empty, "");
+  TmyStringList list(16, 0);
+  Fill(list, {"x"});
+  EXPECT_EQ(list.LoadFromFile(TmyString((tmp.path + "\\missing.txt").c_str())), 0);
+  EXPECT_EQ(list.GetCount(), 0);
+  Fill(list, {"x"});
+  EXPECT_EQ(list.LoadFromFile(TmyString(empty.c_str())), 0);
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(StringListFile, SaveIntoMissingFolderFails) {
+  TempFolder tmp;
+  TmyStringList list(16, 0);
+  Fill(list, {"x"});
+  EXPECT_EQ(list.SaveToFile(TmyString((tmp.path + "\\no\\such.txt").c_str()), false), 0);
+}
+
+TEST(WStringListFile, SaveWritesUtf16LittleEndianWithCrLf) {
+  TempFolder tmp;
+  std::string file = tmp.File("wide.txt");
+  std::wstring wfile(file.begin(), file.end());
+  TmyWStringList list(16, 0);
+  list.Add(TmyWString(L"\u00e4\u20ac"), -1);
+  list.Add(TmyWString(L""), -1);
+  ASSERT_EQ(list.SaveToFile(TmyWString(wfile.c_str()), false), 1);
+  EXPECT_EQ(ReadBytes(file), std::string("\xe4\x00\xac\x20\r\x00\n\x00\r\x00\n\x00", 12));
+
+  TmyWStringList back(16, 0);
+  ASSERT_EQ(back.LoadFromFile(TmyWString(wfile.c_str())), 1);
+  EXPECT_EQ(Entries(back), (std::vector<std::wstring>{L"\u00e4\u20ac", L""}));
+}
+
+TEST(WStringListFile, LoadKeepsByteOrderMarkAndIgnoresOddByte) {
+  TempFolder tmp;
+  std::string file = tmp.File("bom.txt");
+  WriteBytes(file, std::string("\xff\xfe" "a\x00\n\x00" "b\x00" "c", 9));
+  std::wstring wfile(file.begin(), file.end());
+  TmyWStringList list(16, 0);
+  ASSERT_EQ(list.LoadFromFile(TmyWString(wfile.c_str())), 1);
+  EXPECT_EQ(Entries(list), (std::vector<std::wstring>{L"\ufeffa", L"b"}));
+}
+
+TEST(StringListText, CopyTextCountsAndCutsAtTheSize) {
+  TmyStringList list(16, 0);
+  Fill(list, {"ab", "", "cde"});
+  EXPECT_EQ(list.CopyText(nullptr, 1000), 2 + 2 + 0 + 2 + 3 + 2);
+  struct Cut {
+    unsigned size;
+    std::string text;
+  };
+  const Cut cuts[] = {
+      {1, "a"}, {2, "ab"}, {3, "ab\r"}, {4, "ab\r\n"}, {5, "ab\r\n\r"}, {8, "ab\r\n\r\ncd"}, {100, "ab\r\n\r\ncde\r\n"},
+  };
+  for (const Cut& c : cuts) {
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    int n = list.CopyText(buffer, c.size);
+    EXPECT_EQ(std::string(buffer, unsigned(n)), c.text) << "size " << c.size;
+    EXPECT_EQ(buffer[n], '#') << "nothing written past the text, no NUL";
+  }
+}
+
+TEST(StringListSorted, SortOrdersByBytesAndSearchFindsExactOrPrefix) {
+  TmyStringList list(16, 0);
+  Fill(list, {"abcd", "\xe9", "abc", "b", "ab", "abc"});
+  list.Sort();
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"ab", "abc", "abc", "abcd", "b", "\xe9"}));
+  int exact = list.BinarySearch("abc");
+  EXPECT_TRUE(exact == 1 || exact == 2);
+  EXPECT_EQ(list.BinarySearch("abcd"), 3);
+  EXPECT_EQ(list.BinarySearch("abx"), -1);
+  int prefix = list.BinarySearch("abzz", 2);
+  ASSERT_GE(prefix, 0);
+  EXPECT_EQ(list.GetString(unsigned(prefix))->SubString(0, 2), "ab");
+  TmyStringList empty(4, 0);
+  EXPECT_EQ(empty.BinarySearch("a"), -1);
+}
+
+TEST(StringListSorted, WideSearchMatchesWhenOneTextIsPrefixOfTheOther) {
+  TmyWStringList list(16, 0);
+  list.Add(TmyWString(L"abcd"), -1);
+  EXPECT_EQ(list.BinarySearch(L"abc"), 0);
+  EXPECT_EQ(list.BinarySearch(L"abd"), -1);
+}
+
+TEST(StringListSorted, AddSortedInsertsBeforeEqualEntries) {
+  TmyStringList list(16, 0);
+  EXPECT_EQ(list.AddSorted(TmyString("c")), 0);
+  EXPECT_EQ(list.AddSorted(TmyString("a")), 0);
+  ChangeCounter counter;
+  list.OnChange.Bind(&ChangeCounter::Changed, &counter);
+  EXPECT_EQ(list.AddSorted(TmyString("b")), 1);
+  EXPECT_EQ(counter.count, 2) << "Add plus one more for a new string";
+  list.GetString(2)->SetTag(7);  // marks the old "c"
+  EXPECT_EQ(list.AddSorted(TmyString("c")), 2);
+  EXPECT_EQ(counter.count, 3) << "only the Add for a string already present";
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"a", "b", "c", "c"}));
+  EXPECT_EQ(list.GetString(3)->GetTag(), 7) << "the new copy goes before the equal one";
+}
+
+TEST(StringListSorted, RemoveDuplicatesDropsOnlyAdjacentRepeats) {
+  TmyStringList list(16, 0);
+  Fill(list, {"a", "a", "b", "a"});
+  ChangeCounter counter;
+  list.OnChange.Bind(&ChangeCounter::Changed, &counter);
+  list.RemoveDuplicates();
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(counter.count, 2);
+}
+
+struct CommaCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> items;
+};
+
+const CommaCase kCommaCases[] = {
+    {"QuotedItemsWithDoubledQuote", "\"a\",\"b\"\"c\",\"\"", {"a", "b\"c", ""}},
+    {"TrailingCommaAddsEmptyItem", "x,y,", {"x", "y", ""}},
+    {"UnquotedItemKeepsSpaceBeforeComma", " a , b", {"a ", "b"}},
+    {"LeadingTabDropped", "\tz", {"z"}},
+    {"LeadingHighByteKept", "\xe9t\xe9,x", {"\xe9t\xe9", "x"}},
+    {"TextAfterClosingQuoteIsOwnItem", "\"a\"b,c", {"a", "b", "c"}},
+    {"EmptyTextGivesNoItem", "", {}},
+    {"BlanksOnlyGiveNoItem", "  \t ", {}},
+};
+
+class StringListComma : public ::testing::TestWithParam<CommaCase> {};
+
+TEST_P(StringListComma, SetCommaTextSplitsItems) {
+  const CommaCase& c = GetParam();
+  TmyStringList list(16, 0);
+  Fill(list, {"old"});
+  list.SetCommaText(TmyString(c.text.c_str()));
+  EXPECT_EQ(Entries(list), c.items);
+}
+
+TEST_P(StringListComma, WideSetCommaTextSplitsTheSameWay) {
+  const CommaCase& c = GetParam();
+  std::wstring wide;
+  for (char ch : c.text) wide += wchar_t(static_cast<unsigned char>(ch));
+  TmyWStringList list(16, 0);
+  list.SetCommaText(TmyWString(wide.c_str()));
+  std::vector<std::wstring> expected;
+  for (const std::string& l : c.items) {
+    std::wstring w;
+    for (char ch : l) w += wchar_t(static_cast<unsigned char>(ch));
+    expected.push_back(w);
+  }
+  EXPECT_EQ(Entries(list), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StringListComma, ::testing::ValuesIn(kCommaCases),
+                         [](const ::testing::TestParamInfo<CommaCase>& info) { return std::string(info.param.name); });
+
+TEST(StringListComma, GetCommaTextQuotesEveryItemAndRoundTrips) {
+  TmyStringList list(16, 0);
+  EXPECT_EQ(list.GetCommaText(), "");
+  Fill(list, {""});
+  EXPECT_EQ(list.GetCommaText(), "\"\"");
+  list.Delete(0);
+  Fill(list, {"a", "b\"c", "", "d, e"});
+  TmyString text = list.GetCommaText();
+  EXPECT_EQ(text, "\"a\",\"b\"\"c\",\"\",\"d, e\"");
+  TmyStringList back(16, 0);
+  back.SetCommaText(text);
+  EXPECT_EQ(Entries(back), Entries(list));
+}
+
+TEST(StringListEntries, OutOfRangeGivesSharedEmptyAndChangesNothing) {
+  TmyStringList list(16, 0);
+  Fill(list, {"a", "b"});
+  EXPECT_EQ(list.GetString(2), list.GetString(unsigned(-1)));
+  EXPECT_EQ(list.GetString(2)->GetLength(), 0u);
+  EXPECT_EQ(list.SetString(2, TmyString("x")), 0);
+  EXPECT_EQ(list.SetString(1, TmyString("x")), 1);
+  list.Delete(2);
+  list.Delete(-1);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"a", "x"}));
+}
+
+TEST(StringListEntries, AddInsertsCopiesAtIndexAndRespectsMaximum) {
+  TmyStringList list(1, 2);
+  TmyString s("b");
+  list.Add(s, -1);
+  list.Add(TmyString("a"), 0);
+  list.Add(TmyString("c"), -1);  // over the maximum: dropped
+  s = "changed";
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(StringListEvents, ChangeFiresWithListAsSenderAndNotOnDestruction) {
+  ChangeCounter counter;
+  {
+    TmyStringList list(16, 0);
+    list.OnChange.Bind(&ChangeCounter::Changed, &counter);
+    Fill(list, {"b", "a"});
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(counter.lastSender, &list);
+    list.Sort();
+    EXPECT_EQ(counter.count, 3);
+    list.SetString(0, TmyString("z"));
+    list.CopyText(nullptr, 100);
+    list.GetCommaText();
+    EXPECT_EQ(counter.count, 3) << "reading and SetString fire nothing";
+    list.SetCommaText(TmyString("p,q,r"));
+    EXPECT_EQ(counter.count, 3 + 2 + 3 + 1) << "per removal, per item, once at the end";
+    list.Delete(0);
+    EXPECT_EQ(counter.count, 10);
+  }
+  EXPECT_EQ(counter.count, 10);
+}
+
+}  // namespace
