@@ -12,6 +12,7 @@
 #include "device.h"
 #include "devicekernels.h"
 #include "dsptables.h"
+#include "fft.h"
 #include "enumerator.h"
 #include "fir_f32.h"
 #include "fir_f32_2ch.h"
@@ -57,7 +58,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   dsp::InitDspTables();
   dsp::InitFIR_F32Kernels(features);
   dsp::InitFIR_F32_2CHKernels(features);
-  // InitFFTKernelsF32 (features) and InitFFTKernelsF64 (features) go here.
+  dsp::InitFFTKernelsF32(features);
+  dsp::InitFFTKernelsF64(features);
   dsp::InitOscillatorKernels(dsp::GetCpuFeatures());
   InitDeviceKernels(static_cast<uint8_t>(features));
   // The demodulator kernels' initialiser follows here once the demodulators exist.

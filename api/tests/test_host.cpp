@@ -51,7 +51,7 @@ class Library : public ::testing::Test {
   void SetUp() override {
     if (!module_) module_ = LoadLibraryA("HalvexAPI.dll");
     ASSERT_NE(module_, nullptr) << GetLastError();
-    create_ = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(GetProcAddress(module_, "CreateInstance"));
+    create_ = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(module_, "CreateInstance")));
     ASSERT_NE(create_, nullptr);
   }
   template <typename T>
