@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "myfile.h"
+#include "mylocks.h"
 #include "myregistry.h"
 #include "mysysinfo.h"
 
@@ -180,6 +181,9 @@ TmyApplication::TmyApplication()
     }
   }
 
+  // Locks count their hits and waiting time in debug runs only.
+  gCriticalSectionProfiling = traceFlags != 0;
+
   if (gDebugFlags & 2) {
     TmyString path = LogFilePathFor(GetParam(0));
     if (path.GetLength()) {
@@ -262,6 +266,7 @@ void TmyApplication::SetDebugFlags(unsigned flags) {
   quit = 0;
   traceFlags = flags;
   gDebugFlags = flags;
+  gCriticalSectionProfiling = flags != 0;
   if (flags && !profiler) {
     profiler = new TmyProfiler;
   } else if (!flags && profiler) {

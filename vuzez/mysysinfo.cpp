@@ -47,34 +47,28 @@ int WorkAreaEdge(int x, int y, int which) {
   }
 }
 
-// Fills `status` from the 64-bit query on the NT family, else from the old one.
-void QueryMemory(uint64_t* availPhys, uint64_t* totalPhys, uint64_t* usedPage, uint64_t* totalVirt) {
+struct MemoryFigures {
+  uint64_t availPhys, totalPhys, usedPageFile, totalVirtual;
+};
+
+// The 64-bit query on the NT family, else (or when it is missing) the old one.
+MemoryFigures QueryMemory() {
   if (GetWindowsVersionCode(nullptr) >= kWinVerNT4) {
     if (!gGlobalMemoryStatusExLooked) {
       gGlobalMemoryStatusEx = KernelProc<GlobalMemoryStatusExProc>("GlobalMemoryStatusEx");
       gGlobalMemoryStatusExLooked = true;
     }
-    if (gGlobalMemoryStatusEx) {
-      MEMORYSTATUSEX ex;
-      std::memset(&ex, 0, sizeof ex);
-      ex.dwLength = sizeof ex;
-      if (gGlobalMemoryStatusEx(&ex)) {
-        *availPhys = ex.ullAvailPhys;
-        *totalPhys = ex.ullTotalPhys;
-        *usedPage = ex.ullTotalPageFile - ex.ullAvailPageFile;
-        *totalVirt = ex.ullTotalVirtual;
-        return;
-      }
-    }
+    MEMORYSTATUSEX ex;
+    std::memset(&ex, 0, sizeof ex);
+    ex.dwLength = sizeof ex;
+    if (gGlobalMemoryStatusEx && gGlobalMemoryStatusEx(&ex))
+      return {ex.ullAvailPhys, ex.ullTotalPhys, ex.ullTotalPageFile - ex.ullAvailPageFile, ex.ullTotalVirtual};
   }
   MEMORYSTATUS st;
   std::memset(&st, 0, sizeof st);
   st.dwLength = sizeof st;
   GlobalMemoryStatus(&st);
-  *availPhys = st.dwAvailPhys;
-  *totalPhys = st.dwTotalPhys;
-  *usedPage = st.dwTotalPageFile - st.dwAvailPageFile;
-  *totalVirt = st.dwTotalVirtual;
+  return {st.dwAvailPhys, st.dwTotalPhys, uint64_t(st.dwTotalPageFile - st.dwAvailPageFile), st.dwTotalVirtual};
 }
 
 const char* const kWindowsNames[] = {
@@ -564,26 +558,10 @@ TmyString GetCpuName(TmyString vendor, int family, int revision) {
   return name ? TmyString(name) : vendor;
 }
 
-uint64_t GetAvailablePhysicalMemory() {
-  uint64_t a, t, u, v;
-  QueryMemory(&a, &t, &u, &v);
-  return a;
-}
-uint64_t GetTotalPhysicalMemory() {
-  uint64_t a, t, u, v;
-  QueryMemory(&a, &t, &u, &v);
-  return t;
-}
-uint64_t GetUsedPageFile() {
-  uint64_t a, t, u, v;
-  QueryMemory(&a, &t, &u, &v);
-  return u;
-}
-uint64_t GetTotalVirtualMemory() {
-  uint64_t a, t, u, v;
-  QueryMemory(&a, &t, &u, &v);
-  return v;
-}
+uint64_t GetAvailablePhysicalMemory() { return QueryMemory().availPhys; }
+uint64_t GetTotalPhysicalMemory() { return QueryMemory().totalPhys; }
+uint64_t GetUsedPageFile() { return QueryMemory().usedPageFile; }
+uint64_t GetTotalVirtualMemory() { return QueryMemory().totalVirtual; }
 
 BOOL IsWow64() {
   using Proc = BOOL(WINAPI*)(HANDLE, PBOOL);

@@ -29,6 +29,18 @@ std::vector<std::wstring> Entries(const TmyWStringList& list) {
   return out;
 }
 
+// Bytes as the UTF-16 code units of the same values.
+std::wstring Widen(const std::string& s) {
+  std::wstring w;
+  for (char ch : s) w += wchar_t(static_cast<unsigned char>(ch));
+  return w;
+}
+std::vector<std::wstring> Widen(const std::vector<std::string>& v) {
+  std::vector<std::wstring> w;
+  for (const std::string& s : v) w.push_back(Widen(s));
+  return w;
+}
+
 void Fill(TmyStringList& list, std::initializer_list<const char*> items) {
   for (const char* s : items) list.Add(TmyString(s), -1);
 }
@@ -114,17 +126,10 @@ TEST_P(StringListSplit, NarrowAddTextSplitsAtCrLfAndLoneEnds) {
 
 TEST_P(StringListSplit, WideAddTextSplitsTheSameWay) {
   const SplitCase& c = GetParam();
-  std::wstring wide(c.text.begin(), c.text.end());
-  for (wchar_t& ch : wide) ch = wchar_t(static_cast<unsigned char>(ch));
+  std::wstring wide = Widen(c.text);
   TmyWStringList list(16, 0);
   list.AddText(wide.data(), unsigned(wide.size()));
-  std::vector<std::wstring> expected;
-  for (const std::string& l : c.lines) {
-    std::wstring w;
-    for (char ch : l) w += wchar_t(static_cast<unsigned char>(ch));
-    expected.push_back(w);
-  }
-  EXPECT_EQ(Entries(list), expected);
+  EXPECT_EQ(Entries(list), Widen(c.lines));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringListSplit, ::testing::ValuesIn(kSplitCases),
@@ -310,17 +315,9 @@ TEST_P(StringListComma, SetCommaTextSplitsItems) {
 
 TEST_P(StringListComma, WideSetCommaTextSplitsTheSameWay) {
   const CommaCase& c = GetParam();
-  std::wstring wide;
-  for (char ch : c.text) wide += wchar_t(static_cast<unsigned char>(ch));
   TmyWStringList list(16, 0);
-  list.SetCommaText(TmyWString(wide.c_str()));
-  std::vector<std::wstring> expected;
-  for (const std::string& l : c.items) {
-    std::wstring w;
-    for (char ch : l) w += wchar_t(static_cast<unsigned char>(ch));
-    expected.push_back(w);
-  }
-  EXPECT_EQ(Entries(list), expected);
+  list.SetCommaText(TmyWString(Widen(c.text).c_str()));
+  EXPECT_EQ(Entries(list), Widen(c.items));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringListComma, ::testing::ValuesIn(kCommaCases),
