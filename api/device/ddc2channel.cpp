@@ -1,6 +1,8 @@
 // TDDC2Channel: construction and the feed rings' blocks.
 #include "ddc2channel.h"
 
+#include "apicore.h"
+
 namespace halvex {
 
 TDDC2Channel::TDDC2Channel(TDevice* device, uint32_t index) : Device(device), Index(index) {
@@ -20,10 +22,7 @@ TDDC2Channel::~TDDC2Channel() {
 }
 
 namespace {
-float* PageFloats(uint32_t pairs) {
-  return static_cast<float*>(
-      VirtualAlloc(nullptr, static_cast<size_t>(pairs) * 8, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-}
+float* PageFloats(uint32_t pairs) { return static_cast<float*>(PageAlloc(static_cast<size_t>(pairs) * 8)); }
 }  // namespace
 
 bool TDDC2Channel::AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length) {
@@ -50,11 +49,11 @@ void TDDC2Channel::FreeFeed() {
   FullDDC2.Clear();
   Filling = nullptr;
   for (TBlockDescriptor& d : InputBlocks) {
-    if (d.Data) VirtualFree(d.Data, 0, MEM_RELEASE);
+    PageFree(d.Data);
     d = {};
   }
   for (TBlockDescriptor& d : DDC2Blocks) {
-    if (d.Data) VirtualFree(d.Data, 0, MEM_RELEASE);
+    PageFree(d.Data);
     d = {};
   }
 }

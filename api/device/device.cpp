@@ -17,12 +17,6 @@ const uint32_t kHighPassEdges[4] = {850000, 2400000, 5400000, 11800000};
 constexpr uint32_t kMaxFrequency = 50000000;
 const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 
-void* PageAlloc(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
-template <typename T>
-void PageFree(T*& p) {
-  if (p) VirtualFree(p, 0, MEM_RELEASE);
-  p = nullptr;
-}
 }  // namespace
 
 TDevice::TDevice() {

@@ -22,6 +22,18 @@ inline BOOL Fail(DWORD code) {
 // A Windows error number (0 = success) turned into the BOOL convention.
 inline BOOL FromCode(DWORD code) { return code ? Fail(code) : Succeed(); }
 
+// --- stream memory ---------------------------------------------------------------
+// Stream buffers are whole committed pages, allocated at a stream's start.
+inline void* PageAlloc(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+// Frees a PageAlloc block and clears the pointer.
+template <typename T>
+void PageFree(T*& p) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+  p = nullptr;
+}
+
 // --- worker threads -----------------------------------------------------------
 // A worker thread: created suspended, given its priority, resumed, ended by
 // its own manual-reset stop event and joined without a time limit.

@@ -33,10 +33,6 @@ void LcgJump(uint32_t k, uint32_t* a, uint32_t* c) {
   *c = rc;
 }
 
-void* PageAlloc(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
-void PageFree(void* p) {
-  if (p) VirtualFree(p, 0, MEM_RELEASE);
-}
 
 }  // namespace
 

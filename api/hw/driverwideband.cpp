@@ -10,11 +10,6 @@
 namespace halvex {
 
 namespace {
-void* PageAlloc(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
-void PageFree(void*& p) {
-  if (p) VirtualFree(p, 0, MEM_RELEASE);
-  p = nullptr;
-}
 
 std::unique_ptr<dsp::TFIR_F32_2CH> MakeLowpassStage() {
   auto f = std::make_unique<dsp::TFIR_F32_2CH>();
@@ -45,9 +40,7 @@ TDriverWideband::TDriverWideband() {
 TDriverWideband::~TDriverWideband() {
   Thread.Stop();
   for (void*& b : InputBuffers) PageFree(b);
-  void* out = Output;
-  PageFree(out);
-  Output = nullptr;
+  PageFree(Output);
 }
 
 DWORD TDriver::StartWidebandStream() {
@@ -69,9 +62,7 @@ DWORD TDriver::StartWidebandStream() {
     b = PageAlloc(static_cast<size_t>(w.InputSamples) * 8);
     if (!b) {
       for (void*& x : w.InputBuffers) PageFree(x);
-      void* out = w.Output;
-      PageFree(out);
-      w.Output = nullptr;
+      PageFree(w.Output);
       w.FreeRing.Clear();
       return ERROR_OUTOFMEMORY;
     }
@@ -82,9 +73,7 @@ DWORD TDriver::StartWidebandStream() {
   if (err) {
     w.Running = 0;
     for (void*& x : w.InputBuffers) PageFree(x);
-    void* out = w.Output;
-    PageFree(out);
-    w.Output = nullptr;
+    PageFree(w.Output);
     w.FreeRing.Clear();
   }
   return err;
@@ -97,9 +86,7 @@ void TDriver::StopWidebandStream() {
   w.FreeRing.Clear();
   w.FilledRing.Clear();
   for (void*& b : w.InputBuffers) PageFree(b);
-  void* out = w.Output;
-  PageFree(out);
-  w.Output = nullptr;
+  PageFree(w.Output);
 }
 
 void TDriver::DeliverWidebandOutput(float* block, uint32_t count) {

@@ -1,0 +1,40 @@
+// Page allocations of the DDC2 channel pipeline and their failure seam.
+#include "ddc2alloc.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace halvex {
+
+namespace {
+std::atomic<int32_t> gSkip{0};
+std::atomic<int32_t> gFail{0};
+}  // namespace
+
+bool AllocationSeamFails() {
+  if (gFail.load(std::memory_order_relaxed) <= 0) return false;
+  if (gSkip.load(std::memory_order_relaxed) > 0) {
+    gSkip.fetch_sub(1);
+    return false;
+  }
+  return gFail.fetch_sub(1) > 0;
+}
+
+void SetAllocationFailure(int32_t skip, int32_t count) {
+  gSkip = skip;
+  gFail = count;
+}
+
+float* AllocateFloats(size_t count) {
+  if (AllocationSeamFails()) return nullptr;
+  if (count == 0) count = 1;
+  if (count > SIZE_MAX / sizeof(float)) return nullptr;
+  return static_cast<float*>(VirtualAlloc(nullptr, count * sizeof(float), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+void FreeFloats(float* p) {
+  if (p) VirtualFree(p, 0, MEM_RELEASE);
+}
+
+}  // namespace halvex

@@ -1,0 +1,165 @@
+// TDemodulator: the demodulator of one DDC2 channel. It takes the channel's
+// processed complex baseband (tuned frequency at 0 Hz) block by block and
+// hands real audio to the channel's audio stage; the code tables of the
+// demodulator parameters and state readings live here too.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+#include "fir_f32.h"
+
+namespace halvex {
+
+struct TAudioStage;
+struct TDemodulator;
+
+// Parameter codes of SetDemodulatorParam / GetDemodulatorParam.
+enum HalvexDemodulatorParamCode : uint32_t {
+  DEMODULATOR_PARAM_AMS_SIDEBAND = 1,        // u32 DemodulatorSideband
+  DEMODULATOR_PARAM_AMS_RANGES = 2,          // two u32: capture range, lock range (Hz)
+  DEMODULATOR_PARAM_TONE_FREQUENCY = 3,      // i32 Hz
+  DEMODULATOR_PARAM_DRM_AUDIO_SERVICE = 4,   // u32 0..4
+  DEMODULATOR_PARAM_DRM_DATA_SERVICE = 5,    // u32 0..4
+  DEMODULATOR_PARAM_DSB_SIDEBAND = 6,        // u32 DemodulatorSideband
+  DEMODULATOR_PARAM_ISB_SIDEBAND = 7,        // u32 DemodulatorSideband
+};
+
+// State codes of GetDemodulatorState.
+enum HalvexDemodulatorStateCode : uint32_t {
+  DEMODULATOR_STATE_AMS_LOCK = 1,            // u32
+  DEMODULATOR_STATE_AMS_CARRIER_OFFSET = 2,  // double Hz
+  DEMODULATOR_STATE_AM_DEPTH = 3,            // double per cent
+  DEMODULATOR_STATE_TUNING_ERROR = 4,        // i32 Hz
+  DEMODULATOR_STATE_DRM_STATUS = 5,          // HalvexDRMStatus, 8740 bytes
+  DEMODULATOR_STATE_FM_DEVIATION = 6,        // u32 Hz
+  DEMODULATOR_STATE_DSB_LOCK = 7,            // u32
+  DEMODULATOR_STATE_DSB_CARRIER_OFFSET = 8,  // double Hz
+};
+
+enum DemodulatorSideband : uint32_t {
+  SIDEBAND_LOWER = 1,
+  SIDEBAND_UPPER = 2,
+  SIDEBAND_BOTH = 3,
+};
+
+// Size of the host's DRM status record (state code 5).
+inline constexpr uint32_t kDRMStatusSize = 8740;
+
+// What the demodulator reads from its channel and device: the DDC2 rate,
+// the device's phasor table (SampleRate pairs cos 2 pi k/N, -sin 2 pi k/N)
+// and the channel's DDC2 block length. The channel keeps it current.
+struct TDDC2Link {
+  uint32_t SampleRate = 0;
+  uint32_t Bandwidth = 0;
+  uint32_t BlockLength = 0;
+  const float* Phasors = nullptr;
+};
+
+// A kernel works in place on one block of BlockLength I/Q pairs and the
+// work buffer.
+using DemodulatorKernel = void (*)(TDemodulator* d, float* block);
+
+// A plain record (no virtual table) embedded in its channel. Every
+// operation runs under the channel's processing lock, or while the
+// channel's processing thread cannot run.
+struct TDemodulator {
+  TDemodulator();
+  ~TDemodulator();
+  TDemodulator(const TDemodulator&) = delete;
+  TDemodulator& operator=(const TDemodulator&) = delete;
+
+  uint32_t BlockLength = 0;  // pairs in, samples out; 0 while audio is stopped
+  uint32_t InputRate = 0;    // DDC2 rate
+  uint32_t OutputRate = 0;   // 48000 in DRM, else InputRate
+  const TDDC2Link* Link = nullptr;  // the owning channel's rates and tables
+  TAudioStage* Audio = nullptr;     // the owning channel's audio stage
+  uint32_t Mode;
+  uint8_t IsFM = 0;
+  const float* Phasors = nullptr;
+  float* WorkBuffer = nullptr;  // 2 x BlockLength floats, whole pages
+  float DcB = 0, DcA = 0;
+  float DcState = 0, DcState2 = 0;
+  float Depth = 0;
+  float DepthNewWeight = 0.5f, DepthOldWeight = 0.5f;
+  // Carrier loop of the synchronous detector.
+  float LockLevel = 0, LockB = 0, LockA = 0, FrequencyMin = 0, FrequencyMax = 0;
+  float LoopAlpha = 0, LoopBeta = 0, CarrierPhase = 0, PhaseError = 0, CarrierFrequency = 0;
+  dsp::TFIR_F32 DRMResampler;
+  dsp::TFIR_F32 DRMHighPass;
+  uint8_t DRMLowRate = 0;
+  uint32_t DRMSinePhase = 0;
+  // Decoding process state. The decoding process itself is not part of this
+  // build yet: starting it reports DRMStartError and the exchange drops the
+  // samples while DRMNotRunning is set.
+  uint8_t DRMNotRunning = 1;
+  uint32_t DRMStartError = 0;
+  uint32_t DRMFill = 0;  // samples in the request being built
+  uint32_t DRMRestart = 0;
+  uint32_t DRMAudioService = 1;
+  uint32_t DRMDataService = 0;
+  int32_t ToneFrequency = 800;
+  uint32_t MixIndex = 0;
+  uint32_t MixStep = 0;
+  float DelayLine[512] = {};
+  uint32_t DelayIndex = 0;
+  dsp::TFIR_F32 Hilbert;
+  uint32_t ISBSideband = SIDEBAND_BOTH;
+  uint32_t AMSSideband = SIDEBAND_BOTH;
+  uint32_t CaptureRange = 3000;
+  uint32_t LockRange = 100;
+  uint8_t Locked = 0;
+  int32_t LockDelay = 0;
+  uint32_t DSBSideband = SIDEBAND_BOTH;
+  float FmPrevI = 0, FmPrevQ = 0;
+  float FmMean = 0;
+  float FmDeviation = 0;
+  float FmB = 0, FmA = 0;
+  DemodulatorKernel ModeKernel;
+  DemodulatorKernel CombineKernel;
+  DemodulatorKernel SyncOutputKernel;
+
+  // False for a code the library does not demodulate (nothing changes).
+  bool SetMode(uint32_t mode);
+  // Follows every mode, rate, stream or audio change. False when a new work
+  // buffer cannot be allocated: the old one (and BlockLength) are kept and
+  // Demodulate drops blocks of another length.
+  bool Configure(bool resetMeasurements);
+  void Demodulate(float* block);
+  void SelectSidebandCombiner(uint32_t sideband);
+  // The output step: through the channel's 48 kHz resampler when it is in
+  // use, into the audio stage; nothing while audio playback is active.
+  void Emit(float* samples, uint32_t count);
+
+  // Synchronous detector.
+  void ResetSyncLoop();
+  void SetSyncRanges(uint32_t captureHz, uint32_t lockHz);
+
+  // The device slots 76 to 78 without the lock: 0 or a Windows error.
+  uint32_t SetParam(uint32_t code, const void* buffer, uint32_t size);
+  uint32_t GetParam(uint32_t code, void* buffer, uint32_t size) const;
+  uint32_t GetState(uint32_t code, void* buffer, uint32_t size) const;
+
+  // DRM: the front half (mix to the intermediate frequency and resample to
+  // 48000 Hz into the work buffer; returns the sample count) and the shaping
+  // into 16-bit samples at the front of the work buffer (IF moved to
+  // 12000 Hz at the low rates, saturated to -32768..32767).
+  uint32_t ResampleDRM(float* block);
+  const int16_t* ShapeDRMSamples(uint32_t count);
+  uint32_t StartDRMProcess();
+  void StopDRMProcess();
+
+  // The mode kernels with a single implementation.
+  static void DemodulateCW(TDemodulator* d, float* block);
+  static void DemodulateISB(TDemodulator* d, float* block);
+  static void DemodulateDRM(TDemodulator* d, float* block);
+  // Split, delay, Hilbert and CombineKernel: ISB and the single-sideband
+  // synchronous output.
+  static void RunHilbertPath(TDemodulator* d, float* block);
+
+ private:
+  void ComputeCWStep();
+  void PlanDRM();
+};
+
+}  // namespace halvex
