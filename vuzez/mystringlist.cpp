@@ -229,7 +229,8 @@ using WideCore = Core<TmyWStringList, TmyWString, wchar_t>;
 
 // --- TmyStringList -----------------------------------------------------------------
 
-TmyString TmyStringList::sEmpty("");
+// Built early: lists may be read during the start-up of other globals.
+TmyString TmyStringList::sEmpty __attribute__((init_priority(250)))("");
 
 TmyStringList::TmyStringList(int initialCount, int maxCount)
     : TmyList(unsigned(initialCount), unsigned(maxCount)) {
@@ -325,7 +326,7 @@ void TmyStringList::RemoveDuplicates() {
 
 // --- TmyWStringList --------------------------------------------------------------------
 
-TmyWString TmyWStringList::sEmpty(L"");
+TmyWString TmyWStringList::sEmpty __attribute__((init_priority(250)))(L"");
 
 TmyWStringList::TmyWStringList(int initialCount, int maxCount)
     : TmyList(unsigned(initialCount), unsigned(maxCount)) {

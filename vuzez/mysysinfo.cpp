@@ -35,9 +35,9 @@ TmyString RootOf(char drive) {
 int WorkAreaEdge(int x, int y, int which) {
   POINT pt = {x, y};
   HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
-  MONITORINFO info;
+  MONITORINFOEXA info;
   std::memset(&info, 0, sizeof info);
-  info.cbSize = sizeof info;  // 40: the work area needs no device name
+  info.cbSize = sizeof info;  // 72
   if (!monitor || !GetMonitorInfoA(monitor, &info)) return 0;
   switch (which) {
     case 0: return info.rcWork.left;
