@@ -319,6 +319,37 @@ TEST_F(ApplicationThunks, WindowMessageThroughThunkReachesItsObject) {
   EXPECT_EQ(gApplication.ControlByThunk(t2), &second);
 }
 
+struct TimerTarget {
+  int ticks = 0;
+  UINT_PTR id = 0;
+  static LRESULT CALLBACK Proc(void* object, UINT message, WPARAM wParam, LPARAM) {
+    TimerTarget* self = static_cast<TimerTarget*>(object);
+    if (message == WM_TIMER) {
+      ++self->ticks;
+      self->id = wParam;
+    }
+    return 0;
+  }
+};
+
+TEST_F(ApplicationThunks, ThreadTimerThroughThunkReachesItsObject) {
+  TimerTarget target;
+  void* t = gApplication.AllocThunk(&TimerTarget::Proc, &target);
+  ASSERT_TRUE(t);
+  taken.push_back(t);
+  UINT_PTR id = SetTimer(nullptr, 0, 1, reinterpret_cast<TIMERPROC>(t));
+  ASSERT_NE(id, 0u);
+  // Wait on the queue, not on the clock: the first WM_TIMER ends the wait.
+  DWORD start = GetTickCount();
+  while (target.ticks == 0 && GetTickCount() - start < 10000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_TIMER);
+    gApplication.ProcessMessages(nullptr);
+  }
+  KillTimer(nullptr, id);
+  EXPECT_GE(target.ticks, 1);
+  EXPECT_EQ(target.id, id);
+}
+
 TEST_F(ApplicationThunks, FreedThunkEndsInOrphanProcAndSlotIsReused) {
   ThunkWindow w;
   ThunkTarget target;
