@@ -7,25 +7,12 @@
 
 #include "halvexdevice.h"
 #include "halvexhw.h"
+#include "halvexio.h"
 #include "halvexregs.h"
 
 namespace R = HalvexRegs;
 
 namespace {
-
-inline volatile ULONG* At(PVOID base, ULONG offset) {
-  return reinterpret_cast<volatile ULONG*>(reinterpret_cast<ULONG_PTR>(base) + offset);
-}
-inline ULONG FpgaRead(HalvexDeviceExtension* x, ULONG offset) { return READ_REGISTER_ULONG(At(x->Bar0, offset)); }
-inline VOID FpgaWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(At(x->Bar0, offset), value);
-  KeMemoryBarrier();
-}
-inline ULONG BridgeRead(HalvexDeviceExtension* x, ULONG offset) { return READ_REGISTER_ULONG(At(x->Bridge, offset)); }
-inline VOID BridgeWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(At(x->Bridge, offset), value);
-  KeMemoryBarrier();
-}
 
 inline PLIST_ENTRY Link(PIRP irp) { return &irp->Tail.Overlay.ListEntry; }
 inline PIRP IrpOf(PLIST_ENTRY e) { return CONTAINING_RECORD(e, IRP, Tail.Overlay.ListEntry); }

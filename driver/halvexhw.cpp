@@ -4,39 +4,15 @@
 #include "halvexhw.h"
 
 #include "halvexdevice.h"
+#include "halvexio.h"
 #include "halvexregs.h"
 
 namespace R = HalvexRegs;
 
 namespace {
 
-// --- register access: full barrier after every write -------------------------
-
-inline volatile ULONG* At(PVOID base, ULONG offset) {
-  return reinterpret_cast<volatile ULONG*>(reinterpret_cast<ULONG_PTR>(base) + offset);
-}
-inline ULONG BridgeRead(HXEXT* x, ULONG offset) { return READ_REGISTER_ULONG(At(x->Bridge, offset)); }
-inline VOID BridgeWrite(HXEXT* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(At(x->Bridge, offset), value);
-  KeMemoryBarrier();
-}
-// Write and read back, which flushes the posted write to the card.
-inline VOID BridgeWriteFlush(HXEXT* x, ULONG offset, ULONG value) {
-  BridgeWrite(x, offset, value);
-  (void)BridgeRead(x, offset);
-}
 inline VOID BridgeSet(HXEXT* x, ULONG offset, ULONG bits) { BridgeWriteFlush(x, offset, BridgeRead(x, offset) | bits); }
 inline VOID BridgeClear(HXEXT* x, ULONG offset, ULONG bits) { BridgeWriteFlush(x, offset, BridgeRead(x, offset) & ~bits); }
-inline ULONG FpgaRead(HXEXT* x, ULONG offset) { return READ_REGISTER_ULONG(At(x->Bar0, offset)); }
-inline VOID FpgaWrite(HXEXT* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(At(x->Bar0, offset), value);
-  KeMemoryBarrier();
-}
-inline VOID FpgaWriteFlush(HXEXT* x, ULONG offset, ULONG value) {
-  FpgaWrite(x, offset, value);
-  (void)FpgaRead(x, offset);
-}
-
 inline VOID StallMicros(ULONG us) { KeStallExecutionProcessor(us); }
 VOID SleepMillis(ULONG ms) {
   LARGE_INTEGER interval;
@@ -530,17 +506,23 @@ NTSTATUS HwGetDeviceState(HXEXT* x, ULONG* state) {
   return STATUS_SUCCESS;
 }
 
-NTSTATUS HwStartIf(HXEXT* x, USHORT setting) {
-  FpgaWriteFlush(x, R::kFpgaIfSetting, setting);
-  const NTSTATUS status = StartStream(x, HALVEX_STREAM_IF);
-  if (!NT_SUCCESS(status)) FpgaWriteFlush(x, R::kFpgaIfSetting, 0);
+// The IF and output units: one setting register (0 is off) and one stream.
+NTSTATUS StartSettingUnit(HXEXT* x, ULONG reg, ULONG setting, ULONG stream) {
+  FpgaWriteFlush(x, reg, setting);
+  const NTSTATUS status = StartStream(x, stream);
+  if (!NT_SUCCESS(status)) FpgaWriteFlush(x, reg, 0);
   return status;
 }
-VOID HwStopIf(HXEXT* x) {
-  if (!x->Streams[HALVEX_STREAM_IF].Running) return;
-  StopStream(x, HALVEX_STREAM_IF);
-  FpgaWriteFlush(x, R::kFpgaIfSetting, 0);
+VOID StopSettingUnit(HXEXT* x, ULONG reg, ULONG stream) {
+  if (!x->Streams[stream].Running) return;
+  StopStream(x, stream);
+  FpgaWriteFlush(x, reg, 0);
 }
+
+NTSTATUS HwStartIf(HXEXT* x, USHORT setting) {
+  return StartSettingUnit(x, R::kFpgaIfSetting, setting, HALVEX_STREAM_IF);
+}
+VOID HwStopIf(HXEXT* x) { StopSettingUnit(x, R::kFpgaIfSetting, HALVEX_STREAM_IF); }
 
 NTSTATUS HwStartDdc(HXEXT* x, ULONG unit, const uint32_t* coefficients, ULONG count) {
   if (unit > 1 || !CoefficientsValid(coefficients, count)) return STATUS_INVALID_PARAMETER;
@@ -575,16 +557,9 @@ NTSTATUS HwSetDdcPhase(HXEXT* x, ULONG unit) {
 }
 
 NTSTATUS HwStartOutput(HXEXT* x, ULONG mode) {
-  FpgaWriteFlush(x, R::kFpgaOutputMode, mode);
-  const NTSTATUS status = StartStream(x, HALVEX_STREAM_OUTPUT);
-  if (!NT_SUCCESS(status)) FpgaWriteFlush(x, R::kFpgaOutputMode, 0);
-  return status;
+  return StartSettingUnit(x, R::kFpgaOutputMode, mode, HALVEX_STREAM_OUTPUT);
 }
-VOID HwStopOutput(HXEXT* x) {
-  if (!x->Streams[HALVEX_STREAM_OUTPUT].Running) return;
-  StopStream(x, HALVEX_STREAM_OUTPUT);
-  FpgaWriteFlush(x, R::kFpgaOutputMode, 0);
-}
+VOID HwStopOutput(HXEXT* x) { StopSettingUnit(x, R::kFpgaOutputMode, HALVEX_STREAM_OUTPUT); }
 
 NTSTATUS HwStartWideband(HXEXT* x, const uint32_t* coefficients, ULONG count) {
   if (!CoefficientsValid(coefficients, count)) return STATUS_INVALID_PARAMETER;
