@@ -7,10 +7,12 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${HALVEX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
-# Builds <name>.exe and registers it; ctest runs it through Wine.
+# halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [GUI])
+# Builds <name>.exe and registers it; ctest runs it through Wine. GUI tests
+# share one desktop, where only one window can hold the foreground, so they
+# never run at the same time as each other.
 function(halvex_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
@@ -18,17 +20,26 @@ function(halvex_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_GUI)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK halvex_desktop)
+  endif()
 endfunction()
 
 # halvex_glob_tests(<prefix> <dir> LIBS <targets...>)
 # Every <dir>/test_<family>.cpp becomes the test executable <prefix>_<family>,
-# so a new test family is one new file and no edit of a shared list.
+# so a new test family is one new file and no edit of a shared list. A file
+# that contains the marker HALVEX_GUI_TEST (in a comment) is a GUI test.
 function(halvex_glob_tests prefix dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" family ${stem})
-    halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS})
+    file(STRINGS ${src} gui_marker REGEX "HALVEX_GUI_TEST" LIMIT_COUNT 1)
+    if(gui_marker)
+      halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS} GUI)
+    else()
+      halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS})
+    endif()
   endforeach()
 endfunction()

@@ -1,5 +1,6 @@
 // The display the GUI tests run on: a window can be created, shown and
 // activated, and then holds the foreground and the keyboard focus.
+// HALVEX_GUI_TEST: runs alone on the shared desktop.
 #include <gtest/gtest.h>
 #include <windows.h>
 
