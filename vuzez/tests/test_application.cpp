@@ -1,7 +1,7 @@
 // The application object: command-line tokens and debug switches, the log
 // file of "/ll" runs (checked in a child process), the window class, the pool
-// HALVEX_GUI_TEST: its windows need the shared desktop to themselves.
 // of x86-32 entry thunks called by real windows, and the message loops.
+// HALVEX_GUI_TEST: its windows need the shared desktop to themselves.
 #include <gtest/gtest.h>
 
 #include <windows.h>
