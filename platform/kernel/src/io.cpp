@@ -100,7 +100,10 @@ void SignalDone(IrpRecord* rec) {
 
 // Sends the IRP and waits for its completion (real time, bounded).
 NTSTATUS CallAndWait(PDEVICE_OBJECT target, IrpRecord* rec) {
-  rec->onTop = [](IrpRecord* r) { SignalDone(r); };
+  rec->onTop = [](IrpRecord* r) {
+    SignalDone(r);
+    Release(r);
+  };
   IofCallDriver(target, &rec->irp);
   std::unique_lock<std::mutex> lock(rec->m);
   if (!rec->cv.wait_for(lock, std::chrono::seconds(60), [&] { return rec->done; })) {

@@ -194,6 +194,13 @@ void AdvanceClock(uint64_t delta) {
 
 void RunClockFor(uint64_t delta) {
   std::unique_lock<std::mutex> lock(gDisp);
+  // System threads just created count as woken until they first block, so
+  // a timer loop that has not reached its first wait yet is not skipped.
+  if (!gDispCv.wait_for(lock, std::chrono::seconds(20), [] { return gClockWokenActive == 0; })) {
+    lock.unlock();
+    Violation("a new system thread did not reach a wait within 20 s");
+    return;
+  }
   const uint64_t target = gNow + delta;
   for (;;) {
     auto due = gTimedWaiters.begin();
@@ -574,10 +581,18 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, H
   thread->system = true;
   thread->references = 2;  // the handle and the running thread
   gCounters.systemThreads++;
+  {
+    std::lock_guard<std::mutex> lock(gDisp);
+    gClockWokenActive++;  // taken over by the new thread, given back when it first blocks
+  }
   std::thread([thread, startRoutine, startContext] {
     ThreadInfo& self = Self();
     delete self.thread;
     self.thread = thread;
+    {
+      std::lock_guard<std::mutex> lock(gDisp);
+      self.clockWoken = true;
+    }
     try {
       startRoutine(startContext);
     } catch (const TerminateThread&) {
