@@ -221,7 +221,7 @@ BOOLEAN SpiWait(HXEXT* x) {
   const ULONGLONG start = KeQueryInterruptTime();
   while (BridgeRead(x, R::kSpiControl) & R::kSpiBusy) {
     if (KeQueryInterruptTime() - start > ULONGLONG(R::kSpiByteTimeoutMs) * 10000) return FALSE;
-    StallMicros(1);
+    StallMicros(10);  // lets time pass even where it is only counted by stalls
   }
   return TRUE;
 }

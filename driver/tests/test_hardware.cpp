@@ -186,11 +186,121 @@ class ControllerVersion : public Bench, public ::testing::WithParamInterface<std
 
 TEST_P(ControllerVersion, AboveThreeFourOffersTheChainProbe) {
   EXPECT_EQ(Set32(IOCTL_HALVEX_SET_CHAIN_PROBE, 1), GetParam().second);
-  if (GetParam().second == kSuccess) EXPECT_TRUE(card.ChainOut());
+  if (GetParam().second == kSuccess) {
+    EXPECT_TRUE(card.ChainOut());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControllerVersion,
                          ::testing::Values(std::make_pair(uint8_t(0x35), kSuccess),
                                            std::make_pair(uint8_t(0x34), kNotSupported)));
+
+TEST_F(Hardware, PowerOnWithoutSupplyGoodFailsAndSwitchesTheSupplyOffAgain) {
+  card.SetSupplyFault(true);
+  EXPECT_EQ(PowerOn(), kIoError);
+  EXPECT_EQ(card.BridgeRegister(R::kGpioOutput) & R::kGpioSupplyEnable, 0u);
+  card.SetSupplyFault(false);
+  EXPECT_EQ(PowerOn(), kSuccess);
+  EXPECT_TRUE(card.SupplyOn());
+}
+
+TEST_F(Hardware, ResetRestartsTheFpgaLogicAndSetsItsInterfaceUpAgain) {
+  BringUp();
+  ASSERT_EQ(Set32(IOCTL_HALVEX_WRITE_CONTROL2, 0x77), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(R::kFpgaControl2), 0x77u);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_RESET_HARDWARE), kSuccess);
+  EXPECT_TRUE(card.FpgaRunning());
+  EXPECT_EQ(card.FpgaRegister(R::kFpgaControl2), 0u);  // the logic restarted
+  EXPECT_EQ(card.FpgaRegister(R::kSyncControl), R::kSyncCapable);
+  EXPECT_NE(card.BridgeRegister(R::kIntConfig0) & R::kIntSourceGpio, 0u);
+  EXPECT_EQ(card.LastLoad().clocks, uint64_t(R::kFpgaImageBytes) * 8 + R::kLoaderExtraClocks);  // no new upload
+}
+
+TEST_F(Hardware, RegistersOfTheUnitsAndCountersReachTheCard) {
+  BringUp();
+  card.SetAdcPeak(0x1234);
+  card.SetTimestamp(1, 0x0000000500000007ull);
+  uint16_t peak = 0;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_GET_ADC_PEAK, nullptr, 0, &peak, 2), kSuccess);
+  EXPECT_EQ(peak, 0x1234);
+  uint64_t stamp = 0;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_GET_DDC1_TIMESTAMP_2, nullptr, 0, &stamp, 8), kSuccess);
+  EXPECT_EQ(stamp, 0x0000000500000007ull);
+  const uint16_t threshold = 1000;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_SET_ADC_NOISE_BLANKER, &threshold, 2), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(R::kFpgaNoiseBlanker), 1000u);
+  // Synchronisation: the loaded FPGA passed the line test.
+  uint32_t sync = 0;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_GET_SYNC_STATUS, nullptr, 0, &sync, 4), kSuccess);
+  EXPECT_EQ(sync, 1u);
+  const HalvexSyncConfig config = {1, 3};
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_SET_SYNC_CONFIG, &config, 5), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(R::kSyncControl), (3u << 16) + 0x100 + 3);
+  const uint8_t position = 2;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_TRIGGER, &position, 1), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(R::kSyncControl), (2u << 16) + 0x107);
+}
+
+// A card with a configuration flash: hardware word 512 in a valid image.
+class Flash : public Bench {
+ protected:
+  void ConfigureMachine() override {
+    std::vector<uint8_t> image(8192, 0);
+    image[0] = 1;
+    image[2] = 0x00;
+    image[3] = 0x02;
+    memcpy(image.data() + 8, "21K00042", 8);
+    card.LoadEeprom(image);
+  }
+  long Select(bool assert) {
+    const uint8_t v = assert ? 0 : 1;
+    return Ioctl(IOCTL_HALVEX_SPI_SELECT, &v, 1);
+  }
+};
+
+TEST_F(Flash, CachedImageKeepsTheCardsSerialAndTheControllerVersion) {
+  HalvexDriverDeviceInfo info;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_GET_DEVICE_INFO, nullptr, 0, &info, sizeof info), kSuccess);
+  EXPECT_EQ(std::string(info.SerialNumber, 8), "21K00042");
+  EXPECT_EQ(info.EEPROM[4] | info.EEPROM[5] << 8, 0x0305);  // controller answered 0x35
+  EXPECT_EQ(card.BridgeRegister(R::kSpiControl), R::kSpiControlStart);
+}
+
+TEST_F(Flash, PageProgramAndReadBackThroughTheSpiCodes) {
+  const uint8_t enable[] = {0x06};
+  const uint8_t program[] = {0x02, 0x00, 0x01, 0x00, 0xDE, 0xAD, 0xBE, 0xEF};
+  const uint8_t read[] = {0x03, 0x00, 0x01, 0x00};
+  for (auto bytes : {std::vector<uint8_t>(enable, enable + 1), std::vector<uint8_t>(program, program + 8)}) {
+    ASSERT_EQ(Select(true), kSuccess);
+    ASSERT_EQ(Ioctl(IOCTL_HALVEX_SPI_WRITE, bytes.data(), uint32_t(bytes.size())), kSuccess);
+    ASSERT_EQ(Select(false), kSuccess);
+  }
+  EXPECT_EQ(card.Flash(0x100, 4), (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+  // The flash ignores commands until its write has finished.
+  ASSERT_EQ(Select(true), kSuccess);
+  const uint8_t readStatus = 0x05;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_SPI_WRITE, &readStatus, 1), kSuccess);
+  uint8_t status = 1;
+  for (int i = 0; i < 10 && (status & 1); ++i) ASSERT_EQ(Ioctl(IOCTL_HALVEX_SPI_READ, nullptr, 0, &status, 1), kSuccess);
+  EXPECT_EQ(status & 1, 0);
+  ASSERT_EQ(Select(false), kSuccess);
+  ASSERT_EQ(Select(true), kSuccess);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_SPI_WRITE, read, 4), kSuccess);
+  uint8_t back[4] = {};
+  uint32_t returned = 0;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_SPI_READ, nullptr, 0, back, 4, &returned), kSuccess);
+  ASSERT_EQ(Select(false), kSuccess);
+  EXPECT_EQ(returned, 4u);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+}
+
+TEST_F(Flash, TransfersAreBoundedAndAStuckExchangeTimesOut) {
+  std::vector<uint8_t> big(R::kSpiMaxTransfer + 1);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_SPI_WRITE, big.data(), uint32_t(big.size())), kInvalidParameter);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_SPI_READ, nullptr, 0, big.data(), uint32_t(big.size())), kInvalidParameter);
+  card.SetSpiStuckBusy(true);
+  const uint8_t status = 0x05;
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_SPI_WRITE, &status, 1), long(0xC00000B5));
+}
 
 }  // namespace

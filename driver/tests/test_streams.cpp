@@ -138,6 +138,27 @@ TEST_F(WideDescriptors, TenMegabyteBlockListContinuesOnTheNextDescriptorPages) {
   EXPECT_EQ(block.Word(words - 1), words - 1);
 }
 
+TEST_F(Streams, OutputBlocksGoFromTheCallersBufferToTheCard) {
+  BringUp();
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_START_OUTPUT), kSuccess);  // no input: mode 1
+  EXPECT_EQ(card.FpgaRegister(R::kFpgaOutputMode), 1u);
+  Block block(8192);
+  for (size_t i = 0; i < block.size(); ++i) block.data()[i] = uint8_t(i * 7);
+  ks::Request request;
+  ASSERT_EQ(ks::DeviceIoControl(file, IOCTL_HALVEX_WRITE_OUTPUT_STREAM, nullptr, 0, block.data(), 8192, &request,
+                                nullptr),
+            kPending);
+  ASSERT_EQ(card.ServiceChannel(false, 1, 1), 1u);
+  ASSERT_TRUE(request.Wait());
+  EXPECT_EQ(request.Status(), kSuccess);
+  EXPECT_EQ(request.Information(), 8192u);
+  const auto taken = card.LastDownBlock(1);
+  ASSERT_EQ(taken.size(), 8192u);
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), block.data()));
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_STOP_OUTPUT), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(R::kFpgaOutputMode), 0u);
+}
+
 struct SizeCase {
   const char* name;
   uint32_t length;

@@ -649,7 +649,17 @@ uint32_t HalvexCard::FpgaRegister(uint32_t offset) const {
 }
 uint32_t HalvexCard::BridgeRegister(uint32_t offset) const {
   std::lock_guard<std::mutex> g(s_->lock);
-  return offset % 4 == 0 && offset < R::kBridgeWindowBytes ? s_->bridge[offset / 4] : 0;
+  switch (offset) {
+    case R::kIntStatus: return s_->intStatus;
+    case R::kGpioOutput: return s_->gpioOut;
+    case R::kGpioOutputEnable: return s_->gpioOe;
+    case R::kGpioIntMaskSet: return s_->gpioMask;
+    case R::kLoaderControl: return s_->loaderControl;
+    case R::kLoaderEnable: return s_->loaderEnable;
+    case R::kLoaderLines: return s_->loaderLines;
+    case R::kSpiControl: return s_->spiControl;
+    default: return offset % 4 == 0 && offset < R::kBridgeWindowBytes ? s_->bridge[offset / 4] : 0;
+  }
 }
 DdcUnitState HalvexCard::Unit(unsigned unit) const {
   std::lock_guard<std::mutex> g(s_->lock);

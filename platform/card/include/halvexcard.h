@@ -125,7 +125,7 @@ class HalvexCard {
   bool FpgaRunning() const;
   bool ChainOut() const;
   uint32_t FpgaRegister(uint32_t offset) const;    // last value written, no side effects
-  uint32_t BridgeRegister(uint32_t offset) const;
+  uint32_t BridgeRegister(uint32_t offset) const;  // the value the card holds, no side effects
   DdcUnitState Unit(unsigned unit) const;
   DmaChannelStats Channel(bool up, unsigned channel) const;
   std::vector<uint8_t> LastDownBlock(unsigned channel) const;  // bytes the card took last
