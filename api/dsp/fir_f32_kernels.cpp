@@ -49,7 +49,9 @@ namespace fir_f32 {
 
 namespace generic {
 #define FIR_LEVEL Generic
-#define FIR_TARGET
+// Generic is the scalar reference: the compiler must not pack its I and Q
+// (or neighbouring) sums into vector lanes behind our back.
+#define FIR_TARGET __attribute__((optimize("no-tree-vectorize")))
 #define FIR_GENERIC 1
 #define FIR_HADD 0
 #define FIR_FMA 0

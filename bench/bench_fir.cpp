@@ -1,0 +1,102 @@
+// Two-channel FIR kernels: decimating (by 4) and polyphase resampling (by
+// 3/2) filters of 64 to 1024 taps, float to float, at every level this
+// processor runs. Counters: output pairs per second, and x_generic, the
+// speed relative to the Generic level on the same filter (Generic's time /
+// this level's time).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpufeatures.h"
+#include "fir_f32_2ch.h"
+
+using namespace halvex::dsp;
+
+namespace {
+
+constexpr uint32_t kBlockPairs = 4096;
+
+struct Shape {
+  const char* name;
+  uint32_t L, M;
+};
+const Shape kShapes[] = {{"Decimating4", 1, 4}, {"Interpolating3by2", 3, 2}};
+
+std::vector<float> Block() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> v(2 * kBlockPairs);
+  for (float& x : v) x = d(rng);
+  return v;
+}
+
+void Configure(TFIR_F32_2CH& f, const Shape& s, int taps, KernelLevel level) {
+  f.SetLength(taps);
+  f.SetRatio(s.L, s.M);
+  f.SetType(FIR_LOWPASS);
+  f.SelectKernels(FIR_F32_2CHKernelsAt(level));
+}
+
+// Nanoseconds per output pair of a filter: the best of several short rounds,
+// so that other work on the machine does not distort the ratio.
+double BestNsPerPair(const Shape& s, int taps, KernelLevel level) {
+  TFIR_F32_2CH f;
+  Configure(f, s, taps, level);
+  const std::vector<float> in = Block();
+  std::vector<float> out(in.size() * 2);
+  using clock = std::chrono::steady_clock;
+  double best = 1e300;
+  for (int round = 0; round < 7; ++round) {
+    uint64_t pairs = 0;
+    double ns = 0;
+    const auto t0 = clock::now();
+    do {
+      pairs += f.Filter(out.data(), in.data(), kBlockPairs);
+      ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    } while (ns < 2e7);
+    best = std::min(best, ns / double(pairs));
+  }
+  return best;
+}
+
+void TwoChannel(benchmark::State& state, const Shape* s, KernelLevel level) {
+  const int taps = int(state.range(0));
+  TFIR_F32_2CH f;
+  Configure(f, *s, taps, level);
+  const std::vector<float> in = Block();
+  std::vector<float> out(in.size() * 2);
+  uint64_t pairs = 0;
+  for (auto _ : state) {
+    pairs += f.Filter(out.data(), in.data(), kBlockPairs);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["pairs_per_s"] = benchmark::Counter(double(pairs), benchmark::Counter::kIsRate);
+  // The ratio from interleaved best-of rounds of both levels.
+  double generic = 1e300, mine = 1e300;
+  for (int i = 0; i < 2; ++i) {
+    generic = std::min(generic, BestNsPerPair(*s, taps, KernelLevel::Generic));
+    mine = std::min(mine, BestNsPerPair(*s, taps, level));
+  }
+  state.counters["x_generic"] = generic / mine;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint32_t features = GetCpuFeatures();
+  for (const Shape& s : kShapes) {
+    for (KernelLevel level : kLadderFirF32_2CH) {
+      if (!LevelAvailable(features, level)) continue;
+      const std::string name = std::string("FIR_2CH/") + s.name + "/" + KernelLevelName(level);
+      benchmark::RegisterBenchmark(name.c_str(), TwoChannel, &s, level)->RangeMultiplier(2)->Range(64, 1024);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
