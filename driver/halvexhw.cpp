@@ -37,6 +37,10 @@ inline ULONG ControllerValue(HXEXT* x) {
 }
 
 VOID ReleaseHardware(HXEXT* x) {
+  // Streams still running here (the receiver could not be switched off, as
+  // in a removal during sleep) would keep descriptor buffers and requests.
+  for (ULONG i = 0; i < HALVEX_STREAM_COUNT; ++i)
+    if (x->Streams[i].Running && x->DmaAdapter && x->Interrupt && x->Bar0) StopStream(x, i);
   if (x->Interrupt) {
     IO_DISCONNECT_INTERRUPT_PARAMETERS d = {};
     d.Version = CONNECT_FULLY_SPECIFIED;
@@ -199,8 +203,8 @@ BOOLEAN TwoWireIdle(HXEXT* x) {
 
 // Waits for the transfer to finish: TRUE on completion, FALSE on an error or
 // time-out. With sleepMs the polls are that far apart.
-BOOLEAN TwoWireWait(HXEXT* x, ULONG sleepMs) {
-  for (unsigned i = 0; i < R::kTwiPolls; ++i) {
+BOOLEAN TwoWireWait(HXEXT* x, ULONG sleepMs, ULONG polls = R::kTwiPolls) {
+  for (ULONG i = 0; i < polls; ++i) {
     const ULONG status = BridgeRead(x, R::kTwiIntStatus);
     if (status & (R::kTwiIntNack | R::kTwiIntError)) return FALSE;
     if (status & R::kTwiIntDone) return TRUE;
@@ -208,6 +212,12 @@ BOOLEAN TwoWireWait(HXEXT* x, ULONG sleepMs) {
   }
   return FALSE;
 }
+
+// A write transfer is polled 10 ms apart. The EEPROM finishes one within a
+// few milliseconds; two seconds of silence means it is gone. (The device
+// mutex is held meanwhile, and with it the temperature monitor waits.)
+constexpr ULONG kTwiWriteWaitMs = 10;
+constexpr ULONG kTwiWritePolls = 200;
 
 inline BOOLEAN EepromRangeValid(ULONG offset, ULONG length) {
   // In 32 bits and without a wrapping sum.
@@ -636,7 +646,7 @@ NTSTATUS HwWriteEeprom(HXEXT* x, ULONG offset, const UCHAR* data, ULONG length) 
       ++n;
     } while (n < R::kEepromWriteChunk && done < length && offset % R::kEepromPageBytes != 0);
     BridgeWrite(x, R::kTwiAddress, R::kEepromDeviceAddress);
-    if (!TwoWireWait(x, 10)) return STATUS_UNEXPECTED_IO_ERROR;
+    if (!TwoWireWait(x, kTwiWriteWaitMs, kTwiWritePolls)) return STATUS_UNEXPECTED_IO_ERROR;
   }
   return STATUS_SUCCESS;
 }

@@ -155,6 +155,17 @@ TEST_F(Eeprom, ReadBackThatDiffersFailsTheWrite) {
   EXPECT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &request, 4, const_cast<uint8_t*>(data), 4), kIoError);
 }
 
+TEST_F(Eeprom, SilentBusFailsTheWriteWithinSecondsOfDeviceTime) {
+  card.SetTwoWireSilent(true);
+  const uint8_t data[2] = {1, 2};
+  const HalvexEEPROMRequest request = {200, 2};
+  const uint64_t start = ks::Now();
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &request, 4, const_cast<uint8_t*>(data), 2), kIoError);
+  EXPECT_LT(ks::Now() - start, 5 * ks::kSecond);
+  card.SetTwoWireSilent(false);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &request, 4, const_cast<uint8_t*>(data), 2), kSuccess);
+}
+
 class Wideband : public Bench {};
 
 TEST_F(Wideband, StartThatCannotGetTheWriteStreamsBuffersStopsTheReadStreamAndTheUnit) {

@@ -65,6 +65,7 @@ struct HalvexCard::State {
   uint32_t twiIntStatus = 0;
   uint16_t eepromPointer = 0;
   bool twiNack = false;
+  bool twiSilent = false;
   bool eepromWriteProtect = false;
   std::vector<TwoWireTransfer> twiLog;
 

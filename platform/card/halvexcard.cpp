@@ -252,7 +252,10 @@ uint32_t HalvexCard::State::GpioInput() const {
 void HalvexCard::State::TwoWireStart(uint32_t device) {
   const bool reading = (bridge[R::kTwiControl / 4] & R::kTwiControlRead) != 0;
   // Without its clock the interface does nothing: no completion, no error.
-  if (!(bridge[R::kLocalControl / 4] & R::kLocalTwoWireEnable)) return;
+  if (!(bridge[R::kLocalControl / 4] & R::kLocalTwoWireEnable) || twiSilent) {
+    twiTx.clear();
+    return;
+  }
   TwoWireTransfer t{reading, uint8_t(device), eepromPointer, 0, false};
   if (device != R::kEepromDeviceAddress || twiNack) {
     twiIntStatus |= R::kTwiIntNack;
@@ -596,6 +599,10 @@ void HalvexCard::SetSupplyFault(bool fault) {
 void HalvexCard::SetTwoWireNack(bool nack) {
   Access a(*s_);
   s_->twiNack = nack;
+}
+void HalvexCard::SetTwoWireSilent(bool silent) {
+  Access a(*s_);
+  s_->twiSilent = silent;
 }
 void HalvexCard::SetEepromWriteProtect(bool on) {
   Access a(*s_);

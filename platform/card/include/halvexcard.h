@@ -111,6 +111,7 @@ class HalvexCard {
   void SetTimestamp(unsigned unit, uint64_t value);
   void SetSupplyFault(bool fault);              // supply-good never comes up
   void SetTwoWireNack(bool nack);               // the EEPROM stops answering
+  void SetTwoWireSilent(bool silent);           // transfers never finish
   void SetEepromWriteProtect(bool on);          // writes are acknowledged and dropped
   void SetSpiStuckBusy(bool stuck);             // the SPI exchange never finishes
 
