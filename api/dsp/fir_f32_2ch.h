@@ -28,7 +28,7 @@ using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const vo
 //   SSE      two 128-bit accumulators of two pairs each, added, then the two
 //            pair lanes folded; scalar conversions, rounded
 //   SSE3     as SSE with packed conversions (bit-identical to SSE)
-//   AVX      256-bit, eight accumulators of four pairs each (to hide the add
+//   AVX      256-bit, several accumulators of four pairs each (to hide the add
 //            latency), halves added, pair lanes folded; packed, rounded
 //   AVX_FMA  as AVX with fused multiply-add
 // Integer outputs saturate to their type; a NaN sum gives the lowest value.
