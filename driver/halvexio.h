@@ -8,25 +8,21 @@
 inline volatile ULONG* HalvexRegister(PVOID base, ULONG offset) {
   return reinterpret_cast<volatile ULONG*>(reinterpret_cast<ULONG_PTR>(base) + offset);
 }
-inline ULONG BridgeRead(HalvexDeviceExtension* x, ULONG offset) {
-  return READ_REGISTER_ULONG(HalvexRegister(x->Bridge, offset));
-}
-inline VOID BridgeWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(HalvexRegister(x->Bridge, offset), value);
+inline ULONG HalvexRead(PVOID base, ULONG offset) { return READ_REGISTER_ULONG(HalvexRegister(base, offset)); }
+inline VOID HalvexWrite(PVOID base, ULONG offset, ULONG value) {
+  WRITE_REGISTER_ULONG(HalvexRegister(base, offset), value);
   KeMemoryBarrier();
 }
+
+inline ULONG BridgeRead(HalvexDeviceExtension* x, ULONG offset) { return HalvexRead(x->Bridge, offset); }
+inline VOID BridgeWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) { HalvexWrite(x->Bridge, offset, value); }
 inline VOID BridgeWriteFlush(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  BridgeWrite(x, offset, value);
-  (void)BridgeRead(x, offset);
+  HalvexWrite(x->Bridge, offset, value);
+  (void)HalvexRead(x->Bridge, offset);
 }
-inline ULONG FpgaRead(HalvexDeviceExtension* x, ULONG offset) {
-  return READ_REGISTER_ULONG(HalvexRegister(x->Bar0, offset));
-}
-inline VOID FpgaWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  WRITE_REGISTER_ULONG(HalvexRegister(x->Bar0, offset), value);
-  KeMemoryBarrier();
-}
+inline ULONG FpgaRead(HalvexDeviceExtension* x, ULONG offset) { return HalvexRead(x->Bar0, offset); }
+inline VOID FpgaWrite(HalvexDeviceExtension* x, ULONG offset, ULONG value) { HalvexWrite(x->Bar0, offset, value); }
 inline VOID FpgaWriteFlush(HalvexDeviceExtension* x, ULONG offset, ULONG value) {
-  FpgaWrite(x, offset, value);
-  (void)FpgaRead(x, offset);
+  HalvexWrite(x->Bar0, offset, value);
+  (void)HalvexRead(x->Bar0, offset);
 }

@@ -571,47 +571,32 @@ unsigned HalvexCard::ServiceChannel(bool up, unsigned channel, unsigned maxBlock
   return s_->Service(s_->Chan(up, channel), maxBlocks);
 }
 
-void HalvexCard::SetTemperature(unsigned degrees) {
-  Access a(*s_);
-  s_->temperature = degrees;
+// One setter under the card lock.
+template <class F>
+static void Locked(HalvexCard::State& s, F change) {
+  Access a(s);
+  change(s);
 }
-void HalvexCard::SetChainIn(bool driven) {
-  Access a(*s_);
-  s_->chainIn = driven;
-}
-void HalvexCard::SetDeviceStateLine(bool high) {
-  Access a(*s_);
-  s_->deviceStateLine = high;
-}
-void HalvexCard::SetAdcPeak(uint16_t peak) {
-  Access a(*s_);
-  s_->adcPeak = peak;
-}
+
+void HalvexCard::SetTemperature(unsigned degrees) { Locked(*s_, [&](State& s) { s.temperature = degrees; }); }
+void HalvexCard::SetChainIn(bool driven) { Locked(*s_, [&](State& s) { s.chainIn = driven; }); }
+void HalvexCard::SetDeviceStateLine(bool high) { Locked(*s_, [&](State& s) { s.deviceStateLine = high; }); }
+void HalvexCard::SetAdcPeak(uint16_t peak) { Locked(*s_, [&](State& s) { s.adcPeak = peak; }); }
 void HalvexCard::SetTimestamp(unsigned unit, uint64_t value) {
-  Access a(*s_);
-  if (unit < 2) s_->timestamp[unit] = value;
+  Locked(*s_, [&](State& s) {
+    if (unit < 2) s.timestamp[unit] = value;
+  });
 }
 void HalvexCard::SetSupplyFault(bool fault) {
-  Access a(*s_);
-  s_->supplyFault = fault;
-  UpdateRunning(*s_);
+  Locked(*s_, [&](State& s) {
+    s.supplyFault = fault;
+    UpdateRunning(s);
+  });
 }
-void HalvexCard::SetTwoWireNack(bool nack) {
-  Access a(*s_);
-  s_->twiNack = nack;
-}
-void HalvexCard::SetTwoWireSilent(bool silent) {
-  Access a(*s_);
-  s_->twiSilent = silent;
-}
-void HalvexCard::SetEepromWriteProtect(bool on) {
-  Access a(*s_);
-  s_->eepromWriteProtect = on;
-}
-void HalvexCard::SetSpiStuckBusy(bool stuck) {
-  Access a(*s_);
-  s_->spiStuck = stuck;
-}
+void HalvexCard::SetTwoWireNack(bool nack) { Locked(*s_, [&](State& s) { s.twiNack = nack; }); }
+void HalvexCard::SetTwoWireSilent(bool silent) { Locked(*s_, [&](State& s) { s.twiSilent = silent; }); }
+void HalvexCard::SetEepromWriteProtect(bool on) { Locked(*s_, [&](State& s) { s.eepromWriteProtect = on; }); }
+void HalvexCard::SetSpiStuckBusy(bool stuck) { Locked(*s_, [&](State& s) { s.spiStuck = stuck; }); }
 
 std::vector<uint8_t> HalvexCard::Eeprom() const {
   std::lock_guard<std::mutex> g(s_->lock);
