@@ -5,25 +5,20 @@
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "mystringlist.h"
 
 namespace {
 
-std::vector<std::string> Entries(const TmyStringList& list) {
-  std::vector<std::string> out;
+// The entries of either list as standard strings of its character type.
+template <class List>
+auto Entries(const List& list) {
+  using Char = std::remove_cv_t<std::remove_pointer_t<decltype(list.GetString(0)->GetText())>>;
+  std::vector<std::basic_string<Char>> out;
   for (int i = 0; i < list.GetCount(); ++i) {
-    const TmyString* s = list.GetString(unsigned(i));
-    out.emplace_back(s->GetText(), s->GetLength());
-  }
-  return out;
-}
-
-std::vector<std::wstring> Entries(const TmyWStringList& list) {
-  std::vector<std::wstring> out;
-  for (int i = 0; i < list.GetCount(); ++i) {
-    const TmyWString* s = list.GetString(unsigned(i));
+    const auto* s = list.GetString(unsigned(i));
     out.emplace_back(s->GetText(), s->GetLength());
   }
   return out;
