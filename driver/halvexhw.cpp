@@ -42,6 +42,11 @@ VOID ReleaseHardware(HXEXT* x) {
   for (ULONG i = 0; i < HALVEX_STREAM_COUNT; ++i)
     if (x->Streams[i].Running && x->DmaAdapter && x->Interrupt && x->Bar0) StopStream(x, i);
   if (x->Interrupt) {
+    // Quiet the card's interrupt and let a DPC in progress finish before the
+    // interrupt object (whose lock the DPC takes) goes away.
+    if (x->Bridge) SetInterruptConfig0(x, 0, 0xFFFFFFFF);
+    KeRemoveQueueDpc(&x->Dpc);
+    KeFlushQueuedDpcs();
     IO_DISCONNECT_INTERRUPT_PARAMETERS d = {};
     d.Version = CONNECT_FULLY_SPECIFIED;
     d.ConnectionContext.InterruptObject = x->Interrupt;
