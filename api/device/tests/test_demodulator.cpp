@@ -1,0 +1,464 @@
+// Demodulator tests: the kernel family at every level against Generic, mode
+// selection, parameters and state readings, the detectors on synthetic
+// signals, the DRM input path and the synchronous detector's carrier loop.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <random>
+
+#include "HalvexAPI.h"
+#include "ddc2alloc.h"
+#include "ddc2testsignals.h"
+#include "demodulator.h"
+#include "demodulatorkernels.h"
+
+namespace halvex {
+namespace {
+
+using testsig::TSource;
+
+class DemodulatorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsig::InitKernels(); }
+
+  // A demodulator at `rate` with its audio stage running on blocks of
+  // `length` pairs and audio blocks of 1024 samples.
+  void Start(uint32_t mode, uint32_t rate, uint32_t length = 1024) {
+    phasors = testsig::Phasors(rate);
+    link.SampleRate = rate;
+    link.Bandwidth = rate * 4 / 5;
+    link.BlockLength = length;
+    link.Phasors = phasors.data();
+    d.Link = &link;
+    d.Audio = &audio;
+    audio.Sink = &taps;
+    ASSERT_TRUE(d.SetMode(mode));
+    audio.Running = 1;
+    ASSERT_TRUE(d.Configure(false));
+    ASSERT_EQ(audio.Allocate(1024, rate, length), 0u);
+    block.assign(2 * size_t(length), 0.0f);
+  }
+
+  void Run(TSource& src, double seconds) {
+    const uint32_t blocks = uint32_t(seconds * link.SampleRate / link.BlockLength) + 1;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      src.Fill(block.data(), link.BlockLength);
+      d.Demodulate(block.data());
+    }
+  }
+
+  // Amplitude at f of tap 0 (48000 Hz), after the first `skip` seconds.
+  double TapTone(double f, double skip = 0.3) {
+    const auto& t = taps.Taps[0];
+    const size_t from = size_t(skip * 48000);
+    if (t.size() <= from + 4800) return -1;
+    return testsig::ToneAmplitude(t.data() + from, t.size() - from, f, 48000);
+  }
+
+  template <typename T>
+  T State(uint32_t code) {
+    T v{};
+    EXPECT_EQ(d.GetState(code, &v, sizeof v), 0u);
+    return v;
+  }
+
+  TDemodulator d;
+  TDDC2Link link;
+  TAudioStage audio;
+  testsig::TTapRecorder taps;
+  std::vector<float> phasors, block;
+};
+
+// --- the kernel family -------------------------------------------------------------
+
+struct KernelCase {
+  const char* Name;
+  DemodulatorKernel TDemodulatorKernels::*Kernel;
+};
+
+class DemodulatorKernelLevels : public ::testing::TestWithParam<KernelCase> {
+ protected:
+  static void SetUpTestSuite() { testsig::InitKernels(); }
+};
+
+// Puts a demodulator into a reproducible mid-stream state.
+void Prime(TDemodulator& d, const TDDC2Link& link, float* work, uint32_t n) {
+  d.Link = &link;
+  d.Audio = nullptr;  // Emit goes nowhere
+  d.BlockLength = n;
+  d.InputRate = link.SampleRate;
+  d.Phasors = link.Phasors;
+  d.WorkBuffer = work;
+  d.DcA = 0.99f, d.DcB = 0.01f, d.DcState = 0.1f, d.DcState2 = -0.05f;
+  d.Depth = 0.3f;
+  d.FmA = 0.999f, d.FmB = 0.001f, d.FmPrevI = 0.2f, d.FmPrevQ = -0.1f;
+  d.MixIndex = 17, d.MixStep = 1200;
+  d.LoopAlpha = 0.0096f, d.LoopBeta = 0.00002304f, d.LockA = 0.9997f, d.LockB = 0.0003f;
+  d.FrequencyMin = -0.19f, d.FrequencyMax = 0.19f, d.CarrierPhase = 0.4f, d.CarrierFrequency = 0.01f;
+  d.Mode = DEMODULATOR_MODE_AMS;
+  d.LockDelay = 100;
+  d.CombineKernel = DemodulatorKernelsAt(dsp::KernelLevel::Generic).CombineBoth;
+  d.SyncOutputKernel = DemodulatorKernelsAt(dsp::KernelLevel::Generic).SyncOutputBoth;
+}
+
+TEST_P(DemodulatorKernelLevels, EveryLevelMatchesGeneric) {
+  const KernelCase& kc = GetParam();
+  const uint32_t features = dsp::GetCpuFeatures();
+  std::vector<float> phasors = testsig::Phasors(50000);
+  TDDC2Link link;
+  link.SampleRate = 50000;
+  link.Phasors = phasors.data();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-0.7f, 0.7f);
+  for (dsp::KernelLevel level : {dsp::KernelLevel::SSE, dsp::KernelLevel::SSE3, dsp::KernelLevel::AVX,
+                                 dsp::KernelLevel::AVX_FMA}) {
+    if (!dsp::LevelAvailable(features, level)) continue;
+    for (uint32_t n : {1u, 7u, 64u, 333u, 1024u}) {
+      SCOPED_TRACE(std::string(dsp::KernelLevelName(level)) + " n=" + std::to_string(n));
+      std::vector<float> in(2 * n), work(2 * n);
+      for (auto& v : in) v = u(rng);
+      for (auto& v : work) v = u(rng);
+      std::vector<float> b1 = in, b2 = in, w1 = work, w2 = work;
+      TDemodulator ref, dut;
+      link.BlockLength = n;
+      Prime(ref, link, w1.data(), n);
+      Prime(dut, link, w2.data(), n);
+      (DemodulatorKernelsAt(dsp::KernelLevel::Generic).*kc.Kernel)(&ref, b1.data());
+      (DemodulatorKernelsAt(level).*kc.Kernel)(&dut, b2.data());
+      for (uint32_t i = 0; i < 2 * n; ++i) {
+        ASSERT_NEAR(b1[i], b2[i], 2e-4f) << "block " << i;
+        ASSERT_NEAR(w1[i], w2[i], 2e-4f) << "work " << i;
+      }
+      EXPECT_NEAR(ref.DcState, dut.DcState, 1e-5f);
+      EXPECT_NEAR(ref.Depth, dut.Depth, 1e-5f);
+      EXPECT_NEAR(ref.FmMean, dut.FmMean, 1e-5f);
+      EXPECT_NEAR(ref.FmDeviation, dut.FmDeviation, 1e-5f);
+      EXPECT_EQ(ref.MixIndex, dut.MixIndex);
+      EXPECT_NEAR(ref.CarrierFrequency, dut.CarrierFrequency, 1e-5f);
+      EXPECT_NEAR(ref.LockLevel, dut.LockLevel, 1e-4f);
+      ref.WorkBuffer = dut.WorkBuffer = nullptr;  // owned by the vectors
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, DemodulatorKernelLevels,
+    ::testing::Values(KernelCase{"DiscriminateFM", &TDemodulatorKernels::DiscriminateFM},
+                      KernelCase{"DetectAM", &TDemodulatorKernels::DetectAM},
+                      KernelCase{"DetectUSB", &TDemodulatorKernels::DetectUSB},
+                      KernelCase{"DetectLSB", &TDemodulatorKernels::DetectLSB},
+                      KernelCase{"MixToReal", &TDemodulatorKernels::MixToReal},
+                      KernelCase{"CombineBoth", &TDemodulatorKernels::CombineBoth},
+                      KernelCase{"CombineLower", &TDemodulatorKernels::CombineLower},
+                      KernelCase{"CombineUpper", &TDemodulatorKernels::CombineUpper},
+                      KernelCase{"TrackCarrier", &TDemodulatorKernels::TrackCarrier},
+                      KernelCase{"SyncOutputBoth", &TDemodulatorKernels::SyncOutputBoth},
+                      KernelCase{"SyncOutputSingle", &TDemodulatorKernels::SyncOutputSingle}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DemodulatorKernelTable, SineTableHoldsOneTurnAt48000) {
+  testsig::InitKernels();
+  EXPECT_EQ(SineTable48000[0], 0.0f);
+  EXPECT_NEAR(SineTable48000[12000], 1.0f, 1e-7f);
+  EXPECT_NEAR(SineTable48000[36000], -1.0f, 1e-7f);
+  EXPECT_NEAR(SineTable48000[1000], float(sin(2 * M_PI / 48)), 1e-7f);
+}
+
+// --- modes, parameters, state ------------------------------------------------------
+
+TEST_F(DemodulatorTest, SetModeAcceptsNineCodesAndLeavesTheModeOnRefusal) {
+  const bool accepted[21] = {1, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+  Start(DEMODULATOR_MODE_USB, 25000);
+  for (uint32_t mode = 0; mode < 25; ++mode) {
+    SCOPED_TRACE(mode);
+    const uint32_t before = d.Mode;
+    const bool ok = d.SetMode(mode);
+    EXPECT_EQ(ok, mode < 21 && accepted[mode]);
+    EXPECT_EQ(d.Mode, ok ? mode : before);
+  }
+}
+
+TEST_F(DemodulatorTest, DRMModeWithoutDecoderStaysSelectedAndReportsZeroStatus) {
+  Start(DEMODULATOR_MODE_DRM, 25000);
+  EXPECT_EQ(d.Mode, DEMODULATOR_MODE_DRM);
+  EXPECT_EQ(d.OutputRate, 48000u);
+  EXPECT_EQ(audio.ResamplerNeeded, 0);
+  EXPECT_NE(d.DRMStartError, 0u);
+  std::vector<uint8_t> status(kDRMStatusSize, 0xAB);
+  ASSERT_EQ(d.GetState(DEMODULATOR_STATE_DRM_STATUS, status.data(), kDRMStatusSize), 0u);
+  for (uint8_t b : status) ASSERT_EQ(b, 0);
+  TSource src{25000, {{3000, 0.3}}};
+  Run(src, 0.2);
+  EXPECT_EQ(taps.Blocks[0], 0u);  // no decoder, no audio
+}
+
+struct CWCase {
+  uint32_t Rate;
+  int32_t Tone;
+  uint32_t Step;
+};
+class CWStep : public DemodulatorTest, public ::testing::WithParamInterface<CWCase> {};
+TEST_P(CWStep, ToneFoldsIntoTheFirstNyquistZone) {
+  const CWCase& c = GetParam();
+  Start(DEMODULATOR_MODE_CW, c.Rate);
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_TONE_FREQUENCY, &c.Tone, 4), 0u);
+  EXPECT_EQ(d.MixStep, c.Step);
+}
+INSTANTIATE_TEST_SUITE_P(Table, CWStep,
+                         ::testing::Values(CWCase{50000, -800, 49200}, CWCase{50000, 30000, 5000},
+                                           CWCase{25000, 800, 800}, CWCase{25000, 0, 0}));
+
+TEST_F(DemodulatorTest, ToneChangeOutsideCWWaitsForTheNextCWSetup) {
+  Start(DEMODULATOR_MODE_AM, 50000);
+  const int32_t tone = 1500;
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_TONE_FREQUENCY, &tone, 4), 0u);
+  EXPECT_EQ(d.MixStep, 0u);
+  ASSERT_TRUE(d.SetMode(DEMODULATOR_MODE_CW));
+  EXPECT_EQ(d.MixStep, 1500u);
+}
+
+struct ParamCase {
+  uint32_t Code;
+  uint32_t Values[2];
+  uint32_t Size;
+  uint32_t Error;
+};
+class DemodulatorParams : public DemodulatorTest, public ::testing::WithParamInterface<ParamCase> {};
+TEST_P(DemodulatorParams, SetParamChecksCodeSizeAndValue) {
+  const ParamCase& c = GetParam();
+  Start(DEMODULATOR_MODE_AM, 25000);
+  EXPECT_EQ(d.SetParam(c.Code, c.Values, c.Size), c.Error);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, DemodulatorParams,
+    ::testing::Values(ParamCase{7, {2, 0}, 8, ERROR_INVALID_USER_BUFFER}, ParamCase{1, {2, 0}, 8, 87},
+                      ParamCase{2, {10, 20000}, 8, 0}, ParamCase{4, {5, 0}, 4, 87}, ParamCase{4, {4, 0}, 4, 0},
+                      ParamCase{5, {0, 0}, 4, 0}, ParamCase{6, {0, 0}, 4, 87}, ParamCase{1, {3, 0}, 4, 0},
+                      ParamCase{0, {1, 0}, 4, 87}, ParamCase{8, {1, 0}, 4, 87}, ParamCase{7, {4, 0}, 4, 87}));
+
+TEST_F(DemodulatorTest, GetParamReadsStoredValuesAndRangesAreLimited) {
+  Start(DEMODULATOR_MODE_AM, 25000);
+  const uint32_t ranges[2] = {10, 20000};
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_AMS_RANGES, ranges, 8), 0u);
+  uint32_t got[2];
+  ASSERT_EQ(d.GetParam(DEMODULATOR_PARAM_AMS_RANGES, got, 8), 0u);
+  EXPECT_EQ(got[0], 50u);
+  EXPECT_EQ(got[1], 10000u);
+  EXPECT_EQ(d.GetParam(DEMODULATOR_PARAM_AMS_RANGES, got, 4), 87u);
+  EXPECT_EQ(d.GetParam(9, got, 4), 87u);
+  EXPECT_EQ(d.GetParam(1, nullptr, 4), 87u);
+  const uint32_t service = 3;
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_DRM_AUDIO_SERVICE, &service, 4), 0u);
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_DRM_DATA_SERVICE, &service, 4), 0u);
+  d.Configure(false);  // every set-up puts the services back to 1 and 0
+  ASSERT_EQ(d.GetParam(DEMODULATOR_PARAM_DRM_AUDIO_SERVICE, got, 4), 0u);
+  EXPECT_EQ(got[0], 1u);
+  ASSERT_EQ(d.GetParam(DEMODULATOR_PARAM_DRM_DATA_SERVICE, got, 4), 0u);
+  EXPECT_EQ(got[0], 0u);
+}
+
+TEST_F(DemodulatorTest, StateCodesCheckSizeAndReadZeroOutsideTheirModes) {
+  Start(DEMODULATOR_MODE_USB, 25000);
+  TSource src{25000, {{0, 0.3}}, 0.5};
+  Run(src, 0.2);
+  EXPECT_EQ(State<double>(DEMODULATOR_STATE_AM_DEPTH), 0.0);
+  EXPECT_EQ(State<uint32_t>(DEMODULATOR_STATE_AMS_LOCK), 0u);
+  EXPECT_EQ(State<double>(DEMODULATOR_STATE_DSB_CARRIER_OFFSET), 0.0);
+  uint32_t v;
+  EXPECT_EQ(d.GetState(DEMODULATOR_STATE_AM_DEPTH, &v, 4), 87u);
+  EXPECT_EQ(d.GetState(9, &v, 4), 87u);
+  EXPECT_EQ(d.GetState(0, &v, 4), 87u);
+  EXPECT_EQ(d.GetState(1, nullptr, 4), 87u);
+}
+
+// --- detectors ---------------------------------------------------------------------
+
+TEST_F(DemodulatorTest, AMGivesTheModulatingToneAndItsDepth) {
+  Start(DEMODULATOR_MODE_AM, 25000);
+  TSource src{25000, {{0, 0.4}}, 0.5, 1000};
+  Run(src, 1.0);
+  EXPECT_NEAR(State<double>(DEMODULATOR_STATE_AM_DEPTH), 50.0, 1.5);
+  EXPECT_NEAR(TapTone(1000), 0.2, 0.01);  // 0.4 x 0.5
+  EXPECT_LT(TapTone(2000), 0.01);
+  // Each 1024-pair block at 25000 Hz gives about 1966 samples at 48000 Hz.
+  EXPECT_NEAR(double(taps.Taps[0].size()) / (25 * 1024), 48000.0 / 25000 * 1024 / 1024, 0.01);
+}
+
+TEST_F(DemodulatorTest, ZeroBlocksHalveTheDepthAndGiveSilence) {
+  Start(DEMODULATOR_MODE_AM, 25000);
+  d.Depth = 0.8f;
+  TSource silent{25000, {}};
+  Run(silent, 1024.0 / 25000 * 0.5);  // one block
+  EXPECT_FLOAT_EQ(d.Depth, 0.4f);
+  EXPECT_EQ(d.FmMean, 0.0f);
+}
+
+TEST_F(DemodulatorTest, FMDiscriminatorReportsTuningErrorAndDeviation) {
+  Start(DEMODULATOR_MODE_FM, 25000);
+  TSource src{25000, {{1000, 0.3}}};
+  Run(src, 1.5);
+  EXPECT_NEAR(State<int32_t>(DEMODULATOR_STATE_TUNING_ERROR), -1000, 5);
+  EXPECT_LT(State<uint32_t>(DEMODULATOR_STATE_FM_DEVIATION), 10u);
+  // The output is the frequency in units of half the rate: 1000 / 12500.
+  const auto& t = taps.Taps[0];
+  ASSERT_GT(t.size(), 1000u);
+  EXPECT_NEAR(t[t.size() - 10], 0.08f, 0.002f);
+}
+
+TEST_F(DemodulatorTest, CWTurnsACarrierIntoItsTone) {
+  Start(DEMODULATOR_MODE_CW, 25000);
+  TSource src{25000, {{0, 0.3}}};
+  Run(src, 1.0);
+  EXPECT_NEAR(TapTone(800), 0.3, 0.015);
+}
+
+struct ISBCase {
+  uint32_t Sideband;
+  double Tone;
+  double Gain;  // output amplitude / input amplitude
+};
+class ISBPath : public DemodulatorTest, public ::testing::WithParamInterface<ISBCase> {};
+TEST_P(ISBPath, SidebandCombinerPassesOrCancelsTheTone) {
+  const ISBCase& c = GetParam();
+  Start(DEMODULATOR_MODE_ISB, 25000);
+  ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_ISB_SIDEBAND, &c.Sideband, 4), 0u);
+  TSource src{25000, {{c.Tone, 0.25}}};
+  Run(src, 1.0);
+  EXPECT_NEAR(TapTone(fabs(c.Tone)), 0.25 * c.Gain, 0.25 * 0.03);
+}
+INSTANTIATE_TEST_SUITE_P(Table, ISBPath,
+                         ::testing::Values(ISBCase{2, 1000, 2.0}, ISBCase{2, -1000, 0.0}, ISBCase{1, -1000, 2.0},
+                                           ISBCase{1, 1000, 0.0}, ISBCase{3, 1000, 1.0}, ISBCase{3, -1000, 1.0}));
+
+// --- DRM input path ----------------------------------------------------------------
+
+struct DRMPlanCase {
+  uint32_t Rate, Interpolation, Decimation, Taps, Step;
+  uint8_t LowRate;
+};
+class DRMPlan : public DemodulatorTest, public ::testing::WithParamInterface<DRMPlanCase> {};
+TEST_P(DRMPlan, ResamplerFollowsTheDDC2Rate) {
+  const DRMPlanCase& c = GetParam();
+  Start(DEMODULATOR_MODE_DRM, c.Rate);
+  EXPECT_EQ(d.DRMResampler.GetInterpolation(), c.Interpolation);
+  EXPECT_EQ(d.DRMResampler.GetDecimation(), c.Decimation);
+  EXPECT_EQ(d.DRMResampler.GetLength(), c.Taps);
+  EXPECT_EQ(d.MixStep, c.Step);
+  EXPECT_EQ(d.DRMLowRate, c.LowRate);
+}
+INSTANTIATE_TEST_SUITE_P(Table, DRMPlan,
+                         ::testing::Values(DRMPlanCase{25000, 48, 25, 4096, 6000, 1},
+                                           DRMPlanCase{32000, 3, 2, 512, 6000, 1},
+                                           DRMPlanCase{50000, 24, 25, 3072, 12000, 0},
+                                           DRMPlanCase{80000, 3, 5, 1024, 12000, 0}));
+
+TEST_F(DemodulatorTest, DRMSamplesSaturateToSixteenBits) {
+  Start(DEMODULATOR_MODE_DRM, 50000);
+  const float in[6] = {2.0f, -2.0f, 0.5f, -0.5f, 1.0f, -1.0f};
+  memcpy(d.WorkBuffer, in, sizeof in);
+  const int16_t* s = d.ShapeDRMSamples(6);
+  const int16_t want[6] = {32767, -32768, 16383, -16383, 32767, -32767};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i], want[i]) << i;
+}
+
+TEST_F(DemodulatorTest, DRMLowRatePathMovesTheIntermediateFrequencyTo12kHz) {
+  Start(DEMODULATOR_MODE_DRM, 25000);
+  // A carrier 1000 Hz above the tuned frequency sits at 6000 + 1000 Hz after
+  // the mix, and at 12000 + 1000 Hz after the 6 kHz shift and high-pass.
+  TSource src{25000, {{1000, 0.2}}};
+  std::vector<float> out;
+  for (int b = 0; b < 30; ++b) {
+    src.Fill(block.data(), link.BlockLength);
+    const uint32_t m = d.ResampleDRM(block.data());
+    const int16_t* s = d.ShapeDRMSamples(m);
+    for (uint32_t k = 0; k < m; ++k) out.push_back(s[k] / 32767.0f);
+  }
+  const size_t from = out.size() / 3;
+  const double at13 = testsig::ToneAmplitude(out.data() + from, out.size() - from, 13000, 48000);
+  const double at1 = testsig::ToneAmplitude(out.data() + from, out.size() - from, 1000, 48000);
+  EXPECT_GT(at13, 0.05);
+  EXPECT_LT(at1, at13 * 0.01);
+}
+
+// --- synchronous detector ----------------------------------------------------------
+
+TEST_F(DemodulatorTest, AMSLocksOnAnOffsetCarrierAndNarrowsItsWindow) {
+  Start(DEMODULATOR_MODE_AMS, 50000);
+  EXPECT_FLOAT_EQ(d.LoopAlpha, 0.0096f);
+  EXPECT_NEAR(d.FrequencyMax, 0.18849556f, 1e-7f);
+  EXPECT_EQ(d.LockDelay, 25000);
+  TSource src{50000, {{200, 0.3}}, 0.3, 1000};
+  Run(src, 1.5);
+  EXPECT_NEAR(State<double>(DEMODULATOR_STATE_AMS_CARRIER_OFFSET), 200.0, 1.0);
+  EXPECT_EQ(State<uint32_t>(DEMODULATOR_STATE_AMS_LOCK), 1u);
+  EXPECT_EQ(State<uint32_t>(DEMODULATOR_STATE_DSB_LOCK), 0u);
+  EXPECT_EQ(d.Locked, 1);
+  const double toHz = 50000 / (2 * M_PI);
+  EXPECT_NEAR((d.FrequencyMax - d.FrequencyMin) * toHz, 100.0, 0.5);
+  EXPECT_NEAR(State<double>(DEMODULATOR_STATE_AM_DEPTH), 30.0, 2.0);
+  EXPECT_NEAR(TapTone(1000, 0.8), 0.3 * 0.3, 0.01);
+}
+
+TEST_F(DemodulatorTest, AMSDoesNotCaptureACarrierOutsideTheCaptureRange) {
+  Start(DEMODULATOR_MODE_AMS, 50000);
+  TSource src{50000, {{2000, 0.3}}};
+  Run(src, 1.0);
+  EXPECT_EQ(d.Locked, 0);
+  EXPECT_EQ(State<uint32_t>(DEMODULATOR_STATE_AMS_LOCK), 0u);
+  EXPECT_LE(d.CarrierFrequency, d.FrequencyMax);
+  EXPECT_LT(State<double>(DEMODULATOR_STATE_AMS_CARRIER_OFFSET), 1500.5);
+}
+
+TEST_F(DemodulatorTest, ResetSyncLoopActsInAMSOnly) {
+  Start(DEMODULATOR_MODE_AMS, 50000);
+  TSource src{50000, {{200, 0.3}}};
+  Run(src, 1.0);
+  ASSERT_EQ(d.Locked, 1);
+  d.ResetSyncLoop();
+  EXPECT_EQ(d.Locked, 0);
+  EXPECT_EQ(d.LockLevel, 0.0f);
+  EXPECT_EQ(d.CarrierFrequency, 0.0f);
+  EXPECT_NEAR(d.FrequencyMax, 0.18849556f, 1e-7f);
+  EXPECT_EQ(d.LockDelay, 25000);
+
+  ASSERT_TRUE(d.SetMode(DEMODULATOR_MODE_DSB));
+  EXPECT_FLOAT_EQ(d.FrequencyMax, float(M_PI));
+  Run(src, 0.5);
+  const float w = d.CarrierFrequency;
+  d.ResetSyncLoop();
+  EXPECT_EQ(d.CarrierFrequency, w);
+  EXPECT_EQ(State<uint32_t>(DEMODULATOR_STATE_DSB_LOCK), 1u);
+  EXPECT_NEAR(State<double>(DEMODULATOR_STATE_DSB_CARRIER_OFFSET), 200.0, 1.0);
+}
+
+TEST_F(DemodulatorTest, NewSyncRangesRestartTheLockDelayAndEqualOnesChangeNothing) {
+  Start(DEMODULATOR_MODE_AMS, 50000);
+  d.LockDelay = 7;
+  d.SetSyncRanges(3000, 100);
+  EXPECT_EQ(d.LockDelay, 7);
+  d.SetSyncRanges(10, 20000);
+  EXPECT_EQ(d.CaptureRange, 50u);
+  EXPECT_EQ(d.LockRange, 10000u);
+  EXPECT_EQ(d.LockDelay, 25000);
+  EXPECT_NEAR(d.FrequencyMax, float(25 * 2 * M_PI / 50000), 1e-7f);
+}
+
+TEST_F(DemodulatorTest, WorkBufferFailureKeepsTheOldBufferAndDropsForeignBlocks) {
+  Start(DEMODULATOR_MODE_AM, 25000, 1024);
+  float* old = d.WorkBuffer;
+  link.BlockLength = 2048;
+  SetAllocationFailure(0, 1);
+  EXPECT_FALSE(d.Configure(false));
+  SetAllocationFailure(0, 0);
+  EXPECT_EQ(d.WorkBuffer, old);
+  EXPECT_EQ(d.BlockLength, 1024u);
+  std::vector<float> big(4096, 0.5f);
+  d.Demodulate(big.data());  // 2048 pairs against a 1024-pair buffer: dropped
+  EXPECT_EQ(big[0], 0.5f);
+  EXPECT_TRUE(d.Configure(false));
+  EXPECT_EQ(d.BlockLength, 2048u);
+}
+
+}  // namespace
+}  // namespace halvex
