@@ -159,6 +159,60 @@ TEST_F(Streams, OutputBlocksGoFromTheCallersBufferToTheCard) {
   EXPECT_EQ(card.FpgaRegister(R::kFpgaOutputMode), 0u);
 }
 
+struct StreamCase {
+  const char* name;
+  uint32_t startCode, armCode, transferCode;
+  bool deviceToHost;
+  unsigned channel;
+};
+
+class EveryStream : public Streams, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(EveryStream, MovesItsBlocksOnItsOwnChannel) {
+  const StreamCase& k = GetParam();
+  BringUp();
+  const HalvexDDCStreamConfig config = DdcConfig(1000000, 8);
+  const uint16_t period = 10;
+  long started;
+  if (k.startCode == IOCTL_HALVEX_START_IF)
+    started = Ioctl(k.startCode, &period, 2);
+  else if (k.startCode == IOCTL_HALVEX_START_OUTPUT)
+    started = Ioctl(k.startCode);
+  else
+    started = Ioctl(k.startCode, &config, sizeof config);
+  ASSERT_EQ(started, kSuccess);
+  if (k.armCode) {
+    ASSERT_EQ(Ioctl(k.armCode), kSuccess);
+  }
+  Block block(HALVEX_IF_BLOCK_BYTES);
+  ks::Request request;
+  ASSERT_EQ(ks::DeviceIoControl(file, k.transferCode, nullptr, 0, block.data(), uint32_t(block.size()), &request,
+                                nullptr),
+            kPending);
+  for (unsigned c = 0; c < R::kUpChannels; ++c) {
+    if (!(k.deviceToHost && c == k.channel)) EXPECT_EQ(card.ServiceChannel(true, c, 1), 0u) << c;
+  }
+  for (unsigned c = 0; c < R::kDownChannels; ++c) {
+    if (!(!k.deviceToHost && c == k.channel)) EXPECT_EQ(card.ServiceChannel(false, c, 1), 0u) << c;
+  }
+  ASSERT_EQ(card.ServiceChannel(k.deviceToHost, k.channel, 1), 1u);
+  ASSERT_TRUE(request.Wait());
+  EXPECT_EQ(request.Status(), kSuccess);
+  EXPECT_EQ(request.Information(), block.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, EveryStream,
+    ::testing::Values(
+        StreamCase{"If", IOCTL_HALVEX_START_IF, 0, IOCTL_HALVEX_READ_IF_STREAM, true, 0},
+        StreamCase{"FirstDdc1", IOCTL_HALVEX_START_DDC1, IOCTL_HALVEX_ARM_DDC1, IOCTL_HALVEX_READ_DDC1_STREAM, true, 1},
+        StreamCase{"SecondDdc1", IOCTL_HALVEX_START_DDC1_2, IOCTL_HALVEX_ARM_DDC1_2, IOCTL_HALVEX_READ_DDC1_STREAM_2,
+                   true, 2},
+        StreamCase{"WidebandRead", IOCTL_HALVEX_START_WIDEBAND, 0, IOCTL_HALVEX_READ_WIDEBAND_STREAM, true, 3},
+        StreamCase{"WidebandWrite", IOCTL_HALVEX_START_WIDEBAND, 0, IOCTL_HALVEX_WRITE_WIDEBAND_STREAM, false, 0},
+        StreamCase{"Output", IOCTL_HALVEX_START_OUTPUT, 0, IOCTL_HALVEX_WRITE_OUTPUT_STREAM, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SizeCase {
   const char* name;
   uint32_t length;
