@@ -190,10 +190,14 @@ TEST_P(EveryStream, MovesItsBlocksOnItsOwnChannel) {
                                 nullptr),
             kPending);
   for (unsigned c = 0; c < R::kUpChannels; ++c) {
-    if (!(k.deviceToHost && c == k.channel)) EXPECT_EQ(card.ServiceChannel(true, c, 1), 0u) << c;
+    if (!(k.deviceToHost && c == k.channel)) {
+      EXPECT_EQ(card.ServiceChannel(true, c, 1), 0u) << c;
+    }
   }
   for (unsigned c = 0; c < R::kDownChannels; ++c) {
-    if (!(!k.deviceToHost && c == k.channel)) EXPECT_EQ(card.ServiceChannel(false, c, 1), 0u) << c;
+    if (k.deviceToHost || c != k.channel) {
+      EXPECT_EQ(card.ServiceChannel(false, c, 1), 0u) << c;
+    }
   }
   ASSERT_EQ(card.ServiceChannel(k.deviceToHost, k.channel, 1), 1u);
   ASSERT_TRUE(request.Wait());
