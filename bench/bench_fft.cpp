@@ -1,11 +1,13 @@
 // Spectrum engine, single precision: complex and real transforms through the
 // engine's kernels at every level this processor runs, against FFTW 3
 // (single precision, FFTW_MEASURE) on the same sizes in the same process.
-// Counters: ns per transform, and speed relative to FFTW (x_fftw = FFTW's
-// time / ours; 1.0 is as fast as FFTW).
+// Counters: ns per transform, FFTW's ns and the speed relative to FFTW
+// (x_fftw = FFTW's time / ours; 1.0 is as fast as FFTW), timed in alternating
+// batches; the Time column is Google Benchmark's own mean.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -33,50 +35,59 @@ std::vector<float> RandomFrame(size_t n) {
   return v;
 }
 
-// Nanoseconds per call of f, over at least 0.2 s.
-template <class F>
-double TimePerCall(F&& f) {
+// Nanoseconds per call of f and of g: batches of at least 20 ms of each in
+// turn, the fastest batch of each counting, so that both see the same
+// conditions and other load on the machine disturbs the ratio little.
+template <class F, class G>
+std::pair<double, double> TimePair(F&& f, G&& g) {
   using clock = std::chrono::steady_clock;
-  for (int i = 0; i < 3; ++i) f();
-  long reps = 1;
-  for (;;) {
+  auto batch = [](auto& fn, long reps) {
     const auto t0 = clock::now();
-    for (long i = 0; i < reps; ++i) f();
-    const double ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-    if (ns > 2e8) return ns / reps;
-    reps *= 2;
+    for (long i = 0; i < reps; ++i) fn();
+    return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+  };
+  long rf = 1, rg = 1;
+  while (batch(f, rf) < 2e7) rf *= 2;
+  while (batch(g, rg) < 2e7) rg *= 2;
+  double bf = 1e300, bg = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    bf = std::min(bf, batch(f, rf) / double(rf));
+    bg = std::min(bg, batch(g, rg) / double(rg));
   }
+  return {bf, bg};
 }
 
-// FFTW's time for one transform of this kind and size, measured once.
-double FftwNs(bool real, uint32_t n) {
-  static std::map<std::pair<bool, uint32_t>, double> cache;
+// An FFTW plan (FFTW_MEASURE) of one kind and size, made once and kept.
+fftwf_plan FftwPlan(bool real, uint32_t n) {
+  static std::map<std::pair<bool, uint32_t>, fftwf_plan> plans;
   const auto key = std::make_pair(real, n);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (auto it = plans.find(key); it != plans.end()) return it->second;
   const std::vector<float> frame = RandomFrame(2 * size_t(n));
-  double ns;
+  fftwf_plan p;
   if (real) {
     float* in = fftwf_alloc_real(n);
     fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan p = fftwf_plan_dft_r2c_1d(int(n), in, out, FFTW_MEASURE);
+    p = fftwf_plan_dft_r2c_1d(int(n), in, out, FFTW_MEASURE);
     for (uint32_t i = 0; i < n; ++i) in[i] = frame[i];
-    ns = TimePerCall([&] { fftwf_execute(p); });
-    fftwf_destroy_plan(p);
-    fftwf_free(in);
-    fftwf_free(out);
   } else {
     fftwf_complex* in = fftwf_alloc_complex(n);
     fftwf_complex* out = fftwf_alloc_complex(n);
     // FFTW_BACKWARD has the positive exponent, as ComplexPasses.
-    fftwf_plan p = fftwf_plan_dft_1d(int(n), in, out, FFTW_BACKWARD, FFTW_MEASURE);
+    p = fftwf_plan_dft_1d(int(n), in, out, FFTW_BACKWARD, FFTW_MEASURE);
     for (uint32_t i = 0; i < n; ++i) in[i][0] = frame[2 * i], in[i][1] = frame[2 * i + 1];
-    ns = TimePerCall([&] { fftwf_execute(p); });
-    fftwf_destroy_plan(p);
-    fftwf_free(in);
-    fftwf_free(out);
   }
-  cache[key] = ns;
-  return ns;
+  plans[key] = p;
+  return p;
+}
+
+// Reports ours against FFTW's transform of the same kind and size.
+template <class F>
+void Compare(benchmark::State& state, bool real, uint32_t n, F&& once) {
+  const fftwf_plan p = FftwPlan(real, n);
+  const auto [ours, fftw] = TimePair(once, [p] { fftwf_execute(p); });
+  state.counters["ns_per_fft"] = ours;
+  state.counters["fftw_ns"] = fftw;
+  state.counters["x_fftw"] = fftw / ours;
 }
 
 // One transform from a natural-order frame: windowed bit-reversed load, then
@@ -86,17 +97,26 @@ void ComplexFft(benchmark::State& state, FFTKernelTableF32 k, bool passesOnly) {
   TFFTPlanOwnerF32 o(n);
   const std::vector<float> frame = RandomFrame(2 * size_t(n));
   k.LoadComplexF32(&o.plan, frame.data());
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto once = [&] {
     if (!passesOnly) k.LoadComplexF32(&o.plan, frame.data());
     k.ComplexPasses(o.work.data(), o.complexTwiddles.data(), int32_t(2 * n));
     benchmark::DoNotOptimize(o.work.data());
     benchmark::ClobberMemory();
+  };
+  for (auto _ : state) once();
+  Compare(state, false, n, once);
+}
+
+// The windowed bit-reversed load alone.
+void LoadOnly(benchmark::State& state, FFTKernelTableF32 k) {
+  const uint32_t n = uint32_t(state.range(0));
+  TFFTPlanOwnerF32 o(n);
+  const std::vector<float> frame = RandomFrame(2 * size_t(n));
+  for (auto _ : state) {
+    k.LoadComplexF32(&o.plan, frame.data());
+    benchmark::DoNotOptimize(o.work.data());
+    benchmark::ClobberMemory();
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                    double(state.iterations());
-  state.counters["ns_per_fft"] = ns;
-  state.counters["x_fftw"] = FftwNs(false, n) / ns;
 }
 
 // A real frame of n samples: load, then RealTransform over n/2 points.
@@ -104,24 +124,14 @@ void RealFft(benchmark::State& state, FFTKernelTableF32 k) {
   const uint32_t n = uint32_t(state.range(0));
   TFFTPlanOwnerF32 o(n);
   const std::vector<float> frame = RandomFrame(n);
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto once = [&] {
     k.LoadRealF32(&o.plan, frame.data());
     k.RealTransform(o.work.data(), o.scratch.data(), o.realTwiddles.data(), n / 2);
     benchmark::DoNotOptimize(o.work.data());
     benchmark::ClobberMemory();
-  }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-                    double(state.iterations());
-  state.counters["ns_per_fft"] = ns;
-  state.counters["x_fftw"] = FftwNs(true, n) / ns;
-}
-
-void Fftw(benchmark::State& state, bool real) {
-  const uint32_t n = uint32_t(state.range(0));
-  const double ns = FftwNs(real, n);
-  for (auto _ : state) state.SetIterationTime(ns * 1e-9);
-  state.counters["ns_per_fft"] = ns;
+  };
+  for (auto _ : state) once();
+  Compare(state, true, n, once);
 }
 
 }  // namespace
@@ -129,13 +139,6 @@ void Fftw(benchmark::State& state, bool real) {
 int main(int argc, char** argv) {
   InitDspTables();
   const uint32_t features = GetCpuFeatures();
-  for (bool real : {false, true}) {
-    benchmark::RegisterBenchmark(real ? "FFTW/Real" : "FFTW/Complex", Fftw, real)
-        ->RangeMultiplier(2)
-        ->Range(kMinN, kMaxN)
-        ->UseManualTime()
-        ->Iterations(1);
-  }
   for (KernelLevel level : kLadderFftF32) {
     if (!LevelAvailable(features, level)) continue;
     const FFTKernelTableF32 k = FFTKernelSetF32(level);
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ComplexPassesOnly/" + name).c_str(), ComplexFft, k, true)
         ->RangeMultiplier(2)
         ->Range(kMinN, kMaxN);
+    benchmark::RegisterBenchmark(("ComplexLoadOnly/" + name).c_str(), LoadOnly, k)->RangeMultiplier(4)->Range(kMinN, kMaxN);
     benchmark::RegisterBenchmark(("Real/" + name).c_str(), RealFft, k)->RangeMultiplier(2)->Range(kMinN, kMaxN);
   }
   std::printf("Best level on this processor: %s\n", KernelLevelName(SelectKernelLevel(features, kLadderFftF32)));

@@ -69,6 +69,19 @@ struct F32x4c {  // four complex floats in 256 bits
   static V AddSub(V a, V b) { return _mm256_addsub_ps(a, b); }
   static V PairLo(V a, V b) { return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b))); }
   static V PairHi(V a, V b) { return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b))); }
+  static V DupRe(V v) { return _mm256_moveldup_ps(v); }
+  static V DupIm(V v) { return _mm256_movehdup_ps(v); }
+  // Rows of four complex values to columns and back.
+  static void Transpose(V& r0, V& r1, V& r2, V& r3) {
+    const __m256d t0 = _mm256_unpacklo_pd(_mm256_castps_pd(r0), _mm256_castps_pd(r1));
+    const __m256d t1 = _mm256_unpackhi_pd(_mm256_castps_pd(r0), _mm256_castps_pd(r1));
+    const __m256d t2 = _mm256_unpacklo_pd(_mm256_castps_pd(r2), _mm256_castps_pd(r3));
+    const __m256d t3 = _mm256_unpackhi_pd(_mm256_castps_pd(r2), _mm256_castps_pd(r3));
+    r0 = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
+    r1 = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
+    r2 = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));
+    r3 = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x31));
+  }
 };
 
 struct F64x2c {  // two complex doubles in 256 bits
@@ -110,6 +123,38 @@ template <class O>
 inline typename O::V CMul(typename O::V v, typename O::V wr, typename O::V wi) {
   return O::AddSub(O::Mul(v, wr), O::Mul(O::Swap(v), wi));  // (vr wr - vi wi, vi wr + vr wi)
 }
+
+#if HALVEX_SIMD_AVX
+// Four blocks of the first pass at once (blocks t .. t+3 of the twiddled
+// ones, t odd): each lane of a column holds one block's value, so the
+// butterfly runs down the columns with per-lane twiddles taken straight
+// from the table: W1 of the four blocks are four consecutive entries, W2
+// alternates an entry and i times it, W3 follows from both as in the
+// scalar form.
+inline void FirstPassGroupOfFour(float* a, const float* w, int32_t t) {
+  using O = F32x4c;
+  using V = O::V;
+  V c0 = O::Load(a), c1 = O::Load(a + 8), c2 = O::Load(a + 16), c3 = O::Load(a + 24);
+  O::Transpose(c0, c1, c2, c3);
+  const V x0 = O::Add(c0, c1), x1 = O::Sub(c0, c1), x2 = O::Add(c2, c3), x3 = O::Sub(c2, c3);
+  const V ix3 = MulI<O>(x3);
+  V o0 = O::Add(x0, x2), o2 = O::Sub(x0, x2), o1 = O::Add(x1, ix3), o3 = O::Sub(x1, ix3);
+  const V w1 = O::Load(w + 2 * t + 2);
+  const __m128d e = _mm_loadu_pd(reinterpret_cast<const double*>(w + t + 1));
+  const V z = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpackhi_pd(e, e), _mm_unpacklo_pd(e, e)));
+  const V w2 = _mm256_blend_ps(z, MulI<O>(z), 0xCC);
+  const V two = O::Add(O::DupIm(w2), O::DupIm(w2));
+  const V w3 = O::FlipIm(O::Sub(w1, O::Mul(two, O::Swap(w1))));
+  o1 = CMul<O>(o1, O::DupRe(w1), O::DupIm(w1));
+  o2 = CMul<O>(o2, O::DupRe(w2), O::DupIm(w2));
+  o3 = CMul<O>(o3, O::DupRe(w3), O::DupIm(w3));
+  O::Transpose(o0, o1, o2, o3);
+  O::Store(a, o0);
+  O::Store(a + 8, o1);
+  O::Store(a + 16, o2);
+  O::Store(a + 24, o3);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // ComplexPasses: radix-4 passes over bit-reversed input. O carries the
@@ -164,8 +209,18 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
     };
     block(0, 0, 0, nullptr);
     if (8 < n) block(8, 1, w[2], nullptr);
-    int32_t t = 1;
-    for (int32_t k = 16; k <= n - 8; k += 8, ++t) {
+    int32_t t = 1, k = 16;
+#if HALVEX_SIMD_AVX
+    if constexpr (O::C == 4) {
+      for (; k < 32 && k <= n - 8; k += 8, ++t) {
+        T tw[6];
+        blockTwiddles(t, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
+        block(k, 2, 0, tw);
+      }
+      for (; k + 32 <= n; k += 32, t += 4) FirstPassGroupOfFour(a + k, w, t);
+    }
+#endif
+    for (; k <= n - 8; k += 8, ++t) {
       T tw[6];
       blockTwiddles(t, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
       block(k, 2, 0, tw);
@@ -216,6 +271,68 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
   }
 }
 
+#if HALVEX_SIMD_AVX
+// The real transform's wide steps for four-complex float vectors.
+
+// Stages 1 and 2 together over each run of eight elements.
+inline void RealStages12(float* data, uint32_t N) {
+  using O = F32x4c;
+  using V = O::V;
+  for (uint32_t e = 0; e < N; e += 8) {
+    const V x = O::Load(data + 2 * e), y = O::Load(data + 2 * e + 8);
+    const V lo = O::PairLo(x, y), hi = O::PairHi(x, y);
+    const V s = O::Add(lo, hi), d = O::Sub(lo, hi);  // stage 1
+    const V a = _mm256_permute2f128_ps(s, d, 0x20);
+    const V b = _mm256_permute2f128_ps(s, MulNegI<O>(d), 0x31);
+    O::Store(data + 2 * e, O::Add(a, b));  // stage 2
+    O::Store(data + 2 * e + 8, O::Sub(a, b));
+  }
+}
+
+// The last stage, four values of k per step.
+inline void RealLastStage(float* data, float* scratch, const float* tw, uint32_t N) {
+  using O = F32x4c;
+  using V = O::V;
+  for (uint32_t k = 0; k < N / 2; k += 4) {
+    const V g1 = O::Load(data + 4 * k), g2 = O::Load(data + 4 * k + 8);
+    const V h1 = _mm256_permute2f128_ps(g1, g2, 0x20), h2 = _mm256_permute2f128_ps(g1, g2, 0x31);
+    const V t0 = O::Load(tw + 4 * k), t1 = O::Load(tw + 4 * k + 8);
+    const V w = O::PairLo(_mm256_permute2f128_ps(t0, t1, 0x20), _mm256_permute2f128_ps(t0, t1, 0x31));
+    const V p = O::PairLo(h1, h2), q = CMul<O>(O::PairHi(h1, h2), O::DupIm(w), O::DupRe(w));
+    O::Store(data + 2 * k, O::Add(p, q));
+    O::Store(scratch + 2 * k, O::Sub(p, q));
+  }
+}
+
+inline __m256 ReverseComplex(__m256 v) {
+  return _mm256_castpd_ps(_mm256_permute_pd(_mm256_castps_pd(_mm256_permute2f128_ps(v, v, 0x01)), 0x5));
+}
+
+// 2 X[k] = (A + conj B) + (s - i c)(A - conj B) over four bins.
+inline __m256 SplitBins(__m256 a, __m256 b, const float* t) {
+  using O = F32x4c;
+  using V = O::V;
+  const V bc = O::FlipIm(b);
+  const V s = O::Add(a, bc), d = O::Sub(a, bc);
+  const V tt = O::Load(t);
+  const V r = O::Add(O::Mul(d, O::DupRe(tt)), O::FlipIm(O::Mul(O::Swap(d), O::DupIm(tt))));
+  return O::Add(s, r);
+}
+
+// The split for k = 1 .. while four bins and their mirrors fit below N/2;
+// returns the first k left to do.
+inline uint32_t RealSplit(float* data, const float* scratch, const float* tw, uint32_t N) {
+  uint32_t k = 1;
+  for (; k + 3 < N / 2; k += 4) {
+    const __m256 lo = F32x4c::Load(data + 2 * k);                      // Z[k .. k+3]
+    const __m256 up = F32x4c::Load(scratch + 2 * (N / 2 - k - 3));     // Z[N-k-3 .. N-k]
+    F32x4c::Store(data + 2 * k, SplitBins(lo, ReverseComplex(up), tw + 2 * k));
+    F32x4c::Store(data + 2 * (N - k - 3), SplitBins(up, ReverseComplex(lo), tw + 2 * (N - k - 3)));
+  }
+  return k;
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // RealTransform: interleaved radix-2 stages, then the split. Element e of
 // the data is the complex value at floats 2e, 2e+1.
@@ -227,15 +344,26 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
   using V2 = typename O2::V;
   uint32_t logN = 0;
   while ((1u << logN) < N) ++logN;
+  bool stages12 = false, last = false;
+  uint32_t k0 = 1;
+#if HALVEX_SIMD_AVX
+  constexpr bool kWide = O::C == 4;
+#else
+  constexpr bool kWide = false;
+#endif
+  if constexpr (kWide) {
+    RealStages12(data, N);
+    stages12 = true;
+  }
   // Stage 1: (p0, p1, p2, p3) -> (p0 + p1, p2 + p3, p0 - p1, p2 - p3).
-  for (uint32_t e = 0; e < N; e += 4) {
+  for (uint32_t e = 0; !stages12 && e < N; e += 4) {
     const V2 g = O2::Load(data + 2 * e), h = O2::Load(data + 2 * e + 4);
     const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);
     O2::Store(data + 2 * e, O2::Add(p, q));
     O2::Store(data + 2 * e + 4, O2::Sub(p, q));
   }
   // Stage 2: W = 1 and W = -i.
-  for (uint32_t e = 0; e < N; e += 8) {
+  for (uint32_t e = 0; !stages12 && e < N; e += 8) {
     for (uint32_t k = 0; k < 2; ++k) {
       T* lo = data + 2 * (e + 2 * k);
       T* hi = data + 2 * (e + 4 + 2 * k);
@@ -248,29 +376,69 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     }
   }
   constexpr uint32_t kPerStep = O::C / 2;  // k values per vector step
-  for (uint32_t t = 3; t < logN; ++t) {
+  // Twiddles of entries e and e + step (the next k), cosine and sine lanes.
+  auto twiddle = [tw](uint32_t e, uint32_t step, V& wr, V& wi) {
+    if constexpr (kPerStep == 1) {
+      wr = O::Set1(tw[2 * e + 1]), wi = O::Set1(tw[2 * e]);
+    } else {
+      wr = O::Set2(tw[2 * e + 1], tw[2 * (e + step) + 1]), wi = O::Set2(tw[2 * e], tw[2 * (e + step)]);
+    }
+  };
+  // One butterfly pair of a stage: (P + W Q) to lo's place, (P - W Q) to hi's.
+  auto butterfly = [](V& lo, V& hi, V wr, V wi) {
+    const V p = O::PairLo(lo, hi), q = CMul<O>(O::PairHi(lo, hi), wr, wi);
+    lo = O::Add(p, q);
+    hi = O::Sub(p, q);
+  };
+  uint32_t t = 3;
+  // Two stages per sweep: stage t's butterflies at base and base + 4h and
+  // stage t+1's at k and k + h touch the same eight elements.
+  for (; t + 1 < logN; t += 2) {
+    const uint32_t h = 1u << (t - 1), s1 = N / h, s2 = N / (2 * h);
+    // The twiddles depend on k alone: made once per k for every base.
+    for (uint32_t k = 0; k < h; k += kPerStep) {
+      V w1r, w1i, w2r, w2i, w3r, w3i;
+      twiddle(k * s1, s1, w1r, w1i);
+      twiddle(k * s2, s2, w2r, w2i);
+      twiddle((k + h) * s2, s2, w3r, w3i);
+      for (uint32_t base = 0; base < N; base += 8 * h) {
+        T* g = data + 2 * (base + 2 * k);
+        V g0 = O::Load(g), g1 = O::Load(g + 4 * h), g2 = O::Load(g + 8 * h), g3 = O::Load(g + 12 * h);
+        butterfly(g0, g1, w1r, w1i);
+        butterfly(g2, g3, w1r, w1i);
+        butterfly(g0, g2, w2r, w2i);
+        butterfly(g1, g3, w3r, w3i);
+        O::Store(g, g0);
+        O::Store(g + 4 * h, g1);
+        O::Store(g + 8 * h, g2);
+        O::Store(g + 12 * h, g3);
+      }
+    }
+  }
+  for (; t < logN; ++t) {
     const uint32_t h = 1u << (t - 1), stride = N / h;
-    for (uint32_t base = 0; base < N; base += 4 * h) {
-      for (uint32_t k = 0; k < h; k += kPerStep) {
+    for (uint32_t k = 0; k < h; k += kPerStep) {
+      V wr, wi;
+      twiddle(k * stride, stride, wr, wi);
+      for (uint32_t base = 0; base < N; base += 4 * h) {
         T* lo = data + 2 * (base + 2 * k);
         T* hi = data + 2 * (base + 2 * h + 2 * k);
-        const T* w0 = tw + 2 * k * stride;
-        V wr, wi;
-        if constexpr (kPerStep == 1) {
-          wr = O::Set1(w0[1]), wi = O::Set1(w0[0]);
-        } else {
-          const T* w1 = w0 + 2 * stride;
-          wr = O::Set2(w0[1], w1[1]), wi = O::Set2(w0[0], w1[0]);
-        }
-        const V g = O::Load(lo), hh = O::Load(hi);
-        const V p = O::PairLo(g, hh), q = CMul<O>(O::PairHi(g, hh), wr, wi);
-        O::Store(lo, O::Add(p, q));
-        O::Store(hi, O::Sub(p, q));
+        V g = O::Load(lo), hh = O::Load(hi);
+        butterfly(g, hh, wr, wi);
+        O::Store(lo, g);
+        O::Store(hi, hh);
       }
     }
   }
   // Last stage: Z[k] to the data, Z[k + N/2] to the scratch array.
-  for (uint32_t k = 0; k < N / 2; k += 2) {
+#if HALVEX_SIMD_AVX
+  if constexpr (kWide) {
+    RealLastStage(data, scratch, tw, N);
+    last = true;
+    k0 = RealSplit(data, scratch, tw, N);
+  }
+#endif
+  for (uint32_t k = 0; !last && k < N / 2; k += 2) {
     const V2 g1 = O2::Load(data + 4 * k), g2 = O2::Load(data + 4 * k + 4);
     const V2 p = O2::PairLo(g1, g2);
     const V2 q = CMul<O2>(O2::PairHi(g1, g2), O2::Set2(tw[4 * k + 1], tw[4 * k + 5]), O2::Set2(tw[4 * k], tw[4 * k + 4]));
@@ -278,7 +446,7 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     O2::Store(scratch + 2 * k, O2::Sub(p, q));
   }
   // Split: bins k and N - k together.
-  for (uint32_t k = 1; k < N / 2; ++k) {
+  for (uint32_t k = k0; k < N / 2; ++k) {
     T* a = data + 2 * k;
     T* b = data + 2 * (N - k);
     const V2 x = O2::LoadC(a, scratch + 2 * (N / 2 - k));
@@ -425,24 +593,51 @@ struct F64W2 {
   static V Conv(const double* p) { return _mm_loadu_pd(p); }
 };
 
+// The pairs travel in groups of eight consecutive samples (pairs of the
+// real frame, samples of the complex one). Consecutive samples land a power
+// of two apart in the work buffer, so the groups are visited in an order
+// that fills whole cache lines before moving on: with G groups, group
+// a * G/8 + b for b = 0 .. G/8-1, a = 0 .. 7. Every group is still loaded
+// exactly once, so the order changes no result.
+template <class F>
+inline void ForEachGroupOfEight(uint32_t groups, F&& f) {
+  if (groups < 8 || (groups & 7)) {
+    for (uint32_t g = 0; g < groups; ++g) f(8 * g);
+    return;
+  }
+  const uint32_t step = groups / 8;
+  for (uint32_t b = 0; b < step; ++b)
+    for (uint32_t a = 0; a < 8; ++a) f(8 * (a * step + b));
+}
+
 template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
-  const uint32_t L = plan->FrameLength;
   typename VW::T* work = plan->Work;
   const uint32_t* index = plan->RealIndex;
-  for (uint32_t s = 0; s < L; s += VW::W)
-    VW::StorePairs(work, index + s / 2,
-                   VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
+  // Eight pairs (sixteen samples) per group; L is a multiple of 8, so a
+  // frame of 8 samples is a single half group.
+  if (plan->FrameLength < 16) {
+    for (uint32_t s = 0; s < plan->FrameLength; s += VW::W)
+      VW::StorePairs(work, index + s / 2,
+                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
+    return;
+  }
+  ForEachGroupOfEight(plan->FrameLength / 16, [&](uint32_t p0) {
+    for (uint32_t s = 2 * p0; s < 2 * p0 + 16; s += VW::W)
+      VW::StorePairs(work, index + s / 2,
+                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
+  });
 }
 
 template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadComplexV(Plan* plan, const In* frame, const typename VW::T* window) {
-  const uint32_t L = plan->FrameLength;
   typename VW::T* work = plan->Work;
   const uint32_t* index = plan->ComplexIndex;
-  for (uint32_t k = 0; k < L; k += VW::W / 2)
-    VW::StorePairs(work, index + k,
-                   VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * k), VW::LoadWDup(window + k)));
+  ForEachGroupOfEight(plan->FrameLength / 8, [&](uint32_t k0) {
+    for (uint32_t k = k0; k < k0 + 8; k += VW::W / 2)
+      VW::StorePairs(work, index + k,
+                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * k), VW::LoadWDup(window + k)));
+  });
 }
 
 // ---------------------------------------------------------------------------
