@@ -33,18 +33,7 @@ HALVEX_AVX void ComplexPasses_AVX(float* d, const float* w, int32_t n) {
 HALVEX_AVX void RealTransform_AVX(float* d, float* s, const float* w, uint32_t n) {
   avx::RealTransformV<avx::F32x4c, avx::F32x2c>(d, s, w, n);
 }
-#define HALVEX_LOADS(FMT, IN, WIN, SHIFT)                                           \
-  HALVEX_AVX void LoadReal##FMT##_AVX(FFTPlanF32* p, const IN* f) {                 \
-    avx::LoadRealV<avx::F32W8, SHIFT, false>(p, f, p->WIN);                         \
-  }                                                                                 \
-  HALVEX_AVX void LoadComplex##FMT##_AVX(FFTPlanF32* p, const IN* f) {              \
-    avx::LoadComplexV<avx::F32W8, SHIFT, false>(p, f, p->WIN);                      \
-  }
-HALVEX_LOADS(I16, int16_t, WindowI16, true)
-HALVEX_LOADS(I32, int32_t, WindowI32, false)
-HALVEX_LOADS(F32, float, WindowFloat, false)
-HALVEX_LOADS(F64, double, WindowFloat, false)
-#undef HALVEX_LOADS
+HALVEX_FFT_VECTOR_LOADS(FFTPlanF32, AVX, HALVEX_AVX, avx, F32W8)
 }  // namespace fft32
 
 namespace fft64 {
@@ -58,18 +47,7 @@ HALVEX_AVX void ComplexPasses_AVX(double* d, const double* w, int32_t n) {
 HALVEX_AVX void RealTransform_AVX(double* d, double* s, const double* w, uint32_t n) {
   avx::RealTransformV<avx::F64x2c, avx::F64x2c>(d, s, w, n);
 }
-#define HALVEX_LOADS(FMT, IN, WIN, SHIFT)                                           \
-  HALVEX_AVX void LoadReal##FMT##_AVX(FFTPlanF64* p, const IN* f) {                 \
-    avx::LoadRealV<avx::F64W4, SHIFT, false>(p, f, p->WIN);                         \
-  }                                                                                 \
-  HALVEX_AVX void LoadComplex##FMT##_AVX(FFTPlanF64* p, const IN* f) {              \
-    avx::LoadComplexV<avx::F64W4, SHIFT, false>(p, f, p->WIN);                      \
-  }
-HALVEX_LOADS(I16, int16_t, WindowI16, true)
-HALVEX_LOADS(I32, int32_t, WindowI32, false)
-HALVEX_LOADS(F32, float, WindowFloat, false)
-HALVEX_LOADS(F64, double, WindowFloat, false)
-#undef HALVEX_LOADS
+HALVEX_FFT_VECTOR_LOADS(FFTPlanF64, AVX, HALVEX_AVX, avx, F64W4)
 }  // namespace fft64
 
 #undef HALVEX_AVX

@@ -138,17 +138,9 @@ void ComplexPassesT(T* a, const T* w, int32_t n) {
     if (m < n) butterfly(m, 1, w[2], 0, 0, 0, 0, 0);
     int32_t t = 1;
     for (int32_t k = 2 * m; k <= n - m; k += m, ++t) {
-      T w1r, w1i, w2r, w2i;
-      if (t & 1) {
-        const int32_t k1 = t + 1;
-        w2r = w[k1], w2i = w[k1 + 1];
-        w1r = w[2 * k1], w1i = w[2 * k1 + 1];
-      } else {
-        w2r = -w[t + 1], w2i = w[t];
-        w1r = w[2 * t + 2], w1i = w[2 * t + 3];
-      }
-      const T w3r = w1r - 2 * w2i * w1i, w3i = 2 * w2i * w1r - w1i;
-      butterfly(k, 2, w1r, w1i, w2r, w2i, w3r, w3i);
+      T tw[6];
+      ComplexBlockTwiddles(w, t, tw);
+      butterfly(k, 2, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
     }
     l *= 4;
   }

@@ -60,6 +60,45 @@ void CopyBinsToF32_SSE2(float* out, const double* bins, uint32_t count);
 void CopyBinsToF32_AVX(float* out, const double* bins, uint32_t count);
 }  // namespace fft64
 
+// W1, W2, W3 of twiddled radix-4 block t (t >= 1) of ComplexPasses from
+// the bit-reversed table, as {W1r, W1i, W2r, W2i, W3r, W3i}: an odd block
+// reads W2 and W1 from the table, an even one takes W2 = i x the previous
+// W2; W3 = W1^3 by the same arithmetic in every form.
+template <class T>
+inline void ComplexBlockTwiddles(const T* w, int32_t t, T out[6]) {
+  if (t & 1) {
+    const int32_t k1 = t + 1;
+    out[2] = w[k1], out[3] = w[k1 + 1];
+    out[0] = w[2 * k1], out[1] = w[2 * k1 + 1];
+  } else {
+    out[2] = -w[t + 1], out[3] = w[t];
+    out[0] = w[2 * t + 2], out[1] = w[2 * t + 3];
+  }
+  out[4] = out[0] - 2 * out[3] * out[1];
+  out[5] = 2 * out[3] * out[0] - out[1];
+}
+
+// The eight loads of one vector form: LoadReal<fmt>_<LEVEL> and
+// LoadComplex<fmt>_<LEVEL> on the value width VW of namespace NS, 16-bit
+// samples taken x 65536.
+#define HALVEX_FFT_VECTOR_LOADS(PLAN, LEVEL, ATTR, NS, VW)                                                     \
+  ATTR void LoadRealI16_##LEVEL(PLAN* p, const int16_t* f) { NS::LoadRealV<NS::VW, true, false>(p, f, p->WindowI16); } \
+  ATTR void LoadComplexI16_##LEVEL(PLAN* p, const int16_t* f) {                                                \
+    NS::LoadComplexV<NS::VW, true, false>(p, f, p->WindowI16);                                                 \
+  }                                                                                                            \
+  ATTR void LoadRealI32_##LEVEL(PLAN* p, const int32_t* f) { NS::LoadRealV<NS::VW, false, false>(p, f, p->WindowI32); } \
+  ATTR void LoadComplexI32_##LEVEL(PLAN* p, const int32_t* f) {                                                \
+    NS::LoadComplexV<NS::VW, false, false>(p, f, p->WindowI32);                                                \
+  }                                                                                                            \
+  ATTR void LoadRealF32_##LEVEL(PLAN* p, const float* f) { NS::LoadRealV<NS::VW, false, false>(p, f, p->WindowFloat); } \
+  ATTR void LoadComplexF32_##LEVEL(PLAN* p, const float* f) {                                                  \
+    NS::LoadComplexV<NS::VW, false, false>(p, f, p->WindowFloat);                                              \
+  }                                                                                                            \
+  ATTR void LoadRealF64_##LEVEL(PLAN* p, const double* f) { NS::LoadRealV<NS::VW, false, false>(p, f, p->WindowFloat); } \
+  ATTR void LoadComplexF64_##LEVEL(PLAN* p, const double* f) {                                                 \
+    NS::LoadComplexV<NS::VW, false, false>(p, f, p->WindowFloat);                                              \
+  }
+
 #undef HALVEX_FFT_OUTPUT_FORMS
 #undef HALVEX_FFT_TRANSFORM_FORMS
 #undef HALVEX_FFT_INT_LOAD_FORMS

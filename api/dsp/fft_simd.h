@@ -173,18 +173,6 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
     }
     return;
   }
-  auto blockTwiddles = [w](int32_t t, T& w1r, T& w1i, T& w2r, T& w2i, T& w3r, T& w3i) {
-    if (t & 1) {
-      const int32_t k1 = t + 1;
-      w2r = w[k1], w2i = w[k1 + 1];
-      w1r = w[2 * k1], w1i = w[2 * k1 + 1];
-    } else {
-      w2r = -w[t + 1], w2i = w[t];
-      w1r = w[2 * t + 2], w1i = w[2 * t + 3];
-    }
-    w3r = w1r - 2 * w2i * w1i;
-    w3i = 2 * w2i * w1r - w1i;
-  };
 
   // First pass, spacing 2: a block is four consecutive complex values.
   {
@@ -214,7 +202,7 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
     if constexpr (O::C == 4) {
       for (; k < 32 && k <= n - 8; k += 8, ++t) {
         T tw[6];
-        blockTwiddles(t, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
+        halvex::dsp::ComplexBlockTwiddles(w, t, tw);
         block(k, 2, 0, tw);
       }
       for (; k + 32 <= n; k += 32, t += 4) FirstPassGroupOfFour(a + k, w, t);
@@ -222,7 +210,7 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
 #endif
     for (; k <= n - 8; k += 8, ++t) {
       T tw[6];
-      blockTwiddles(t, tw[0], tw[1], tw[2], tw[3], tw[4], tw[5]);
+      halvex::dsp::ComplexBlockTwiddles(w, t, tw);
       block(k, 2, 0, tw);
     }
   }
@@ -257,9 +245,9 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
     if (m < n) block(m, 1, O::Set1(w[2]), zero, zero, zero, zero, zero, zero);
     int32_t t = 1;
     for (int32_t k = 2 * m; k <= n - m; k += m, ++t) {
-      T w1r, w1i, w2r, w2i, w3r, w3i;
-      blockTwiddles(t, w1r, w1i, w2r, w2i, w3r, w3i);
-      block(k, 2, zero, O::Set1(w1r), O::Set1(w1i), O::Set1(w2r), O::Set1(w2i), O::Set1(w3r), O::Set1(w3i));
+      T tw[6];
+      halvex::dsp::ComplexBlockTwiddles(w, t, tw);
+      block(k, 2, zero, O::Set1(tw[0]), O::Set1(tw[1]), O::Set1(tw[2]), O::Set1(tw[3]), O::Set1(tw[4]), O::Set1(tw[5]));
     }
   }
   if (l < n) {

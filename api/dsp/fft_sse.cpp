@@ -63,18 +63,7 @@ void LevelsToI16_SSE2(int16_t* o, const double* b, uint32_t c, float f) { sse2::
 void PowerToF32_SSE2(float* o, const double* b, uint32_t c) { sse2::PowerToF32V(o, b, c); }
 void LevelsToF32_SSE2(float* o, const double* b, uint32_t c, float f) { sse2::LevelsToF32V(o, b, c, f); }
 void CopyBinsToF32_SSE2(float* o, const double* b, uint32_t c) { sse2::CopyBinsV(o, b, c); }
-#define HALVEX_LOADS(FMT, IN, WIN, SHIFT)                                                          \
-  void LoadReal##FMT##_SSE2(FFTPlanF64* p, const IN* f) {                                          \
-    sse2::LoadRealV<sse2::F64W2, SHIFT, false>(p, f, p->WIN);                                      \
-  }                                                                                                \
-  void LoadComplex##FMT##_SSE2(FFTPlanF64* p, const IN* f) {                                       \
-    sse2::LoadComplexV<sse2::F64W2, SHIFT, false>(p, f, p->WIN);                                   \
-  }
-HALVEX_LOADS(I16, int16_t, WindowI16, true)
-HALVEX_LOADS(I32, int32_t, WindowI32, false)
-HALVEX_LOADS(F32, float, WindowFloat, false)
-HALVEX_LOADS(F64, double, WindowFloat, false)
-#undef HALVEX_LOADS
+HALVEX_FFT_VECTOR_LOADS(FFTPlanF64, SSE2, , sse2, F64W2)
 }  // namespace fft64
 
 // SSE3: horizontal adds and addsub.

@@ -54,6 +54,19 @@ struct Recurrence {
   }
 };
 
+// The pairs n .. count-1 of the vector kernels: cos and sin rounded to
+// float, the products formed in float.
+inline void MixTailInFloat(Recurrence& r, float* iq, int32_t n, int32_t count) {
+  for (; n < count; ++n) {
+    double c, s;
+    r.Step(c, s);
+    const float cf = static_cast<float>(c), sf = static_cast<float>(s);
+    const float i = iq[2 * n], q = iq[2 * n + 1];
+    iq[2 * n] = i * cf - q * sf;
+    iq[2 * n + 1] = i * sf + q * cf;
+  }
+}
+
 }  // namespace
 
 TOscillator::TOscillator() : SampleRate(48000), Frequency(1000), Coefficient(0), SineScale(0), State1(1.0), State2(1.0) {
@@ -112,14 +125,7 @@ void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
       _mm_storeu_ps(p, _mm_add_ps(_mm_mul_ps(v, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
     }
   }
-  for (; n < count; ++n) {
-    double c, s;
-    r.Step(c, s);
-    const float cf = static_cast<float>(c), sf = static_cast<float>(s);
-    const float i = iq[2 * n], q = iq[2 * n + 1];
-    iq[2 * n] = i * cf - q * sf;
-    iq[2 * n + 1] = i * sf + q * cf;
-  }
+  MixTailInFloat(r, iq, n, count);
   r.Store(o);
 }
 
@@ -140,14 +146,7 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
     const __m256 sw = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
     _mm256_storeu_ps(p, _mm256_add_ps(_mm256_mul_ps(v, cc), _mm256_xor_ps(_mm256_mul_ps(sw, ss), flipEven)));
   }
-  for (; n < count; ++n) {
-    double c, s;
-    r.Step(c, s);
-    const float cf = static_cast<float>(c), sf = static_cast<float>(s);
-    const float i = iq[2 * n], q = iq[2 * n + 1];
-    iq[2 * n] = i * cf - q * sf;
-    iq[2 * n + 1] = i * sf + q * cf;
-  }
+  MixTailInFloat(r, iq, n, count);
   r.Store(o);
 }
 
