@@ -25,7 +25,6 @@ struct ThreadInfo {
   int criticalRegion = 0;
   PKTHREAD thread = nullptr;
   bool clockWoken = false;  // woken by RunClockFor and not yet blocked again
-  ~ThreadInfo();
 };
 ThreadInfo& Self();
 

@@ -80,18 +80,18 @@ struct _KTHREAD {
 
 namespace ks::detail {
 
-ThreadInfo::~ThreadInfo() {
-  if (thread && !thread->system) delete thread;
-}
-
+// The record lives as long as the process: thread-local objects with
+// destructors are not reliable at thread exit on this run time, and the
+// threads that end (system threads, I/O workers) are few.
 ThreadInfo& Self() {
-  thread_local ThreadInfo info;
-  if (!info.thread) {
-    info.thread = new _KTHREAD();
-    info.thread->Header.Type = ThreadObject;
-    info.thread->Header.SignalState = 0;
+  thread_local ThreadInfo* info = nullptr;
+  if (!info) info = new ThreadInfo();
+  if (!info->thread) {
+    info->thread = new _KTHREAD();
+    info->thread->Header.Type = ThreadObject;
+    info->thread->Header.SignalState = 0;
   }
-  return info;
+  return *info;
 }
 
 void NoteBlockedLocked(ThreadInfo& self) {
