@@ -9,6 +9,8 @@
 #include "auxobjects.h"
 #include "cohdeviceset.h"
 #include "cpufeatures.h"
+#include "ddc2nb.h"
+#include "demodulatorkernels.h"
 #include "device.h"
 #include "devicekernels.h"
 #include "dsptables.h"
@@ -62,7 +64,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   dsp::InitFFTKernelsF64(features);
   dsp::InitOscillatorKernels(dsp::GetCpuFeatures());
   InitDeviceKernels(static_cast<uint8_t>(features));
-  // The demodulator kernels' initialiser follows here once the demodulators exist.
+  InitDemodulatorKernels(features);
+  InitAGCKernel(features);
   return TRUE;
 }
 
