@@ -100,6 +100,8 @@ static_assert(offsetof(HalvexDeviceInfo, Flags) == 275);
 static_assert(offsetof(HalvexDeviceInfo, ChannelCount) == 279);
 static_assert(offsetof(HalvexDeviceInfo, DDCTypeCount) == 283);
 static_assert(sizeof(HalvexDDCInfo) == 12);
+static_assert(offsetof(HalvexDDCInfo, Bandwidth) == 4);
+static_assert(offsetof(HalvexDDCInfo, BitsPerSample) == 8);
 
 // Plain-function callbacks of the exported device functions; each gets the
 // callback's arguments without the device and the user value last.
@@ -146,8 +148,11 @@ struct HalvexDeviceSetList {
   HalvexDeviceSetInfo* DeviceSets;
 };
 #pragma pack(pop)
+// 12 bytes each in the 64-bit build, 8 in the 32-bit build.
 static_assert(sizeof(HalvexDeviceSetInfo) == 4 + sizeof(void*));
+static_assert(offsetof(HalvexDeviceSetInfo, DeviceInfos) == 4);
 static_assert(sizeof(HalvexDeviceSetList) == 4 + sizeof(void*));
+static_assert(offsetof(HalvexDeviceSetList, DeviceSets) == 4);
 
 // Interfaces have no virtual destructor (it would take a slot); objects are
 // destroyed by their last Release.
