@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,190 @@ TEST(InterfaceLayout, SlotsKeepTheirNumbers) {
   EXPECT_EQ(SlotOf(&IHalvexSpectrumCompensation::SetCompensation), 4u);
   EXPECT_EQ(SlotOf(&ITarselDiag::WriteReport), 2u);
 }
+
+// Every slot of every interface, in declaration order: entry i of each list
+// must sit in slot i, and the list length is the interface's slot count, so
+// a member moved, dropped or added anywhere shows here.
+#define HALVEX_SLOTS(I, ...) ExpectSlotsInOrder(#I, {__VA_ARGS__})
+void ExpectSlotsInOrder(const char* name, std::initializer_list<size_t> slots) {
+  size_t i = 0;
+  for (size_t s : slots) EXPECT_EQ(s, i++) << name;
+}
+
+TEST(InterfaceLayout, EverySlotOfEveryInterfaceKeepsItsNumber) {
+  HALVEX_SLOTS(IHalvexDevice,
+               SlotOf(&IHalvexDevice::AddRef), SlotOf(&IHalvexDevice::Release), SlotOf(&IHalvexDevice::Open),
+               SlotOf(&IHalvexDevice::Close), SlotOf(&IHalvexDevice::IsOpen), SlotOf(&IHalvexDevice::IsDeviceConnected),
+               SlotOf(&IHalvexDevice::SetCallback), SlotOf(&IHalvexDevice::GetCallback),
+               SlotOf(&IHalvexDevice::GetDeviceInfo), SlotOf(&IHalvexDevice::SetPower), SlotOf(&IHalvexDevice::GetPower),
+               SlotOf(&IHalvexDevice::SetExternalReference), SlotOf(&IHalvexDevice::GetExternalReference),
+               SlotOf(&IHalvexDevice::SetAttenuator), SlotOf(&IHalvexDevice::GetAttenuator),
+               SlotOf(&IHalvexDevice::SetPreselectors), SlotOf(&IHalvexDevice::GetPreselectors),
+               SlotOf(&IHalvexDevice::SetPreamp), SlotOf(&IHalvexDevice::GetPreamp), SlotOf(&IHalvexDevice::SetInverted),
+               SlotOf(&IHalvexDevice::GetInverted), SlotOf(&IHalvexDevice::SetADCNoiseBlanker),
+               SlotOf(&IHalvexDevice::GetADCNoiseBlanker), SlotOf(&IHalvexDevice::SetADCNoiseBlankerThreshold),
+               SlotOf(&IHalvexDevice::GetADCNoiseBlankerThreshold), SlotOf(&IHalvexDevice::StartIF),
+               SlotOf(&IHalvexDevice::StopIF), SlotOf(&IHalvexDevice::GetDDCInfo), SlotOf(&IHalvexDevice::GetDDC1Count),
+               SlotOf(&IHalvexDevice::SetDDC1), SlotOf(&IHalvexDevice::GetDDC1), SlotOf(&IHalvexDevice::StartDDC1),
+               SlotOf(&IHalvexDevice::StopDDC1), SlotOf(&IHalvexDevice::StartDDC1Playback),
+               SlotOf(&IHalvexDevice::PauseDDC1Playback), SlotOf(&IHalvexDevice::ResumeDDC1Playback),
+               SlotOf(&IHalvexDevice::SetDDC1Frequency), SlotOf(&IHalvexDevice::GetDDC1Frequency),
+               SlotOf(&IHalvexDevice::GetDDC2), SlotOf(&IHalvexDevice::StartDDC2), SlotOf(&IHalvexDevice::StopDDC2),
+               SlotOf(&IHalvexDevice::SetDDC2Frequency), SlotOf(&IHalvexDevice::GetDDC2Frequency),
+               SlotOf(&IHalvexDevice::SetDDC2NoiseBlanker), SlotOf(&IHalvexDevice::GetDDC2NoiseBlanker),
+               SlotOf(&IHalvexDevice::SetDDC2NoiseBlankerThreshold), SlotOf(&IHalvexDevice::GetDDC2NoiseBlankerThreshold),
+               SlotOf(&IHalvexDevice::GetDDC2NoiseBlankerExcessValue), SlotOf(&IHalvexDevice::GetSignalLevel),
+               SlotOf(&IHalvexDevice::SetAGC), SlotOf(&IHalvexDevice::GetAGC), SlotOf(&IHalvexDevice::SetAGCParams),
+               SlotOf(&IHalvexDevice::GetAGCParams), SlotOf(&IHalvexDevice::SetMaxAGCGain),
+               SlotOf(&IHalvexDevice::GetMaxAGCGain), SlotOf(&IHalvexDevice::SetGain), SlotOf(&IHalvexDevice::GetGain),
+               SlotOf(&IHalvexDevice::GetCurrentGain), SlotOf(&IHalvexDevice::SetNotchFilter),
+               SlotOf(&IHalvexDevice::GetNotchFilter), SlotOf(&IHalvexDevice::SetNotchFilterFrequency),
+               SlotOf(&IHalvexDevice::GetNotchFilterFrequency), SlotOf(&IHalvexDevice::SetNotchFilterBandwidth),
+               SlotOf(&IHalvexDevice::GetNotchFilterBandwidth), SlotOf(&IHalvexDevice::SetNotchFilterLength),
+               SlotOf(&IHalvexDevice::GetNotchFilterLength), SlotOf(&IHalvexDevice::SetDemodulatorMode),
+               SlotOf(&IHalvexDevice::GetDemodulatorMode), SlotOf(&IHalvexDevice::SetDemodulatorFrequency),
+               SlotOf(&IHalvexDevice::GetDemodulatorFrequency), SlotOf(&IHalvexDevice::SetDemodulatorFilterBandwidth),
+               SlotOf(&IHalvexDevice::GetDemodulatorFilterBandwidth), SlotOf(&IHalvexDevice::SetDemodulatorFilterShift),
+               SlotOf(&IHalvexDevice::GetDemodulatorFilterShift), SlotOf(&IHalvexDevice::SetDemodulatorFilterLength),
+               SlotOf(&IHalvexDevice::GetDemodulatorFilterLength), SlotOf(&IHalvexDevice::SetDemodulatorParam),
+               SlotOf(&IHalvexDevice::GetDemodulatorParam), SlotOf(&IHalvexDevice::GetDemodulatorState),
+               SlotOf(&IHalvexDevice::StartAudio), SlotOf(&IHalvexDevice::StopAudio),
+               SlotOf(&IHalvexDevice::StartAudioPlayback), SlotOf(&IHalvexDevice::PauseAudioPlayback),
+               SlotOf(&IHalvexDevice::ResumeAudioPlayback), SlotOf(&IHalvexDevice::SetAudioFilter),
+               SlotOf(&IHalvexDevice::GetAudioFilter), SlotOf(&IHalvexDevice::SetAudioFilterParams),
+               SlotOf(&IHalvexDevice::GetAudioFilterParams), SlotOf(&IHalvexDevice::SetAudioFilterLength),
+               SlotOf(&IHalvexDevice::GetAudioFilterLength), SlotOf(&IHalvexDevice::SetAudioGain),
+               SlotOf(&IHalvexDevice::GetAudioGain), SlotOf(&IHalvexDevice::SetVolume), SlotOf(&IHalvexDevice::GetVolume),
+               SlotOf(&IHalvexDevice::SetMute), SlotOf(&IHalvexDevice::GetMute), SlotOf(&IHalvexDevice::Reserved96),
+               SlotOf(&IHalvexDevice::Reserved97), SlotOf(&IHalvexDevice::GetSpectrumCompensation),
+               SlotOf(&IHalvexDevice::SetFrequency), SlotOf(&IHalvexDevice::GetFrequency),
+               SlotOf(&IHalvexDevice::GetTemperature), SlotOf(&IHalvexDevice::GetDeviceState),
+               SlotOf(&IHalvexDevice::SetDAC), SlotOf(&IHalvexDevice::GetDAC), SlotOf(&IHalvexDevice::SetBuiltInTest),
+               SlotOf(&IHalvexDevice::GetBuiltInTest));
+  HALVEX_SLOTS(ICohHalvexDeviceSet,
+               SlotOf(&ICohHalvexDeviceSet::AddRef), SlotOf(&ICohHalvexDeviceSet::Release),
+               SlotOf(&ICohHalvexDeviceSet::Open), SlotOf(&ICohHalvexDeviceSet::Close),
+               SlotOf(&ICohHalvexDeviceSet::IsOpen), SlotOf(&ICohHalvexDeviceSet::CohGetDeviceCount),
+               SlotOf(&ICohHalvexDeviceSet::CohIsConnected), SlotOf(&ICohHalvexDeviceSet::SetCallback),
+               SlotOf(&ICohHalvexDeviceSet::GetCallback), SlotOf(&ICohHalvexDeviceSet::CohGetDeviceInfo),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDeviceInfos), SlotOf(&ICohHalvexDeviceSet::CohSetPower),
+               SlotOf(&ICohHalvexDeviceSet::CohGetPower), SlotOf(&ICohHalvexDeviceSet::CohSetAttenuator),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAttenuator), SlotOf(&ICohHalvexDeviceSet::CohSetPreselectors),
+               SlotOf(&ICohHalvexDeviceSet::CohGetPreselectors), SlotOf(&ICohHalvexDeviceSet::CohSetPreamp),
+               SlotOf(&ICohHalvexDeviceSet::CohGetPreamp), SlotOf(&ICohHalvexDeviceSet::CohSetInverted),
+               SlotOf(&ICohHalvexDeviceSet::CohGetInverted), SlotOf(&ICohHalvexDeviceSet::CohSetADCNoiseBlanker),
+               SlotOf(&ICohHalvexDeviceSet::CohGetADCNoiseBlanker),
+               SlotOf(&ICohHalvexDeviceSet::CohSetADCNoiseBlankerThreshold),
+               SlotOf(&ICohHalvexDeviceSet::CohGetADCNoiseBlankerThreshold), SlotOf(&ICohHalvexDeviceSet::CohStartIF),
+               SlotOf(&ICohHalvexDeviceSet::CohStopIF), SlotOf(&ICohHalvexDeviceSet::CohGetDDCInfo),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC1Count), SlotOf(&ICohHalvexDeviceSet::CohSetDDC1),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC1), SlotOf(&ICohHalvexDeviceSet::CohStartDDC1),
+               SlotOf(&ICohHalvexDeviceSet::CohStopDDC1), SlotOf(&ICohHalvexDeviceSet::CohSetDDC1Frequency),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC1Frequency), SlotOf(&ICohHalvexDeviceSet::CohSetDDC1PhaseShift),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC1PhaseShift), SlotOf(&ICohHalvexDeviceSet::CohGetDDC2),
+               SlotOf(&ICohHalvexDeviceSet::CohStartDDC2), SlotOf(&ICohHalvexDeviceSet::CohStopDDC2),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDDC2Frequency), SlotOf(&ICohHalvexDeviceSet::CohGetDDC2Frequency),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDDC2NoiseBlanker), SlotOf(&ICohHalvexDeviceSet::CohGetDDC2NoiseBlanker),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDDC2NoiseBlankerThreshold),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC2NoiseBlankerThreshold),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDDC2NoiseBlankerExcessValue),
+               SlotOf(&ICohHalvexDeviceSet::CohGetSignalLevel), SlotOf(&ICohHalvexDeviceSet::CohSetAGC),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAGC), SlotOf(&ICohHalvexDeviceSet::CohSetAGCParams),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAGCParams), SlotOf(&ICohHalvexDeviceSet::CohSetMaxAGCGain),
+               SlotOf(&ICohHalvexDeviceSet::CohGetMaxAGCGain), SlotOf(&ICohHalvexDeviceSet::CohSetGain),
+               SlotOf(&ICohHalvexDeviceSet::CohGetGain), SlotOf(&ICohHalvexDeviceSet::CohGetCurrentGain),
+               SlotOf(&ICohHalvexDeviceSet::CohSetNotchFilter), SlotOf(&ICohHalvexDeviceSet::CohGetNotchFilter),
+               SlotOf(&ICohHalvexDeviceSet::CohSetNotchFilterFrequency),
+               SlotOf(&ICohHalvexDeviceSet::CohGetNotchFilterFrequency),
+               SlotOf(&ICohHalvexDeviceSet::CohSetNotchFilterBandwidth),
+               SlotOf(&ICohHalvexDeviceSet::CohGetNotchFilterBandwidth),
+               SlotOf(&ICohHalvexDeviceSet::CohSetNotchFilterLength),
+               SlotOf(&ICohHalvexDeviceSet::CohGetNotchFilterLength), SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorMode),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorMode),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorFrequency),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorFrequency),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorFilterBandwidth),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorFilterBandwidth),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorFilterShift),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorFilterShift),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorFilterLength),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorFilterLength),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDemodulatorParam), SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorParam),
+               SlotOf(&ICohHalvexDeviceSet::CohGetDemodulatorState), SlotOf(&ICohHalvexDeviceSet::CohStartAudio),
+               SlotOf(&ICohHalvexDeviceSet::CohStopAudio), SlotOf(&ICohHalvexDeviceSet::CohSetAudioFilter),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAudioFilter), SlotOf(&ICohHalvexDeviceSet::CohSetAudioFilterParams),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAudioFilterParams),
+               SlotOf(&ICohHalvexDeviceSet::CohSetAudioFilterLength),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAudioFilterLength), SlotOf(&ICohHalvexDeviceSet::CohSetAudioGain),
+               SlotOf(&ICohHalvexDeviceSet::CohGetAudioGain), SlotOf(&ICohHalvexDeviceSet::CohSetVolume),
+               SlotOf(&ICohHalvexDeviceSet::CohGetVolume), SlotOf(&ICohHalvexDeviceSet::CohSetMute),
+               SlotOf(&ICohHalvexDeviceSet::CohGetMute), SlotOf(&ICohHalvexDeviceSet::Reserved92),
+               SlotOf(&ICohHalvexDeviceSet::Reserved93), SlotOf(&ICohHalvexDeviceSet::CohGetSpectrumCompensation),
+               SlotOf(&ICohHalvexDeviceSet::CohGetTemperature), SlotOf(&ICohHalvexDeviceSet::CohGetDeviceState),
+               SlotOf(&ICohHalvexDeviceSet::CohSetDAC), SlotOf(&ICohHalvexDeviceSet::CohGetDAC),
+               SlotOf(&ICohHalvexDeviceSet::CohGetTimestampCounters), SlotOf(&ICohHalvexDeviceSet::CohSetBuiltInTest),
+               SlotOf(&ICohHalvexDeviceSet::CohGetBuiltInTest), SlotOf(&ICohHalvexDeviceSet::CohSetConfiguration),
+               SlotOf(&ICohHalvexDeviceSet::CohGetConfiguration),
+               SlotOf(&ICohHalvexDeviceSet::CohSetExtendedConfigurationParams),
+               SlotOf(&ICohHalvexDeviceSet::CohGetExtendedConfigurationParams), SlotOf(&ICohHalvexDeviceSet::CohTrigger));
+  HALVEX_SLOTS(IHalvexDeviceCallback,
+               SlotOf(&IHalvexDeviceCallback::Halvex_IFCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_DDC1StreamCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_DDC1PlaybackStreamCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_DDC2StreamCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_DDC2PreprocessedStreamCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_AudioStreamCallback),
+               SlotOf(&IHalvexDeviceCallback::Halvex_AudioPlaybackStreamCallback));
+  HALVEX_SLOTS(ICohHalvexDeviceSetCallback,
+               SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohDDC1StreamCallback),
+               SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohIFCallback),
+               SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohDDC2StreamCallback),
+               SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohDDC2PreprocessedStreamCallback),
+               SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohAudioStreamCallback));
+  HALVEX_SLOTS(IHalvexDeviceEnumerator,
+               SlotOf(&IHalvexDeviceEnumerator::AddRef), SlotOf(&IHalvexDeviceEnumerator::Release),
+               SlotOf(&IHalvexDeviceEnumerator::Enumerate), SlotOf(&IHalvexDeviceEnumerator::GetCount),
+               SlotOf(&IHalvexDeviceEnumerator::GetDeviceInfo));
+  HALVEX_SLOTS(ICohHalvexDeviceSetEnumerator,
+               SlotOf(&ICohHalvexDeviceSetEnumerator::AddRef), SlotOf(&ICohHalvexDeviceSetEnumerator::Release),
+               SlotOf(&ICohHalvexDeviceSetEnumerator::Enumerate), SlotOf(&ICohHalvexDeviceSetEnumerator::GetCount),
+               SlotOf(&ICohHalvexDeviceSetEnumerator::GetDeviceSetInfo));
+  HALVEX_SLOTS(IHalvexEEPROM,
+               SlotOf(&IHalvexEEPROM::AddRef), SlotOf(&IHalvexEEPROM::Release), SlotOf(&IHalvexEEPROM::SetDevice),
+               SlotOf(&IHalvexEEPROM::GetDevice), SlotOf(&IHalvexEEPROM::ReadEEPROM), SlotOf(&IHalvexEEPROM::WriteEEPROM),
+               SlotOf(&IHalvexEEPROM::Reserved6), SlotOf(&IHalvexEEPROM::CalibrateFrequency),
+               SlotOf(&IHalvexEEPROM::SetCalibration), SlotOf(&IHalvexEEPROM::GetCalibration));
+  HALVEX_SLOTS(IHalvexDebug,
+               SlotOf(&IHalvexDebug::AddRef), SlotOf(&IHalvexDebug::Release), SlotOf(&IHalvexDebug::SetDevice),
+               SlotOf(&IHalvexDebug::GetDevice), SlotOf(&IHalvexDebug::SetControlMode),
+               SlotOf(&IHalvexDebug::GetControlMode), SlotOf(&IHalvexDebug::ReadConfigFlash),
+               SlotOf(&IHalvexDebug::EraseConfigFlash), SlotOf(&IHalvexDebug::WriteConfigFlash),
+               SlotOf(&IHalvexDebug::GetFPGAIds));
+  HALVEX_SLOTS(IHalvexSpectrumCompensation,
+               SlotOf(&IHalvexSpectrumCompensation::AddRef), SlotOf(&IHalvexSpectrumCompensation::Release),
+               SlotOf(&IHalvexSpectrumCompensation::SetDevice), SlotOf(&IHalvexSpectrumCompensation::GetDevice),
+               SlotOf(&IHalvexSpectrumCompensation::SetCompensation));
+  HALVEX_SLOTS(ITarselDiag,
+               SlotOf(&ITarselDiag::AddRef), SlotOf(&ITarselDiag::Release), SlotOf(&ITarselDiag::WriteReport));
+  // The slot counts a host relies on.
+  const struct {
+    const char* name;
+    size_t slots, expected;
+  } counts[] = {
+      {"IHalvexDevice", SlotOf(&IHalvexDevice::GetBuiltInTest) + 1, 107},
+      {"ICohHalvexDeviceSet", SlotOf(&ICohHalvexDeviceSet::CohTrigger) + 1, 107},
+      {"IHalvexDeviceCallback", SlotOf(&IHalvexDeviceCallback::Halvex_AudioPlaybackStreamCallback) + 1, 7},
+      {"ICohHalvexDeviceSetCallback", SlotOf(&ICohHalvexDeviceSetCallback::Halvex_CohAudioStreamCallback) + 1, 5},
+      {"IHalvexDeviceEnumerator", SlotOf(&IHalvexDeviceEnumerator::GetDeviceInfo) + 1, 5},
+      {"ICohHalvexDeviceSetEnumerator", SlotOf(&ICohHalvexDeviceSetEnumerator::GetDeviceSetInfo) + 1, 5},
+      {"IHalvexEEPROM", SlotOf(&IHalvexEEPROM::GetCalibration) + 1, 10},
+      {"IHalvexDebug", SlotOf(&IHalvexDebug::GetFPGAIds) + 1, 10},
+      {"IHalvexSpectrumCompensation", SlotOf(&IHalvexSpectrumCompensation::SetCompensation) + 1, 5},
+      {"ITarselDiag", SlotOf(&ITarselDiag::WriteReport) + 1, 3},
+  };
+  for (const auto& c : counts) EXPECT_EQ(c.slots, c.expected) << c.name;
+}
+#undef HALVEX_SLOTS
 
 class Library : public ::testing::Test {
  protected:
