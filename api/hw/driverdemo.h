@@ -30,7 +30,7 @@ void ResetDemoNoise(uint32_t seed = 0xAA55);
 // 15 of the lower half (to the nearest, halves upward), packed in place.
 void PackInt32To16(void* buffer, uint32_t values);
 
-class TDriverDemo final : public TDriver {
+class TDriverDemo : public TDriver {
  public:
   explicit TDriverDemo(TDriverOwner* owner);
   ~TDriverDemo() override;

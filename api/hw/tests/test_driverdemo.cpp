@@ -47,8 +47,18 @@ class Owner : public TDriverOwner {
   void QueueAuxDDC1Block(const int32_t*, uint32_t) override { aux++; }
   void QueueWidebandBlock(const float*, uint32_t) override { wideband++; }
   uint32_t ActiveDDC1Stream() override { return 0; }
-  void DeliverIFBlock(const int16_t*, uint32_t, uint16_t, uint32_t) override {}
+  void DeliverIFBlock(const int16_t* block, uint32_t count, uint16_t peak, uint32_t rate) override {
+    std::lock_guard<std::mutex> g(m);
+    ifBlocks++;
+    ifBlock.assign(block, block + count);
+    ifPeak = peak;
+    ifRate = rate;
+  }
   std::mutex m;
+  int ifBlocks = 0;
+  std::vector<int16_t> ifBlock;
+  uint16_t ifPeak = 0;
+  uint32_t ifRate = 0;
   int blocks = 0, aux = 0, wideband = 0;
   std::vector<int32_t> last;
 };
@@ -176,6 +186,35 @@ TEST_F(Demo, DDC1PacingDeliversExactlyTheElapsedSamples) {
   std::lock_guard<std::mutex> g(owner.m);
   EXPECT_EQ(owner.blocks, 50);
   EXPECT_EQ(owner.aux, 0);
+}
+
+// The first IF block is the noise generator's next 65536 values shifted down
+// by 11, added to the carrier table with 16-bit wrap-around.
+TEST_F(Demo, IFBlockIsNoiseOverTheCarrierTable) {
+  SteppedClock clock;
+  clock.limit = 1;  // exactly one block
+  SetApiClock(&clock);
+  ASSERT_TRUE(driver->SetPower(1));
+  ResetDemoNoise();
+  ASSERT_TRUE(driver->StartIF(20));
+  ASSERT_EQ(WaitForSingleObject(clock.done, 10000), WAIT_OBJECT_0);
+  driver->StopIFStream();
+  std::lock_guard<std::mutex> g(owner.m);
+  ASSERT_GE(owner.ifBlocks, 1);
+  ASSERT_EQ(owner.ifBlock.size(), 65536u);
+  EXPECT_EQ(owner.ifPeak, 1000u);
+  EXPECT_EQ(owner.ifRate, 100000000u);
+  uint32_t x = 0xAA55;
+  int mismatches = 0;
+  for (uint32_t n = 0; n < 65536; ++n) {
+    double t = 127 * cos(2 * M_PI * 14999000.0 * n * 1e-8) + 511 * cos(2 * M_PI * 15000000.0 * n * 1e-8) +
+               127 * cos(2 * M_PI * 15001000.0 * n * 1e-8);
+    x = x * 214013u + 2531011u;
+    const int32_t noise = static_cast<int32_t>((x >> 16) & 0x7FFF) - 16384;
+    const int16_t want = static_cast<int16_t>(static_cast<int16_t>(t) + (noise >> 11));
+    if (owner.ifBlock[n] != want && ++mismatches <= 5) ADD_FAILURE() << "sample " << n;
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Demo, StoppingTheIFStreamEndsItsThreadAndFreesItsMemory) {
