@@ -24,10 +24,13 @@ class TAuxObject : public Interface {
     }
     return n;
   }
+  // The new device is referenced before the old one is released, so that
+  // attaching the device already attached never frees it on the way.
   void SetDevice(IHalvexDevice* device) override {
-    if (device_) device_->Release();
+    if (device) device->AddRef();
+    IHalvexDevice* old = device_;
     device_ = device;
-    if (device_) device_->AddRef();
+    if (old) old->Release();
   }
   IHalvexDevice* GetDevice() override { return device_; }
   virtual ~TAuxObject() = default;

@@ -290,6 +290,28 @@ TEST_F(Library, AuxiliaryObjectsRefuseWithoutADevice) {
   e->Release();
 }
 
+// An attached device carries one reference of the auxiliary object's, also
+// when the same device is attached again while that reference is its only
+// one; detaching or destroying the object drops it.
+TEST_F(Library, AuxiliaryObjectsHoldOneReferenceOnTheirDevice) {
+  auto* d = Make<IHalvexDevice>(IID_IHalvexDevice);
+  auto* e = Make<IHalvexEEPROM>(IID_IHalvexEEPROM);
+  auto* s = Make<IHalvexSpectrumCompensation>(IID_IHalvexSpectrumCompensation);
+  ASSERT_TRUE(d && e && s);
+  e->SetDevice(d);
+  EXPECT_EQ(d->Release(), 1u);  // the attachment's reference is left
+  e->SetDevice(d);
+  ASSERT_EQ(e->GetDevice(), d);
+  EXPECT_EQ(d->AddRef(), 2u);
+  s->SetDevice(d);
+  s->SetDevice(nullptr);
+  EXPECT_EQ(s->GetDevice(), nullptr);
+  EXPECT_EQ(d->Release(), 1u);
+  EXPECT_TRUE(d->Open(nullptr));  // still a live device
+  EXPECT_EQ(e->Release(), 0u);    // releases, and so destroys, the device
+  EXPECT_EQ(s->Release(), 0u);
+}
+
 TEST_F(Library, CreateInstanceRefusesUnknownIdsAndNullOut) {
   for (uint32_t id : {0u, 1u, 0x35002u, 0x35103u, 0x9877u, 0xFFFFFFFFu}) {
     void* p = reinterpret_cast<void*>(1);
