@@ -11,6 +11,7 @@ namespace {
 constexpr long kDeletePending = long(0xC0000056);
 constexpr uint8_t kPnpQueryRemove = 0x01;
 constexpr uint8_t kPnpCancelRemove = 0x03;
+constexpr uint8_t kPnpStop = 0x04;
 constexpr uint8_t kPnpQueryStop = 0x05;
 constexpr uint8_t kPnpCancelStop = 0x06;
 constexpr uint8_t kPnpSurpriseRemoval = 0x17;
@@ -73,6 +74,21 @@ TEST_P(GoingAway, RefusedWhileOpenAndAcceptedWhenClosed) {
 INSTANTIATE_TEST_SUITE_P(Minors, GoingAway,
                          ::testing::Values(std::make_pair(kPnpQueryStop, kPnpCancelStop),
                                            std::make_pair(kPnpQueryRemove, kPnpCancelRemove)));
+
+TEST_F(Dispatch, StopReleasesTheCardAndTheNextStartMapsItAgain) {
+  Close();
+  const size_t mapped = ks::GetAccounting().mappings;
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpQueryStop), kSuccess);
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpStop), kSuccess);
+  EXPECT_EQ(ks::GetAccounting().mappings, mapped - 2);
+  EXPECT_EQ(ks::GetAccounting().interrupts, 0u);
+  ks::File* stopped = nullptr;
+  EXPECT_EQ(Open(&stopped), kBusy);  // no hardware to talk to while stopped
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpStart), kSuccess);
+  EXPECT_EQ(ks::GetAccounting().mappings, mapped);
+  ASSERT_EQ(Open(&file), kSuccess);
+  BringUp();
+}
 
 TEST_F(Dispatch, SurpriseRemovalSwitchesOffAndFailsEveryLaterRequestWithTheRemovalStatus) {
   BringUp();
