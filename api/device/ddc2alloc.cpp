@@ -1,9 +1,9 @@
 // Page allocations of the DDC2 channel pipeline and their failure seam.
 #include "ddc2alloc.h"
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "apicore.h"
 
 namespace halvex {
 
@@ -30,11 +30,9 @@ float* AllocateFloats(size_t count) {
   if (AllocationSeamFails()) return nullptr;
   if (count == 0) count = 1;
   if (count > SIZE_MAX / sizeof(float)) return nullptr;
-  return static_cast<float*>(VirtualAlloc(nullptr, count * sizeof(float), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  return static_cast<float*>(PageAlloc(count * sizeof(float)));
 }
 
-void FreeFloats(float* p) {
-  if (p) VirtualFree(p, 0, MEM_RELEASE);
-}
+void FreeFloats(float* p) { PageFree(p); }
 
 }  // namespace halvex

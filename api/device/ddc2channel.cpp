@@ -14,6 +14,14 @@ TDDC2Channel::TDDC2Channel(TDevice* device, uint32_t index) : Device(device), In
   FeedMixer.SampleRate = 25000;
   FeedMixer.Frequency = 0;
   FeedMixer.Retune(true);
+  Taps.Device = device;
+  Taps.Index = index;
+  Chain.Sink = &Taps;
+  Chain.Audio.Sink = &Taps;
+  for (dsp::TFIR_F32_2CH* s : {&Stage1, &Stage2}) {
+    s->SetType(dsp::FIR_LOWPASS);
+    s->SetWindow(11);
+  }
 }
 
 TDDC2Channel::~TDDC2Channel() {

@@ -7,8 +7,14 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "HalvexAPI.h"
+#include "apicore.h"
 #include "blockring.h"
+#include "channeltaps.h"
+#include "ddc2chain.h"
+#include "fir_f32_2ch.h"
 #include "oscillator.h"
 
 namespace halvex {
@@ -67,6 +73,19 @@ struct TDDC2Channel {
   float FixedGain = 1.0f;
   float* AudioBlock = nullptr;
   uint32_t AudioBlockLength = 0;  // samples
+
+  // The signal chain the processing thread runs (mixers, filters, notch,
+  // noise blanker, AGC, demodulator, audio stage) and its callback taps.
+  TDDC2Chain Chain;
+  TChannelTaps Taps;
+  // Feed mode 1: the two resampling stages from DDC1 to the DDC2 rate
+  // (low-pass, Blackman-Nuttall), run by the channel thread.
+  dsp::TFIR_F32_2CH Stage1, Stage2;
+  TWorkerThread ChannelThread;     // feed mode 1 only
+  TWorkerThread ProcessingThread;  // every running channel
+  // Input lost because the channel was behind: whole DDC1 blocks (feed
+  // mode 1) or the rest of a DDC1 or hardware block (feed modes 0 and 2).
+  std::atomic<uint32_t> DroppedBlocks{0};
 };
 
 }  // namespace halvex

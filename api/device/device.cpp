@@ -137,6 +137,7 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
     c->FeedMixer.SampleRate = ddc1Info_.SampleRate;
     c->FeedMixer.Frequency = 0;
     c->FeedMixer.Retune(true);
+    ResetChannel(*c);
   }
   return Succeed();
 }
@@ -379,9 +380,10 @@ BOOL TDevice::SetDDC1(uint32_t ddcType) {
   exactDDC1Rate_ = GetExactSampleRate(ddc1Info_.SampleRate);
   uint32_t t2 = ddcType < 5 ? ddcType : 5;
   if (t2 != ddc2Type_) {
-    // The channels re-rate themselves from this row when their pipeline runs.
+    // Every channel pipeline is re-rated for the new row.
     ddc2Type_ = t2;
     ddc2Info_ = HalvexDDCTypeTable[t2];
+    OnDDC2TypeChanged();
   }
   ddc1Stream_ = ddcType >= 19 ? 1 : 0;
   SetFeedMode(*channels_[1]);
@@ -565,64 +567,9 @@ BOOL TDevice::GetExternalReference(uint32_t*) { return NotBuilt(); }
 BOOL TDevice::StartDDC1Playback(uint32_t, uint32_t) { return NotBuilt(); }
 BOOL TDevice::PauseDDC1Playback() { return NotBuilt(); }
 BOOL TDevice::ResumeDDC1Playback() { return NotBuilt(); }
-BOOL TDevice::GetDDC2(uint32_t*, HalvexDDCInfo*) { return NotBuilt(); }
-BOOL TDevice::StartDDC2(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::StopDDC2(uint32_t channel) { return NotBuilt(channel); }
-BOOL TDevice::SetDDC2Frequency(uint32_t channel, int32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDDC2Frequency(uint32_t channel, int32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDDC2NoiseBlanker(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDDC2NoiseBlanker(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDDC2NoiseBlankerThreshold(uint32_t channel, double) { return NotBuilt(channel); }
-BOOL TDevice::GetDDC2NoiseBlankerThreshold(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::GetDDC2NoiseBlankerExcessValue(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::GetSignalLevel(uint32_t channel, float*, float*) { return NotBuilt(channel); }
-BOOL TDevice::SetAGC(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetAGC(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetAGCParams(uint32_t channel, double, double, double) { return NotBuilt(channel); }
-BOOL TDevice::GetAGCParams(uint32_t channel, double*, double*, double*) { return NotBuilt(channel); }
-BOOL TDevice::SetMaxAGCGain(uint32_t channel, double) { return NotBuilt(channel); }
-BOOL TDevice::GetMaxAGCGain(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::SetGain(uint32_t channel, double) { return NotBuilt(channel); }
-BOOL TDevice::GetGain(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::GetCurrentGain(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::SetNotchFilter(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetNotchFilter(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetNotchFilterFrequency(uint32_t channel, uint32_t, int32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetNotchFilterFrequency(uint32_t channel, uint32_t, int32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetNotchFilterBandwidth(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetNotchFilterBandwidth(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetNotchFilterLength(uint32_t channel, uint32_t, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorMode(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorFrequency(uint32_t channel, int32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorFilterBandwidth(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorFilterShift(uint32_t channel, int32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorFilterShift(uint32_t channel, int32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorFilterLength(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorFilterLength(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetDemodulatorParam(uint32_t channel, uint32_t, const void*, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorParam(uint32_t channel, uint32_t, void*, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t, void*, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::StartAudio(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::StopAudio(uint32_t channel) { return NotBuilt(channel); }
 BOOL TDevice::StartAudioPlayback(uint32_t channel, uint32_t) { return NotBuilt(channel); }
 BOOL TDevice::PauseAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
 BOOL TDevice::ResumeAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
-BOOL TDevice::SetAudioFilter(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetAudioFilter(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetAudioFilterParams(uint32_t channel, uint32_t, uint32_t, double) { return NotBuilt(channel); }
-BOOL TDevice::GetAudioFilterParams(uint32_t channel, uint32_t*, uint32_t*, double*) { return NotBuilt(channel); }
-BOOL TDevice::SetAudioFilterLength(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetAudioFilterLength(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetAudioGain(uint32_t channel, double) { return NotBuilt(channel); }
-BOOL TDevice::GetAudioGain(uint32_t channel, double*) { return NotBuilt(channel); }
-BOOL TDevice::SetVolume(uint32_t channel, uint8_t) { return NotBuilt(channel); }
-BOOL TDevice::GetVolume(uint32_t channel, uint8_t*) { return NotBuilt(channel); }
-BOOL TDevice::SetMute(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::GetMute(uint32_t channel, uint32_t*) { return NotBuilt(channel); }
 BOOL TDevice::Reserved96() { return NotBuilt(); }
 BOOL TDevice::Reserved97() { return NotBuilt(); }
 BOOL TDevice::GetTemperature(uint32_t*) { return NotBuilt(); }

@@ -152,6 +152,11 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   void AddFeedChannel(TDDC2Channel* channel);
   void RemoveFeedChannel(TDDC2Channel* channel);
 
+  // The processing thread's block: the chain under the callback lock (shared).
+  void ProcessDDC2Block(TDDC2Channel* channel, float* x, uint32_t pairs);
+  // The callback the taps call out through (the caller holds the callback lock).
+  IHalvexDeviceCallback* TapCallback() const { return callback_; }
+
   TDDC2Channel& Channel(uint32_t i) { return *channels_[i]; }
   TDriver* Driver() { return driver_; }
   uint32_t DDC1Type() const { return ddc1Type_; }
@@ -177,6 +182,11 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   BOOL NotBuilt();
   BOOL NotBuilt(uint32_t channel);
   void SetFeedMode(TDDC2Channel& channel);
+  // The channel pipeline's settings back to their defaults (Open), and the
+  // channels re-rated for a new DDC2 type (SetDDC1).
+  void ResetChannel(TDDC2Channel& channel);
+  void OnDDC2TypeChanged();
+  void FreeChannelStream(TDDC2Channel& channel);
   void FreeDDC1Buffers();
 
   std::atomic<uint32_t> refCount_{1};

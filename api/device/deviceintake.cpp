@@ -33,7 +33,10 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
     } else {
       for (TDDC2Channel* c : feedList_) {
         auto* d = static_cast<TBlockDescriptor*>(c->FreeInput.Pop());
-        if (!d) continue;  // the channel is behind: it misses this block
+        if (!d) {  // the channel is behind: it misses this block
+          ++c->DroppedBlocks;
+          continue;
+        }
         memcpy(d->Data, ddc1Float_, static_cast<size_t>(ddc1BlockLength_) * 8);
         d->Count = n;
         c->FullInput.Push(d);
@@ -51,7 +54,10 @@ void TDevice::ReblockDDC2(TDDC2Channel* c, const float* iq, uint32_t n, bool mix
   while (n > 0) {
     if (!c->Filling) {
       c->Filling = static_cast<TBlockDescriptor*>(c->FreeDDC2.Pop());
-      if (!c->Filling) return;  // no free block: the rest of this input is lost for the channel
+      if (!c->Filling) {  // no free block: the rest of this input is lost for the channel
+        ++c->DroppedBlocks;
+        return;
+      }
       c->Filling->Count = 0;
     }
     TBlockDescriptor* b = c->Filling;
@@ -78,7 +84,10 @@ void TDevice::ReblockDDC2(TDDC2Channel* c, const float* iq, uint32_t n, bool mix
 void TDevice::QueueAuxDDC1Block(const int32_t* block, uint32_t pairs) {
   TDDC2Channel* c = channels_[0];
   auto* d = static_cast<TBlockDescriptor*>(c->FreeDDC2.Pop());
-  if (!d) return;
+  if (!d) {
+    if (c->Running) ++c->DroppedBlocks;
+    return;
+  }
   const uint32_t n = pairs < c->DDC2BlockLength ? pairs : c->DDC2BlockLength;
   DeviceKernels.ConvertInt32ToFloat(d->Data, block, static_cast<int32_t>(n));
   d->Count = n;

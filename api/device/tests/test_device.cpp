@@ -297,7 +297,7 @@ TEST_F(OpenDevice, LostPowerIsSwitchedOffBeforeTheNextOperation) {
 }
 
 TEST_F(OpenDevice, LaterPipelineSlotsAreNotSupportedYet) {
-  EXPECT_FALSE(dev->StartDDC2(0, 1024));
+  EXPECT_FALSE(dev->StartAudioPlayback(0, 1024));
   EXPECT_EQ(GetLastError(), 50u);
   EXPECT_FALSE(dev->StartDDC2(3, 1024));
   EXPECT_EQ(GetLastError(), 87u);
