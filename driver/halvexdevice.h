@@ -74,7 +74,9 @@ struct HalvexDeviceExtension {
   // Guards the hardware, Powered, Configured, Overheat and PendingNotification
   // (a kernel mutex: an operation may take it again on the same thread).
   KMUTEX DeviceMutex;
-  KMUTEX StateMutex;                 // guards Flags bit 1 between create, close and query-stop/remove
+  // Guards Flags between create, close, the PnP queries and surprise removal;
+  // taken inside DeviceMutex, never the other way round.
+  KMUTEX StateMutex;
   UCHAR Powered;
   UCHAR Configured;                  // the FPGA holds a configuration
   UCHAR SyncCapable;
