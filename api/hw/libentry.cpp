@@ -69,9 +69,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" BOOL HALVEXAPI_CALL CreateInstance(uint32_t id, void** object) {
-  if (!object) return Fail(ERROR_INVALID_PARAMETER);
-  *object = nullptr;
+namespace {
+// The object of `id`, or null (last error 87 for an unknown id, 14 when
+// there is no memory for it).
+void* MakeObject(uint32_t id) {
   void* made = nullptr;
   switch (id) {
     case IID_IHalvexDeviceEnumerator:
@@ -99,9 +100,27 @@ extern "C" BOOL HALVEXAPI_CALL CreateInstance(uint32_t id, void** object) {
       made = static_cast<ITarselDiag*>(new (std::nothrow) TTarselDiag());
       break;
     default:
-      return Fail(ERROR_INVALID_PARAMETER);
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
-  if (!made) return Fail(ERROR_OUTOFMEMORY);
+  if (!made) SetLastError(ERROR_OUTOFMEMORY);
+  return made;
+}
+}  // namespace
+
+extern "C" BOOL HALVEXAPI_CALL CreateInstance(uint32_t id, void** object) {
+  if (!object) return Fail(ERROR_INVALID_PARAMETER);
+  *object = nullptr;
+  // An object's own members may run out of memory while it is built; that
+  // must reach the host as error 14, never as an exception through this
+  // plain C entry point.
+  void* made = nullptr;
+  try {
+    made = MakeObject(id);
+  } catch (const std::bad_alloc&) {
+    return Fail(ERROR_OUTOFMEMORY);
+  }
+  if (!made) return FALSE;  // MakeObject set the code
   *object = made;
   return Succeed();
 }
