@@ -670,8 +670,8 @@ inline __m128 Level4(__m128 p) {
   p = Select(_mm_cmpge_ps(p, minPower), p, minPower);  // NaN fails the test too
   const __m128i b = _mm_castps_si128(p);
   const __m128 e = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_srli_epi32(b, 23), _mm_set1_epi32(127)));
-  alignas(16) int32_t j[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm_and_si128(_mm_srli_epi32(b, 14), _mm_set1_epi32(511)));
+  int32_t j[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(j), _mm_and_si128(_mm_srli_epi32(b, 14), _mm_set1_epi32(511)));
   const float* t = halvex::dsp::Log2TableF32;
   const __m128 frac = _mm_set_ps(t[j[3]], t[j[2]], t[j[1]], t[j[0]]);
   return _mm_mul_ps(_mm_add_ps(e, frac), _mm_set1_ps(halvex::dsp::LevelFactor));

@@ -135,10 +135,10 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
   const __m256 flipEven = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<int64_t>(0x0000000080000000ull)));
   int32_t n = 0;
   for (; n + 4 <= count; n += 4) {
-    alignas(32) double c[4], s[4];
+    double c[4], s[4];  // the stack is not 32-byte aligned on Windows: unaligned loads
     for (int k = 0; k < 4; ++k) r.Step(c[k], s[k]);
-    const __m128 cf = _mm256_cvtpd_ps(_mm256_load_pd(c));
-    const __m128 sf = _mm256_cvtpd_ps(_mm256_load_pd(s));
+    const __m128 cf = _mm256_cvtpd_ps(_mm256_loadu_pd(c));
+    const __m128 sf = _mm256_cvtpd_ps(_mm256_loadu_pd(s));
     const __m256 cc = _mm256_set_m128(_mm_unpackhi_ps(cf, cf), _mm_unpacklo_ps(cf, cf));
     const __m256 ss = _mm256_set_m128(_mm_unpackhi_ps(sf, sf), _mm_unpacklo_ps(sf, sf));
     float* p = iq + 2 * n;
@@ -188,11 +188,11 @@ __attribute__((target("avx"))) void TOscillator::AddToneInt32AVX(TOscillator* o,
   Recurrence r(o);
   int32_t n = 0;
   for (; n + 4 <= count; n += 4) {
-    alignas(32) double c[4], s[4];
+    double c[4], s[4];  // the stack is not 32-byte aligned on Windows: unaligned loads
     for (int k = 0; k < 4; ++k) r.Step(c[k], s[k]);
     // Clamp as TruncToInt32 does (NaN stays NaN and converts to INT32_MIN).
-    const __m128i ci = _mm256_cvttpd_epi32(_mm256_max_pd(lo, _mm256_min_pd(hi, _mm256_mul_pd(_mm256_load_pd(c), ad))));
-    const __m128i si = _mm256_cvttpd_epi32(_mm256_max_pd(lo, _mm256_min_pd(hi, _mm256_mul_pd(_mm256_load_pd(s), ad))));
+    const __m128i ci = _mm256_cvttpd_epi32(_mm256_max_pd(lo, _mm256_min_pd(hi, _mm256_mul_pd(_mm256_loadu_pd(c), ad))));
+    const __m128i si = _mm256_cvttpd_epi32(_mm256_max_pd(lo, _mm256_min_pd(hi, _mm256_mul_pd(_mm256_loadu_pd(s), ad))));
     // Tone pairs (c, -s) interleaved to match the I/Q layout.
     const __m128i ns = _mm_sub_epi32(_mm_setzero_si128(), si);
     __m128i* p = reinterpret_cast<__m128i*>(iq + 2 * n);
