@@ -133,6 +133,49 @@ TEST_F(Control, ConfiguredCodesAnswerNotReadyUntilTheFpgaIsLoaded) {
   EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_ADC_PEAK, nullptr, 0, &peak, 2), kPowerStateInvalid);
 }
 
+// The wide-band path uses the second DDC unit: it excludes the second DDC1
+// stream and, by the start conditions, both DDC1 streams.
+TEST_F(Control, StreamsThatShareAUnitExcludeEachOther) {
+  BringUp();
+  const HalvexDDCStreamConfig c = DdcConfig(1000000, 16);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_START_WIDEBAND, &c, sizeof c), kSuccess);
+  EXPECT_EQ(StartDdc1(0, c), kBusy);
+  EXPECT_EQ(StartDdc1(1, c), kBusy);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_START_WIDEBAND, &c, sizeof c), kBusy);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_STOP_WIDEBAND), kSuccess);
+  ASSERT_EQ(StartDdc1(0, c), kSuccess);
+  EXPECT_EQ(StartDdc1(0, c), kBusy);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_START_WIDEBAND, &c, sizeof c), kBusy);
+  EXPECT_EQ(StartDdc1(1, c), kSuccess);
+  // Frequency and phase need their own stream running.
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_STOP_DDC1_2), kSuccess);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_DDC1_FREQUENCY_2, 77), kPowerStateInvalid);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_DDC1_FREQUENCY, 77), kSuccess);
+  EXPECT_EQ(card.Unit(0).frequency, 77u);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_WIDEBAND_FREQUENCY, 5), kPowerStateInvalid);
+}
+
+TEST_F(Control, OutputModeIsOneOrTwoAndDefaultsToOne) {
+  BringUp();
+  EXPECT_EQ(Set32(IOCTL_HALVEX_START_OUTPUT, 3), kInvalidParameter);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_START_OUTPUT, 0), kInvalidParameter);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_START_OUTPUT), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(HalvexRegs::kFpgaOutputMode), 1u);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_START_OUTPUT, 2), kBusy);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_STOP_OUTPUT), kSuccess);
+  ASSERT_EQ(Set32(IOCTL_HALVEX_START_OUTPUT, 2), kSuccess);
+  EXPECT_EQ(card.FpgaRegister(HalvexRegs::kFpgaOutputMode), 2u);
+}
+
+TEST_F(Control, ChainProbeWorksOnlyWithTheReceiverOff) {
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_CHAIN_PROBE, 1), kSuccess);
+  EXPECT_TRUE(card.ChainOut());
+  ASSERT_EQ(PowerOn(), kSuccess);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_CHAIN_PROBE, 0), kPowerStateInvalid);
+  uint32_t in = 0;
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_CHAIN_PROBE, nullptr, 0, &in, 4), kPowerStateInvalid);
+}
+
 // --- the pending notification and the monitor -------------------------------------
 
 TEST_F(Control, TwentyFourHotReadingsSwitchOffCompleteTheNotificationAndSetTheStateBit) {
