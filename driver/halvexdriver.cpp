@@ -249,7 +249,12 @@ NTSTATUS HalvexDispatchPnp(PDEVICE_OBJECT deviceObject, PIRP irp) {
     case IRP_MN_REMOVE_DEVICE: {
       IoReleaseRemoveLockAndWait(&ext->RemoveLock, irp);
       IoSetDeviceInterfaceState(&ext->InterfaceName, FALSE);
-      if (!(ext->Flags & HALVEX_FLAG_SURPRISE_REMOVED)) ext->Ops.HwReleaseResources(ext);
+      if (!(ext->Flags & HALVEX_FLAG_SURPRISE_REMOVED)) {
+        // Normally off already (the handle was closed before the query);
+        // the hardware is never left running when its resources go.
+        SwitchReceiverPower(ext, FALSE);
+        ext->Ops.HwReleaseResources(ext);
+      }
       DeleteStreams(ext);
       SetPnpState(ext, HALVEX_PNP_REMOVED);
       irp->IoStatus.Status = STATUS_SUCCESS;
