@@ -1,0 +1,157 @@
+// The DDC2 channel chain per channel, on one thread: the feed mixer and the
+// two resampling stages from a software-resampled DDC1 type, then the whole
+// processing chain at 80000 pairs per second (noise-blanker filter, channel
+// filter, level, both notches, AGC, demodulator, 48 kHz audio stage).
+// Counter rtf: seconds of signal processed per second of CPU, for all the
+// channels of the run together (so 3 channels at rtf 4 means each channel
+// costs a twelfth of a core).
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "HalvexAPI.h"
+#include "cpufeatures.h"
+#include "ddc2chain.h"
+#include "ddc2nb.h"
+#include "ddctables.h"
+#include "demodulatorkernels.h"
+#include "fir_f32.h"
+#include "fir_f32_2ch.h"
+#include "oscillator.h"
+#include "resampletable.h"
+
+using namespace halvex;
+
+namespace {
+
+constexpr uint32_t kDDC2Block = 1024;
+
+void InitOnce() {
+  static bool done = false;
+  if (done) return;
+  const uint32_t f = dsp::GetCpuFeatures();
+  dsp::InitFIR_F32Kernels(f);
+  dsp::InitFIR_F32_2CHKernels(f);
+  dsp::InitOscillatorKernels(f);
+  InitDemodulatorKernels(f);
+  InitAGCKernel(f);
+  done = true;
+}
+
+struct NullSink : TChainSink, TAudioSink {
+  void OnDDC2(const float*, uint32_t) override {}
+  void OnPreprocessedDDC2(const float*, uint32_t, float, float) override {}
+  void OnAudio(uint32_t, const float*, uint32_t) override {}
+};
+
+// One channel as the channel thread and processing thread run it.
+struct Channel {
+  dsp::TOscillator feed;
+  dsp::TFIR_F32_2CH stage1, stage2;
+  TDDC2Chain chain;
+  std::vector<float> input, pending;
+  NullSink sink;
+
+  Channel(uint32_t ddc1Type, uint32_t taps, uint32_t mode, const float* phasors, uint32_t ddc1Block) {
+    const HalvexDDC2ResampleRow& row = HalvexDDC2ResampleTable[ddc1Type];
+    const double rate = HalvexDDCTypeTable[ddc1Type].SampleRate;
+    feed.SampleRate = uint32_t(rate);
+    feed.Frequency = -12345;
+    feed.Retune(true);
+    for (auto* s : {&stage1, &stage2}) {
+      s->SetType(dsp::FIR_LOWPASS);
+      s->SetWindow(11);
+    }
+    auto setup = [](dsp::TFIR_F32_2CH& s, double r, const HalvexFilterStage& st) {
+      s.SetRatio(1, 1);
+      s.SetSampleRate(r);
+      s.SetLength(st.Taps);
+      s.SetRatio(st.Interpolation, st.Decimation);
+      s.SetHighCut(st.CutOff);
+    };
+    setup(stage1, rate, row.Stage1);
+    setup(stage2, stage1.GetOutputRate(), row.Stage2);
+    chain.Sink = &sink;
+    chain.Audio.Sink = &sink;
+    chain.Link.Phasors = phasors;
+    chain.SetRate(80000, 64000);
+    chain.AllocateWork(kDDC2Block);
+    chain.Running = 1;
+    chain.SetFilterLength(taps);
+    chain.SetFilterBandwidth(6000);
+    chain.SetNotchFrequency(0, 700);
+    chain.SetNotchFrequency(1, -1300);
+    chain.SetNotch(0, 1);
+    chain.SetNotch(1, 1);
+    chain.SetAGCOn(1);
+    chain.SetMode(mode);
+    chain.StartAudio(1024);
+    input.resize(2 * size_t(ddc1Block));
+  }
+
+  void Run(const float* ddc1, uint32_t pairs) {
+    std::copy(ddc1, ddc1 + 2 * size_t(pairs), input.begin());
+    dsp::OscillatorMixKernel(&feed, input.data(), int32_t(pairs));
+    uint32_t n = stage1.Filter(input.data(), static_cast<const float*>(input.data()), pairs);
+    n = stage2.Filter(input.data(), static_cast<const float*>(input.data()), n);
+    pending.insert(pending.end(), input.begin(), input.begin() + 2 * size_t(n));
+    size_t used = 0;
+    while (pending.size() - used >= 2 * kDDC2Block) {
+      chain.ProcessBlock(pending.data() + used, kDDC2Block);
+      used += 2 * kDDC2Block;
+    }
+    pending.erase(pending.begin(), pending.begin() + used);
+  }
+};
+
+// Args: DDC1 type, channels, channel filter taps, demodulator mode.
+void BM_DDC2Chain(benchmark::State& state) {
+  InitOnce();
+  const uint32_t type = uint32_t(state.range(0)), count = uint32_t(state.range(1));
+  const uint32_t taps = uint32_t(state.range(2)), mode = uint32_t(state.range(3));
+  const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
+  // About 10 ms of DDC1 per iteration, a whole number of 1024-pair blocks.
+  const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
+  std::vector<float> phasors(2 * 80000);
+  for (uint32_t i = 0; i < 80000; ++i) {
+    phasors[2 * i] = float(cos(2 * M_PI * i / 80000));
+    phasors[2 * i + 1] = float(-sin(2 * M_PI * i / 80000));
+  }
+  std::vector<float> ddc1(2 * size_t(block));
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  for (uint32_t k = 0; k < block; ++k) {
+    const double ph = 2 * M_PI * 12345.0 * k / rate;
+    ddc1[2 * k] = float(0.1 * cos(ph)) + noise(rng);
+    ddc1[2 * k + 1] = float(0.1 * sin(ph)) + noise(rng);
+  }
+  std::vector<std::unique_ptr<Channel>> channels;
+  for (uint32_t c = 0; c < count; ++c)
+    channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
+  for (auto _ : state)
+    for (auto& c : channels) c->Run(ddc1.data(), block);
+  state.counters["rtf"] =
+      benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(std::string(dsp::KernelLevelName(dsp::SelectKernelLevel(dsp::GetCpuFeatures(),
+                                                                          dsp::kLadderDemodulator))));
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+  // The widest type every channel resamples (18) and the widest type (32).
+  for (int type : {18, 32})
+    for (int count : {1, 3})
+      for (int taps : {512, 32768}) b->Args({type, count, taps, DEMODULATOR_MODE_AM});
+  // Each demodulator mode, one channel, the longest channel filter.
+  for (int mode : {DEMODULATOR_MODE_CW, DEMODULATOR_MODE_FM, DEMODULATOR_MODE_LSB, DEMODULATOR_MODE_USB,
+                   DEMODULATOR_MODE_AMS, DEMODULATOR_MODE_DSB, DEMODULATOR_MODE_ISB, DEMODULATOR_MODE_DRM})
+    b->Args({18, 1, 32768, mode});
+}
+BENCHMARK(BM_DDC2Chain)->Apply(Shapes)->ArgNames({"type", "channels", "taps", "mode"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
