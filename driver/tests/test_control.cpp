@@ -248,6 +248,22 @@ TEST_F(Control, ClosingTheHandleCompletesThePendingNotificationAsCancelledAndFre
   ASSERT_EQ(ks::OpenDevice(paths.back(), ks::kAccessRead | ks::kAccessWrite, &file), kSuccess);
 }
 
+TEST_F(Control, MemoryAndMappingFailuresAreInsufficientResources) {
+  ASSERT_EQ(PowerOn(), kSuccess);
+  const HalvexEEPROMRequest range = {100, 4};
+  uint8_t data[4] = {1, 2, 3, 4};
+  ks::InjectFault(ks::Fault::Pool);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &range, 4, data, 4), kNoMemory);
+  ks::InjectFault(ks::Fault::MdlMapping);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_READ_EEPROM, &range, 4, data, 4), kNoMemory);
+  ks::InjectFault(ks::Fault::MdlMapping);
+  std::vector<uint8_t> image(4096, 0);
+  EXPECT_EQ(LoadFpga(image), kNoMemory);
+  EXPECT_FALSE(card.LastLoad().started);
+  ks::ClearFaults();
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &range, 4, data, 4), kSuccess);
+}
+
 // --- access rights -------------------------------------------------------------------
 
 struct WriteCase {
