@@ -4,6 +4,8 @@
 // bus address space the card reaches through DmaRead and DmaWrite.
 #include <malloc.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -228,6 +230,9 @@ void InterruptThread() {
     std::vector<PKINTERRUPT> list = gConnected[vector];
     bool claimed = false;
     for (PKINTERRUPT interrupt : list) {
+      // One of a shared vector's objects may have been disconnected meanwhile.
+      const auto& live = gConnected[vector];
+      if (std::find(live.begin(), live.end(), interrupt) == live.end()) continue;
       gServicing = interrupt;
       lock.unlock();
       KIRQL old = KfRaiseIrql(interrupt->irql);
