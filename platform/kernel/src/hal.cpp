@@ -123,6 +123,7 @@ std::mutex gDpcMutex;  // guards the queue and the running flag
 std::condition_variable gDpcCv;
 std::deque<PRKDPC> gDpcQueue;
 bool gDpcRunning = false;
+PRKDPC gDpcCurrent = nullptr;  // the DPC being run
 uint64_t gDpcGeneration = 0;  // DPCs finished
 bool gDpcThreadStarted = false;
 
@@ -138,6 +139,7 @@ void DpcThread() {
     PVOID context = dpc->DeferredContext;
     dpc->DpcData = nullptr;
     gDpcRunning = true;
+    gDpcCurrent = dpc;
     lock.unlock();
     routine(dpc, context, a1, a2);
     if (KeGetCurrentIrql() != DISPATCH_LEVEL) {
@@ -146,6 +148,7 @@ void DpcThread() {
     }
     lock.lock();
     gDpcRunning = false;
+    gDpcCurrent = nullptr;
     gDpcGeneration++;
     gDpcCv.notify_all();
   }
@@ -191,6 +194,29 @@ BOOLEAN KeRemoveQueueDpc(PRKDPC dpc) {
   dpc->DpcData = nullptr;
   return TRUE;
 }
+
+namespace ks::detail {
+// A device's memory is going away: no DPC inside it may stay queued or run.
+bool DropDpcsInRange(const void* begin, size_t bytes) {
+  auto inside = [&](PRKDPC dpc) {
+    auto a = reinterpret_cast<uintptr_t>(dpc), b = reinterpret_cast<uintptr_t>(begin);
+    return a >= b && a < b + bytes;
+  };
+  std::unique_lock<std::mutex> lock(gDpcMutex);
+  bool found = false;
+  for (auto it = gDpcQueue.begin(); it != gDpcQueue.end();) {
+    if (inside(*it)) {
+      (*it)->DpcData = nullptr;
+      it = gDpcQueue.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  gDpcCv.wait(lock, [&] { return !gDpcRunning || !gDpcCurrent || !inside(gDpcCurrent); });
+  return found;
+}
+}  // namespace ks::detail
 
 VOID KeFlushQueuedDpcs() {
   if (KeGetCurrentIrql() != PASSIVE_LEVEL) Violation("KeFlushQueuedDpcs at IRQL %u", KeGetCurrentIrql());

@@ -29,6 +29,7 @@ struct DeviceRecord {
   ks::PciFunction function;                 // physical devices
   std::vector<uint64_t> resources;          // CM_RESOURCE_LIST, raw = translated
   int reportedPower = 0;                    // physical devices: the stack's last report
+  size_t extensionBytes = 0;
 };
 DeviceRecord* RecordOf(PDEVICE_OBJECT device) { return reinterpret_cast<DeviceRecord*>(device); }
 std::set<DeviceRecord*> gPhysical;
@@ -216,6 +217,7 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driverObject, ULONG deviceExtensionSize, 
   d.Characteristics = deviceCharacteristics;
   d.DeviceType = deviceType;
   d.StackSize = 1;
+  rec->extensionBytes = deviceExtensionSize;
   if (deviceExtensionSize) {
     d.DeviceExtension = _aligned_malloc(deviceExtensionSize, 64);
     memset(d.DeviceExtension, 0, deviceExtensionSize);
@@ -231,7 +233,11 @@ VOID IoDeleteDevice(PDEVICE_OBJECT deviceObject) {
   PDEVICE_OBJECT* link = &deviceObject->DriverObject->DeviceObject;
   while (*link && *link != deviceObject) link = &(*link)->NextDevice;
   if (*link) *link = deviceObject->NextDevice;
-  if (deviceObject->DeviceExtension) _aligned_free(deviceObject->DeviceExtension);
+  if (deviceObject->DeviceExtension) {
+    if (DropDpcsInRange(deviceObject->DeviceExtension, rec->extensionBytes))
+      Violation("IoDeleteDevice with a DPC of its extension still queued");
+    _aligned_free(deviceObject->DeviceExtension);
+  }
   gCounters.deviceObjects--;
   delete rec;
 }

@@ -54,6 +54,10 @@ const PciFunction* FunctionOfPhysicalDevice(PDEVICE_OBJECT pdo);
 const PciFunction* FindFunctionOwning(uint64_t physical, uint64_t length, RegisterSpace** space,
                                       uint64_t* barStart);
 
+// Takes the DPCs that lie inside a block of memory off the queue and waits
+// for one of them that runs; true when one was queued (hal.cpp).
+bool DropDpcsInRange(const void* begin, size_t bytes);
+
 // Map-register grants and 64-bit addressing (hal.cpp).
 void ResetHal();
 void ResetIo();
