@@ -189,7 +189,14 @@ BOOL TDevice::SetPower(uint32_t on) {
   }
   if (!driver_->SetPower(want)) return FALSE;
   power_ = want;
-  if (want) driver_->SetADCNoiseBlanker(adcNoiseBlanker_ ? adcNoiseBlankerThreshold_ : 32767);
+  if (want) {
+    driver_->SetADCNoiseBlanker(adcNoiseBlanker_ ? adcNoiseBlankerThreshold_ : 32767);
+    // Power-on restarts every demodulator and clears its FM measurements.
+    for (TDDC2Channel* c : channels_) {
+      TDDC2Chain::Lock lock(c->Chain);
+      c->Chain.Demodulator.Configure(true);
+    }
+  }
   return Succeed();
 }
 
@@ -488,6 +495,8 @@ BOOL TDevice::SetDDC1Frequency(uint32_t hz) {
         driver_->SetDDC1Frequency(0, hz + static_cast<uint32_t>(channels_[0]->DDC2Frequency));
     }
     ddc1Frequency_ = hz;
+    // Every carrier has moved: the synchronous detectors search afresh.
+    for (TDDC2Channel* c : channels_) c->Chain.OnDDC2FrequencyChanged();
   }
   return Succeed();
 }

@@ -12,6 +12,7 @@
 
 #include "HalvexAPI.h"
 #include "cpufeatures.h"
+#include "ddc2alloc.h"
 #include "ddc2nb.h"
 #include "demodulatorkernels.h"
 #include "device.h"
@@ -334,6 +335,46 @@ TEST_F(DeviceChannel, ThreeChannelsInDifferentModesRunWithoutDrops) {
   }
   EXPECT_NEAR(rec.Tone(0, 0, 1000), kCarrier * 0.5, kCarrier * 0.06);
   EXPECT_NEAR(rec.Tone(1, 0, 1200), kCarrier * sqrt(2.0), kCarrier * 0.15);
+}
+
+TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
+  Start(0, 0b1);
+  SetAllocationFailure(0, 1);
+  EXPECT_FALSE(dev->SetDemodulatorFilterLength(0, 2048));
+  EXPECT_EQ(GetLastError(), uint32_t(ERROR_OUTOFMEMORY));
+  SetAllocationFailure(0, 1);
+  EXPECT_FALSE(dev->SetAudioFilterLength(0, 2048));
+  EXPECT_EQ(GetLastError(), uint32_t(ERROR_OUTOFMEMORY));
+  SetAllocationFailure(0, 0);
+  uint32_t taps = 0;
+  ASSERT_TRUE(dev->GetDemodulatorFilterLength(0, &taps));
+  EXPECT_EQ(taps, 512u);
+  ASSERT_TRUE(dev->GetAudioFilterLength(0, &taps));
+  EXPECT_EQ(taps, 512u);
+  EXPECT_EQ(dev->Channel(0).Chain.Audio.Running, 1);  // audio goes on
+  // A change that succeeds while streaming swaps the filter in place.
+  ASSERT_TRUE(dev->SetDemodulatorFilterLength(0, 1000));
+  ASSERT_TRUE(dev->GetDemodulatorFilterLength(0, &taps));
+  EXPECT_EQ(taps, 1024u);
+  Listen(1.0);
+  EXPECT_NEAR(rec.Tone(0, 0, 1000), kCarrier * 0.5, kCarrier * 0.05);
+}
+
+TEST_F(DeviceChannel, ChannelZeroTakesTheHardwareStreamAtTheWideTypes) {
+  // From type 19 on channel 0 gets its DDC2 from the receiver's other
+  // stream; channels 1 and 2 still resample DDC1 themselves.
+  ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_FM));
+  Start(24, 0b111);
+  EXPECT_EQ(dev->Channel(0).FeedMode, uint32_t(FEED_HARDWARE));
+  EXPECT_EQ(dev->Channel(1).FeedMode, uint32_t(FEED_RESAMPLE));
+  Listen(2.0);
+  for (uint32_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(dev->Channel(c).DroppedBlocks.load(), 0u);
+    EXPECT_NEAR(double(rec.ch[c].Audio[0].size()) / (double(rec.ch[c].DDC2Pairs) / 80000), 48000, 48000 * 0.03);
+  }
+  EXPECT_NEAR(rec.Tone(0, 0, 1000), kCarrier * 0.5, kCarrier * 0.06);
+  EXPECT_NEAR(rec.Tone(2, 0, 1000), kCarrier * 0.5, kCarrier * 0.06);
 }
 
 }  // namespace
