@@ -147,4 +147,40 @@ TEST_F(Lock, StressOfReadersAndWritersKeepsExclusion) {
   EXPECT_FALSE(TReadWriteLock::WriterHeld(State()));
 }
 
+// Readers that overlap without pause never leave the lock free; a waiting
+// writer still gets in because it blocks new readers.
+TEST_F(Lock, WritersAreNotStarvedByOverlappingReaders) {
+  std::atomic<bool> stopReaders{false};
+  std::atomic<long> reads{0};
+  auto reader = [&] {
+    while (!stopReaders) {
+      lock.AcquireShared();
+      for (int spin = 0; spin < 200; ++spin) YieldProcessor();
+      reads++;
+      lock.ReleaseShared();
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 6; ++i) readers.emplace_back(reader);
+  while (reads < 1000) Sleep(1);  // the readers are streaming
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  int writes = 0;  // written only under the exclusive lock
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) {
+      lock.AcquireExclusive();
+      ++writes;
+      lock.ReleaseExclusive();
+    }
+    SetEvent(done);
+  });
+  const bool finished = WaitForSingleObject(done, 30000) == WAIT_OBJECT_0;
+  stopReaders = true;  // lets a starved writer through so that the test ends
+  writer.join();
+  for (auto& r : readers) r.join();
+  CloseHandle(done);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(writes, 200);
+  EXPECT_EQ(State(), 0u);
+}
+
 }  // namespace
