@@ -1,6 +1,7 @@
 // The demodulator kernel family at its five levels, the kernel table and
 // SineTable48000. Each level is the generic loop compiled for its
-// instruction set; the table's columns say which level's code each entry uses.
+// instruction set; the table's columns say which level's code each entry
+// uses, so some level bodies are never referenced (hence `unused`).
 #include "demodulatorkernels.h"
 
 #include <math.h>
@@ -9,34 +10,34 @@
 
 namespace halvex {
 
-#define DK_TARGET
+#define DK_TARGET __attribute__((unused))
 #define DK_NAME(k) k##_Generic
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
 
-#define DK_TARGET __attribute__((target("sse")))
+#define DK_TARGET __attribute__((target("sse"), unused))
 #define DK_NAME(k) k##_SSE
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
 
-#define DK_TARGET __attribute__((target("sse3")))
+#define DK_TARGET __attribute__((target("sse3"), unused))
 #define DK_NAME(k) k##_SSE3
 #include "demodulator_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
 
-#define DK_TARGET __attribute__((target("avx")))
+#define DK_TARGET __attribute__((target("avx"), unused))
 #define DK_NAME(k) k##_AVX
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
 
-#define DK_TARGET __attribute__((target("avx,fma")))
+#define DK_TARGET __attribute__((target("avx,fma"), unused))
 #define DK_NAME(k) k##_FMA
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
@@ -65,10 +66,6 @@ constexpr TDemodulatorKernels kFMA = {
     DiscriminateFM_FMA, DetectAM_FMA,    DetectUSB_AVX,    DetectLSB_AVX,
     MixToReal_AVX,      CombineBoth_FMA, CombineLower_FMA, CombineUpper_FMA,
     TrackCarrier_AVX,   SyncOutputBoth_FMA, SyncOutputSingle_AVX};
-// Unused level bodies of the shared includes.
-[[maybe_unused]] constexpr DemodulatorKernel kUnused[] = {
-    MixToReal_SSE, MixToReal_SSE3, MixToReal_FMA, TrackCarrier_SSE, TrackCarrier_FMA, SyncOutputSingle_FMA,
-    DiscriminateFM_SSE3, CombineBoth_SSE3, CombineLower_SSE3, CombineUpper_SSE3, DetectUSB_FMA, DetectLSB_FMA};
 }  // namespace
 
 TDemodulatorKernels DemodulatorKernelTable = kGeneric;
