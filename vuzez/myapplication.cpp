@@ -14,8 +14,8 @@
 
 static_assert(sizeof(void*) == 4, "the entry thunks are x86-32 machine code");
 
-// Built after the trace clock and before everything that traces (Part of the
-// static start-up order of the program's globals).
+// Built after the trace clock and before every other global that traces,
+// so those find the registry and the debug switches in place.
 TmyApplication gApplication __attribute__((init_priority(300)));
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <string>
@@ -92,6 +93,37 @@ TEST(ApplicationCommandLine, ParamZeroIsTheProgramFile) {
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   EXPECT_EQ(Str(gApplication.GetParam(0)), path);
   EXPECT_EQ(gApplication.GetParamCount(), TmyApplication::GetParamCountOf(GetCommandLineA()));
+}
+
+// --- the log file's place ----------------------------------------------------------
+
+TEST(ApplicationLogPath, DocumentsFolderWithoutTrailingBackslash) {
+  char shell[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, shell), S_OK);
+  std::string expected = shell;
+  if (!expected.empty() && expected.back() == '\\') expected.pop_back();
+  TmyString docs("stale");
+  TmyString& same = GetMyDocumentsPath(docs);
+  EXPECT_EQ(&same, &docs);
+  EXPECT_EQ(Str(docs), expected);
+}
+
+TEST(ApplicationLogPath, LogIsNamedAfterTheProgramWithoutItsExtension) {
+  TmyString docs;
+  GetMyDocumentsPath(docs);
+  ASSERT_GT(docs.GetLength(), 0u);
+  const struct {
+    const char* program;
+    const char* log;
+  } cases[] = {
+      {"C:\\x y\\p.exe", "p.log"},
+      {"C:\\dir.v\\Halvex", "Halvex.log"},  // a dot in a folder is not an extension
+      {"D:\\a.b.exe", "a.b.log"},           // only the last extension goes
+      {"prog.EXE", "prog.log"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Str(TmyApplication::LogFilePathFor(TmyString(c.program))), Str(docs) + "\\Quellant\\" + c.log)
+        << c.program;
 }
 
 // --- "/l" and "/ll" in a child process ---------------------------------------------
