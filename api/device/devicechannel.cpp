@@ -372,7 +372,8 @@ BOOL TDevice::SetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t le
 BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t* length) {
   if (!Prologue(channel)) return FALSE;
   if (notch >= HALVEX_NOTCH_COUNT || !length) return Fail(ERROR_INVALID_PARAMETER);
-  *length = channels_[channel]->Chain.Notch[notch]->GetLength();
+  const auto& f = channels_[channel]->Chain.Notch[notch];
+  *length = f ? f->GetLength() : 0;
   return Succeed();
 }
 
@@ -443,7 +444,8 @@ BOOL TDevice::SetDemodulatorFilterLength(uint32_t channel, uint32_t length) {
 BOOL TDevice::GetDemodulatorFilterLength(uint32_t channel, uint32_t* length) {
   if (!Prologue(channel)) return FALSE;
   if (!length) return Fail(ERROR_INVALID_PARAMETER);
-  *length = channels_[channel]->Chain.ChannelFilter->GetLength();
+  const auto& f = channels_[channel]->Chain.ChannelFilter;
+  *length = f ? f->GetLength() : 0;
   return Succeed();
 }
 
@@ -506,10 +508,10 @@ BOOL TDevice::SetAudioFilterParams(uint32_t channel, uint32_t lowCut, uint32_t h
 
 BOOL TDevice::GetAudioFilterParams(uint32_t channel, uint32_t* lowCut, uint32_t* highCut, double* tilt) {
   if (!Prologue(channel)) return FALSE;
-  const dsp::TFIR_F32& f = *channels_[channel]->Chain.Audio.Filter;
-  if (lowCut) *lowCut = uint32_t(f.GetLowEdge());
-  if (highCut) *highCut = uint32_t(f.GetHighEdge());
-  if (tilt) *tilt = f.GetTilt();
+  const dsp::TFIR_F32* f = channels_[channel]->Chain.Audio.Filter.get();
+  if (lowCut) *lowCut = f ? uint32_t(f->GetLowEdge()) : 0;
+  if (highCut) *highCut = f ? uint32_t(f->GetHighEdge()) : 0;
+  if (tilt) *tilt = f ? f->GetTilt() : 0.0;
   return Succeed();
 }
 
