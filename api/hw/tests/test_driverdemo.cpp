@@ -19,6 +19,7 @@ namespace {
 // DDC1 thread sees exactly `step` ms per pass until `limit` passes are done.
 class SteppedClock : public IApiClock {
  public:
+  ~SteppedClock() override { CloseHandle(done); }
   int64_t Now() override { return now_.load(); }
   int64_t Frequency() override { return 1000; }  // ticks are milliseconds
   DWORD WaitFor(HANDLE event, DWORD ms) override {
@@ -72,6 +73,9 @@ struct Demo : ::testing::Test {
     if (driver) driver->SetPower(0);
     SetApiClock(nullptr);
   }
+  // Declared first so that it outlives the driver's threads, which TearDown
+  // stops even when a test ends early.
+  SteppedClock clock;
   Owner owner;
   std::unique_ptr<TDriverDemo> driver;
 };
@@ -99,8 +103,7 @@ TEST_F(Demo, StreamsNeedPowerAndStreamOneExcludesWideband) {
   EXPECT_TRUE(driver->SetPower(1));
   EXPECT_FALSE(driver->StartWideband(21, 1024, 256));
   EXPECT_EQ(GetLastError(), 87u);
-  SteppedClock clock;  // nothing advances: no blocks
-  clock.limit = 1000000;
+  clock.limit = 0;  // the first wait already holds the thread: no blocks
   SetApiClock(&clock);
   ASSERT_TRUE(driver->StartDDC1(1, 19, 1024));
   EXPECT_FALSE(driver->StartWideband(22, 1024, 256));
@@ -176,7 +179,6 @@ TEST_F(Demo, DDC1BlocksCarryTheCarriersInBandOnly) {
 }
 
 TEST_F(Demo, DDC1PacingDeliversExactlyTheElapsedSamples) {
-  SteppedClock clock;
   clock.limit = 200;  // 200 passes of 5 ms: one second
   SetApiClock(&clock);
   ASSERT_TRUE(driver->SetPower(1));
@@ -191,7 +193,6 @@ TEST_F(Demo, DDC1PacingDeliversExactlyTheElapsedSamples) {
 // The first IF block is the noise generator's next 65536 values shifted down
 // by 11, added to the carrier table with 16-bit wrap-around.
 TEST_F(Demo, IFBlockIsNoiseOverTheCarrierTable) {
-  SteppedClock clock;
   clock.limit = 1;  // exactly one block
   SetApiClock(&clock);
   ASSERT_TRUE(driver->SetPower(1));
