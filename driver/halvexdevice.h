@@ -17,9 +17,6 @@ constexpr ULONG HALVEX_POOL_TAG = 0x78766C48;
 // Interface class through which HalvexAPI finds the card.
 extern const GUID GUID_DEVINTERFACE_HALVEX;
 
-// The 0x222828 code writes the serial number into the EEPROM.
-constexpr uint32_t IOCTL_HALVEX_WRITE_SERIAL_NUMBER = RUVIV_ADUVAZ_IRA_VAVUZO_VEREDI;
-
 // Status of a second pending notification request.
 #define HALVEX_STATUS_NOTIFICATION_PENDING ((NTSTATUS)0xC0000708L)
 

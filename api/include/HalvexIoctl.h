@@ -40,7 +40,7 @@ constexpr uint32_t IOCTL_HALVEX_READ_EEPROM = 0x222822;
 constexpr uint32_t IOCTL_HALVEX_WRITE_EEPROM = 0x222825;
 // char[8] in (exactly 8): writes a new serial number (two digits, one letter
 // "A"-"L", five digits) into the EEPROM and the driver's cached image.
-constexpr uint32_t RUVIV_ADUVAZ_IRA_VAVUZO_VEREDI = 0x222828;
+constexpr uint32_t IOCTL_HALVEX_WRITE_SERIAL_NUMBER = 0x222828;
 // u16 out (exactly 2), ADC peak value.
 constexpr uint32_t IOCTL_HALVEX_GET_ADC_PEAK = 0x22282C;
 // u32 out (exactly 4), degrees Celsius.

@@ -14,7 +14,7 @@ constexpr long kInvalidDeviceRequest = long(0xC0000010);
 constexpr long kAccessDenied = long(0xC0000022);
 constexpr long kNotificationPending = long(0xC0000708);
 // Writes the serial number into the EEPROM.
-constexpr uint32_t kWriteSerialNumber = RUVIV_ADUVAZ_IRA_VAVUZO_VEREDI;
+constexpr uint32_t kWriteSerialNumber = IOCTL_HALVEX_WRITE_SERIAL_NUMBER;
 
 class Control : public Bench {
  protected:
