@@ -183,6 +183,22 @@ TEST_F(Base, WidebandAndStreamOneExcludeEachOther) {
   EXPECT_EQ(driver.Streams[0].Running, 0);
 }
 
+// The sample streams run above normal priority, the IF display stream at
+// normal priority.
+TEST_F(Base, StreamThreadsRunAtTheirPriorities) {
+  ASSERT_TRUE(driver.SetPower(1));
+  ASSERT_TRUE(driver.StartDDC1(0, 0, 1024));
+  ASSERT_TRUE(driver.StartWideband(22, 4000, 400));
+  ASSERT_TRUE(driver.StartIF(1000));
+  EXPECT_EQ(GetThreadPriority(driver.Streams[0].Thread.Handle()), THREAD_PRIORITY_ABOVE_NORMAL);
+  EXPECT_EQ(GetThreadPriority(driver.Wideband.Thread.Handle()), THREAD_PRIORITY_ABOVE_NORMAL);
+  EXPECT_EQ(GetThreadPriority(driver.IFThread.Handle()), THREAD_PRIORITY_NORMAL);
+  ASSERT_TRUE(driver.SetPower(0));
+  EXPECT_FALSE(driver.Streams[0].Thread.Running());
+  EXPECT_FALSE(driver.Wideband.Thread.Running());
+  EXPECT_FALSE(driver.IFThread.Running());
+}
+
 TEST_F(Base, PushingWidebandInputWaitsForAFreeBufferOrTheStopEvent) {
   ASSERT_TRUE(driver.SetPower(1));
   ASSERT_TRUE(driver.StartWideband(22, 64, 16));
