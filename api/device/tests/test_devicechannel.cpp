@@ -154,6 +154,16 @@ TEST_F(DeviceChannel, StartRefusalsAndBlockLengths) {
 
 TEST_F(DeviceChannel, SettersClampAndRefuse) {
   ASSERT_TRUE(dev->SetDDC1(5));  // DDC2 bandwidth 64000
+  // The type change re-rates every channel's chain and demodulator.
+  for (uint32_t c = 0; c < 3; ++c) {
+    const TDDC2Chain& chain = dev->Channel(c).Chain;
+    EXPECT_EQ(chain.ChannelFilter->GetInputRate(), 80000.0);
+    EXPECT_EQ(chain.NoiseBlanker.Filter.GetInputRate(), 80000.0);
+    EXPECT_EQ(chain.NoiseBlanker.Filter.GetHighEdge(), 15000.0);
+    EXPECT_EQ(chain.MixerA.SampleRate, 80000u);
+    EXPECT_EQ(chain.Demodulator.InputRate, 80000u);
+    EXPECT_EQ(chain.Audio.Resampler->GetDecimation(), 5u);
+  }
   uint32_t u = 0;
   int32_t i = 0;
   double d = 0;
