@@ -181,7 +181,9 @@ TEST(CpuFeatures, LiveWordIsStableAndConsistent) {
   EXPECT_TRUE(w & CPU_FEATURE_SSE);
   EXPECT_TRUE(w & CPU_FEATURE_SSE2);
   // Dependent bits never appear without usable AVX state.
-  if (!(w & CPU_FEATURE_AVX)) EXPECT_EQ(w & (CPU_FEATURE_FMA | CPU_FEATURE_AVX2), 0u);
+  if (!(w & CPU_FEATURE_AVX)) {
+    EXPECT_EQ(w & (CPU_FEATURE_FMA | CPU_FEATURE_AVX2), 0u);
+  }
   std::printf("live feature word 0x%04x: FIR level %s\n", unsigned(w),
               KernelLevelName(SelectKernelLevel(w, kLadderFirF32)));
 }
