@@ -1,4 +1,4 @@
-// TFIRBase (see firdesign.h): specification setters and the six designs
+// TFIRBase (see firdesign.h): design setters and the six designs
 // (windowed sinc, Hilbert, moving average, impulse, frequency sampling, tilt).
 #include "firdesign.h"
 

@@ -1,5 +1,5 @@
 // TFIRBase: the design half of every FIR filter object of HalvexAPI.
-// It keeps a filter's specification, designs odd-length linear-phase taps in
+// It keeps a filter's design settings, designs odd-length linear-phase taps in
 // double precision whenever it changes, and hands them to its subclass.
 #pragma once
 #include <cstdint>
@@ -31,7 +31,7 @@ enum : uint32_t {
 // the up-sampled rate and band-limited to half the lower of its two rates.
 //
 // No operation locks: an owner that filters on one thread and changes the
-// specification on another serialises both itself.
+// design settings on another serialises both itself.
 class TFIRBase {
  public:
   TFIRBase();
@@ -58,7 +58,7 @@ class TFIRBase {
   void SetHighCut(double frequency);
   void SetLowCut(double frequency);
 
-  // Designs the taps for the current specification and hands them to
+  // Designs the taps for the current design settings and hands them to
   // LoadCoefficients. Does nothing while the object holds no design block
   // (after a failed allocation).
   void Redesign(bool reset);

@@ -1,4 +1,4 @@
-// TFIRBase: specification setters (clamping, reduction, last-error codes,
+// TFIRBase: design setters (clamping, reduction, last-error codes,
 // when a redesign happens and with which reset flag) and every design
 // against a direct double-precision evaluation of its formula.
 #include <gtest/gtest.h>
