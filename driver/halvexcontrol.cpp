@@ -127,12 +127,17 @@ NTSTATUS LoadFpga(Request& r) {
   if (!image) return STATUS_INSUFFICIENT_RESOURCES;
   DeviceLock lock(r.ext);
   if (!r.ext->Powered) return kNotReady;
+  // The upload resets the FPGA logic and its DMA engine with it: requests of
+  // streams still running would never complete.
+  StopAllStreams(r.ext);
   NTSTATUS status = r.ext->Ops.HwLoadFpga(r.ext, image, r.outLength);
   if (NT_SUCCESS(status)) {
     r.ext->Configured = 1;
     LARGE_INTEGER settle;
     settle.QuadPart = -50 * 10000LL;  // 50 ms for the FPGA logic to come up
     KeDelayExecutionThread(KernelMode, FALSE, &settle);
+  } else {
+    r.ext->Configured = 0;  // a failed upload leaves the FPGA held in reset, not configured
   }
   return status;
 }
@@ -474,8 +479,9 @@ NTSTATUS GetFpgaIds(Request& r) {
 
 NTSTATUS ResetHardware(Request& r) {
   DeviceLock lock(r.ext);
-  if (r.ext->Configured) return r.ext->Ops.HwResetFpga(r.ext);
-  return STATUS_SUCCESS;
+  if (!r.ext->Configured) return STATUS_SUCCESS;
+  StopAllStreams(r.ext);  // the restart resets the DMA engine, as an upload does
+  return r.ext->Ops.HwResetFpga(r.ext);
 }
 
 // One stream block: queued to the stream's DMA channel, completed by the DPC

@@ -48,6 +48,40 @@ TEST_F(Hardware, OversizedImageIsRefusedBeforeTouchingTheLoader) {
   EXPECT_FALSE(card.LastLoad().started);
 }
 
+// An upload or a reset restarts the FPGA logic and its DMA engine: the
+// requests of running streams end as cancelled instead of waiting forever,
+// and after a failed upload the FPGA counts as unconfigured.
+TEST_F(Hardware, FpgaRestartEndsRunningStreamsAndAFailedUploadLeavesItUnconfigured) {
+  BringUp();
+  const uint16_t period = 10;
+  auto startIfWithRead = [&](Block& block, ks::Request& read) {
+    ASSERT_EQ(Ioctl(IOCTL_HALVEX_START_IF, &period, 2), kSuccess);
+    ASSERT_EQ(Read(IOCTL_HALVEX_READ_IF_STREAM, block, read), kPending);
+  };
+  Block block(HALVEX_IF_BLOCK_BYTES);
+  ks::Request beforeReset, beforeUpload, beforeFailure;
+
+  startIfWithRead(block, beforeReset);
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_RESET_HARDWARE), kSuccess);
+  ASSERT_TRUE(beforeReset.Wait());
+  EXPECT_EQ(beforeReset.Status(), kCancelled);
+
+  startIfWithRead(block, beforeUpload);
+  ASSERT_EQ(LoadFpga(halvex::card::MakeFpgaImage(9)), kSuccess);
+  ASSERT_TRUE(beforeUpload.Wait());
+  EXPECT_EQ(beforeUpload.Status(), kCancelled);
+
+  startIfWithRead(block, beforeFailure);
+  auto damaged = halvex::card::MakeFpgaImage(9);
+  damaged[100] ^= 0x10;
+  EXPECT_EQ(LoadFpga(damaged), kIoError);
+  ASSERT_TRUE(beforeFailure.Wait());
+  EXPECT_EQ(beforeFailure.Status(), kCancelled);
+  EXPECT_EQ(ks::GetAccounting().commonBuffers, before.commonBuffers);
+  EXPECT_EQ(Set32(IOCTL_HALVEX_WRITE_CONTROL, 1), kPowerStateInvalid);
+  EXPECT_EQ(Ioctl(IOCTL_HALVEX_START_IF, &period, 2), kPowerStateInvalid);
+}
+
 struct DdcCase {
   const char* name;
   unsigned stream;  // 0 first DDC1 stream (unit 0), 1 second (unit 1)
