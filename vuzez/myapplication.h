@@ -134,7 +134,9 @@ private:
   HCURSOR defaultCursor;
   ATOM classAtom;
   uint8_t* thunkPool;    // 65,536 bytes, readable, writable and executable
-  TmySet usedSlots;      // slots 0..5040
+  // Slots 0..5040 exactly: a set of size 5041 would also offer slot 5041,
+  // whose 13 bytes end past the 65,536-byte pool.
+  TmySet usedSlots;
   int highestSlot;
   TmyComponent* mainWindow;
   TmyComponent* activeComponent;
