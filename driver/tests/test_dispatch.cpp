@@ -90,6 +90,47 @@ TEST_F(Dispatch, StopReleasesTheCardAndTheNextStartMapsItAgain) {
   BringUp();
 }
 
+// A start that cannot get its resources fails with insufficient resources
+// and gives back what it had obtained; the next start succeeds.
+struct StartFault {
+  const char* name;
+  void (*arrange)();
+};
+class FailedStart : public Dispatch, public ::testing::WithParamInterface<StartFault> {};
+
+TEST_P(FailedStart, FailsWithInsufficientResourcesAndReleasesWhatItTook) {
+  Close();
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpQueryStop), kSuccess);
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpStop), kSuccess);
+  GetParam().arrange();
+  EXPECT_EQ(ks::SendPnp(pdo, kPnpStart), kNoMemory);
+  const ks::Accounting failed = ks::GetAccounting();
+  EXPECT_EQ(failed.mappings, before.mappings);
+  EXPECT_EQ(failed.adapters, before.adapters);
+  EXPECT_EQ(failed.interrupts, before.interrupts);
+  ks::ResetMachine();
+  ASSERT_EQ(ks::SendPnp(pdo, kPnpStart), kSuccess);
+  ASSERT_EQ(Open(&file), kSuccess);
+  BringUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedStart,
+    ::testing::Values(StartFault{"FpgaWindowMapping", [] { ks::InjectFault(ks::Fault::MapIoSpace); }},
+                      StartFault{"BridgeWindowMapping", [] { ks::InjectFault(ks::Fault::MapIoSpace, 1, 1); }},
+                      StartFault{"NoDmaAdapter", [] { ks::InjectFault(ks::Fault::DmaAdapter); }},
+                      StartFault{"TooFewMapRegistersAndNo64BitAddresses",
+                                 [] {
+                                   ks::SetMapRegisterGrant(HalvexRegs::kMinMapRegisters - 1, 0x10000);
+                                   ks::SetSystemHas64BitAddresses(false);
+                                 }},
+                      StartFault{"TooFewMapRegistersOnBothAdapters",
+                                 [] {
+                                   ks::SetMapRegisterGrant(HalvexRegs::kMinMapRegisters - 1,
+                                                           HalvexRegs::kMinMapRegisters - 1);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Dispatch, SurpriseRemovalSwitchesOffAndFailsEveryLaterRequestWithTheRemovalStatus) {
   BringUp();
   ks::Request notification;

@@ -116,6 +116,20 @@ TEST_F(Streams, ClosingTheHandleCancelsEveryStreamRequest) {
   }
 }
 
+TEST_F(Streams, RequestWhoseListCannotBeBuiltFailsAloneAndTheStreamGoesOn) {
+  StartFirstDdc1();
+  ks::InjectFault(ks::Fault::ScatterGather);
+  Issue(1);
+  ASSERT_TRUE(reads[0]->request.Wait());
+  EXPECT_EQ(reads[0]->request.Status(), kNoMemory);
+  EXPECT_EQ(card.Channel(true, 1).armedSlots, 0u);
+  Issue(1);
+  ASSERT_EQ(card.ServiceChannel(true, 1, 1), 1u);
+  ASSERT_TRUE(reads[1]->request.Wait());
+  EXPECT_EQ(reads[1]->request.Status(), kSuccess);
+  EXPECT_EQ(reads[1]->block.Word(0), 0u);
+}
+
 // Too few map registers on a 32-bit adapter: the driver takes a 64-bit one
 // and writes 12-byte descriptors, 341 to a page.
 class WideDescriptors : public Streams {
