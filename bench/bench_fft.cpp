@@ -119,13 +119,15 @@ void LoadOnly(benchmark::State& state, FFTKernelTableF32 k) {
   }
 }
 
-// A real frame of n samples: load, then RealTransform over n/2 points.
-void RealFft(benchmark::State& state, FFTKernelTableF32 k) {
+// A real frame of n samples: load, then RealTransform over n/2 points (or
+// the transform alone).
+void RealFft(benchmark::State& state, FFTKernelTableF32 k, bool transformOnly) {
   const uint32_t n = uint32_t(state.range(0));
   TFFTPlanOwnerF32 o(n);
   const std::vector<float> frame = RandomFrame(n);
+  k.LoadRealF32(&o.plan, frame.data());
   auto once = [&] {
-    k.LoadRealF32(&o.plan, frame.data());
+    if (!transformOnly) k.LoadRealF32(&o.plan, frame.data());
     k.RealTransform(o.work.data(), o.scratch.data(), o.realTwiddles.data(), n / 2);
     benchmark::DoNotOptimize(o.work.data());
     benchmark::ClobberMemory();
@@ -148,7 +150,10 @@ int main(int argc, char** argv) {
         ->RangeMultiplier(2)
         ->Range(kMinN, kMaxN);
     benchmark::RegisterBenchmark(("ComplexLoadOnly/" + name).c_str(), LoadOnly, k)->RangeMultiplier(4)->Range(kMinN, kMaxN);
-    benchmark::RegisterBenchmark(("Real/" + name).c_str(), RealFft, k)->RangeMultiplier(2)->Range(kMinN, kMaxN);
+    benchmark::RegisterBenchmark(("Real/" + name).c_str(), RealFft, k, false)->RangeMultiplier(2)->Range(kMinN, kMaxN);
+    benchmark::RegisterBenchmark(("RealTransformOnly/" + name).c_str(), RealFft, k, true)
+        ->RangeMultiplier(2)
+        ->Range(kMinN, kMaxN);
   }
   std::printf("Best level on this processor: %s\n", KernelLevelName(SelectKernelLevel(features, kLadderFftF32)));
   benchmark::Initialize(&argc, argv);
