@@ -463,11 +463,30 @@ TEST(ApplicationWindowClass, ComponentClassReachesTheInstalledInitialProc) {
   gApplication.SetInitialWndProc(nullptr);
 }
 
+// A loop that fails to end would wait for messages that never come: after
+// five seconds a thread timer ends it through the quit flag, and the test
+// fails on the results instead of hanging.
+class RunGuard {
+public:
+  RunGuard() : id(SetTimer(nullptr, 0, 5000, &RunGuard::Expired)) {}
+  ~RunGuard() { KillTimer(nullptr, id); }
+  static bool expired;
+
+private:
+  static void CALLBACK Expired(HWND, UINT, UINT_PTR, DWORD) {
+    expired = true;
+    gApplication.Terminate();
+  }
+  UINT_PTR id;
+};
+bool RunGuard::expired = false;
+
 class ApplicationLoops : public ApplicationThunks {
 protected:
   void SetUp() override {
     thunk = Take(&target);
     window.Install(thunk);
+    RunGuard::expired = false;
   }
   void TearDown() override {
     MSG m;
@@ -486,7 +505,9 @@ TEST_F(ApplicationLoops, ProcessMessagesKeepsTheQuitMessageForRun) {
   PostQuitMessage(5);
   gApplication.ProcessMessages(nullptr);
   EXPECT_EQ(target.calls, 1);
+  RunGuard guard;
   EXPECT_EQ(gApplication.Run(), 0);
+  EXPECT_FALSE(RunGuard::expired) << "the quit message was lost";
   EXPECT_EQ(gApplication.GetMessageRecord()->message, UINT(WM_QUIT));
   EXPECT_EQ(gApplication.GetMessageRecord()->wParam, WPARAM(5));
 }
@@ -495,7 +516,9 @@ TEST_F(ApplicationLoops, RunEndsWhenAHandlerTerminates) {
   target.quitOnMessage = true;
   PostMessageA(window.window, WM_USER + 2, 0, 0);
   PostMessageA(window.window, WM_USER + 3, 0, 0);
+  RunGuard guard;
   EXPECT_NE(gApplication.Run(), 0);
+  EXPECT_FALSE(RunGuard::expired) << "the quit flag did not end the loop";
   EXPECT_TRUE(gApplication.IsTerminated());
   EXPECT_EQ(target.calls, 1) << "the loop stops before the next message";
   EXPECT_EQ(gApplication.GetMessageRecord()->message, UINT(WM_NULL));
