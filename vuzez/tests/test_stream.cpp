@@ -211,11 +211,26 @@ TEST(Stream, CarriesBytesFromAProducerToAConsumerWithoutLoss) {
 // ---------------------------------------------------------------------------
 // TmyPackedStream
 
+// Lets a test ask whether the stream's lock is free without waiting for it.
+class ProbedPackedStream : public TmyPackedStream {
+public:
+  using TmyPackedStream::TmyPackedStream;
+  bool LockIsFreeForOthers() {
+    BOOL got = FALSE;
+    std::thread other([&] {
+      got = TryEnterCriticalSection(lock.GetSystemLock());
+      if (got) LeaveCriticalSection(lock.GetSystemLock());
+    });
+    other.join();
+    return got != FALSE;
+  }
+};
+
 class PackedStream : public ::testing::Test {
 protected:
   // The network option's sizes and level.
   TmyPackedStream sender{65536, 16777216, 6};
-  TmyPackedStream receiver{65536, 16777216, 6};
+  ProbedPackedStream receiver{65536, 16777216, 6};
 
   void Pack(const std::vector<uint8_t>& data, size_t chunk) {
     for (size_t off = 0; off < data.size(); off += chunk) {
@@ -285,10 +300,9 @@ TEST_F(PackedStream, CorruptInputGivesMinusOneAndReleasesTheLock) {
   receiver.UnlockWrite(sizeof garbage);
   uint8_t out[64];
   EXPECT_EQ(receiver.Unpack(out, sizeof out), -1);
-  // The lock was released: another thread can write.
-  std::thread other([&] { receiver.Write("x", 1); });
-  other.join();
+  EXPECT_TRUE(receiver.LockIsFreeForOthers());
   EXPECT_EQ(receiver.FinishUnpack(out, sizeof out), -1);
+  EXPECT_TRUE(receiver.LockIsFreeForOthers());
 }
 
 TEST_F(PackedStream, ClearStartsFreshStreamsInBothDirections) {
