@@ -77,20 +77,11 @@ TEST(CriticalSection, IsReentrantForItsOwnerAndExcludesOthers) {
   EXPECT_STREQ(lock.GetName(), "Main section");
   lock.Enter();
   lock.Enter();
-  auto othersCanEnter = [&] {
-    BOOL got = FALSE;
-    std::thread t([&] {
-      got = TryEnterCriticalSection(lock.GetSystemLock());
-      if (got) LeaveCriticalSection(lock.GetSystemLock());
-    });
-    t.join();
-    return got != FALSE;
-  };
-  EXPECT_FALSE(othersCanEnter());
+  EXPECT_FALSE(OtherThreadCanEnter(lock.GetSystemLock()));
   lock.Leave();
-  EXPECT_FALSE(othersCanEnter());
+  EXPECT_FALSE(OtherThreadCanEnter(lock.GetSystemLock()));
   lock.Leave();
-  EXPECT_TRUE(othersCanEnter());
+  EXPECT_TRUE(OtherThreadCanEnter(lock.GetSystemLock()));
 }
 
 TEST(CriticalSection, KeepsACopyOfItsName) {

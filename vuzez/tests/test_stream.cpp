@@ -215,15 +215,7 @@ TEST(Stream, CarriesBytesFromAProducerToAConsumerWithoutLoss) {
 class ProbedPackedStream : public TmyPackedStream {
 public:
   using TmyPackedStream::TmyPackedStream;
-  bool LockIsFreeForOthers() {
-    BOOL got = FALSE;
-    std::thread other([&] {
-      got = TryEnterCriticalSection(lock.GetSystemLock());
-      if (got) LeaveCriticalSection(lock.GetSystemLock());
-    });
-    other.join();
-    return got != FALSE;
-  }
+  bool LockIsFreeForOthers() { return OtherThreadCanEnter(lock.GetSystemLock()); }
 };
 
 class PackedStream : public ::testing::Test {

@@ -1,15 +1,27 @@
 // Test helpers: captures what the class library writes to the debugger
 // output and the log, gives the library a class registry for the test's
-// lifetime, and drives the performance counter.
+// lifetime, drives the performance counter, and probes a lock.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mylist.h"
 #include "mylocks.h"
 #include "myobject.h"
+
+// Whether another thread could take the lock now; never waits for it.
+inline bool OtherThreadCanEnter(CRITICAL_SECTION* section) {
+  BOOL got = FALSE;
+  std::thread other([&] {
+    got = TryEnterCriticalSection(section);
+    if (got) LeaveCriticalSection(section);
+  });
+  other.join();
+  return got != FALSE;
+}
 
 // A pointer as the Windows run time's "%p" writes it in this 32-bit
 // program: 8 upper-case hex digits.
