@@ -6,6 +6,10 @@
 // brings <immintrin.h>, <cstdint> and dsptables.h beforehand, and sets
 // HALVEX_SIMD_SSE3 and HALVEX_SIMD_AVX to 0 or 1 for the region's level.
 //
+// The lambdas are forced inline: as calls they would pass their vectors
+// through memory, which costs the 32-bit build (eight vector registers)
+// dearly.
+//
 // Every form keeps the scalar order of operations of the Generic form: one
 // correctly rounded IEEE operation per scalar operation, on the same
 // operands (up to commutation and exact negation), no fused multiply-add, so
@@ -176,7 +180,7 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
 
   // First pass, spacing 2: a block is four consecutive complex values.
   {
-    auto block = [a](int32_t k, int kind, T c, const T* tw) {
+    auto block = [a](int32_t k, int kind, T c, const T* tw) __attribute__((always_inline)) {
       const V2 g = O2::Load(a + k), h = O2::Load(a + k + 4);
       const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);  // (a0, a2), (a1, a3)
       const V2 s = O2::Add(p, q), d = O2::Sub(p, q);        // (x0, x2), (x1, x3)
@@ -218,7 +222,8 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
   int32_t l = 8;
   for (; 2 * l < n; l *= 4) {
     const int32_t m = 4 * l;
-    auto block = [a, l](int32_t k, int kind, V c, V w1r, V w1i, V w2r, V w2i, V w3r, V w3i) {
+    auto block = [a, l](int32_t k, int kind, V c, V w1r, V w1i, V w2r, V w2i, V w3r, V w3i)
+                     __attribute__((always_inline)) {
       for (int32_t j = k; j < k + l; j += 2 * O::C) {
         const V a0 = O::Load(a + j), a1 = O::Load(a + j + l), a2 = O::Load(a + j + 2 * l), a3 = O::Load(a + j + 3 * l);
         const V x0 = O::Add(a0, a1), x1 = O::Sub(a0, a1), x2 = O::Add(a2, a3), x3 = O::Sub(a2, a3);
@@ -365,7 +370,7 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
   }
   constexpr uint32_t kPerStep = O::C / 2;  // k values per vector step
   // Twiddles of entries e and e + step (the next k), cosine and sine lanes.
-  auto twiddle = [tw](uint32_t e, uint32_t step, V& wr, V& wi) {
+  auto twiddle = [tw](uint32_t e, uint32_t step, V& wr, V& wi) __attribute__((always_inline)) {
     if constexpr (kPerStep == 1) {
       wr = O::Set1(tw[2 * e + 1]), wi = O::Set1(tw[2 * e]);
     } else {
@@ -373,7 +378,7 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     }
   };
   // One butterfly pair of a stage: (P + W Q) to lo's place, (P - W Q) to hi's.
-  auto butterfly = [](V& lo, V& hi, V wr, V wi) {
+  auto butterfly = [](V& lo, V& hi, V wr, V wi) __attribute__((always_inline)) {
     const V p = O::PairLo(lo, hi), q = CMul<O>(O::PairHi(lo, hi), wr, wi);
     lo = O::Add(p, q);
     hi = O::Sub(p, q);
@@ -610,7 +615,7 @@ void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
                      VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
     return;
   }
-  ForEachGroupOfEight(plan->FrameLength / 16, [&](uint32_t p0) {
+  ForEachGroupOfEight(plan->FrameLength / 16, [&](uint32_t p0) __attribute__((always_inline)) {
     for (uint32_t s = 2 * p0; s < 2 * p0 + 16; s += VW::W)
       VW::StorePairs(work, index + s / 2,
                      VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
@@ -621,7 +626,7 @@ template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadComplexV(Plan* plan, const In* frame, const typename VW::T* window) {
   typename VW::T* work = plan->Work;
   const uint32_t* index = plan->ComplexIndex;
-  ForEachGroupOfEight(plan->FrameLength / 8, [&](uint32_t k0) {
+  ForEachGroupOfEight(plan->FrameLength / 8, [&](uint32_t k0) __attribute__((always_inline)) {
     for (uint32_t k = k0; k < k0 + 8; k += VW::W / 2)
       VW::StorePairs(work, index + k,
                      VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * k), VW::LoadWDup(window + k)));
