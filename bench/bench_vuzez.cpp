@@ -1,6 +1,7 @@
 // Class-library costs worth keeping on record: a trace call on an object
-// whose tracing is off (it must be one flag test), and string appends with
-// exact-size growth against the same appends into a reserved block.
+// whose tracing is off (it must be one flag test), and character-by-character
+// appends, each growing the block to its exact new size, against one append
+// of the whole text.
 // The class library is 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
@@ -33,18 +34,19 @@ void BM_StringAppendExactGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_StringAppendExactGrowth)->Arg(16)->Arg(256)->Arg(4096);
 
-// One reservation up front, then the appends fill the block.
-void BM_StringAppendReserved(benchmark::State& state) {
+// The same text in one append: one block of the final size, one copy.
+void BM_StringAppendOnce(benchmark::State& state) {
   const unsigned n = unsigned(state.range(0));
+  TmyString text;
+  for (unsigned i = 0; i < n; ++i) text += 'x';
   for (auto _ : state) {
     TmyString s;
-    s.Unshare(n + 1);
-    for (unsigned i = 0; i < n; ++i) s += 'x';
+    s += text.GetText();
     benchmark::DoNotOptimize(s.GetText());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_StringAppendReserved)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_StringAppendOnce)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace
 #endif

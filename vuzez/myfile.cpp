@@ -328,7 +328,7 @@ TmyString RunFileDialog(HWND owner, const char* filter, TmyString initialFile, T
 
   TmyString chosen(file);
   TmyString ext = record.nFilterIndex >= 1 ? *extensions.GetString(record.nFilterIndex - 1) : TmyString("");
-  return CompleteDialogFileName(chosen, ext, saving);
+  return CompleteDialogFileName(chosen, ext);
 }
 
 }  // namespace
@@ -356,8 +356,8 @@ int GetFilterIndexFor(TmyStringList* extensions, TmyString initialFile) {
   return index;
 }
 
-TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension, bool saving) {
-  if (saving && chosen.ExtractFileExt().GetLength() == 0 && IsConcreteExtension(filterExtension))
+TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension) {
+  if (chosen.ExtractFileExt().GetLength() == 0 && IsConcreteExtension(filterExtension))
     return chosen + "." + filterExtension;
   return chosen;
 }

@@ -80,11 +80,11 @@ void GetFilterExtensions(const char* filter, TmyStringList* extensions);
 // The 1-based filter index whose extension is the initial file's (the last
 // such pair wins), else 1.
 int GetFilterIndexFor(TmyStringList* extensions, TmyString initialFile);
-// The name the dialog returns for what the user chose: when saving a name
-// without an extension under a filter with a concrete extension (no
-// wildcard), "." and that extension are appended; otherwise it stays as
-// chosen (an opened file is the file the user picked).
-TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension, bool saving);
+// The name the dialog returns for what the user chose: a name without an
+// extension under a filter with a concrete extension gets "." and that
+// extension; under the all-files filter, or a filter without an extension,
+// it stays as chosen (never "name.*" or "name.").
+TmyString CompleteDialogFileName(TmyString chosen, TmyString filterExtension);
 
 // The modal system calls go through these hooks, so a test answers them
 // instead of a person. Null restores the system dialogs.

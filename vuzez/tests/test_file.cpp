@@ -276,24 +276,21 @@ TEST(FileDialogRules, FilterExtensionsAreTheLowerCaseLastExtension) {
   for (const Case& c : cases) EXPECT_EQ(GetFilterIndexFor(&ext, TmyString(c.initial)), c.index) << c.initial;
 }
 
-TEST(FileDialogRules, OnlySavingAppendsAConcreteExtension) {
+TEST(FileDialogRules, OnlyAConcreteExtensionIsAppended) {
   struct Case {
     const char* chosen;
     const char* ext;
-    bool saving;
     const char* result;
   };
   const Case cases[] = {
-      {"C:\\d\\name", "csc", true, "C:\\d\\name.csc"},
-      {"C:\\d\\name", "*", true, "C:\\d\\name"},
-      {"C:\\d\\name", "", true, "C:\\d\\name"},
-      {"C:\\d\\name.txt", "csc", true, "C:\\d\\name.txt"},
-      {"C:\\d\\name", "csc", false, "C:\\d\\name"},
-      {"C:\\d\\name", "*", false, "C:\\d\\name"},
+      {"C:\\d\\name", "csc", "C:\\d\\name.csc"},
+      {"C:\\d\\name", "*", "C:\\d\\name"},
+      {"C:\\d\\name", "", "C:\\d\\name"},
+      {"C:\\d\\name.txt", "csc", "C:\\d\\name.txt"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Str(CompleteDialogFileName(TmyString(c.chosen), TmyString(c.ext), c.saving)), c.result)
-        << c.chosen << " " << c.ext << " " << c.saving;
+    EXPECT_EQ(Str(CompleteDialogFileName(TmyString(c.chosen), TmyString(c.ext))), c.result)
+        << c.chosen << " " << c.ext;
 }
 
 struct DialogScript {
@@ -330,7 +327,7 @@ protected:
   void TearDown() override { SetFileDialogHook(nullptr); }
 };
 
-TEST_F(FileDialogs, OpenStartsOnTheInitialFilesFilterAndReturnsThePick) {
+TEST_F(FileDialogs, OpenStartsOnTheInitialFilesFilterAndCompletesTheName) {
   gScript.choose = "C:\\d\\picked";
   TmyString r = OpenFileDialog(nullptr, kFilter, TmyString("C:\\d\\Old.CSC"), TmyString("Open"), TmyString(""), 0);
   EXPECT_FALSE(gScript.saving);
@@ -339,7 +336,7 @@ TEST_F(FileDialogs, OpenStartsOnTheInitialFilesFilterAndReturnsThePick) {
   EXPECT_EQ(gScript.startFolder, "C:\\d");
   EXPECT_EQ(gScript.title, "Open");
   EXPECT_TRUE(gScript.defExtNull);
-  EXPECT_EQ(Str(r), "C:\\d\\picked") << "an opened file is the file picked";
+  EXPECT_EQ(Str(r), "C:\\d\\picked.csc") << "the chosen filter's extension completes a bare name";
 }
 
 TEST_F(FileDialogs, SaveAppendsTheChosenFiltersExtensionButNeverAWildcard) {
