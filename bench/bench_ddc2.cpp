@@ -19,6 +19,7 @@
 #include "ddc2nb.h"
 #include "ddctables.h"
 #include "demodulatorkernels.h"
+#include "devicekernels.h"
 #include "fir_f32.h"
 #include "fir_f32_2ch.h"
 #include "oscillator.h"
@@ -37,8 +38,8 @@ void InitOnce() {
   dsp::InitFIR_F32Kernels(f);
   dsp::InitFIR_F32_2CHKernels(f);
   dsp::InitOscillatorKernels(f);
+  InitDeviceKernels(static_cast<uint8_t>(f));
   InitDemodulatorKernels(f);
-  InitAGCKernel(f);
   done = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "HalvexAPI.h"
 #include "ddc2alloc.h"
+#include "devicekernels.h"
 
 namespace halvex {
 
@@ -179,7 +180,7 @@ void TDDC2Chain::ProcessBlock(float* x, uint32_t n) {
     }
     dsp::OscillatorMixKernel(&MixerE, x, int32_t(n));
     if (AGC.On)
-      AGCKernelForLevel(&AGC, x, n);
+      DeviceKernels.RunAGC(&AGC, x, n);
     else if (Gain != 0)
       ApplyGainClampedPairs(x, n, GainLinear);
   }

@@ -126,14 +126,8 @@ inline __attribute__((always_inline)) void RunAGCBody(TDDC2AGC* s, float* iq, ui
 void RunAGC_Generic(TDDC2AGC* agc, float* iq, uint32_t n) { RunAGCBody<0>(agc, iq, n); }
 __attribute__((target("avx"))) void RunAGC_AVX(TDDC2AGC* agc, float* iq, uint32_t n) { RunAGCBody<1>(agc, iq, n); }
 
-AGCKernel AGCKernelForLevel = RunAGC_Generic;
-
-AGCKernel AGCKernelAt(dsp::KernelLevel level) {
+AGCFn AGCKernelAt(dsp::KernelLevel level) {
   return level >= dsp::KernelLevel::AVX ? RunAGC_AVX : RunAGC_Generic;
-}
-
-void InitAGCKernel(uint32_t features) {
-  AGCKernelForLevel = AGCKernelAt(dsp::SelectKernelLevel(features, dsp::kLadderDevice));
 }
 
 void ApplyGainClampedPairs(float* iq, uint32_t n, float gain) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "cpufeatures.h"
+#include "devicekernels.h"
 #include "fir_f32_2ch.h"
 
 namespace halvex {
@@ -53,13 +54,11 @@ struct TDDC2AGC {
 
 // RunAGC over n pairs, in place: the gain rises with the decay rate, falls
 // with the attack rate, never exceeds G and never lifts a pair above 1.
-using AGCKernel = void (*)(TDDC2AGC* agc, float* iq, uint32_t n);
+// The kernel of the device table's RunAGC entry (InitDeviceKernels).
 void RunAGC_Generic(TDDC2AGC* agc, float* iq, uint32_t n);
 void RunAGC_AVX(TDDC2AGC* agc, float* iq, uint32_t n);  // the generic loop, VEX-encoded
-// The AGC kernel of this processor (generic until InitAGCKernel runs).
-extern AGCKernel AGCKernelForLevel;
-AGCKernel AGCKernelAt(dsp::KernelLevel level);
-void InitAGCKernel(uint32_t features);
+// The variant of a level of kLadderDevice: AVX and above, else generic.
+AGCFn AGCKernelAt(dsp::KernelLevel level);
 
 // Every I and Q value times gain, limited to [-1, 1].
 void ApplyGainClampedPairs(float* iq, uint32_t n, float gain);

@@ -247,29 +247,29 @@ __attribute__((target("avx"))) void ApplyGainClamped_AVX(TDDC2Channel* ch, float
 // --- table ----------------------------------------------------------------------------------
 
 TDeviceKernels DeviceKernels = {ConvertInt16ToFloat_Generic, ConvertInt32ToFloat_Generic, MeasureSignalLevel_Generic,
-                                ApplyGainClampedIQ_Generic,  ApplyGainClamped_Generic,    nullptr};
+                                ApplyGainClampedIQ_Generic,  ApplyGainClamped_Generic,    RunAGC_Generic};
 
 TDeviceKernels DeviceKernelsAt(dsp::KernelLevel level) {
   using dsp::KernelLevel;
   TDeviceKernels k = {ConvertInt16ToFloat_Generic, ConvertInt32ToFloat_Generic, MeasureSignalLevel_Generic,
-                      ApplyGainClampedIQ_Generic,  ApplyGainClamped_Generic,    DeviceKernels.RunAGC};
+                      ApplyGainClampedIQ_Generic,  ApplyGainClamped_Generic,    AGCKernelAt(level)};
   switch (level) {
     case KernelLevel::AVX:
     case KernelLevel::AVX_FMA:
       k = {ConvertInt16ToFloat_AVX, ConvertInt32ToFloat_AVX, MeasureSignalLevel_AVX,
-           ApplyGainClampedIQ_AVX,  ApplyGainClamped_AVX,    DeviceKernels.RunAGC};
+           ApplyGainClampedIQ_AVX,  ApplyGainClamped_AVX,    AGCKernelAt(level)};
       break;
     case KernelLevel::SSE3:
       k = {ConvertInt16ToFloat_SSE2, ConvertInt32ToFloat_SSE2, MeasureSignalLevel_SSE3,
-           ApplyGainClampedIQ_SSE,   ApplyGainClamped_SSE,     DeviceKernels.RunAGC};
+           ApplyGainClampedIQ_SSE,   ApplyGainClamped_SSE,     AGCKernelAt(level)};
       break;
     case KernelLevel::SSE2:
       k = {ConvertInt16ToFloat_SSE2, ConvertInt32ToFloat_SSE2, MeasureSignalLevel_SSE,
-           ApplyGainClampedIQ_SSE,   ApplyGainClamped_SSE,     DeviceKernels.RunAGC};
+           ApplyGainClampedIQ_SSE,   ApplyGainClamped_SSE,     AGCKernelAt(level)};
       break;
     case KernelLevel::SSE:
       k = {ConvertInt16ToFloat_SSE, ConvertInt32ToFloat_SSE, MeasureSignalLevel_SSE,
-           ApplyGainClampedIQ_SSE,  ApplyGainClamped_SSE,    DeviceKernels.RunAGC};
+           ApplyGainClampedIQ_SSE,  ApplyGainClamped_SSE,    AGCKernelAt(level)};
       break;
     case KernelLevel::Generic:
       break;

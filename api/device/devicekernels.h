@@ -5,7 +5,7 @@
 //   MeasureSignalLevel (channel, iq, factor)  peak and rms of one DDC2 block
 //   ApplyGainClampedIQ (channel, iq)      the block times the fixed gain, in [-1, 1]
 //   ApplyGainClamped (channel, gain)      the audio block times gain, in [-1, 1]
-//   RunAGC (channel, iq)                  the AGC over one DDC2 block
+//   RunAGC (agc, iq, pairs)               the channel's AGC over one DDC2 block
 // Vector forms handle any length; their results equal the generic form's
 // (the level sums only in another order).
 #pragma once
@@ -17,13 +17,16 @@
 namespace halvex {
 
 struct TDDC2Channel;
+struct TDDC2AGC;
 
 using ConvertInt16Fn = void (*)(float* out, const int16_t* in, int32_t pairs);
 using ConvertInt32Fn = void (*)(float* out, const int32_t* in, int32_t pairs);
 using MeasureLevelFn = void (*)(TDDC2Channel* channel, const float* iq, float factor);
 using GainIQFn = void (*)(TDDC2Channel* channel, float* iq);
 using GainFn = void (*)(TDDC2Channel* channel, float gain);
-using AGCFn = void (*)(TDDC2Channel* channel, float* iq);
+// The AGC runs on the channel chain's AGC state (TDDC2AGC, ddc2nb.h) over
+// the block's pairs; its variants live beside that state.
+using AGCFn = void (*)(TDDC2AGC* agc, float* iq, uint32_t pairs);
 
 struct TDeviceKernels {
   ConvertInt16Fn ConvertInt16ToFloat;
@@ -31,7 +34,7 @@ struct TDeviceKernels {
   MeasureLevelFn MeasureSignalLevel;
   GainIQFn ApplyGainClampedIQ;
   GainFn ApplyGainClamped;
-  AGCFn RunAGC;  // filled by the AGC's own initialiser once it exists
+  AGCFn RunAGC;
 };
 
 // Read by every device; generic until InitDeviceKernels runs.

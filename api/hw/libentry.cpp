@@ -9,16 +9,10 @@
 #include "auxobjects.h"
 #include "cohdeviceset.h"
 #include "cpufeatures.h"
-#include "ddc2nb.h"
-#include "demodulatorkernels.h"
 #include "device.h"
-#include "devicekernels.h"
 #include "dsptables.h"
-#include "fft.h"
 #include "enumerator.h"
-#include "fir_f32.h"
-#include "fir_f32_2ch.h"
-#include "oscillator.h"
+#include "kerneltables.h"
 #include "readwritelock.h"
 
 namespace halvex {
@@ -56,16 +50,7 @@ using namespace halvex;
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   gModuleHandle = module;
-  uint32_t features = dsp::GetCpuFeatures();
-  dsp::InitDspTables();
-  dsp::InitFIR_F32Kernels(features);
-  dsp::InitFIR_F32_2CHKernels(features);
-  dsp::InitFFTKernelsF32(features);
-  dsp::InitFFTKernelsF64(features);
-  dsp::InitOscillatorKernels(dsp::GetCpuFeatures());
-  InitDeviceKernels(static_cast<uint8_t>(features));
-  InitDemodulatorKernels(features);
-  InitAGCKernel(features);
+  InitKernelTables(dsp::GetCpuFeatures());
   return TRUE;
 }
 

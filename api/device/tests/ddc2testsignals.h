@@ -12,16 +12,13 @@
 #include "demodulatorkernels.h"
 #include "fir_f32.h"
 #include "fir_f32_2ch.h"
+#include "kerneltables.h"
 #include "oscillator.h"
 
 namespace halvex::testsig {
 
 inline void InitKernels() {
-  const uint32_t f = dsp::GetCpuFeatures();
-  dsp::InitFIR_F32Kernels(f);
-  dsp::InitFIR_F32_2CHKernels(f);
-  dsp::InitOscillatorKernels(f);
-  InitDemodulatorKernels(f);
+  InitKernelTables(dsp::GetCpuFeatures());
 }
 
 inline std::vector<float> Phasors(uint32_t n) {

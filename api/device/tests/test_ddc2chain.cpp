@@ -7,6 +7,7 @@
 #include "ddc2alloc.h"
 #include "ddc2chain.h"
 #include "ddc2testsignals.h"
+#include "devicekernels.h"
 
 namespace halvex {
 namespace {
@@ -244,6 +245,38 @@ TEST_F(DDC2ChainTest, AGCKeepsTheOutputBoundedAndReportsItsGain) {
   Run(weak, 3.0);
   EXPECT_NEAR(sink.Tone(500, 50000, 8192), pow(10.0, -15 / 20.0), 0.03);
   EXPECT_NEAR(chain.CurrentGain(), 20 * log10(pow(10.0, -15 / 20.0) / 0.001), 1.0);
+}
+
+// The chain's AGC is the device table's entry, so the variant the library
+// chose at load is the one that runs.
+namespace {
+uint32_t gAGCCalls = 0, gAGCPairs = 0;
+void CountingAGC(TDDC2AGC* agc, float* iq, uint32_t n) {
+  ++gAGCCalls;
+  gAGCPairs = n;
+  RunAGC_Generic(agc, iq, n);
+}
+}  // namespace
+
+TEST_F(DDC2ChainTest, AGCRunsThroughTheDeviceKernelTable) {
+  const AGCFn chosen = DeviceKernels.RunAGC;
+  DeviceKernels.RunAGC = CountingAGC;
+  gAGCCalls = 0;
+  Start(50000, 40000, 512);
+  TSource src{50000, {{500, 0.5}}};
+  for (int b = 0; b < 3; ++b) {
+    src.Fill(block.data(), 512);
+    chain.ProcessBlock(block.data(), 512);
+  }
+  EXPECT_EQ(gAGCCalls, 0u);  // AGC off: the table entry is not used
+  chain.SetAGCOn(1);
+  for (int b = 0; b < 3; ++b) {
+    src.Fill(block.data(), 512);
+    chain.ProcessBlock(block.data(), 512);
+  }
+  DeviceKernels.RunAGC = chosen;
+  EXPECT_EQ(gAGCCalls, 3u);
+  EXPECT_EQ(gAGCPairs, 512u);
 }
 
 TEST_F(DDC2ChainTest, FixedGainLimitsEveryComponent) {

@@ -19,6 +19,7 @@
 #include "devicekernels.h"
 #include "fir_f32.h"
 #include "fir_f32_2ch.h"
+#include "kerneltables.h"
 #include "oscillator.h"
 #include "tests/ddc2testsignals.h"
 
@@ -75,13 +76,7 @@ class Recorder : public IHalvexDeviceCallback {
 class DeviceChannel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const uint32_t f = dsp::GetCpuFeatures();
-    dsp::InitFIR_F32Kernels(f);
-    dsp::InitFIR_F32_2CHKernels(f);
-    dsp::InitOscillatorKernels(f);
-    InitDeviceKernels(uint8_t(f));
-    InitDemodulatorKernels(f);
-    InitAGCKernel(f);
+    InitKernelTables(dsp::GetCpuFeatures());
   }
   void SetUp() override {
     dev = new TDevice();
