@@ -1,47 +1,20 @@
 // TDemodulator: the demodulator of one DDC2 channel. It takes the channel's
 // processed complex baseband (tuned frequency at 0 Hz) block by block and
-// hands real audio to the channel's audio stage; the code tables of the
-// demodulator parameters and state readings live here too.
+// hands real audio to the channel's audio stage. Its parameter, state and
+// sideband codes are public (HalvexAPI.h): hosts pass them through the
+// device's demodulator slots.
 #pragma once
 
 #include <windows.h>
 #include <stdint.h>
 
+#include "HalvexAPI.h"
 #include "fir_f32.h"
 
 namespace halvex {
 
 struct TAudioStage;
 struct TDemodulator;
-
-// Parameter codes of SetDemodulatorParam / GetDemodulatorParam.
-enum HalvexDemodulatorParamCode : uint32_t {
-  DEMODULATOR_PARAM_AMS_SIDEBAND = 1,        // u32 DemodulatorSideband
-  DEMODULATOR_PARAM_AMS_RANGES = 2,          // two u32: capture range, lock range (Hz)
-  DEMODULATOR_PARAM_TONE_FREQUENCY = 3,      // i32 Hz
-  DEMODULATOR_PARAM_DRM_AUDIO_SERVICE = 4,   // u32 0..4
-  DEMODULATOR_PARAM_DRM_DATA_SERVICE = 5,    // u32 0..4
-  DEMODULATOR_PARAM_DSB_SIDEBAND = 6,        // u32 DemodulatorSideband
-  DEMODULATOR_PARAM_ISB_SIDEBAND = 7,        // u32 DemodulatorSideband
-};
-
-// State codes of GetDemodulatorState.
-enum HalvexDemodulatorStateCode : uint32_t {
-  DEMODULATOR_STATE_AMS_LOCK = 1,            // u32
-  DEMODULATOR_STATE_AMS_CARRIER_OFFSET = 2,  // double Hz
-  DEMODULATOR_STATE_AM_DEPTH = 3,            // double per cent
-  DEMODULATOR_STATE_TUNING_ERROR = 4,        // i32 Hz
-  DEMODULATOR_STATE_DRM_STATUS = 5,          // HalvexDRMStatus, 8740 bytes
-  DEMODULATOR_STATE_FM_DEVIATION = 6,        // u32 Hz
-  DEMODULATOR_STATE_DSB_LOCK = 7,            // u32
-  DEMODULATOR_STATE_DSB_CARRIER_OFFSET = 8,  // double Hz
-};
-
-enum DemodulatorSideband : uint32_t {
-  SIDEBAND_LOWER = 1,
-  SIDEBAND_UPPER = 2,
-  SIDEBAND_BOTH = 3,
-};
 
 // Size of the host's DRM status record (state code 5).
 inline constexpr uint32_t kDRMStatusSize = 8740;

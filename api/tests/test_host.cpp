@@ -498,3 +498,28 @@ TEST_F(Demo, DDC1SpectrumShowsTheThreeCarriersAtType0) {
 }
 
 }  // namespace
+
+// The demodulator's parameter, state and sideband codes come from the
+// public header alone, with the values the device understands.
+TEST_F(Demo, DemodulatorCodesOfThePublicHeaderReachTheChannel) {
+  static_assert(DEMODULATOR_PARAM_AMS_SIDEBAND == 1 && DEMODULATOR_PARAM_AMS_RANGES == 2 &&
+                DEMODULATOR_PARAM_TONE_FREQUENCY == 3 && DEMODULATOR_PARAM_DRM_AUDIO_SERVICE == 4 &&
+                DEMODULATOR_PARAM_DRM_DATA_SERVICE == 5 && DEMODULATOR_PARAM_DSB_SIDEBAND == 6 &&
+                DEMODULATOR_PARAM_ISB_SIDEBAND == 7);
+  static_assert(DEMODULATOR_STATE_AMS_LOCK == 1 && DEMODULATOR_STATE_AMS_CARRIER_OFFSET == 2 &&
+                DEMODULATOR_STATE_AM_DEPTH == 3 && DEMODULATOR_STATE_TUNING_ERROR == 4 &&
+                DEMODULATOR_STATE_DRM_STATUS == 5 && DEMODULATOR_STATE_FM_DEVIATION == 6 &&
+                DEMODULATOR_STATE_DSB_LOCK == 7 && DEMODULATOR_STATE_DSB_CARRIER_OFFSET == 8);
+  static_assert(SIDEBAND_LOWER == 1 && SIDEBAND_UPPER == 2 && SIDEBAND_BOTH == 3);
+  ASSERT_TRUE(device->SetDemodulatorMode(1, DEMODULATOR_MODE_ISB));
+  const uint32_t lower = SIDEBAND_LOWER, wrong = SIDEBAND_BOTH + 1;
+  ASSERT_TRUE(device->SetDemodulatorParam(1, DEMODULATOR_PARAM_ISB_SIDEBAND, &lower, sizeof lower));
+  uint32_t got = 0;
+  ASSERT_TRUE(device->GetDemodulatorParam(1, DEMODULATOR_PARAM_ISB_SIDEBAND, &got, sizeof got));
+  EXPECT_EQ(got, uint32_t(SIDEBAND_LOWER));
+  EXPECT_FALSE(device->SetDemodulatorParam(1, DEMODULATOR_PARAM_ISB_SIDEBAND, &wrong, sizeof wrong));
+  EXPECT_EQ(GetLastError(), 87u);
+  uint32_t lock = 9;
+  ASSERT_TRUE(device->GetDemodulatorState(1, DEMODULATOR_STATE_DSB_LOCK, &lock, sizeof lock));
+  EXPECT_EQ(lock, 0u);  // not in DSB mode
+}
