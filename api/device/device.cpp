@@ -22,7 +22,20 @@ const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 TDevice::TDevice() {
   callbackLock_.Create();
   InitializeCriticalSection(&feedLock_);
-  for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) channels_[i] = new TDDC2Channel(this, i);
+  // A channel that cannot be built must not strand the ones before it, the
+  // feed lock or the semaphores: the destructor does not run for an object
+  // whose constructor throws, so undo here what was made and pass it on.
+  try {
+    for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) channels_[i] = new TDDC2Channel(this, i);
+  } catch (...) {
+    for (TDDC2Channel*& c : channels_) {
+      delete c;
+      c = nullptr;
+    }
+    DeleteCriticalSection(&feedLock_);
+    callbackLock_.Destroy();
+    throw;
+  }
 }
 
 TDevice::~TDevice() {

@@ -167,6 +167,7 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   bool ResampleStage2Active() const { return stage2Active_ != 0; }
   double ExactDDC1SampleRate() const { return exactDDC1Rate_; }
   const float* PhasorTable() const { return phasors_; }
+  float* DDC1FloatBuffer() { return ddc1Float_; }
 
  protected:
   virtual ~TDevice();

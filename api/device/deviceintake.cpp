@@ -97,7 +97,10 @@ void TDevice::QueueAuxDDC1Block(const int32_t* block, uint32_t pairs) {
 void TDevice::QueueWidebandBlock(const float* block, uint32_t pairs) {
   TDDC2Channel* c = channels_[0];
   auto* d = static_cast<TBlockDescriptor*>(c->FreeDDC2.Pop());
-  if (!d) return;
+  if (!d) {  // a running channel that is behind loses it, as with the hardware stream
+    if (c->Running) ++c->DroppedBlocks;
+    return;
+  }
   const uint32_t n = pairs < c->DDC2BlockLength ? pairs : c->DDC2BlockLength;
   memcpy(d->Data, block, static_cast<size_t>(n) * 8);
   d->Count = n;

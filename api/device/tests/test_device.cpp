@@ -1,9 +1,15 @@
-// TDevice: the prologue, open/close of the simulated receiver, front-end
-// clamping, DDC1 type, block length and phase rules, and the DDC1 intake.
+// TDevice: construction that runs out of memory, the prologue, open/close
+// of the simulated receiver, the last release, front-end clamping, DDC1
+// type, block length and phase rules, and the DDC1 intake.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "apicore.h"
@@ -11,6 +17,38 @@
 #include "devicekernels.h"
 
 using namespace halvex;
+
+// Every allocation of this test program goes through here, so a test can
+// count live blocks and make the k-th allocation from now on fail.
+namespace {
+std::atomic<long> gLiveBlocks{0};
+std::atomic<long> gFailCountdown{-1};  // -1: never fail
+void* CountedAllocation(size_t size, size_t align) {
+  long k = gFailCountdown.load();
+  while (k >= 0 && !gFailCountdown.compare_exchange_weak(k, k - 1)) {
+  }
+  if (k == 0) throw std::bad_alloc();
+  void* p = align ? _aligned_malloc(size ? size : 1, align) : malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  ++gLiveBlocks;
+  return p;
+}
+}  // namespace
+
+void* operator new(size_t size) { return CountedAllocation(size, 0); }
+void* operator new(size_t size, std::align_val_t a) { return CountedAllocation(size, static_cast<size_t>(a)); }
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  --gLiveBlocks;
+  free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  if (!p) return;
+  --gLiveBlocks;
+  _aligned_free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t, std::align_val_t a) noexcept { operator delete(p, a); }
 
 namespace {
 
@@ -29,6 +67,48 @@ struct DeviceRef {
   TDevice* operator->() { return d; }
   TDevice* d;
 };
+
+// The handle value the system gives out next: handles are handed out from
+// the lowest free slot, so any handle left open moves it.
+uintptr_t NextHandleValue() {
+  HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  CloseHandle(h);
+  return reinterpret_cast<uintptr_t>(h);
+}
+
+// Building a device makes its locks and three channels; whichever
+// allocation fails, CreateInstance can only report 14, so nothing made
+// before it may stay behind (memory blocks or handles).
+TEST(DeviceConstruction, AFailedAllocationLeavesNothingBehind) {
+  // First-use state of the run-time (a device, a thrown exception) stays
+  // out of the count.
+  (new TDevice())->Release();
+  try {
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  int failures = 0;
+  for (long k = 0;; ++k) {
+    const long blocks = gLiveBlocks.load();
+    const uintptr_t handle = NextHandleValue();
+    TDevice* d = nullptr;
+    gFailCountdown = k;
+    try {
+      d = new TDevice();
+    } catch (const std::bad_alloc&) {
+    }
+    gFailCountdown = -1;
+    if (d) {  // k passed the last allocation: a whole device
+      EXPECT_EQ(d->Release(), 0u);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(gLiveBlocks.load(), blocks) << "allocation " << k;
+    EXPECT_EQ(NextHandleValue(), handle) << "allocation " << k;
+  }
+  // The device itself, then at least one allocation per channel.
+  EXPECT_GE(failures, 1 + int(HALVEX_CHANNEL_COUNT));
+}
 
 TEST(DeviceClosed, EveryOperationButTheSevenExemptFailsWithInvalidHandle) {
   DeviceRef dev;
@@ -305,6 +385,82 @@ TEST_F(OpenDevice, LaterPipelineSlotsAreNotSupportedYet) {
   EXPECT_EQ(GetLastError(), 50u);
 }
 
+// A device that notes every SetPower it is asked for (through the slot, as
+// Close and the last Release call it) and the driver state it leaves.
+struct PowerCall {
+  uint32_t On;
+  uint32_t PoweredBefore;
+  uint32_t PoweredAfter;
+  uint8_t IFRunningAfter;
+};
+class ProbeDevice : public TDevice {
+ public:
+  explicit ProbeDevice(std::vector<PowerCall>* log) : log_(log) {}
+  BOOL SetPower(uint32_t on) override {
+    PowerCall c{on, Driver() ? Driver()->Powered : 99u, 0, 0};
+    BOOL r = TDevice::SetPower(on);
+    if (Driver()) c.PoweredAfter = Driver()->Powered, c.IFRunningAfter = Driver()->IFRunning;
+    log_->push_back(c);
+    return r;
+  }
+
+ private:
+  std::vector<PowerCall>* log_;
+};
+
+class DeviceLife : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApiClock(&clock);
+    dev = new ProbeDevice(&log);
+    ASSERT_TRUE(dev->Open(nullptr));
+    ASSERT_TRUE(dev->SetPower(1));
+    ASSERT_TRUE(dev->StartIF(10));
+    ASSERT_TRUE(dev->Driver()->IFRunning);
+    log.clear();
+  }
+  void TearDown() override {
+    if (dev) dev->Release();
+    SetApiClock(nullptr);
+  }
+  StillClock clock;
+  std::vector<PowerCall> log;
+  ProbeDevice* dev = nullptr;
+};
+
+TEST_F(DeviceLife, OpenOnAnOpenDeviceClosesItFirst) {
+  ASSERT_TRUE(dev->SetDDC1Frequency(7000000));
+  ASSERT_TRUE(dev->SetDDC1(3));
+  ASSERT_TRUE(dev->Open(nullptr));
+  // The old receiver was switched off, streams stopped, before it went.
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].On, 0u);
+  EXPECT_EQ(log[0].PoweredBefore, 1u);
+  EXPECT_EQ(log[0].PoweredAfter, 0u);
+  EXPECT_EQ(log[0].IFRunningAfter, 0);
+  // The new one starts from the defaults.
+  uint32_t on = 1, hz = 0, type = 9;
+  ASSERT_TRUE(dev->GetPower(&on));
+  EXPECT_EQ(on, 0u);
+  ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
+  EXPECT_EQ(hz, 15000000u);
+  ASSERT_TRUE(dev->GetDDC1(&type, nullptr));
+  EXPECT_EQ(type, 0u);
+}
+
+TEST_F(DeviceLife, OnlyTheLastReleaseOfAPoweredDevicePowersItOff) {
+  EXPECT_EQ(dev->AddRef(), 2u);
+  EXPECT_EQ(dev->Release(), 1u);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(dev->Release(), 0u);
+  dev = nullptr;
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].On, 0u);
+  EXPECT_EQ(log[0].PoweredBefore, 1u);
+  EXPECT_EQ(log[0].PoweredAfter, 0u);
+  EXPECT_EQ(log[0].IFRunningAfter, 0);
+}
+
 // --- intake ------------------------------------------------------------------------
 
 class Intake : public OpenDevice {
@@ -372,6 +528,77 @@ TEST_F(Intake, AuxBlocksForAStoppedChannelAreDropped) {
   std::vector<int32_t> block(2048, 0);
   dev->QueueAuxDDC1Block(block.data(), 1024);
   EXPECT_EQ(dev->Channel(0).FullDDC2.Count(), 0u);
+}
+
+// Keeps the DDC1 callbacks it gets.
+class DDC1Recorder : public IHalvexDeviceCallback {
+ public:
+  struct Call {
+    IHalvexDevice* Device;
+    const void* Block;
+    uint32_t Pairs, Bits;
+  };
+  std::vector<Call> calls;
+  void Halvex_IFCallback(IHalvexDevice*, const int16_t*, uint32_t, uint16_t, uint32_t) override {}
+  void Halvex_DDC1StreamCallback(IHalvexDevice* d, const void* b, uint32_t n, uint32_t bits) override {
+    calls.push_back({d, b, n, bits});
+  }
+  BOOL Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void*, uint32_t, uint32_t) override { return FALSE; }
+  void Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t, const float*, uint32_t) override {}
+  void Halvex_DDC2PreprocessedStreamCallback(IHalvexDevice*, uint32_t, const float*, uint32_t, float,
+                                             float) override {}
+  void Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t, uint32_t, const float*, uint32_t) override {}
+  BOOL Halvex_AudioPlaybackStreamCallback(IHalvexDevice*, uint32_t, float*, uint32_t) override { return FALSE; }
+};
+
+TEST_F(Intake, WithNoChannelABlockIsNotConvertedYetReachesTheCallback) {
+  struct Case {
+    uint32_t Type, Bits;
+  } cases[] = {{0, 32}, {21, 32}, {22, 16}, {32, 16}};
+  DDC1Recorder rec;
+  dev->SetCallback(&rec);
+  std::vector<int32_t> block(2048, 0x12345678);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dev->StopDDC1());
+    Start(c.Type, 1024);
+    const uint32_t n = dev->DDC1BlockLength();
+    ASSERT_EQ(n, 1024u);
+    float* f = dev->DDC1FloatBuffer();
+    ASSERT_NE(f, nullptr);
+    std::fill(f, f + 2 * n, 7.0f);
+    rec.calls.clear();
+    dev->ProcessDDC1Block(block.data(), 1000);
+    EXPECT_TRUE(std::all_of(f, f + 2 * n, [](float v) { return v == 7.0f; })) << c.Type;
+    ASSERT_EQ(rec.calls.size(), 1u) << c.Type;
+    EXPECT_EQ(rec.calls[0].Device, static_cast<IHalvexDevice*>(dev.d));
+    EXPECT_EQ(rec.calls[0].Block, block.data());  // the caller's block, untouched
+    EXPECT_EQ(rec.calls[0].Pairs, 1000u);
+    EXPECT_EQ(rec.calls[0].Bits, c.Bits) << c.Type;
+  }
+  dev->SetCallback(nullptr);
+}
+
+TEST_F(Intake, WidebandBlocksQueueForChannelZeroUntilItsBlocksRunOut) {
+  TDDC2Channel& c = dev->Channel(0);
+  std::vector<float> wide(2 * 1024);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = 0.001f * float(i);
+  dev->QueueWidebandBlock(wide.data(), 1024);  // stopped: no block to take it
+  EXPECT_EQ(c.FullDDC2.Count(), 0u);
+  EXPECT_EQ(c.DroppedBlocks, 0u);
+
+  c.FeedMode = FEED_HARDWARE;
+  ASSERT_TRUE(c.AllocateFeed(1024, 1024));
+  c.Running = 1;
+  for (int b = 0; b < 4; ++b) dev->QueueWidebandBlock(wide.data(), 1024);
+  EXPECT_EQ(c.FullDDC2.Count(), 4u);
+  dev->QueueWidebandBlock(wide.data(), 1024);  // a fifth finds none free
+  EXPECT_EQ(c.DroppedBlocks, 1u);
+  auto* d = static_cast<TBlockDescriptor*>(c.FullDDC2.Pop());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Count, 1024u);
+  EXPECT_EQ(std::vector<float>(d->Data, d->Data + wide.size()), wide);
+  c.Running = 0;
+  c.FreeFeed();
 }
 
 // --- kernels -------------------------------------------------------------------------------
