@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "khost.h"
@@ -137,6 +139,61 @@ TEST_F(Machine, KernelMutexIsRecursiveAndOnlyItsOwnerReleasesIt) {
   LARGE_INTEGER poll = Relative(0);
   EXPECT_EQ(KeWaitForSingleObject(&mutex, Executive, KernelMode, FALSE, &poll), STATUS_SUCCESS);
   KeReleaseMutex(&mutex, FALSE);
+}
+
+// Threads come and go all the time (a monitor per open handle, the I/O
+// manager's close workers): ending one must leave its thread object signalled
+// and the mutexes it used free, and nothing of it may run at exit that could
+// take the process down.
+TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
+  KMUTEX mutex;
+  KeInitializeMutex(&mutex, 0);
+  std::atomic<int> rounds{0};
+  struct Worker {
+    PRKMUTEX mutex;
+    std::atomic<int>* rounds;
+    static VOID Run(PVOID context) {
+      auto* w = static_cast<Worker*>(context);
+      KeWaitForSingleObject(w->mutex, Executive, KernelMode, FALSE, nullptr);
+      (*w->rounds)++;
+      KeReleaseMutex(w->mutex, FALSE);
+    }
+  } worker{&mutex, &rounds};
+  // Real time, bounded: nothing moves the virtual clock here.
+  auto ended = [](PVOID thread) {
+    LARGE_INTEGER poll = Relative(0);
+    for (int i = 0; i < 10000; ++i) {
+      if (KeWaitForSingleObject(thread, Executive, KernelMode, FALSE, &poll) == STATUS_SUCCESS) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  constexpr int kBatches = 8, kPerBatch = 8;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    std::vector<PVOID> system;
+    for (int i = 0; i < kPerBatch; ++i) {
+      HANDLE handle;
+      ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Worker::Run, &worker),
+                STATUS_SUCCESS);
+      PVOID thread;
+      ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
+                STATUS_SUCCESS);
+      ZwClose(handle);
+      system.push_back(thread);
+    }
+    std::vector<std::thread> plain;
+    for (int i = 0; i < kPerBatch; ++i) plain.emplace_back([&worker] { Worker::Run(&worker); });
+    for (auto& t : plain) t.join();
+    for (PVOID thread : system) {
+      EXPECT_TRUE(ended(thread));
+      ObDereferenceObject(thread);
+    }
+  }
+  EXPECT_EQ(rounds, kBatches * kPerBatch * 2);
+  LARGE_INTEGER poll = Relative(0);
+  EXPECT_EQ(KeWaitForSingleObject(&mutex, Executive, KernelMode, FALSE, &poll), STATUS_SUCCESS);
+  KeReleaseMutex(&mutex, FALSE);
+  EXPECT_TRUE(faults.empty());
 }
 
 TEST_F(Machine, SpinLocksRaiseToDispatchAndReportMisuse) {
