@@ -31,6 +31,20 @@ LARGE_INTEGER Relative(LONGLONG units) {
   return t;
 }
 
+// Starts a system thread and references its object, as a driver does that
+// waits for the thread later; NULL when either step fails.
+PVOID StartSystemThread(PKSTART_ROUTINE routine, PVOID context) {
+  HANDLE handle;
+  if (PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, routine, context) != STATUS_SUCCESS)
+    return nullptr;
+  PVOID thread = nullptr;
+  if (ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr) !=
+      STATUS_SUCCESS)
+    thread = nullptr;
+  ZwClose(handle);
+  return thread;
+}
+
 TEST_F(Machine, WaitWithATimeOutAtDispatchLevelIsADriverFault) {
   KEVENT event;
   KeInitializeEvent(&event, NotificationEvent, FALSE);
@@ -63,11 +77,8 @@ struct Ticker {
   }
   void Start() {
     KeInitializeEvent(&stop, NotificationEvent, FALSE);
-    HANDLE handle;
-    ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Run, this), STATUS_SUCCESS);
-    ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
-              STATUS_SUCCESS);
-    ZwClose(handle);
+    thread = StartSystemThread(Run, this);
+    ASSERT_NE(thread, nullptr);
   }
   void Stop() {
     KeSetEvent(&stop, 0, FALSE);
@@ -123,13 +134,8 @@ TEST_F(Machine, KernelMutexIsRecursiveAndOnlyItsOwnerReleasesIt) {
       KeReleaseMutex(p->mutex, FALSE);
     }
   } probe{&mutex};
-  HANDLE handle;
-  ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Probe::Run, &probe),
-            STATUS_SUCCESS);
-  PVOID thread;
-  ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
-            STATUS_SUCCESS);
-  ZwClose(handle);
+  PVOID thread = StartSystemThread(Probe::Run, &probe);
+  ASSERT_NE(thread, nullptr);
   KeWaitForSingleObject(thread, Executive, KernelMode, FALSE, nullptr);
   ObDereferenceObject(thread);
   EXPECT_EQ(probe.status, STATUS_TIMEOUT);
@@ -172,14 +178,8 @@ TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
   for (int batch = 0; batch < kBatches; ++batch) {
     std::vector<PVOID> system;
     for (int i = 0; i < kPerBatch; ++i) {
-      HANDLE handle;
-      ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Worker::Run, &worker),
-                STATUS_SUCCESS);
-      PVOID thread;
-      ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
-                STATUS_SUCCESS);
-      ZwClose(handle);
-      system.push_back(thread);
+      system.push_back(StartSystemThread(Worker::Run, &worker));
+      ASSERT_NE(system.back(), nullptr);
     }
     std::vector<std::thread> plain;
     for (int i = 0; i < kPerBatch; ++i) plain.emplace_back([&worker] { Worker::Run(&worker); });
