@@ -383,43 +383,55 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     lo = O::Add(p, q);
     hi = O::Sub(p, q);
   };
+  constexpr uint32_t kRun = 8;  // vector steps of k per run of twiddles
   uint32_t t = 3;
   // Two stages per sweep: stage t's butterflies at base and base + 4h and
   // stage t+1's at k and k + h touch the same eight elements.
   for (; t + 1 < logN; t += 2) {
     const uint32_t h = 1u << (t - 1), s1 = N / h, s2 = N / (2 * h);
-    // The twiddles depend on k alone: made once per k for every base.
-    for (uint32_t k = 0; k < h; k += kPerStep) {
-      V w1r, w1i, w2r, w2i, w3r, w3i;
-      twiddle(k * s1, s1, w1r, w1i);
-      twiddle(k * s2, s2, w2r, w2i);
-      twiddle((k + h) * s2, s2, w3r, w3i);
+    // The twiddles depend on k alone: they are made for a run of k values
+    // at a time and serve that run in every base. Within a base the run
+    // walks contiguous memory, so no stride of a power of two piles the
+    // lines of many bases into a few cache sets.
+    for (uint32_t k0 = 0; k0 < h; k0 += kRun * kPerStep) {
+      const uint32_t k1 = k0 + kRun * kPerStep < h ? k0 + kRun * kPerStep : h;
+      V w[kRun][6];
+      for (uint32_t k = k0, i = 0; k < k1; k += kPerStep, ++i) {
+        twiddle(k * s1, s1, w[i][0], w[i][1]);
+        twiddle(k * s2, s2, w[i][2], w[i][3]);
+        twiddle((k + h) * s2, s2, w[i][4], w[i][5]);
+      }
       for (uint32_t base = 0; base < N; base += 8 * h) {
-        T* g = data + 2 * (base + 2 * k);
-        V g0 = O::Load(g), g1 = O::Load(g + 4 * h), g2 = O::Load(g + 8 * h), g3 = O::Load(g + 12 * h);
-        butterfly(g0, g1, w1r, w1i);
-        butterfly(g2, g3, w1r, w1i);
-        butterfly(g0, g2, w2r, w2i);
-        butterfly(g1, g3, w3r, w3i);
-        O::Store(g, g0);
-        O::Store(g + 4 * h, g1);
-        O::Store(g + 8 * h, g2);
-        O::Store(g + 12 * h, g3);
+        for (uint32_t k = k0, i = 0; k < k1; k += kPerStep, ++i) {
+          T* g = data + 2 * (base + 2 * k);
+          V g0 = O::Load(g), g1 = O::Load(g + 4 * h), g2 = O::Load(g + 8 * h), g3 = O::Load(g + 12 * h);
+          butterfly(g0, g1, w[i][0], w[i][1]);
+          butterfly(g2, g3, w[i][0], w[i][1]);
+          butterfly(g0, g2, w[i][2], w[i][3]);
+          butterfly(g1, g3, w[i][4], w[i][5]);
+          O::Store(g, g0);
+          O::Store(g + 4 * h, g1);
+          O::Store(g + 8 * h, g2);
+          O::Store(g + 12 * h, g3);
+        }
       }
     }
   }
   for (; t < logN; ++t) {
     const uint32_t h = 1u << (t - 1), stride = N / h;
-    for (uint32_t k = 0; k < h; k += kPerStep) {
-      V wr, wi;
-      twiddle(k * stride, stride, wr, wi);
+    for (uint32_t k0 = 0; k0 < h; k0 += kRun * kPerStep) {
+      const uint32_t k1 = k0 + kRun * kPerStep < h ? k0 + kRun * kPerStep : h;
+      V w[kRun][2];
+      for (uint32_t k = k0, i = 0; k < k1; k += kPerStep, ++i) twiddle(k * stride, stride, w[i][0], w[i][1]);
       for (uint32_t base = 0; base < N; base += 4 * h) {
-        T* lo = data + 2 * (base + 2 * k);
-        T* hi = data + 2 * (base + 2 * h + 2 * k);
-        V g = O::Load(lo), hh = O::Load(hi);
-        butterfly(g, hh, wr, wi);
-        O::Store(lo, g);
-        O::Store(hi, hh);
+        for (uint32_t k = k0, i = 0; k < k1; k += kPerStep, ++i) {
+          T* lo = data + 2 * (base + 2 * k);
+          T* hi = data + 2 * (base + 2 * h + 2 * k);
+          V g = O::Load(lo), hh = O::Load(hi);
+          butterfly(g, hh, w[i][0], w[i][1]);
+          O::Store(lo, g);
+          O::Store(hi, hh);
+        }
       }
     }
   }
