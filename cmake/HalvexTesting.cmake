@@ -7,12 +7,32 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${HALVEX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [GUI])
+# halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [GUI] [SERIAL])
 # Builds <name>.exe and registers it; ctest runs it through Wine. GUI tests
 # share one desktop, where only one window can hold the foreground, so they
-# never run at the same time as each other.
+# never run at the same time as each other. SERIAL tests stream in real time
+# and measure rates, so they run with the machine to themselves. A source
+# file that contains HALVEX_GUI_TEST or HALVEX_SERIAL_TEST (in a comment) is
+# marked so without naming it here.
 function(halvex_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  foreach(src IN LISTS T_SOURCES)
+    if(IS_ABSOLUTE ${src})
+      set(path ${src})
+    else()
+      set(path ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(EXISTS ${path})
+      file(STRINGS ${path} gui_marker REGEX "HALVEX_GUI_TEST" LIMIT_COUNT 1)
+      file(STRINGS ${path} serial_marker REGEX "HALVEX_SERIAL_TEST" LIMIT_COUNT 1)
+      if(gui_marker)
+        set(T_GUI ON)
+      endif()
+      if(serial_marker)
+        set(T_SERIAL ON)
+      endif()
+    endif()
+  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
@@ -23,23 +43,20 @@ function(halvex_add_test name)
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK halvex_desktop)
   endif()
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 # halvex_glob_tests(<prefix> <dir> LIBS <targets...>)
 # Every <dir>/test_<family>.cpp becomes the test executable <prefix>_<family>,
-# so a new test family is one new file and no edit of a shared list. A file
-# that contains the marker HALVEX_GUI_TEST (in a comment) is a GUI test.
+# so a new test family is one new file and no edit of a shared list.
 function(halvex_glob_tests prefix dir)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/test_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
     string(REGEX REPLACE "^test_" "" family ${stem})
-    file(STRINGS ${src} gui_marker REGEX "HALVEX_GUI_TEST" LIMIT_COUNT 1)
-    if(gui_marker)
-      halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS} GUI)
-    else()
-      halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS})
-    endif()
+    halvex_add_test(${prefix}_${family} SOURCES ${src} LIBS ${T_LIBS})
   endforeach()
 endfunction()

@@ -26,4 +26,12 @@ halvex_session_start() {
   wineserver -p >/dev/null 2>&1 || true
   timeout 120 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   timeout 120 wine 'C:\windows\syswow64\cmd.exe' /c exit </dev/null >/dev/null 2>&1 || true
+  # The virtual desktop is held open for the whole session: left to itself,
+  # explorer ends with the last window and the next GUI test would start it
+  # again, tied to that test's output.
+  setsid wine explorer.exe /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 50); do
+    pgrep -f 'explorer.exe /desktop' >/dev/null && break
+    sleep 0.1
+  done
 }

@@ -1,5 +1,6 @@
 // A host program's view of HalvexAPI.dll: CreateInstance by name, the slot
 // layout of the interfaces, and the simulated receiver streaming IF and DDC1.
+// HALVEX_SERIAL_TEST: streams in real time and checks rates.
 #include <gtest/gtest.h>
 #include <windows.h>
 

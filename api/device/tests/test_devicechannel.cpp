@@ -3,6 +3,7 @@
 // depth): setter clamps and refusals, every tap at 48000 samples per second,
 // AM, USB/LSB, notch, synchronous detector, mute, AGC, and three channels at
 // once at the widest DDC1 type that every channel resamples in software.
+// HALVEX_SERIAL_TEST: streams in real time and checks rates and drops.
 #include <gtest/gtest.h>
 
 #include <math.h>
