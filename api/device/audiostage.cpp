@@ -6,19 +6,13 @@
 #include <math.h>
 
 #include "ddc2alloc.h"
+#include "devicekernels.h"
 
 namespace halvex {
 
 namespace {
 
 constexpr uint32_t kMaxFilterLength = 32768;
-
-void ApplyGainClamped(float* block, uint32_t n, float gain) {
-  for (uint32_t i = 0; i < n; ++i) {
-    float v = block[i] * gain;
-    block[i] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
-  }
-}
 
 // A fresh band-pass of the audio filter's kind, or null when it cannot be
 // allocated.
@@ -166,7 +160,7 @@ void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
     count -= int32_t(space);
 
     const uint32_t n = BlockLength;
-    if (GainLinear != 1.0f) ApplyGainClamped(Block, n, GainLinear);
+    if (GainLinear != 1.0f) DeviceKernels.ApplyGainClamped(Block, n, GainLinear);
     if (Sink) Sink->OnAudio(0, Block, n);
     if (Filter) {
       if (FilterOn)
@@ -178,7 +172,7 @@ void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
     if (Mute) {
       for (uint32_t i = 0; i < n; ++i) Block[i] = 0.0f;
     } else if (VolumeFactor != 1.0f) {
-      ApplyGainClamped(Block, n, VolumeFactor);
+      DeviceKernels.ApplyGainClamped(Block, n, VolumeFactor);
     }
     if (Sink) {
       Sink->OnAudio(2, Block, n);

@@ -11,7 +11,7 @@ namespace halvex {
 
 namespace {
 
-constexpr float kNoLevel = 2e-16f;
+constexpr float kNoLevel = 2e-16f;  // the level of no signal, as the level kernel stores it
 
 void Retune(dsp::TOscillator& osc, int32_t frequency) {
   if (osc.Frequency == frequency) return;
@@ -34,19 +34,6 @@ std::unique_ptr<dsp::TFIR_F32_2CH> MakeFilter(uint32_t type, uint32_t taps, doub
   else
     f->SetHighCut(edge);
   return f;
-}
-
-void MeasureLevel(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
-  float sum = 0, largest = 0;
-  for (uint32_t k = 0; k < n; ++k) {
-    const float p = iq[2 * k] * iq[2 * k] + iq[2 * k + 1] * iq[2 * k + 1];
-    sum += p;
-    largest = p > largest ? p : largest;
-  }
-  const float r = n ? sqrtf(sum / (2.0f * n)) * factor : 0.0f;
-  const float pk = sqrtf(largest) * factor;
-  *rms = r > 0 ? r : kNoLevel;
-  *peak = pk > 0 ? pk : kNoLevel;
 }
 
 }  // namespace
@@ -172,7 +159,7 @@ void TDDC2Chain::ProcessBlock(float* x, uint32_t n) {
     NoiseBlanker.Run(x, WorkBuffer, n);
     dsp::OscillatorMixKernel(&MixerB, x, int32_t(n));
     if (ChannelFilter) ChannelFilter->Filter(x, static_cast<const float*>(x), n);
-    MeasureLevel(x, n, LevelCorrection, &Peak, &Rms);
+    DeviceKernels.MeasureSignalLevel(x, n, LevelCorrection, &Peak, &Rms);
     for (uint32_t i = 0; i < kNotchCount; ++i) {
       if (!NotchOn[i] || !Notch[i]) continue;
       dsp::OscillatorMixKernel(&MixerN[i], x, int32_t(n));
@@ -182,7 +169,7 @@ void TDDC2Chain::ProcessBlock(float* x, uint32_t n) {
     if (AGC.On)
       DeviceKernels.RunAGC(&AGC, x, n);
     else if (Gain != 0)
-      ApplyGainClampedPairs(x, n, GainLinear);
+      DeviceKernels.ApplyGainClampedIQ(x, n, GainLinear);
   }
   if (Sink) Sink->OnPreprocessedDDC2(x, n, Peak, Rms);
   Lock lock(*this);

@@ -66,14 +66,6 @@ struct TDDC2Channel {
   dsp::TOscillator FeedMixer;     // DDC1 rate, -DDC2Frequency
   CRITICAL_SECTION FeedMixerLock; // guards FeedMixer
 
-  // Measured by MeasureSignalLevel.
-  float Peak = 2e-16f;
-  float Rms = 2e-16f;
-  // Read by the gain kernels.
-  float FixedGain = 1.0f;
-  float* AudioBlock = nullptr;
-  uint32_t AudioBlockLength = 0;  // samples
-
   // The signal chain the processing thread runs (mixers, filters, notch,
   // noise blanker, AGC, demodulator, audio stage) and its callback taps.
   TDDC2Chain Chain;

@@ -130,11 +130,4 @@ AGCFn AGCKernelAt(dsp::KernelLevel level) {
   return level >= dsp::KernelLevel::AVX ? RunAGC_AVX : RunAGC_Generic;
 }
 
-void ApplyGainClampedPairs(float* iq, uint32_t n, float gain) {
-  for (uint32_t i = 0; i < 2 * n; ++i) {
-    const float v = iq[i] * gain;
-    iq[i] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
-  }
-}
-
 }  // namespace halvex

@@ -60,7 +60,4 @@ void RunAGC_AVX(TDDC2AGC* agc, float* iq, uint32_t n);  // the generic loop, VEX
 // The variant of a level of kLadderDevice: AVX and above, else generic.
 AGCFn AGCKernelAt(dsp::KernelLevel level);
 
-// Every I and Q value times gain, limited to [-1, 1].
-void ApplyGainClampedPairs(float* iq, uint32_t n, float gain);
-
 }  // namespace halvex

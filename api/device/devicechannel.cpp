@@ -195,7 +195,6 @@ BOOL TDevice::StopDDC2(uint32_t channel) {
   TDDC2Chain::Lock lock(c.Chain);
   c.Chain.Running = 0;
   c.Chain.Rms = c.Chain.Peak = 2e-16f;
-  c.Peak = c.Rms = 2e-16f;
   c.Chain.Demodulator.Configure(false);
   return Succeed();
 }
@@ -307,9 +306,7 @@ BOOL TDevice::GetMaxAGCGain(uint32_t channel, double* maxGain) {
 BOOL TDevice::SetGain(uint32_t channel, double gain) {
   if (!Prologue(channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
-  const uint32_t code = c.Chain.SetGain(gain);
-  c.FixedGain = c.Chain.GainLinear;
-  return FromCode(code);
+  return FromCode(c.Chain.SetGain(gain));
 }
 
 BOOL TDevice::GetGain(uint32_t channel, double* gain) {
@@ -474,18 +471,13 @@ BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t code, void* buffer,
 BOOL TDevice::StartAudio(uint32_t channel, uint32_t samplesPerBuffer) {
   if (!Prologue(channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
-  const uint32_t code = c.Chain.StartAudio(samplesPerBuffer);
-  c.AudioBlock = c.Chain.Audio.Block;
-  c.AudioBlockLength = c.Chain.Audio.BlockLength;
-  return FromCode(code);
+  return FromCode(c.Chain.StartAudio(samplesPerBuffer));
 }
 
 BOOL TDevice::StopAudio(uint32_t channel) {
   if (!Prologue(channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   c.Chain.StopAudio();
-  c.AudioBlock = nullptr;
-  c.AudioBlockLength = 0;
   return Succeed();
 }
 

@@ -4,7 +4,7 @@
 #include <immintrin.h>
 #include <math.h>
 
-#include "ddc2channel.h"
+#include "ddc2nb.h"
 
 namespace halvex {
 
@@ -12,11 +12,12 @@ namespace {
 constexpr float kScale16 = 3.0517578125e-05f;      // 2^-15
 constexpr float kScale31 = 4.656612873077393e-10f;  // 2^-31
 
-void StoreLevel(TDDC2Channel* ch, float sum, float maxp, uint32_t n, float factor) {
+// An empty block gives 0/0, which is not above 0 and so stores the floor.
+void StoreLevel(float sum, float maxp, uint32_t n, float factor, float* peakOut, float* rmsOut) {
   float rms = sqrtf(sum / (2.0f * n)) * factor;
   float peak = sqrtf(maxp) * factor;
-  ch->Rms = rms > 0 ? rms : 2e-16f;
-  ch->Peak = peak > 0 ? peak : 2e-16f;
+  *rmsOut = rms > 0 ? rms : 2e-16f;
+  *peakOut = peak > 0 ? peak : 2e-16f;
 }
 inline float Clamp1(float v) { return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v); }
 }  // namespace
@@ -111,19 +112,17 @@ __attribute__((target("avx"))) void ConvertInt32ToFloat_AVX(float* out, const in
 
 // --- signal level --------------------------------------------------------------------
 
-void MeasureSignalLevel_Generic(TDDC2Channel* ch, const float* iq, float factor) {
-  const uint32_t n = ch->DDC2BlockLength;
+void MeasureSignalLevel_Generic(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
   float sum = 0, maxp = 0;
   for (uint32_t i = 0; i < n; ++i) {
     float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
     sum += p;
     if (p > maxp) maxp = p;
   }
-  StoreLevel(ch, sum, maxp, n, factor);
+  StoreLevel(sum, maxp, n, factor, peak, rms);
 }
 
-__attribute__((target("sse"))) void MeasureSignalLevel_SSE(TDDC2Channel* ch, const float* iq, float factor) {
-  const uint32_t n = ch->DDC2BlockLength;
+__attribute__((target("sse"))) void MeasureSignalLevel_SSE(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
   __m128 acc = _mm_setzero_ps(), mx = _mm_setzero_ps();
   uint32_t i = 0;
   for (; i + 2 <= n; i += 2) {  // two pairs per vector: (I0 Q0 I1 Q1)
@@ -143,11 +142,10 @@ __attribute__((target("sse"))) void MeasureSignalLevel_SSE(TDDC2Channel* ch, con
     sum += p;
     if (p > maxp) maxp = p;
   }
-  StoreLevel(ch, sum, maxp, n, factor);
+  StoreLevel(sum, maxp, n, factor, peak, rms);
 }
 
-__attribute__((target("sse3"))) void MeasureSignalLevel_SSE3(TDDC2Channel* ch, const float* iq, float factor) {
-  const uint32_t n = ch->DDC2BlockLength;
+__attribute__((target("sse3"))) void MeasureSignalLevel_SSE3(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
   __m128 acc = _mm_setzero_ps(), mx = _mm_setzero_ps();
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -166,11 +164,10 @@ __attribute__((target("sse3"))) void MeasureSignalLevel_SSE3(TDDC2Channel* ch, c
     sum += p;
     if (p > maxp) maxp = p;
   }
-  StoreLevel(ch, sum, maxp, n, factor);
+  StoreLevel(sum, maxp, n, factor, peak, rms);
 }
 
-__attribute__((target("avx"))) void MeasureSignalLevel_AVX(TDDC2Channel* ch, const float* iq, float factor) {
-  const uint32_t n = ch->DDC2BlockLength;
+__attribute__((target("avx"))) void MeasureSignalLevel_AVX(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
   __m256 acc = _mm256_setzero_ps(), mx = _mm256_setzero_ps();
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -191,42 +188,40 @@ __attribute__((target("avx"))) void MeasureSignalLevel_AVX(TDDC2Channel* ch, con
     sum += p;
     if (p > maxp) maxp = p;
   }
-  StoreLevel(ch, sum, maxp, n, factor);
+  StoreLevel(sum, maxp, n, factor, peak, rms);
 }
 
 // --- gains -------------------------------------------------------------------------------
 
-void ApplyGainClampedIQ_Generic(TDDC2Channel* ch, float* iq) {
-  const uint32_t n = ch->DDC2BlockLength * 2;
-  for (uint32_t i = 0; i < n; ++i) iq[i] = Clamp1(iq[i] * ch->FixedGain);
+void ApplyGainClampedIQ_Generic(float* iq, uint32_t pairs, float gain) {
+  const uint32_t n = pairs * 2;
+  for (uint32_t i = 0; i < n; ++i) iq[i] = Clamp1(iq[i] * gain);
 }
 
-__attribute__((target("sse"))) void ApplyGainClampedIQ_SSE(TDDC2Channel* ch, float* iq) {
-  const uint32_t n = ch->DDC2BlockLength * 2;
-  const __m128 g = _mm_set1_ps(ch->FixedGain), hi = _mm_set1_ps(1.0f), lo = _mm_set1_ps(-1.0f);
+__attribute__((target("sse"))) void ApplyGainClampedIQ_SSE(float* iq, uint32_t pairs, float gain) {
+  const uint32_t n = pairs * 2;
+  const __m128 g = _mm_set1_ps(gain), hi = _mm_set1_ps(1.0f), lo = _mm_set1_ps(-1.0f);
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4)
     _mm_storeu_ps(iq + i, _mm_max_ps(lo, _mm_min_ps(hi, _mm_mul_ps(_mm_loadu_ps(iq + i), g))));
-  for (; i < n; ++i) iq[i] = Clamp1(iq[i] * ch->FixedGain);
+  for (; i < n; ++i) iq[i] = Clamp1(iq[i] * gain);
 }
 
-__attribute__((target("avx"))) void ApplyGainClampedIQ_AVX(TDDC2Channel* ch, float* iq) {
-  const uint32_t n = ch->DDC2BlockLength * 2;
-  const __m256 g = _mm256_set1_ps(ch->FixedGain), hi = _mm256_set1_ps(1.0f), lo = _mm256_set1_ps(-1.0f);
+__attribute__((target("avx"))) void ApplyGainClampedIQ_AVX(float* iq, uint32_t pairs, float gain) {
+  const uint32_t n = pairs * 2;
+  const __m256 g = _mm256_set1_ps(gain), hi = _mm256_set1_ps(1.0f), lo = _mm256_set1_ps(-1.0f);
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8)
     _mm256_storeu_ps(iq + i,
                      _mm256_max_ps(lo, _mm256_min_ps(hi, _mm256_mul_ps(_mm256_loadu_ps(iq + i), g))));
-  for (; i < n; ++i) iq[i] = Clamp1(iq[i] * ch->FixedGain);
+  for (; i < n; ++i) iq[i] = Clamp1(iq[i] * gain);
 }
 
-void ApplyGainClamped_Generic(TDDC2Channel* ch, float gain) {
-  for (uint32_t i = 0; i < ch->AudioBlockLength; ++i) ch->AudioBlock[i] = Clamp1(ch->AudioBlock[i] * gain);
+void ApplyGainClamped_Generic(float* a, uint32_t n, float gain) {
+  for (uint32_t i = 0; i < n; ++i) a[i] = Clamp1(a[i] * gain);
 }
 
-__attribute__((target("sse"))) void ApplyGainClamped_SSE(TDDC2Channel* ch, float gain) {
-  float* a = ch->AudioBlock;
-  const uint32_t n = ch->AudioBlockLength;
+__attribute__((target("sse"))) void ApplyGainClamped_SSE(float* a, uint32_t n, float gain) {
   const __m128 g = _mm_set1_ps(gain), hi = _mm_set1_ps(1.0f), lo = _mm_set1_ps(-1.0f);
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4)
@@ -234,9 +229,7 @@ __attribute__((target("sse"))) void ApplyGainClamped_SSE(TDDC2Channel* ch, float
   for (; i < n; ++i) a[i] = Clamp1(a[i] * gain);
 }
 
-__attribute__((target("avx"))) void ApplyGainClamped_AVX(TDDC2Channel* ch, float gain) {
-  float* a = ch->AudioBlock;
-  const uint32_t n = ch->AudioBlockLength;
+__attribute__((target("avx"))) void ApplyGainClamped_AVX(float* a, uint32_t n, float gain) {
   const __m256 g = _mm256_set1_ps(gain), hi = _mm256_set1_ps(1.0f), lo = _mm256_set1_ps(-1.0f);
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8)

@@ -2,10 +2,14 @@
 // kernels of the channel pipeline, filled once at load by InitDeviceKernels.
 //   ConvertInt16ToFloat (out, in, pairs)  out = in * 2^-15, I and Q alike
 //   ConvertInt32ToFloat (out, in, pairs)  out = in * 2^-31
-//   MeasureSignalLevel (channel, iq, factor)  peak and rms of one DDC2 block
-//   ApplyGainClampedIQ (channel, iq)      the block times the fixed gain, in [-1, 1]
-//   ApplyGainClamped (channel, gain)      the audio block times gain, in [-1, 1]
+//   MeasureSignalLevel (iq, pairs, factor, peak, rms)  peak and rms of one
+//       DDC2 block: rms = sqrt(sum(I^2 + Q^2) / 2n) x factor, peak =
+//       sqrt(max(I^2 + Q^2)) x factor, each stored as 2e-16 when not above 0
+//   ApplyGainClampedIQ (iq, pairs, gain)  the block times the fixed gain, in [-1, 1]
+//   ApplyGainClamped (samples, count, gain)  the audio block times gain, in [-1, 1]
 //   RunAGC (agc, iq, pairs)               the channel's AGC over one DDC2 block
+// The chain and the audio stage own the blocks, levels and gains, so the
+// kernels take them directly rather than through the channel record.
 // Vector forms handle any length; their results equal the generic form's
 // (the level sums only in another order).
 #pragma once
@@ -16,14 +20,13 @@
 
 namespace halvex {
 
-struct TDDC2Channel;
 struct TDDC2AGC;
 
 using ConvertInt16Fn = void (*)(float* out, const int16_t* in, int32_t pairs);
 using ConvertInt32Fn = void (*)(float* out, const int32_t* in, int32_t pairs);
-using MeasureLevelFn = void (*)(TDDC2Channel* channel, const float* iq, float factor);
-using GainIQFn = void (*)(TDDC2Channel* channel, float* iq);
-using GainFn = void (*)(TDDC2Channel* channel, float gain);
+using MeasureLevelFn = void (*)(const float* iq, uint32_t pairs, float factor, float* peak, float* rms);
+using GainIQFn = void (*)(float* iq, uint32_t pairs, float gain);
+using GainFn = void (*)(float* samples, uint32_t count, float gain);
 // The AGC runs on the channel chain's AGC state (TDDC2AGC, ddc2nb.h) over
 // the block's pairs; its variants live beside that state.
 using AGCFn = void (*)(TDDC2AGC* agc, float* iq, uint32_t pairs);
@@ -55,15 +58,15 @@ void ConvertInt32ToFloat_Generic(float* out, const int32_t* in, int32_t pairs);
 void ConvertInt32ToFloat_SSE(float* out, const int32_t* in, int32_t pairs);
 void ConvertInt32ToFloat_SSE2(float* out, const int32_t* in, int32_t pairs);
 void ConvertInt32ToFloat_AVX(float* out, const int32_t* in, int32_t pairs);
-void MeasureSignalLevel_Generic(TDDC2Channel* channel, const float* iq, float factor);
-void MeasureSignalLevel_SSE(TDDC2Channel* channel, const float* iq, float factor);
-void MeasureSignalLevel_SSE3(TDDC2Channel* channel, const float* iq, float factor);
-void MeasureSignalLevel_AVX(TDDC2Channel* channel, const float* iq, float factor);
-void ApplyGainClampedIQ_Generic(TDDC2Channel* channel, float* iq);
-void ApplyGainClampedIQ_SSE(TDDC2Channel* channel, float* iq);
-void ApplyGainClampedIQ_AVX(TDDC2Channel* channel, float* iq);
-void ApplyGainClamped_Generic(TDDC2Channel* channel, float gain);
-void ApplyGainClamped_SSE(TDDC2Channel* channel, float gain);
-void ApplyGainClamped_AVX(TDDC2Channel* channel, float gain);
+void MeasureSignalLevel_Generic(const float* iq, uint32_t pairs, float factor, float* peak, float* rms);
+void MeasureSignalLevel_SSE(const float* iq, uint32_t pairs, float factor, float* peak, float* rms);
+void MeasureSignalLevel_SSE3(const float* iq, uint32_t pairs, float factor, float* peak, float* rms);
+void MeasureSignalLevel_AVX(const float* iq, uint32_t pairs, float factor, float* peak, float* rms);
+void ApplyGainClampedIQ_Generic(float* iq, uint32_t pairs, float gain);
+void ApplyGainClampedIQ_SSE(float* iq, uint32_t pairs, float gain);
+void ApplyGainClampedIQ_AVX(float* iq, uint32_t pairs, float gain);
+void ApplyGainClamped_Generic(float* samples, uint32_t count, float gain);
+void ApplyGainClamped_SSE(float* samples, uint32_t count, float gain);
+void ApplyGainClamped_AVX(float* samples, uint32_t count, float gain);
 
 }  // namespace halvex

@@ -635,23 +635,48 @@ TEST(DeviceKernels, EveryLevelConvertsLikeTheGenericForm) {
 
 TEST(DeviceKernels, SignalLevelOfEveryLevelMatchesAndZeroGivesFloor) {
   using dsp::KernelLevel;
-  TDDC2Channel ch(nullptr, 0);
-  ch.DDC2BlockLength = 64;
   std::vector<float> iq(128);
   for (size_t i = 0; i < iq.size(); ++i) iq[i] = std::sin(0.1f * i);
-  MeasureSignalLevel_Generic(&ch, iq.data(), 1.0f);
-  const float peak = ch.Peak, rms = ch.Rms;
+  float peak = 0, rms = 0;
+  MeasureSignalLevel_Generic(iq.data(), 64, 1.0f, &peak, &rms);
   uint32_t features = dsp::GetCpuFeatures();
   for (KernelLevel level : {KernelLevel::SSE, KernelLevel::SSE3, KernelLevel::AVX}) {
     if (!dsp::LevelAvailable(features, level)) continue;
-    DeviceKernelsAt(level).MeasureSignalLevel(&ch, iq.data(), 1.0f);
-    EXPECT_FLOAT_EQ(ch.Peak, peak);
-    EXPECT_NEAR(ch.Rms, rms, 1e-6f);
+    float p = 0, r = 0;
+    DeviceKernelsAt(level).MeasureSignalLevel(iq.data(), 64, 1.0f, &p, &r);
+    EXPECT_FLOAT_EQ(p, peak);
+    EXPECT_NEAR(r, rms, 1e-6f);
   }
   std::fill(iq.begin(), iq.end(), 0.0f);
-  MeasureSignalLevel_Generic(&ch, iq.data(), 1.0f);
-  EXPECT_EQ(ch.Peak, 2e-16f);
-  EXPECT_EQ(ch.Rms, 2e-16f);
+  MeasureSignalLevel_Generic(iq.data(), 64, 1.0f, &peak, &rms);
+  EXPECT_EQ(peak, 2e-16f);
+  EXPECT_EQ(rms, 2e-16f);
+}
+
+TEST(DeviceKernels, GainsOfEveryLevelMatchTheGenericFormAndLimitToUnity) {
+  using dsp::KernelLevel;
+  const uint32_t features = dsp::GetCpuFeatures();
+  for (KernelLevel level : {KernelLevel::SSE, KernelLevel::SSE2, KernelLevel::SSE3, KernelLevel::AVX}) {
+    if (!dsp::LevelAvailable(features, level)) continue;
+    const TDeviceKernels k = DeviceKernelsAt(level);
+    for (uint32_t n = 0; n <= 70; ++n) {
+      // One spare value past the end must stay untouched by every form.
+      std::vector<float> a(2 * n + 1), b;
+      for (size_t i = 0; i < a.size(); ++i) a[i] = std::sin(0.37f * float(i)) * 0.3f;
+      b = a;
+      ApplyGainClampedIQ_Generic(a.data(), n, 5.0f);
+      k.ApplyGainClampedIQ(b.data(), n, 5.0f);
+      EXPECT_EQ(a, b) << dsp::KernelLevelName(level) << " " << n;
+      ApplyGainClamped_Generic(a.data(), n, -4.0f);
+      k.ApplyGainClamped(b.data(), n, -4.0f);
+      EXPECT_EQ(a, b) << dsp::KernelLevelName(level) << " " << n;
+      for (size_t i = 0; i + 1 < a.size(); ++i) ASSERT_LE(std::fabs(a[i]), 1.0f);
+    }
+  }
+  float x[2] = {0.5f, -0.1f};
+  ApplyGainClampedIQ_Generic(x, 1, 3.0f);
+  EXPECT_EQ(x[0], 1.0f);
+  EXPECT_FLOAT_EQ(x[1], -0.3f);
 }
 
 }  // namespace
