@@ -90,10 +90,10 @@ class DeviceChannel : public ::testing::Test {
     dev->Release();
   }
   // DDC1 of `type` at 15 MHz and the channels of `mask` started with audio.
-  void Start(uint32_t type, uint32_t mask, uint32_t block = 1024) {
+  void Start(uint32_t type, uint32_t mask, uint32_t block = 1024, uint32_t ddc1Block = 0) {
     ASSERT_TRUE(dev->SetDDC1(type));
     ASSERT_TRUE(dev->SetDDC1Frequency(15000000));
-    ASSERT_TRUE(dev->StartDDC1(type > 5 ? 16384 : 1024));
+    ASSERT_TRUE(dev->StartDDC1(ddc1Block ? ddc1Block : type > 5 ? 16384 : 1024));
     for (uint32_t c = 0; c < 3; ++c)
       if (mask >> c & 1) {
         ASSERT_TRUE(dev->StartDDC2(c, block)) << GetLastError();
@@ -368,9 +368,14 @@ TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
 
 TEST_F(DeviceChannel, ChannelZeroTakesTheHardwareStreamAtTheWideTypes) {
   // From type 19 on channel 0 gets its DDC2 from the receiver's other
-  // stream; channels 1 and 2 still resample DDC1 themselves.
+  // stream; channels 1 and 2 still resample DDC1 themselves. Each of them
+  // queues only two DDC1 blocks, so the block length sets how long its
+  // thread may be kept off a core before the intake drops a block: 65536
+  // pairs at 6.25 MHz give about 10 ms a block, as type 18 with 16384
+  // pairs does (16384 would give under 3 ms, which a loaded machine's
+  // scheduler can exceed while the channel keeps up with the stream).
   ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_FM));
-  Start(24, 0b111);
+  Start(24, 0b111, 1024, 65536);
   EXPECT_EQ(dev->Channel(0).FeedMode, uint32_t(FEED_HARDWARE));
   EXPECT_EQ(dev->Channel(1).FeedMode, uint32_t(FEED_RESAMPLE));
   Listen(2.0);
