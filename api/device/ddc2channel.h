@@ -50,9 +50,6 @@ struct TDDC2Channel {
   uint8_t Running = 0;
   uint32_t FeedMode = FEED_DIRECT;
   int32_t DDC2Frequency = 0;         // Hz, offset from the DDC1 centre
-  int32_t DemodulatorFrequency = 0;  // Hz, offset from the DDC2 centre
-  uint32_t DemodulatorMode = DEMODULATOR_MODE_AM;
-  uint32_t DemodulatorBandwidth = 10000;  // Hz
   uint32_t DDC2BlockLength = 0;      // pairs
 
   TBlockDescriptor InputBlocks[2];

@@ -145,8 +145,6 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
   for (TDDC2Channel* c : channels_) {
     c->FeedMode = FEED_DIRECT;
     c->DDC2Frequency = 0;
-    c->DemodulatorFrequency = 0;
-    c->DemodulatorMode = DEMODULATOR_MODE_AM;
     c->FeedMixer.SampleRate = ddc1Info_.SampleRate;
     c->FeedMixer.Frequency = 0;
     c->FeedMixer.Retune(true);
@@ -548,19 +546,21 @@ BOOL TDevice::GetSpectrumCompensation(uint32_t frequency, uint32_t span, float* 
 BOOL TDevice::SetFrequency(uint32_t channel, uint32_t f) {
   if (!Prologue(channel)) return FALSE;
   const TDDC2Channel& c = *channels_[channel];
-  const uint32_t bw = c.DemodulatorBandwidth;
+  // The pass band's sides come from the chain's live mode and bandwidth.
+  const uint32_t mode = c.Chain.Demodulator.Mode;
+  const uint32_t bw = c.Chain.DemodulatorBandwidth;
   uint32_t below, above;
-  if (c.DemodulatorMode == DEMODULATOR_MODE_LSB) {
+  if (mode == DEMODULATOR_MODE_LSB) {
     below = bw;
     above = 0;
-  } else if (c.DemodulatorMode == DEMODULATOR_MODE_USB) {
+  } else if (mode == DEMODULATOR_MODE_USB) {
     below = 0;
     above = bw;
   } else {
     above = bw / 2;
     below = bw - above;
   }
-  if (c.DemodulatorMode != DEMODULATOR_MODE_USB && f < below) f = below;
+  if (mode != DEMODULATOR_MODE_USB && f < below) f = below;
   if (f > kMaxFrequency - above) f = kMaxFrequency - above;
   auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
   const int64_t half1 = ddc1Info_.Bandwidth / 2;
@@ -579,7 +579,7 @@ BOOL TDevice::GetFrequency(uint32_t channel, uint32_t* hz) {
   if (!Prologue(channel)) return FALSE;
   if (!hz) return Fail(ERROR_INVALID_PARAMETER);
   const TDDC2Channel& c = *channels_[channel];
-  *hz = static_cast<uint32_t>(c.DemodulatorFrequency) + ddc1Frequency_ + static_cast<uint32_t>(c.DDC2Frequency);
+  *hz = static_cast<uint32_t>(c.Chain.DemodulatorFrequency) + ddc1Frequency_ + static_cast<uint32_t>(c.DDC2Frequency);
   return Succeed();
 }
 

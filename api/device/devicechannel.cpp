@@ -88,16 +88,10 @@ void TDevice::ResetChannel(TDDC2Channel& c) {
   c.Chain.Link.SampleRate = ddc2Info_.SampleRate;
   c.Chain.Link.Bandwidth = ddc2Info_.Bandwidth;
   c.Chain.SetDefaults();
-  c.DemodulatorMode = c.Chain.Demodulator.Mode;
-  c.DemodulatorFrequency = c.Chain.DemodulatorFrequency;
-  c.DemodulatorBandwidth = c.Chain.DemodulatorBandwidth;
 }
 
 void TDevice::OnDDC2TypeChanged() {
-  for (TDDC2Channel* c : channels_) {
-    c->Chain.SetRate(ddc2Info_.SampleRate, ddc2Info_.Bandwidth);
-    c->DemodulatorBandwidth = c->Chain.DemodulatorBandwidth;
-  }
+  for (TDDC2Channel* c : channels_) c->Chain.SetRate(ddc2Info_.SampleRate, ddc2Info_.Bandwidth);
 }
 
 // --- start and stop ---------------------------------------------------------------
@@ -378,10 +372,7 @@ BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t* l
 
 BOOL TDevice::SetDemodulatorMode(uint32_t channel, uint32_t mode) {
   if (!Prologue(channel)) return FALSE;
-  TDDC2Channel& c = *channels_[channel];
-  const uint32_t code = c.Chain.SetMode(mode);
-  c.DemodulatorMode = c.Chain.Demodulator.Mode;
-  return FromCode(code);
+  return FromCode(channels_[channel]->Chain.SetMode(mode));
 }
 
 BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t* mode) {
@@ -393,10 +384,7 @@ BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t* mode) {
 
 BOOL TDevice::SetDemodulatorFrequency(uint32_t channel, int32_t frequency) {
   if (!Prologue(channel)) return FALSE;
-  TDDC2Channel& c = *channels_[channel];
-  const uint32_t code = c.Chain.SetDemodulatorFrequency(frequency);
-  c.DemodulatorFrequency = c.Chain.DemodulatorFrequency;
-  return FromCode(code);
+  return FromCode(channels_[channel]->Chain.SetDemodulatorFrequency(frequency));
 }
 
 BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t* frequency) {
@@ -408,10 +396,7 @@ BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t* frequency) {
 
 BOOL TDevice::SetDemodulatorFilterBandwidth(uint32_t channel, uint32_t bandwidth) {
   if (!Prologue(channel)) return FALSE;
-  TDDC2Channel& c = *channels_[channel];
-  const uint32_t code = c.Chain.SetFilterBandwidth(bandwidth);
-  c.DemodulatorBandwidth = c.Chain.DemodulatorBandwidth;
-  return FromCode(code);
+  return FromCode(channels_[channel]->Chain.SetFilterBandwidth(bandwidth));
 }
 
 BOOL TDevice::GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t* bandwidth) {

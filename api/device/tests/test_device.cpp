@@ -358,9 +358,32 @@ TEST_F(OpenDevice, SetFrequencyKeepsThePassBandAboveZero) {
   ASSERT_TRUE(dev->SetFrequency(0, 10000000));
   ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
   EXPECT_EQ(hz, 10000000u);
+  ASSERT_TRUE(dev->GetFrequency(0, &hz));
+  EXPECT_EQ(hz, 10000000u);
   ASSERT_TRUE(dev->SetFrequency(0, 1000));
   ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
   EXPECT_EQ(hz, 10000u);  // half the DDC1 bandwidth
+  // The default 6000 Hz AM pass band keeps its lower 3000 Hz above 0 Hz;
+  // the tuned frequency is the demodulator's offset from DDC1.
+  ASSERT_TRUE(dev->GetFrequency(0, &hz));
+  EXPECT_EQ(hz, 3000u);
+  int32_t offset = 0;
+  ASSERT_TRUE(dev->GetDemodulatorFrequency(0, &offset));
+  EXPECT_EQ(offset, -7000);
+  // The channel's own mode and bandwidth set the sides: LSB 2400 Hz wide
+  // lies wholly below the tuned frequency, USB wholly above.
+  ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_LSB));
+  ASSERT_TRUE(dev->SetDemodulatorFilterBandwidth(1, 2400));
+  ASSERT_TRUE(dev->SetFrequency(1, 1000));
+  ASSERT_TRUE(dev->GetFrequency(1, &hz));
+  EXPECT_EQ(hz, 2400u);
+  ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_USB));
+  ASSERT_TRUE(dev->SetFrequency(1, 1000));
+  ASSERT_TRUE(dev->GetFrequency(1, &hz));
+  EXPECT_EQ(hz, 1000u);
+  ASSERT_TRUE(dev->SetDemodulatorFrequency(1, 500));
+  ASSERT_TRUE(dev->GetFrequency(1, &hz));
+  EXPECT_EQ(hz, 10500u);
   EXPECT_FALSE(dev->SetFrequency(3, 1000));
   EXPECT_EQ(GetLastError(), 87u);
 }
