@@ -230,7 +230,15 @@ uint32_t TDDC2Chain::SetNotchLength(uint32_t notch, uint32_t taps) {
 uint32_t TDDC2Chain::SetMode(uint32_t mode) {
   if (mode == Demodulator.Mode) return ERROR_SUCCESS;
   Lock lock(*this);
+  const uint32_t old = Demodulator.Mode;
   if (!Demodulator.SetMode(mode)) return ERROR_INVALID_PARAMETER;
+  const uint32_t rate = mode == DEMODULATOR_MODE_DRM ? 48000 : Demodulator.InputRate;
+  if (Demodulator.OutputRate != rate) {
+    // The audio stage could not be rebuilt for the new output rate (no
+    // memory): the old mode, whose rate the stage still serves, comes back.
+    Demodulator.SetMode(old);
+    return ERROR_OUTOFMEMORY;
+  }
   UpdateMixers();
   return ERROR_SUCCESS;
 }

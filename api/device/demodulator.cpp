@@ -214,8 +214,12 @@ bool TDemodulator::Configure(bool resetMeasurements) {
 
   const uint32_t r = Mode == DEMODULATOR_MODE_DRM ? 48000 : InputRate;
   if (r != OutputRate) {
-    OutputRate = r;
-    if (Audio && Audio->OnRateChanged(r, InputRate, BlockLength ? BlockLength : length) != ERROR_SUCCESS) ok = false;
+    // A stage that cannot follow keeps its old resampler; the rate stays
+    // as it was too, so the two agree and the next set-up tries again.
+    if (!Audio || Audio->OnRateChanged(r, InputRate, BlockLength ? BlockLength : length) == ERROR_SUCCESS)
+      OutputRate = r;
+    else
+      ok = false;
   }
   return ok;
 }

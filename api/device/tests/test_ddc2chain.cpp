@@ -163,6 +163,27 @@ TEST_F(DDC2ChainTest, FailedLengthChangesKeepTheRunningFilters) {
   EXPECT_EQ(chain.Link.BlockLength, 1024u);
 }
 
+TEST_F(DDC2ChainTest, ModeWhoseAudioRateCannotBeServedIsRefusedAndTheOldModeStays) {
+  Start(50000, 40000);
+  ASSERT_EQ(chain.StartAudio(1024), 0u);
+  ASSERT_EQ(chain.SetMode(DEMODULATOR_MODE_DRM), 0u);  // 48000 Hz: no resampler
+  EXPECT_EQ(chain.Audio.ResamplerNeeded, 0);
+  SetAllocationFailure(0, 1);
+  EXPECT_EQ(chain.SetMode(DEMODULATOR_MODE_AM), 14u);
+  SetAllocationFailure(0, 0);
+  EXPECT_EQ(chain.Demodulator.Mode, uint32_t(DEMODULATOR_MODE_DRM));
+  EXPECT_EQ(chain.Demodulator.OutputRate, 48000u);
+  EXPECT_EQ(chain.Audio.OutputRate, 48000u);
+  // With memory again the change goes through and the stage resamples.
+  ASSERT_EQ(chain.SetMode(DEMODULATOR_MODE_AM), 0u);
+  EXPECT_EQ(chain.Demodulator.OutputRate, 50000u);
+  EXPECT_EQ(chain.Audio.ResamplerNeeded, 1);
+  EXPECT_NE(chain.Audio.ResamplerBuffer, nullptr);
+  TSource src{50000, {{0, 0.1}}};
+  Run(src, 0.2);
+  EXPECT_GT(taps.Taps[2].size(), 0u);
+}
+
 // --- the chain on carriers ----------------------------------------------------------
 
 TEST_F(DDC2ChainTest, ChannelFilterKeepsThePassBandAroundTheTunedFrequency) {
