@@ -12,10 +12,18 @@ namespace {
 constexpr float kScale16 = 3.0517578125e-05f;      // 2^-15
 constexpr float kScale31 = 4.656612873077393e-10f;  // 2^-31
 
-// An empty block gives 0/0, which is not above 0 and so stores the floor.
-void StoreLevel(float sum, float maxp, uint32_t n, float factor, float* peakOut, float* rmsOut) {
-  float rms = sqrtf(sum / (2.0f * n)) * factor;
-  float peak = sqrtf(maxp) * factor;
+// The pairs from i on (the generic form's whole block, a vector form's
+// tail) join the sums; then both levels are stored. An empty block gives
+// 0/0, which is not above 0 and so stores the floor.
+inline void FinishLevel(const float* iq, uint32_t i, uint32_t n, float sum, float maxp, float factor,
+                        float* peakOut, float* rmsOut) {
+  for (; i < n; ++i) {
+    const float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
+    sum += p;
+    if (p > maxp) maxp = p;
+  }
+  const float rms = sqrtf(sum / (2.0f * n)) * factor;
+  const float peak = sqrtf(maxp) * factor;
   *rmsOut = rms > 0 ? rms : 2e-16f;
   *peakOut = peak > 0 ? peak : 2e-16f;
 }
@@ -113,13 +121,7 @@ __attribute__((target("avx"))) void ConvertInt32ToFloat_AVX(float* out, const in
 // --- signal level --------------------------------------------------------------------
 
 void MeasureSignalLevel_Generic(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
-  float sum = 0, maxp = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
-    sum += p;
-    if (p > maxp) maxp = p;
-  }
-  StoreLevel(sum, maxp, n, factor, peak, rms);
+  FinishLevel(iq, 0, n, 0.0f, 0.0f, factor, peak, rms);
 }
 
 __attribute__((target("sse"))) void MeasureSignalLevel_SSE(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
@@ -137,12 +139,7 @@ __attribute__((target("sse"))) void MeasureSignalLevel_SSE(const float* iq, uint
   }
   mx = _mm_max_ps(mx, _mm_shuffle_ps(mx, mx, _MM_SHUFFLE(1, 0, 3, 2)));  // lanes 0 and 2 hold maxima
   float sum = _mm_cvtss_f32(acc), maxp = _mm_cvtss_f32(mx);
-  for (; i < n; ++i) {
-    float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
-    sum += p;
-    if (p > maxp) maxp = p;
-  }
-  StoreLevel(sum, maxp, n, factor, peak, rms);
+  FinishLevel(iq, i, n, sum, maxp, factor, peak, rms);
 }
 
 __attribute__((target("sse3"))) void MeasureSignalLevel_SSE3(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
@@ -159,12 +156,7 @@ __attribute__((target("sse3"))) void MeasureSignalLevel_SSE3(const float* iq, ui
   mx = _mm_max_ps(mx, _mm_shuffle_ps(mx, mx, _MM_SHUFFLE(1, 0, 3, 2)));
   mx = _mm_max_ps(mx, _mm_shuffle_ps(mx, mx, _MM_SHUFFLE(2, 3, 0, 1)));
   float sum = _mm_cvtss_f32(acc), maxp = _mm_cvtss_f32(mx);
-  for (; i < n; ++i) {
-    float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
-    sum += p;
-    if (p > maxp) maxp = p;
-  }
-  StoreLevel(sum, maxp, n, factor, peak, rms);
+  FinishLevel(iq, i, n, sum, maxp, factor, peak, rms);
 }
 
 __attribute__((target("avx"))) void MeasureSignalLevel_AVX(const float* iq, uint32_t n, float factor, float* peak, float* rms) {
@@ -183,12 +175,7 @@ __attribute__((target("avx"))) void MeasureSignalLevel_AVX(const float* iq, uint
   m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
   m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
   float sum = _mm_cvtss_f32(s), maxp = _mm_cvtss_f32(m);
-  for (; i < n; ++i) {
-    float p = iq[2 * i] * iq[2 * i] + iq[2 * i + 1] * iq[2 * i + 1];
-    sum += p;
-    if (p > maxp) maxp = p;
-  }
-  StoreLevel(sum, maxp, n, factor, peak, rms);
+  FinishLevel(iq, i, n, sum, maxp, factor, peak, rms);
 }
 
 // --- gains -------------------------------------------------------------------------------

@@ -370,17 +370,18 @@ TEST_F(OpenDevice, SetFrequencyKeepsThePassBandAboveZero) {
   int32_t offset = 0;
   ASSERT_TRUE(dev->GetDemodulatorFrequency(0, &offset));
   EXPECT_EQ(offset, -7000);
-  // The channel's own mode and bandwidth set the sides: LSB 2400 Hz wide
-  // lies wholly below the tuned frequency, USB wholly above.
-  ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_LSB));
+  // The channel's own mode and 2400 Hz bandwidth set the sides: LSB lies
+  // wholly below the tuned frequency, USB wholly above, AM around it.
+  const struct {
+    uint32_t Mode, Tuned;
+  } sides[] = {{DEMODULATOR_MODE_LSB, 2400}, {DEMODULATOR_MODE_USB, 1000}, {DEMODULATOR_MODE_AM, 1200}};
   ASSERT_TRUE(dev->SetDemodulatorFilterBandwidth(1, 2400));
-  ASSERT_TRUE(dev->SetFrequency(1, 1000));
-  ASSERT_TRUE(dev->GetFrequency(1, &hz));
-  EXPECT_EQ(hz, 2400u);
-  ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_USB));
-  ASSERT_TRUE(dev->SetFrequency(1, 1000));
-  ASSERT_TRUE(dev->GetFrequency(1, &hz));
-  EXPECT_EQ(hz, 1000u);
+  for (const auto& c : sides) {
+    ASSERT_TRUE(dev->SetDemodulatorMode(1, c.Mode));
+    ASSERT_TRUE(dev->SetFrequency(1, 1000));
+    ASSERT_TRUE(dev->GetFrequency(1, &hz));
+    EXPECT_EQ(hz, c.Tuned) << c.Mode;
+  }
   ASSERT_TRUE(dev->SetDemodulatorFrequency(1, 500));
   ASSERT_TRUE(dev->GetFrequency(1, &hz));
   EXPECT_EQ(hz, 10500u);
