@@ -94,11 +94,17 @@ struct Channel {
     input.resize(2 * size_t(ddc1Block));
   }
 
-  void Run(const float* ddc1, uint32_t pairs) {
+  // The channel thread's share: the copy the intake makes, the feed mixer
+  // and both resampling stages; the DDC2 pairs it made.
+  uint32_t Feed(const float* ddc1, uint32_t pairs) {
     std::copy(ddc1, ddc1 + 2 * size_t(pairs), input.begin());
     dsp::OscillatorMixKernel(&feed, input.data(), int32_t(pairs));
-    uint32_t n = stage1.Filter(input.data(), static_cast<const float*>(input.data()), pairs);
-    n = stage2.Filter(input.data(), static_cast<const float*>(input.data()), n);
+    const uint32_t n = stage1.Filter(input.data(), static_cast<const float*>(input.data()), pairs);
+    return stage2.Filter(input.data(), static_cast<const float*>(input.data()), n);
+  }
+
+  void Run(const float* ddc1, uint32_t pairs) {
+    const uint32_t n = Feed(ddc1, pairs);
     pending.insert(pending.end(), input.begin(), input.begin() + 2 * size_t(n));
     size_t used = 0;
     while (pending.size() - used >= 2 * kDDC2Block) {
@@ -109,11 +115,14 @@ struct Channel {
   }
 };
 
-// Args: DDC1 type, channels, channel filter taps, demodulator mode.
+// Args: DDC1 type, channels, channel filter taps, demodulator mode; a
+// negative mode runs only the feed (mixer and resampling stages), which
+// shows how much of a wide type's cost lies before the chain.
 void BM_DDC2Chain(benchmark::State& state) {
   InitOnce();
   const uint32_t type = uint32_t(state.range(0)), count = uint32_t(state.range(1));
-  const uint32_t taps = uint32_t(state.range(2)), mode = uint32_t(state.range(3));
+  const uint32_t taps = uint32_t(state.range(2));
+  const uint32_t mode = state.range(3) < 0 ? uint32_t(DEMODULATOR_MODE_AM) : uint32_t(state.range(3));
   const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
   // About 10 ms of DDC1 per iteration, a whole number of 1024-pair blocks.
   const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
@@ -133,8 +142,14 @@ void BM_DDC2Chain(benchmark::State& state) {
   std::vector<std::unique_ptr<Channel>> channels;
   for (uint32_t c = 0; c < count; ++c)
     channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
+  const bool feedOnly = state.range(3) < 0;
   for (auto _ : state)
-    for (auto& c : channels) c->Run(ddc1.data(), block);
+    for (auto& c : channels) {
+      if (feedOnly)
+        benchmark::DoNotOptimize(c->Feed(ddc1.data(), block));
+      else
+        c->Run(ddc1.data(), block);
+    }
   state.counters["rtf"] =
       benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::string(dsp::KernelLevelName(dsp::SelectKernelLevel(dsp::GetCpuFeatures(),
@@ -146,6 +161,7 @@ void Shapes(benchmark::internal::Benchmark* b) {
   for (int type : {18, 32})
     for (int count : {1, 3})
       for (int taps : {512, 32768}) b->Args({type, count, taps, DEMODULATOR_MODE_AM});
+  for (int type : {18, 32}) b->Args({type, 1, 512, -1});
   // Each demodulator mode, one channel, the longest channel filter.
   for (int mode : {DEMODULATOR_MODE_CW, DEMODULATOR_MODE_FM, DEMODULATOR_MODE_LSB, DEMODULATOR_MODE_USB,
                    DEMODULATOR_MODE_AMS, DEMODULATOR_MODE_DSB, DEMODULATOR_MODE_ISB, DEMODULATOR_MODE_DRM})
