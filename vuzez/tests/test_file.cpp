@@ -183,7 +183,12 @@ TEST_F(FileTest, TreeWalksDoNotFollowFolderLinks) {
   // outside\precious.txt, made by the test run where Wine cannot make it.
   std::string base = root;
   if (const char* made = std::getenv("VUZEZ_LINK_TREE")) {
+    // The files are put back on every run: an earlier run's deletion took
+    // them, while the host link (which Wine cannot remove) stays.
     base = made;
+    CreateFolderTree(TmyString((base + "\\tree").c_str()));
+    Touch(base + "\\tree\\own.txt");
+    Touch(base + "\\outside\\precious.txt");
   } else {
     CreateFolderTree(At("outside"));
     Touch(root + "\\outside\\precious.txt");
