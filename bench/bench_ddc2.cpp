@@ -96,10 +96,14 @@ struct Channel {
 
   // The channel thread's share: the copy the intake makes, the feed mixer
   // and both resampling stages; the DDC2 pairs it made.
-  uint32_t Feed(const float* ddc1, uint32_t pairs) {
+  // stages: 1 the copy only, 2 with the mixer, 3 with stage 1, 4 all.
+  uint32_t Feed(const float* ddc1, uint32_t pairs, int stages = 4) {
     std::copy(ddc1, ddc1 + 2 * size_t(pairs), input.begin());
+    if (stages < 2) return pairs;
     dsp::OscillatorMixKernel(&feed, input.data(), int32_t(pairs));
+    if (stages < 3) return pairs;
     const uint32_t n = stage1.Filter(input.data(), static_cast<const float*>(input.data()), pairs);
+    if (stages < 4) return n;
     return stage2.Filter(input.data(), static_cast<const float*>(input.data()), n);
   }
 
@@ -146,7 +150,7 @@ void BM_DDC2Chain(benchmark::State& state) {
   for (auto _ : state)
     for (auto& c : channels) {
       if (feedOnly)
-        benchmark::DoNotOptimize(c->Feed(ddc1.data(), block));
+        benchmark::DoNotOptimize(c->Feed(ddc1.data(), block, int(5 + state.range(3))));
       else
         c->Run(ddc1.data(), block);
     }
@@ -162,6 +166,9 @@ void Shapes(benchmark::internal::Benchmark* b) {
     for (int count : {1, 3})
       for (int taps : {512, 32768}) b->Args({type, count, taps, DEMODULATOR_MODE_AM});
   for (int type : {18, 32}) b->Args({type, 1, 512, -1});
+  // The feed of the widest type stage by stage: -4 the intake copy alone,
+  // -3 with the feed mixer, -2 with resampling stage 1.
+  for (int stages : {-4, -3, -2}) b->Args({32, 1, 512, stages});
   // Each demodulator mode, one channel, the longest channel filter.
   for (int mode : {DEMODULATOR_MODE_CW, DEMODULATOR_MODE_FM, DEMODULATOR_MODE_LSB, DEMODULATOR_MODE_USB,
                    DEMODULATOR_MODE_AMS, DEMODULATOR_MODE_DSB, DEMODULATOR_MODE_ISB, DEMODULATOR_MODE_DRM})

@@ -3,6 +3,7 @@
 // attribute so that one binary holds them all, and the level sets.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 

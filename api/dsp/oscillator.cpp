@@ -111,10 +111,15 @@ void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
   const __m128 flipEven = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
   int32_t n = 0;
   for (; n + 4 <= count; n += 4) {
-    double c[4], s[4];
-    for (int k = 0; k < 4; ++k) r.Step(c[k], s[k]);
-    const __m128 cf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(c)), _mm_cvtpd_ps(_mm_loadu_pd(c + 2)));
-    const __m128 sf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(s)), _mm_cvtpd_ps(_mm_loadu_pd(s + 2)));
+    // Built in registers: scalar stores read back as a vector would stall
+    // on store forwarding once per group, longer than the steps themselves.
+    double c0, c1, c2, c3, s0, s1, s2, s3;
+    r.Step(c0, s0);
+    r.Step(c1, s1);
+    r.Step(c2, s2);
+    r.Step(c3, s3);
+    const __m128 cf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(c1, c0)), _mm_cvtpd_ps(_mm_set_pd(c3, c2)));
+    const __m128 sf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(s1, s0)), _mm_cvtpd_ps(_mm_set_pd(s3, s2)));
     for (int h = 0; h < 2; ++h) {
       // Pairs n+2h and n+2h+1: (I c - Q s, Q c + I s).
       const __m128 cc = h ? _mm_unpackhi_ps(cf, cf) : _mm_unpacklo_ps(cf, cf);
@@ -135,10 +140,13 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
   const __m256 flipEven = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<int64_t>(0x0000000080000000ull)));
   int32_t n = 0;
   for (; n + 4 <= count; n += 4) {
-    double c[4], s[4];  // the stack is not 32-byte aligned on Windows: unaligned loads
-    for (int k = 0; k < 4; ++k) r.Step(c[k], s[k]);
-    const __m128 cf = _mm256_cvtpd_ps(_mm256_loadu_pd(c));
-    const __m128 sf = _mm256_cvtpd_ps(_mm256_loadu_pd(s));
+    double c0, c1, c2, c3, s0, s1, s2, s3;  // in registers, as in the SSE2 form
+    r.Step(c0, s0);
+    r.Step(c1, s1);
+    r.Step(c2, s2);
+    r.Step(c3, s3);
+    const __m128 cf = _mm256_cvtpd_ps(_mm256_set_pd(c3, c2, c1, c0));
+    const __m128 sf = _mm256_cvtpd_ps(_mm256_set_pd(s3, s2, s1, s0));
     const __m256 cc = _mm256_set_m128(_mm_unpackhi_ps(cf, cf), _mm_unpacklo_ps(cf, cf));
     const __m256 ss = _mm256_set_m128(_mm_unpackhi_ps(sf, sf), _mm_unpacklo_ps(sf, sf));
     float* p = iq + 2 * n;

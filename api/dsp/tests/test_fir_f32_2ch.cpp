@@ -32,6 +32,9 @@ const Config kConfigs[] = {
     {"Interp3by2", 48, 3, 2, FIR_BANDPASS},    {"Interp2by3", 40, 2, 3, FIR_LOWPASS},
     {"Interp5by1Taps4", 4, 5, 1, FIR_LOWPASS}, {"Interp4by1Taps160", 160, 4, 1, FIR_LOWPASS},
     {"Interp7by3", 100, 7, 3, FIR_HILBERT},
+    // Decimation longer than the delay line: the inputs between two kept
+    // outputs wrap around it more than once.
+    {"Decim13Taps8", 8, 1, 13, FIR_LOWPASS},
 };
 
 void Configure(TFIR_F32_2CH& f, const Config& c) {
