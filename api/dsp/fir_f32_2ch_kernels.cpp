@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <cstring>
+#include <type_traits>
 
 #include "fir_f32_2ch.h"
 
