@@ -1,6 +1,6 @@
 // Tone oscillator: retuning, the generic, SSE2 and AVX mixing kernels and the
-// 32-bit tone kernels. The recurrence always runs in double, in sample order,
-// so every form walks the same phase.
+// 32-bit tone kernels. The recurrence always runs in double; the generic
+// forms and the tone kernels run it in sample order.
 #include "oscillator.h"
 
 #include <immintrin.h>
@@ -105,30 +105,84 @@ void TOscillator::MixComplex(TOscillator* o, float* iq, int32_t count) {
   r.Store(o);
 }
 
+// The vector kernels cut the recurrence's dependency chain: a single chain
+// waits a multiply and a subtract per pair, so it runs at a fraction of what
+// the vector units could mix. Instead M consecutive pairs are carried as
+// (cos, sin) lanes, started from the stored cosines by the scalar
+// recurrence, and every lane is turned on by M w at each step with one
+// complex multiply. A rotation has no weak angles (a two-term recurrence by
+// M w would lose its precision wherever M w nears a multiple of pi, at
+// offsets like a quarter of the rate), and e^(jMw) comes from the frequency
+// and rate themselves, once per call. The two cosines are handed back at the
+// end, so blocks join as before; the values agree with the scalar walk to
+// within its own rounding.
+namespace {
+
+constexpr int32_t kLaneMinimum = 32;  // below this the lane set-up does not pay
+
+template <int M>
+struct LaneStart {
+  double c[M], s[M];  // cos and sin of the pairs 0 .. M-1 of the call
+  double turnCos, turnSin;  // e^(j M w)
+
+  explicit LaneStart(const TOscillator* o) {
+    double cc[M + 2];  // cc[k + 1] = cos(p + k w), k = -1 .. M
+    const double k = o->Coefficient;
+    cc[0] = o->State2;
+    cc[1] = o->State1;
+    for (int j = 2; j < M + 2; ++j) cc[j] = k * cc[j - 1] - cc[j - 2];
+    for (int j = 0; j < M; ++j) {
+      c[j] = cc[j + 1];
+      s[j] = (cc[j] - cc[j + 2]) * o->SineScale;
+    }
+    const double w = static_cast<double>(o->Frequency) * kTwoPi / static_cast<double>(o->SampleRate);
+    turnCos = std::cos(M * w);
+    turnSin = std::sin(M * w);
+  }
+};
+
+// The cosine before a lane's (c, s): cos(p - w) = c cos w + s sin w.
+inline double PreviousCosine(const TOscillator* o, double c, double s) {
+  return c * (0.5 * o->Coefficient) + s * (0.5 / o->SineScale);
+}
+
+}  // namespace
+
 void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
   if (o->Frequency == 0 || count <= 0) return;
-  Recurrence r(o);
-  const __m128 flipEven = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
   int32_t n = 0;
-  for (; n + 4 <= count; n += 4) {
-    // Built in registers: scalar stores read back as a vector would stall
-    // on store forwarding once per group, longer than the steps themselves.
-    double c0, c1, c2, c3, s0, s1, s2, s3;
-    r.Step(c0, s0);
-    r.Step(c1, s1);
-    r.Step(c2, s2);
-    r.Step(c3, s3);
-    const __m128 cf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(c1, c0)), _mm_cvtpd_ps(_mm_set_pd(c3, c2)));
-    const __m128 sf = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(s1, s0)), _mm_cvtpd_ps(_mm_set_pd(s3, s2)));
-    for (int h = 0; h < 2; ++h) {
-      // Pairs n+2h and n+2h+1: (I c - Q s, Q c + I s).
-      const __m128 cc = h ? _mm_unpackhi_ps(cf, cf) : _mm_unpacklo_ps(cf, cf);
-      const __m128 ss = h ? _mm_unpackhi_ps(sf, sf) : _mm_unpacklo_ps(sf, sf);
-      float* p = iq + 2 * (n + 2 * h);
-      const __m128 v = _mm_loadu_ps(p);
-      const __m128 sw = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-      _mm_storeu_ps(p, _mm_add_ps(_mm_mul_ps(v, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
+  Recurrence r(o);
+  if (count >= kLaneMinimum) {
+    // Four lanes of one pair each, (cos, sin) in a register. Named
+    // variables, not arrays: an array of vectors stays in memory.
+    const LaneStart<4> ls(o);
+    __m128d v0 = _mm_set_pd(ls.s[0], ls.c[0]), v1 = _mm_set_pd(ls.s[1], ls.c[1]);
+    __m128d v2 = _mm_set_pd(ls.s[2], ls.c[2]), v3 = _mm_set_pd(ls.s[3], ls.c[3]);
+    const __m128d tc = _mm_set1_pd(ls.turnCos), ts = _mm_set_pd(ls.turnSin, -ls.turnSin);
+    const __m128 flipEven = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+    // (c0, s0, c1, s1) of two pairs at q: (I c - Q s, Q c + I s).
+    auto mix2 = [flipEven](float* q, __m128d a, __m128d b) __attribute__((always_inline)) {
+      const __m128 cs = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+      const __m128 cc = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(2, 2, 0, 0));
+      const __m128 ss = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(3, 3, 1, 1));
+      const __m128 x = _mm_loadu_ps(q);
+      const __m128 sw = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+      _mm_storeu_ps(q, _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
+    };
+    // (c, s) times e^(j 4w): (c tc - s ts, s tc + c ts).
+    auto turn = [tc, ts](__m128d v) __attribute__((always_inline)) {
+      return _mm_add_pd(_mm_mul_pd(v, tc), _mm_mul_pd(_mm_shuffle_pd(v, v, 1), ts));
+    };
+    for (; n + 4 <= count; n += 4) {
+      mix2(iq + 2 * n, v0, v1);
+      mix2(iq + 2 * n + 4, v2, v3);
+      v0 = turn(v0);
+      v1 = turn(v1);
+      v2 = turn(v2);
+      v3 = turn(v3);
     }
+    r.c = _mm_cvtsd_f64(v0);  // cos and sin of pair n
+    r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(v0, v0)));
   }
   MixTailInFloat(r, iq, n, count);
   r.Store(o);
@@ -136,23 +190,40 @@ void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
 
 __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, float* iq, int32_t count) {
   if (o->Frequency == 0 || count <= 0) return;
-  Recurrence r(o);
-  const __m256 flipEven = _mm256_castsi256_ps(_mm256_set1_epi64x(static_cast<int64_t>(0x0000000080000000ull)));
   int32_t n = 0;
-  for (; n + 4 <= count; n += 4) {
-    double c0, c1, c2, c3, s0, s1, s2, s3;  // in registers, as in the SSE2 form
-    r.Step(c0, s0);
-    r.Step(c1, s1);
-    r.Step(c2, s2);
-    r.Step(c3, s3);
-    const __m128 cf = _mm256_cvtpd_ps(_mm256_set_pd(c3, c2, c1, c0));
-    const __m128 sf = _mm256_cvtpd_ps(_mm256_set_pd(s3, s2, s1, s0));
-    const __m256 cc = _mm256_set_m128(_mm_unpackhi_ps(cf, cf), _mm_unpacklo_ps(cf, cf));
-    const __m256 ss = _mm256_set_m128(_mm_unpackhi_ps(sf, sf), _mm_unpacklo_ps(sf, sf));
-    float* p = iq + 2 * n;
-    const __m256 v = _mm256_loadu_ps(p);
-    const __m256 sw = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
-    _mm256_storeu_ps(p, _mm256_add_ps(_mm256_mul_ps(v, cc), _mm256_xor_ps(_mm256_mul_ps(sw, ss), flipEven)));
+  Recurrence r(o);
+  if (count >= kLaneMinimum) {
+    // Eight pairs per step in four registers of (c, s, c, s) for two pairs,
+    // named rather than an array so that they stay in registers.
+    const LaneStart<8> ls(o);
+    auto lane = [&ls](int j) __attribute__((always_inline, target("avx"))) {
+      return _mm256_set_pd(ls.s[j + 1], ls.c[j + 1], ls.s[j], ls.c[j]);
+    };
+    __m256d v0 = lane(0), v1 = lane(2), v2 = lane(4), v3 = lane(6);
+    const __m256d tc = _mm256_set1_pd(ls.turnCos), ts = _mm256_set1_pd(ls.turnSin);
+    // (c, s) of four pairs at q; addsub gives (I c - Q s, Q c + I s).
+    auto mix4 = [](float* q, __m256d a, __m256d b) __attribute__((always_inline, target("avx"))) {
+      const __m256 cs = _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a));
+      const __m256 cc = _mm256_moveldup_ps(cs), ss = _mm256_movehdup_ps(cs);
+      const __m256 x = _mm256_loadu_ps(q);
+      const __m256 sw = _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
+      _mm256_storeu_ps(q, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
+    };
+    // (c, s) times e^(j 8w): addsub gives (c tc - s ts, s tc + c ts).
+    auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
+      return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), ts));
+    };
+    for (; n + 8 <= count; n += 8) {
+      mix4(iq + 2 * n, v0, v1);
+      mix4(iq + 2 * n + 8, v2, v3);
+      v0 = turn(v0);
+      v1 = turn(v1);
+      v2 = turn(v2);
+      v3 = turn(v3);
+    }
+    const __m128d first = _mm256_castpd256_pd128(v0);  // cos and sin of pair n
+    r.c = _mm_cvtsd_f64(first);
+    r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(first, first)));
   }
   MixTailInFloat(r, iq, n, count);
   r.Store(o);

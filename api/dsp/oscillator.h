@@ -29,7 +29,9 @@ struct TOscillator {
   // Multiplies count interleaved float I/Q pairs in place by e^(jp), moving
   // the block by +Frequency Hz. 0 Hz leaves block and state untouched.
   // Generic: products in double; SSE2 and AVX: cos and sin rounded to float,
-  // products in float. All three run the same double recurrence.
+  // products in float. All three work in double; the vector forms carry
+  // several pairs side by side, turned on by a rotation, which agrees with
+  // the generic sample-order walk to within its rounding.
   static void MixComplex(TOscillator* osc, float* iq, int32_t count);
   static void MixComplexSSE2(TOscillator* osc, float* iq, int32_t count);
   static void MixComplexAVX(TOscillator* osc, float* iq, int32_t count);

@@ -2,6 +2,7 @@
 // the mixing and tone kernels of every level against the generic form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -170,7 +171,9 @@ class OscillatorLevels : public ::testing::TestWithParam<KernelLevel> {
 };
 
 TEST_P(OscillatorLevels, MixMatchesItsFormulaAndTheGenericForm) {
-  for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 257}) {
+  // Short counts take the per-pair path; from 32 pairs on the vector forms
+  // carry their pairs side by side, which may differ in the last bits.
+  for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 32, 33, 39, 40, 257}) {
     TOscillator a = Make(192000, -12345), b = a;
     std::vector<float> x = RandomBlock(count, count), g = x;
     // Two calls, so the state hand-over between blocks is covered too.
@@ -178,15 +181,58 @@ TEST_P(OscillatorLevels, MixMatchesItsFormulaAndTheGenericForm) {
       kernels_.Mix(&a, x.data(), count);
       TOscillator::MixComplex(&b, g.data(), count);
     }
-    EXPECT_EQ(a.State1, b.State1);
-    EXPECT_EQ(a.State2, b.State2);
-    if (GetParam() == KernelLevel::Generic) continue;
+    EXPECT_NEAR(a.State1, b.State1, 1e-13) << count;
+    EXPECT_NEAR(a.State2, b.State2, 1e-13) << count;
+    if (GetParam() == KernelLevel::Generic) {
+      EXPECT_EQ(a.State1, b.State1);
+      EXPECT_EQ(a.State2, b.State2);
+      continue;
+    }
     TOscillator m = Make(192000, -12345);
     std::vector<float> model = RandomBlock(count, count);
     MixFloatModel(&m, model.data(), count);
     MixFloatModel(&m, model.data(), count);
-    EXPECT_EQ(0, std::memcmp(model.data(), x.data(), x.size() * sizeof(float))) << count;
-    for (size_t k = 0; k < x.size(); ++k) ASSERT_NEAR(x[k], g[k], 1e-6) << count << " " << k;
+    if (count < 32) {
+      EXPECT_EQ(0, std::memcmp(model.data(), x.data(), x.size() * sizeof(float))) << count;
+    }
+    for (size_t k = 0; k < x.size(); ++k) {
+      ASSERT_NEAR(x[k], model[k], 4e-7) << count << " " << k;
+      ASSERT_NEAR(x[k], g[k], 1e-6) << count << " " << k;
+    }
+  }
+}
+
+// Long blocks at the widest receiver rate, at offsets where a lane scheme
+// could go wrong: the lane step at or near a multiple of pi (rate/8,
+// rate/4, rate/16), very slow and near-Nyquist rotations. The mixed unit
+// block must stay on the true phasor, and the handed-over state with it.
+TEST_P(OscillatorLevels, LongBlocksStayOnTheTruePhase) {
+  if (GetParam() == KernelLevel::Generic) GTEST_SKIP() << "the reference itself";
+  constexpr uint32_t rate = 40000000;
+  constexpr int count = 1 << 18;
+  for (int32_t f : {-12345, 1, -7, 5000000, -10000000, 2500000, 2500001, 19999999, -19000000}) {
+    TOscillator a = Make(rate, f), b = a;
+    std::vector<float> x(2 * count), g;
+    for (int k = 0; k < count; ++k) x[2 * k] = 1.0f, x[2 * k + 1] = 0.0f;
+    g = x;
+    // Two blocks, the second starting from the lanes' hand-over.
+    kernels_.Mix(&a, x.data(), count / 2 - 3);
+    kernels_.Mix(&a, x.data() + 2 * (count / 2 - 3), count / 2 + 3);
+    TOscillator::MixComplex(&b, g.data(), count);
+    // Both forms against the true phasor; the generic walk itself drifts
+    // at the slowest and the near-Nyquist rotations, where its coefficient
+    // 2 cos w is closest to +-2.
+    double lanes = 0, generic = 0;
+    for (int k = 0; k < count; ++k) {
+      const double ph = 2 * kPi * double(f) * double(k) / rate;
+      lanes = std::max({lanes, std::fabs(x[2 * k] - std::cos(ph)), std::fabs(x[2 * k + 1] - std::sin(ph))});
+      generic = std::max({generic, std::fabs(g[2 * k] - std::cos(ph)), std::fabs(g[2 * k + 1] - std::sin(ph))});
+    }
+    const double end = 2 * kPi * double(f) * double(count) / rate, w = 2 * kPi * double(f) / rate;
+    EXPECT_LT(lanes, 1e-7) << f;  // float rounding of cos, sin and the products
+    EXPECT_LE(lanes, generic + 1e-8) << f;
+    EXPECT_NEAR(a.State1, std::cos(end), 1e-9) << f;
+    EXPECT_NEAR(a.State2, std::cos(end - w), 1e-9) << f;
   }
 }
 
