@@ -1,3 +1,4 @@
+#pragma GCC diagnostic ignored "-Wpsabi"  // the eight-lane helpers are always inlined
 // The demodulator kernel family at its five levels, the kernel table and
 // SineTable48000. Each level is the generic loop compiled for its
 // instruction set; the table's columns say which level's code each entry
@@ -5,44 +6,65 @@
 #include "demodulatorkernels.h"
 
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <cstring>
 
 #include "HalvexAPI.h"
 
 namespace halvex {
 
+namespace {
+// Eight-lane vectors of the FM discriminator's atan2 (each level's target
+// decides how they are carried: two 128-bit halves below AVX).
+typedef float DkF8 __attribute__((vector_size(32)));
+typedef int32_t DkI8 __attribute__((vector_size(32)));
+}  // namespace
+
 #define DK_TARGET __attribute__((unused))
 #define DK_NAME(k) k##_Generic
+#define DK_VECTOR 0
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
+#undef DK_VECTOR
 
 #define DK_TARGET __attribute__((target("sse"), unused))
 #define DK_NAME(k) k##_SSE
+#define DK_VECTOR 1
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
+#undef DK_VECTOR
 
 #define DK_TARGET __attribute__((target("sse3"), unused))
 #define DK_NAME(k) k##_SSE3
+#define DK_VECTOR 1
 #include "demodulator_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
+#undef DK_VECTOR
 
 #define DK_TARGET __attribute__((target("avx"), unused))
 #define DK_NAME(k) k##_AVX
+#define DK_VECTOR 1
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
+#undef DK_VECTOR
 
 #define DK_TARGET __attribute__((target("avx,fma"), unused))
 #define DK_NAME(k) k##_FMA
+#define DK_VECTOR 1
 #include "demodulator_levels.inc"
 #include "syncdetector_levels.inc"
 #undef DK_TARGET
 #undef DK_NAME
+#undef DK_VECTOR
 
 namespace {
 // The columns of the kernel table, level by level.

@@ -5,7 +5,10 @@
 
 #include <string.h>
 
+#include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "HalvexAPI.h"
 #include "ddc2alloc.h"
@@ -156,6 +159,55 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{"SyncOutputBoth", &TDemodulatorKernels::SyncOutputBoth},
                       KernelCase{"SyncOutputSingle", &TDemodulatorKernels::SyncOutputSingle}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The vector levels' own atan2 against the run-time library's on the
+// angles where a reduction goes wrong: the axes, the diagonals, both sides
+// of the turn at tan(pi/8), both sides of the negative real axis (+-pi),
+// zero, extreme ratios, and a NaN. After the pair (1, 0) a pair (x, y)
+// gives atan2(y, x); the pair after it gives atan2(-y, x).
+TEST(DemodulatorKernelTable, DiscriminatorAngleFollowsAtan2AtEveryLevel) {
+  testsig::InitKernels();
+  const float t8 = 0.41421356f;
+  const std::vector<std::pair<float, float>> xy = {
+      {1, 0},      {0, 1},          {-1, 0},          {0, -1},         {1, 1},          {-1, 1},
+      {-1, -1},    {1, -1},         {1, t8},          {1, t8 * 1.0001f}, {t8, 1},       {-1, 1e-30f},
+      {-1, -1e-30f}, {-0.5f, 1e-7f}, {-0.5f, -1e-7f}, {1e-6f, 1},      {1, 1e-6f},      {-3, 0.2f},
+      {0.25f, -0.75f}, {0, 0},      {-0.3f, -0.4f},   {5, -12},        {1e-20f, -1e-20f}, {0.7f, 0.2f}};
+  std::vector<float> block;
+  for (auto [x, y] : xy) block.insert(block.end(), {1.0f, 0.0f, x, y});
+  block.insert(block.end(), {1.0f, 0.0f, std::nanf(""), 0.0f});
+  while (block.size() % 16) block.insert(block.end(), {0.6f, 0.8f});  // whole groups of eight
+  const uint32_t n = uint32_t(block.size() / 2);
+  const uint32_t features = dsp::GetCpuFeatures();
+  TDDC2Link link;
+  link.BlockLength = n;
+  auto run = [&](dsp::KernelLevel level) {
+    TDemodulator d;
+    std::vector<float> b = block, work(2 * size_t(n));
+    d.BlockLength = n;
+    d.WorkBuffer = work.data();
+    d.FmA = 0.5f, d.FmB = 0.5f, d.FmPrevI = 1.0f, d.FmPrevQ = 0.0f;
+    (DemodulatorKernelsAt(level).DiscriminateFM)(&d, b.data());
+    d.WorkBuffer = nullptr;
+    work.resize(n);
+    return work;
+  };
+  const std::vector<float> ref = run(dsp::KernelLevel::Generic);
+  for (dsp::KernelLevel level : {dsp::KernelLevel::SSE, dsp::KernelLevel::SSE3, dsp::KernelLevel::AVX,
+                                 dsp::KernelLevel::AVX_FMA}) {
+    if (!dsp::LevelAvailable(features, level)) continue;
+    const std::vector<float> got = run(level);
+    for (uint32_t k = 0; k < n; ++k) {
+      SCOPED_TRACE(std::string(dsp::KernelLevelName(level)) + " pair " + std::to_string(k));
+      if (std::isnan(ref[k])) {
+        EXPECT_TRUE(std::isnan(got[k]));
+      } else {
+        EXPECT_NEAR(got[k], ref[k], 3e-7f);
+        EXPECT_EQ(std::signbit(got[k]), std::signbit(ref[k])) << got[k] << " " << ref[k];
+      }
+    }
+  }
+}
 
 TEST(DemodulatorKernelTable, SineTableHoldsOneTurnAt48000) {
   testsig::InitKernels();
