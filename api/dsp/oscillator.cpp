@@ -213,6 +213,33 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
       return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), ts));
     };
+#if defined(__x86_64__)
+    // Away from the angles where it loses precision, the two-term recurrence
+    // by 8w does the turn in half the operations: x' = 2 cos(8w) x - x'',
+    // with x'' the lane one step back. Its rounding error grows with the
+    // steps over |sin 8w|; the bound keeps it under 1e-9 for the whole
+    // call. It needs eight more registers, which only x86-64 has.
+    if (std::fabs(ls.turnSin) >= static_cast<double>(count) * 0x1p-26) {
+      auto unturn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
+        return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), -ts));
+      };
+      __m256d p0 = unturn(v0), p1 = unturn(v1), p2 = unturn(v2), p3 = unturn(v3);
+      const __m256d step = _mm256_set1_pd(2.0 * ls.turnCos);
+      auto advance = [step](__m256d& v, __m256d& p) __attribute__((always_inline, target("avx"))) {
+        const __m256d next = _mm256_sub_pd(_mm256_mul_pd(step, v), p);
+        p = v;
+        v = next;
+      };
+      for (; n + 8 <= count; n += 8) {
+        mix4(iq + 2 * n, v0, v1);
+        mix4(iq + 2 * n + 8, v2, v3);
+        advance(v0, p0);
+        advance(v1, p1);
+        advance(v2, p2);
+        advance(v3, p3);
+      }
+    }
+#endif
     for (; n + 8 <= count; n += 8) {
       mix4(iq + 2 * n, v0, v1);
       mix4(iq + 2 * n + 8, v2, v3);
