@@ -49,6 +49,29 @@ struct NullSink : TChainSink, TAudioSink {
   void OnAudio(uint32_t, const float*, uint32_t) override {}
 };
 
+// The device's phasor table at the 80000-pair DDC2 rate.
+std::vector<float> Phasors() {
+  std::vector<float> p(2 * 80000);
+  for (uint32_t i = 0; i < 80000; ++i) {
+    p[2 * i] = float(cos(2 * M_PI * i / 80000));
+    p[2 * i + 1] = float(-sin(2 * M_PI * i / 80000));
+  }
+  return p;
+}
+
+// A carrier at hz over a little noise, as interleaved float pairs.
+std::vector<float> Signal(uint32_t pairs, uint32_t rate, double hz) {
+  std::vector<float> x(2 * size_t(pairs));
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  for (uint32_t k = 0; k < pairs; ++k) {
+    const double ph = 2 * M_PI * hz * k / rate;
+    x[2 * k] = float(0.1 * cos(ph)) + noise(rng);
+    x[2 * k + 1] = float(0.1 * sin(ph)) + noise(rng);
+  }
+  return x;
+}
+
 // One channel as the channel thread and processing thread run it.
 struct Channel {
   dsp::TOscillator feed;
@@ -109,7 +132,12 @@ struct Channel {
 
   void Run(const float* ddc1, uint32_t pairs) {
     const uint32_t n = Feed(ddc1, pairs);
-    pending.insert(pending.end(), input.begin(), input.begin() + 2 * size_t(n));
+    Chain(input.data(), n);
+  }
+
+  // The processing thread's share: DDC2 pairs cut into blocks for the chain.
+  void Chain(const float* ddc2, uint32_t n) {
+    pending.insert(pending.end(), ddc2, ddc2 + 2 * size_t(n));
     size_t used = 0;
     while (pending.size() - used >= 2 * kDDC2Block) {
       chain.ProcessBlock(pending.data() + used, kDDC2Block);
@@ -130,19 +158,8 @@ void BM_DDC2Chain(benchmark::State& state) {
   const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
   // About 10 ms of DDC1 per iteration, a whole number of 1024-pair blocks.
   const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
-  std::vector<float> phasors(2 * 80000);
-  for (uint32_t i = 0; i < 80000; ++i) {
-    phasors[2 * i] = float(cos(2 * M_PI * i / 80000));
-    phasors[2 * i + 1] = float(-sin(2 * M_PI * i / 80000));
-  }
-  std::vector<float> ddc1(2 * size_t(block));
-  std::mt19937 rng(3);
-  std::normal_distribution<float> noise(0.0f, 0.01f);
-  for (uint32_t k = 0; k < block; ++k) {
-    const double ph = 2 * M_PI * 12345.0 * k / rate;
-    ddc1[2 * k] = float(0.1 * cos(ph)) + noise(rng);
-    ddc1[2 * k + 1] = float(0.1 * sin(ph)) + noise(rng);
-  }
+  const std::vector<float> phasors = Phasors();
+  const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
   std::vector<std::unique_ptr<Channel>> channels;
   for (uint32_t c = 0; c < count; ++c)
     channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
@@ -159,6 +176,34 @@ void BM_DDC2Chain(benchmark::State& state) {
   state.SetLabel(std::string(dsp::KernelLevelName(dsp::SelectKernelLevel(dsp::GetCpuFeatures(),
                                                                           dsp::kLadderDemodulator))));
 }
+
+// A live receiver at a DDC1 type of 19 or above: channel 0 takes its DDC2
+// from the receiver's second stream, so only channels 1 and 2 resample in
+// software (three channels all resampling a wide type happen in DDC1
+// playback of 32-bit files). Args: DDC1 type, channel filter taps, mode.
+void BM_DDC2LiveWideType(benchmark::State& state) {
+  InitOnce();
+  const uint32_t type = uint32_t(state.range(0)), taps = uint32_t(state.range(1)), mode = uint32_t(state.range(2));
+  const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
+  const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
+  const std::vector<float> phasors = Phasors();
+  const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
+  std::vector<std::unique_ptr<Channel>> channels;
+  for (uint32_t c = 0; c < 3; ++c)
+    channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
+  // Channel 0's DDC2 as the receiver would deliver it with each DDC1 block.
+  const uint32_t ddc2Pairs = uint32_t(uint64_t(block) * 80000 / rate);
+  const std::vector<float> ddc2 = Signal(ddc2Pairs, 80000, 700.0);
+  for (auto _ : state) {
+    channels[0]->Chain(ddc2.data(), ddc2Pairs);
+    channels[1]->Run(ddc1.data(), block);
+    channels[2]->Run(ddc1.data(), block);
+  }
+  state.counters["rtf"] =
+      benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DDC2LiveWideType)->Args({32, 512, DEMODULATOR_MODE_AM})->ArgNames({"type", "taps", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 void Shapes(benchmark::internal::Benchmark* b) {
   // The widest type every channel resamples (18) and the widest type (32).
