@@ -4,7 +4,8 @@
 // filter, level, both notches, AGC, demodulator, 48 kHz audio stage).
 // Counter rtf: seconds of signal processed per second of CPU, for all the
 // channels of the run together (so 3 channels at rtf 4 means each channel
-// costs a twelfth of a core).
+// costs a twelfth of a core). Each iteration is one DDC1 block of the length
+// the program uses, 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -48,6 +49,13 @@ struct NullSink : TChainSink, TAudioSink {
   void OnPreprocessedDDC2(const float*, uint32_t, float, float) override {}
   void OnAudio(uint32_t, const float*, uint32_t) override {}
 };
+
+// The DDC1 block length the program asks for, 20 ms of signal, as the device
+// rounds it: up to a multiple of 1024 pairs above 4 MHz of bandwidth, else 64.
+uint32_t ProgramBlockLength(uint32_t type) {
+  const uint32_t step = HalvexDDCTypeTable[type].Bandwidth > 4000000 ? 1024 : 64;
+  return (HalvexDDCTypeTable[type].SampleRate / 50 + step - 1) / step * step;
+}
 
 // The device's phasor table at the 80000-pair DDC2 rate.
 std::vector<float> Phasors() {
@@ -156,8 +164,7 @@ void BM_DDC2Chain(benchmark::State& state) {
   const uint32_t taps = uint32_t(state.range(2));
   const uint32_t mode = state.range(3) < 0 ? uint32_t(DEMODULATOR_MODE_AM) : uint32_t(state.range(3));
   const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
-  // About 10 ms of DDC1 per iteration, a whole number of 1024-pair blocks.
-  const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
+  const uint32_t block = ProgramBlockLength(type);
   const std::vector<float> phasors = Phasors();
   const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
   std::vector<std::unique_ptr<Channel>> channels;
@@ -185,7 +192,7 @@ void BM_DDC2LiveWideType(benchmark::State& state) {
   InitOnce();
   const uint32_t type = uint32_t(state.range(0)), taps = uint32_t(state.range(1)), mode = uint32_t(state.range(2));
   const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
-  const uint32_t block = std::max(1024u, rate / 100 / 1024 * 1024);
+  const uint32_t block = ProgramBlockLength(type);
   const std::vector<float> phasors = Phasors();
   const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
   std::vector<std::unique_ptr<Channel>> channels;
