@@ -1,4 +1,3 @@
-#pragma GCC diagnostic ignored "-Wpsabi"  // the eight-lane helpers are always inlined
 // The demodulator kernel family at its five levels, the kernel table and
 // SineTable48000. Each level is the generic loop compiled for its
 // instruction set; the table's columns say which level's code each entry
@@ -6,12 +5,15 @@
 #include "demodulatorkernels.h"
 
 #include <math.h>
-#include <stdint.h>
-#include <string.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "HalvexAPI.h"
+
+// The eight-lane helpers below are always inlined, so the vector ABI
+// note GCC gives for them at the levels below AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace halvex {
 
