@@ -18,6 +18,12 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// w, the phase step per sample; Retune and the vector kernels' lane turn
+// must take it alike.
+inline double StepAngle(const TOscillator* o) {
+  return static_cast<double>(o->Frequency) * kTwoPi / static_cast<double>(o->SampleRate);
+}
+
 // Truncation toward zero that stays defined outside the 32-bit range: the
 // product of a full-scale tone (amplitude 1.0) reaches +2^31, which clamps to
 // the largest value instead of flipping sign. NaN gives INT32_MIN, as the
@@ -80,7 +86,7 @@ double TOscillator::Phase() const {
 
 void TOscillator::Retune(bool resetPhase) {
   const double phi = resetPhase ? 0.0 : Phase();
-  const double w = static_cast<double>(Frequency) * kTwoPi / static_cast<double>(SampleRate);
+  const double w = StepAngle(this);
   Coefficient = 2.0 * std::cos(w);
   State1 = std::cos(phi);
   State2 = std::cos(phi - w);
@@ -135,7 +141,7 @@ struct LaneStart {
       c[j] = cc[j + 1];
       s[j] = (cc[j] - cc[j + 2]) * o->SineScale;
     }
-    const double w = static_cast<double>(o->Frequency) * kTwoPi / static_cast<double>(o->SampleRate);
+    const double w = StepAngle(o);
     turnCos = std::cos(M * w);
     turnSin = std::sin(M * w);
   }
