@@ -8,6 +8,7 @@
 // the program uses, 20 ms.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <math.h>
 
 #include <memory>
@@ -85,7 +86,9 @@ struct Channel {
   dsp::TOscillator feed;
   dsp::TFIR_F32_2CH stage1, stage2;
   TDDC2Chain chain;
-  std::vector<float> input, pending;
+  // The channel's input block, page-aligned as the device allocates it.
+  std::unique_ptr<float, decltype(&_aligned_free)> input{nullptr, &_aligned_free};
+  std::vector<float> pending;
   NullSink sink;
 
   Channel(uint32_t ddc1Type, uint32_t taps, uint32_t mode, const float* phasors, uint32_t ddc1Block) {
@@ -122,26 +125,24 @@ struct Channel {
     chain.SetAGCOn(1);
     chain.SetMode(mode);
     chain.StartAudio(1024);
-    input.resize(2 * size_t(ddc1Block));
+    input.reset(static_cast<float*>(_aligned_malloc(8 * size_t(ddc1Block), 4096)));
   }
 
-  // The channel thread's share: the copy the intake makes, the feed mixer
-  // and both resampling stages; the DDC2 pairs it made.
-  // stages: 1 the copy only, 2 with the mixer, 3 with stage 1, 4 all.
-  uint32_t Feed(const float* ddc1, uint32_t pairs, int stages = 4) {
-    std::copy(ddc1, ddc1 + 2 * size_t(pairs), input.begin());
-    if (stages < 2) return pairs;
-    dsp::OscillatorMixKernel(&feed, input.data(), int32_t(pairs));
-    if (stages < 3) return pairs;
-    const uint32_t n = stage1.Filter(input.data(), static_cast<const float*>(input.data()), pairs);
-    if (stages < 4) return n;
-    return stage2.Filter(input.data(), static_cast<const float*>(input.data()), n);
+  // The intake's share: the DDC1 block into the channel's input block,
+  // through the feed mixer.
+  void Intake(const float* ddc1, uint32_t pairs) {
+    dsp::OscillatorMixToKernel(&feed, input.get(), ddc1, int32_t(pairs));
   }
 
-  void Run(const float* ddc1, uint32_t pairs) {
-    const uint32_t n = Feed(ddc1, pairs);
-    Chain(input.data(), n);
+  // The channel thread's share: both resampling stages in place; the DDC2
+  // pairs made. stages: 1 stage 1 only, 2 both.
+  uint32_t Resample(uint32_t pairs, int stages = 2) {
+    const uint32_t n = stage1.Filter(input.get(), static_cast<const float*>(input.get()), pairs);
+    if (stages < 2) return n;
+    return stage2.Filter(input.get(), static_cast<const float*>(input.get()), n);
   }
+
+  void Run(uint32_t pairs) { Chain(input.get(), Resample(pairs)); }
 
   // The processing thread's share: DDC2 pairs cut into blocks for the chain.
   void Chain(const float* ddc2, uint32_t n) {
@@ -157,7 +158,8 @@ struct Channel {
 
 // Args: DDC1 type, channels, channel filter taps, demodulator mode; a
 // negative mode runs only the feed (mixer and resampling stages), which
-// shows how much of a wide type's cost lies before the chain.
+// shows how much of a wide type's cost lies before the chain. The intake
+// serves every channel first, as the device does, then each channel runs.
 void BM_DDC2Chain(benchmark::State& state) {
   InitOnce();
   const uint32_t type = uint32_t(state.range(0)), count = uint32_t(state.range(1));
@@ -171,13 +173,15 @@ void BM_DDC2Chain(benchmark::State& state) {
   for (uint32_t c = 0; c < count; ++c)
     channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
   const bool feedOnly = state.range(3) < 0;
-  for (auto _ : state)
+  for (auto _ : state) {
+    for (auto& c : channels) c->Intake(ddc1.data(), block);
     for (auto& c : channels) {
-      if (feedOnly)
-        benchmark::DoNotOptimize(c->Feed(ddc1.data(), block, int(5 + state.range(3))));
-      else
-        c->Run(ddc1.data(), block);
+      if (!feedOnly)
+        c->Run(block);
+      else if (state.range(3) > -3)
+        benchmark::DoNotOptimize(c->Resample(block, int(3 + state.range(3))));
     }
+  }
   state.counters["rtf"] =
       benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::string(dsp::KernelLevelName(dsp::SelectKernelLevel(dsp::GetCpuFeatures(),
@@ -202,9 +206,11 @@ void BM_DDC2LiveWideType(benchmark::State& state) {
   const uint32_t ddc2Pairs = uint32_t(uint64_t(block) * 80000 / rate);
   const std::vector<float> ddc2 = Signal(ddc2Pairs, 80000, 700.0);
   for (auto _ : state) {
+    channels[1]->Intake(ddc1.data(), block);
+    channels[2]->Intake(ddc1.data(), block);
     channels[0]->Chain(ddc2.data(), ddc2Pairs);
-    channels[1]->Run(ddc1.data(), block);
-    channels[2]->Run(ddc1.data(), block);
+    channels[1]->Run(block);
+    channels[2]->Run(block);
   }
   state.counters["rtf"] =
       benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -218,9 +224,9 @@ void Shapes(benchmark::internal::Benchmark* b) {
     for (int count : {1, 3})
       for (int taps : {512, 32768}) b->Args({type, count, taps, DEMODULATOR_MODE_AM});
   for (int type : {18, 32}) b->Args({type, 1, 512, -1});
-  // The feed of the widest type stage by stage: -4 the intake copy alone,
-  // -3 with the feed mixer, -2 with resampling stage 1.
-  for (int stages : {-4, -3, -2}) b->Args({32, 1, 512, stages});
+  // The feed of the widest type stage by stage: -3 the intake's mixing copy
+  // alone, -2 with resampling stage 1.
+  for (int stages : {-3, -2}) b->Args({32, 1, 512, stages});
   // Each demodulator mode, one channel, the longest channel filter.
   for (int mode : {DEMODULATOR_MODE_CW, DEMODULATOR_MODE_FM, DEMODULATOR_MODE_LSB, DEMODULATOR_MODE_USB,
                    DEMODULATOR_MODE_AMS, DEMODULATOR_MODE_DSB, DEMODULATOR_MODE_ISB, DEMODULATOR_MODE_DRM})

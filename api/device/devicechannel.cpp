@@ -28,8 +28,8 @@ void ProcessingThreadEntry(void* arg) {
   }
 }
 
-// Channel thread (feed mode 1): mixes and resamples each DDC1 block, then
-// cuts it into DDC2 blocks.
+// Channel thread (feed mode 1): resamples each DDC1 block, which the intake
+// mixed with the feed mixer as it copied it, then cuts it into DDC2 blocks.
 void ChannelThreadEntry(void* arg) {
   auto* c = static_cast<TDDC2Channel*>(arg);
   TDevice* device = c->Device;
@@ -37,9 +37,6 @@ void ChannelThreadEntry(void* arg) {
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     auto* d = static_cast<TBlockDescriptor*>(c->FullInput.Pop());
     if (!d) continue;
-    EnterCriticalSection(&c->FeedMixerLock);
-    dsp::OscillatorMixKernel(&c->FeedMixer, d->Data, int32_t(d->Count));
-    LeaveCriticalSection(&c->FeedMixerLock);
     uint32_t count = d->Count;
     if (device->ResampleStage1Active()) {
       count = c->Stage1.Filter(d->Data, static_cast<const float*>(d->Data), count);

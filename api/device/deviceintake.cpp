@@ -1,5 +1,6 @@
 // The DDC1 intake: converts each DDC1 block once, fans it out to the
-// channels fed from DDC1, then hands the untouched block to the host.
+// channels fed from DDC1 (each through its own feed mixer), then hands the
+// untouched block to the host.
 #include <algorithm>
 #include <string.h>
 
@@ -37,7 +38,13 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
           ++c->DroppedBlocks;
           continue;
         }
-        memcpy(d->Data, ddc1Float_, static_cast<size_t>(ddc1BlockLength_) * 8);
+        // The feed mixer runs as the block is copied: a separate pass over
+        // the channel's copy would take each wide block (6.4 MB at 40 MHz)
+        // through memory once more, and with three channels that traffic,
+        // not the arithmetic, is what the intake and channel threads wait on.
+        EnterCriticalSection(&c->FeedMixerLock);
+        dsp::OscillatorMixToKernel(&c->FeedMixer, d->Data, ddc1Float_, static_cast<int32_t>(n));
+        LeaveCriticalSection(&c->FeedMixerLock);
         d->Count = n;
         c->FullInput.Push(d);
       }

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "cpufeatures.h"
 
@@ -13,6 +14,7 @@ namespace halvex::dsp {
 
 OscillatorMixFn OscillatorMixKernel = &TOscillator::MixComplex;
 OscillatorToneFn OscillatorToneKernel = &TOscillator::AddToneInt32;
+OscillatorMixToFn OscillatorMixToKernel = &TOscillator::MixComplexTo;
 
 namespace {
 
@@ -62,15 +64,20 @@ struct Recurrence {
 
 // The pairs n .. count-1 of the vector kernels: cos and sin rounded to
 // float, the products formed in float.
-inline void MixTailInFloat(Recurrence& r, float* iq, int32_t n, int32_t count) {
+inline void MixTailInFloat(Recurrence& r, float* out, const float* in, int32_t n, int32_t count) {
   for (; n < count; ++n) {
     double c, s;
     r.Step(c, s);
     const float cf = static_cast<float>(c), sf = static_cast<float>(s);
-    const float i = iq[2 * n], q = iq[2 * n + 1];
-    iq[2 * n] = i * cf - q * sf;
-    iq[2 * n + 1] = i * sf + q * cf;
+    const float i = in[2 * n], q = in[2 * n + 1];
+    out[2 * n] = i * cf - q * sf;
+    out[2 * n + 1] = i * sf + q * cf;
   }
+}
+
+// 0 Hz leaves the pairs as they are: a mix into another buffer is a copy.
+inline void CopyUnmixed(float* out, const float* in, int32_t count) {
+  if (out != in && count > 0) std::memcpy(out, in, static_cast<size_t>(count) * 2 * sizeof(float));
 }
 
 }  // namespace
@@ -98,15 +105,19 @@ void TOscillator::Retune(bool resetPhase) {
   }
 }
 
-void TOscillator::MixComplex(TOscillator* o, float* iq, int32_t count) {
-  if (o->Frequency == 0 || count <= 0) return;
+void TOscillator::MixComplex(TOscillator* o, float* iq, int32_t count) { MixComplexTo(o, iq, iq, count); }
+void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) { MixComplexSSE2To(o, iq, iq, count); }
+void TOscillator::MixComplexAVX(TOscillator* o, float* iq, int32_t count) { MixComplexAVXTo(o, iq, iq, count); }
+
+void TOscillator::MixComplexTo(TOscillator* o, float* out, const float* in, int32_t count) {
+  if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   Recurrence r(o);
   for (int32_t n = 0; n < count; ++n) {
     double c, s;
     r.Step(c, s);
-    const double i = iq[2 * n], q = iq[2 * n + 1];
-    iq[2 * n] = static_cast<float>(i * c - q * s);
-    iq[2 * n + 1] = static_cast<float>(i * s + q * c);
+    const double i = in[2 * n], q = in[2 * n + 1];
+    out[2 * n] = static_cast<float>(i * c - q * s);
+    out[2 * n + 1] = static_cast<float>(i * s + q * c);
   }
   r.Store(o);
 }
@@ -154,8 +165,8 @@ inline double PreviousCosine(const TOscillator* o, double c, double s) {
 
 }  // namespace
 
-void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
-  if (o->Frequency == 0 || count <= 0) return;
+void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, int32_t count) {
+  if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   int32_t n = 0;
   Recurrence r(o);
   if (count >= kLaneMinimum) {
@@ -167,21 +178,21 @@ void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
     const __m128d tc = _mm_set1_pd(ls.turnCos), ts = _mm_set_pd(ls.turnSin, -ls.turnSin);
     const __m128 flipEven = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
     // (c0, s0, c1, s1) of two pairs at q: (I c - Q s, Q c + I s).
-    auto mix2 = [flipEven](float* q, __m128d a, __m128d b) __attribute__((always_inline)) {
+    auto mix2 = [flipEven](float* to, const float* q, __m128d a, __m128d b) __attribute__((always_inline)) {
       const __m128 cs = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
       const __m128 cc = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(2, 2, 0, 0));
       const __m128 ss = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(3, 3, 1, 1));
       const __m128 x = _mm_loadu_ps(q);
       const __m128 sw = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-      _mm_storeu_ps(q, _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
+      _mm_storeu_ps(to, _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
     };
     // (c, s) times e^(j 4w): (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m128d v) __attribute__((always_inline)) {
       return _mm_add_pd(_mm_mul_pd(v, tc), _mm_mul_pd(_mm_shuffle_pd(v, v, 1), ts));
     };
     for (; n + 4 <= count; n += 4) {
-      mix2(iq + 2 * n, v0, v1);
-      mix2(iq + 2 * n + 4, v2, v3);
+      mix2(out + 2 * n, in + 2 * n, v0, v1);
+      mix2(out + 2 * n + 4, in + 2 * n + 4, v2, v3);
       v0 = turn(v0);
       v1 = turn(v1);
       v2 = turn(v2);
@@ -190,12 +201,13 @@ void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) {
     r.c = _mm_cvtsd_f64(v0);  // cos and sin of pair n
     r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(v0, v0)));
   }
-  MixTailInFloat(r, iq, n, count);
+  MixTailInFloat(r, out, in, n, count);
   r.Store(o);
 }
 
-__attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, float* iq, int32_t count) {
-  if (o->Frequency == 0 || count <= 0) return;
+__attribute__((target("avx"))) void TOscillator::MixComplexAVXTo(TOscillator* o, float* out, const float* in,
+                                                                int32_t count) {
+  if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   int32_t n = 0;
   Recurrence r(o);
   if (count >= kLaneMinimum) {
@@ -208,12 +220,12 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
     __m256d v0 = lane(0), v1 = lane(2), v2 = lane(4), v3 = lane(6);
     const __m256d tc = _mm256_set1_pd(ls.turnCos), ts = _mm256_set1_pd(ls.turnSin);
     // (c, s) of four pairs at q; addsub gives (I c - Q s, Q c + I s).
-    auto mix4 = [](float* q, __m256d a, __m256d b) __attribute__((always_inline, target("avx"))) {
+    auto mix4 = [](float* to, const float* q, __m256d a, __m256d b) __attribute__((always_inline, target("avx"))) {
       const __m256 cs = _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a));
       const __m256 cc = _mm256_moveldup_ps(cs), ss = _mm256_movehdup_ps(cs);
       const __m256 x = _mm256_loadu_ps(q);
       const __m256 sw = _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
-      _mm256_storeu_ps(q, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
+      _mm256_storeu_ps(to, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
     };
     // (c, s) times e^(j 8w): addsub gives (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
@@ -237,8 +249,8 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
         v = next;
       };
       for (; n + 8 <= count; n += 8) {
-        mix4(iq + 2 * n, v0, v1);
-        mix4(iq + 2 * n + 8, v2, v3);
+        mix4(out + 2 * n, in + 2 * n, v0, v1);
+        mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
         advance(v0, p0);
         advance(v1, p1);
         advance(v2, p2);
@@ -247,8 +259,8 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
     }
 #endif
     for (; n + 8 <= count; n += 8) {
-      mix4(iq + 2 * n, v0, v1);
-      mix4(iq + 2 * n + 8, v2, v3);
+      mix4(out + 2 * n, in + 2 * n, v0, v1);
+      mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
       v0 = turn(v0);
       v1 = turn(v1);
       v2 = turn(v2);
@@ -258,7 +270,7 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVX(TOscillator* o, f
     r.c = _mm_cvtsd_f64(first);
     r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(first, first)));
   }
-  MixTailInFloat(r, iq, n, count);
+  MixTailInFloat(r, out, in, n, count);
   r.Store(o);
 }
 
@@ -322,9 +334,9 @@ __attribute__((target("avx"))) void TOscillator::AddToneInt32AVX(TOscillator* o,
 
 OscillatorKernels OscillatorKernelsForWord(uint32_t features) {
   switch (SelectKernelLevel(features, kLadderOscillator)) {
-    case KernelLevel::AVX: return {&TOscillator::MixComplexAVX, &TOscillator::AddToneInt32AVX};
-    case KernelLevel::SSE2: return {&TOscillator::MixComplexSSE2, &TOscillator::AddToneInt32};
-    default: return {&TOscillator::MixComplex, &TOscillator::AddToneInt32};
+    case KernelLevel::AVX: return {&TOscillator::MixComplexAVX, &TOscillator::AddToneInt32AVX, &TOscillator::MixComplexAVXTo};
+    case KernelLevel::SSE2: return {&TOscillator::MixComplexSSE2, &TOscillator::AddToneInt32, &TOscillator::MixComplexSSE2To};
+    default: return {&TOscillator::MixComplex, &TOscillator::AddToneInt32, &TOscillator::MixComplexTo};
   }
 }
 
@@ -332,6 +344,7 @@ void InitOscillatorKernels(uint32_t features) {
   const OscillatorKernels k = OscillatorKernelsForWord(features);
   OscillatorMixKernel = k.Mix;
   OscillatorToneKernel = k.Tone;
+  OscillatorMixToKernel = k.MixTo;
 }
 
 }  // namespace halvex::dsp

@@ -36,6 +36,14 @@ struct TOscillator {
   static void MixComplexSSE2(TOscillator* osc, float* iq, int32_t count);
   static void MixComplexAVX(TOscillator* osc, float* iq, int32_t count);
 
+  // The same mix from count pairs at in into out, which is either in itself
+  // or a buffer that does not overlap it; at 0 Hz the pairs are copied. The
+  // results are those of the in-place form bit for bit, so a block mixed
+  // while it is copied continues a stream mixed in place.
+  static void MixComplexTo(TOscillator* osc, float* out, const float* in, int32_t count);
+  static void MixComplexSSE2To(TOscillator* osc, float* out, const float* in, int32_t count);
+  static void MixComplexAVXTo(TOscillator* osc, float* out, const float* in, int32_t count);
+
   // Adds amplitude x 2^31 x e^(-jp) (a tone at -Frequency Hz) to count
   // interleaved 32-bit I/Q pairs; the integer additions wrap. 0 Hz adds the
   // truncated amplitude to every I value and leaves the state alone.
@@ -45,21 +53,25 @@ struct TOscillator {
 
 using OscillatorMixFn = void (*)(TOscillator* osc, float* iq, int32_t count);
 using OscillatorToneFn = void (*)(TOscillator* osc, int32_t* iq, int32_t count, float amplitude);
+using OscillatorMixToFn = void (*)(TOscillator* osc, float* out, const float* in, int32_t count);
 
 // The kernels every caller goes through; set once at library load by
 // InitOscillatorKernels (the generic forms until then).
 extern OscillatorMixFn OscillatorMixKernel;
 extern OscillatorToneFn OscillatorToneKernel;
+extern OscillatorMixToFn OscillatorMixToKernel;
 
 // The pair of kernels of a variant level of kLadderOscillator: AVX (both),
 // SSE2 (mixing only; the tone kernel stays generic), Generic.
 struct OscillatorKernels {
   OscillatorMixFn Mix;
   OscillatorToneFn Tone;
+  OscillatorMixToFn MixTo;  // the mixing kernel of the same level, out of place
 };
 OscillatorKernels OscillatorKernelsForWord(uint32_t features);
 
-// Sets OscillatorMixKernel and OscillatorToneKernel for the feature word.
+// Sets OscillatorMixKernel, OscillatorToneKernel and OscillatorMixToKernel
+// for the feature word.
 void InitOscillatorKernels(uint32_t features);
 
 }  // namespace halvex::dsp

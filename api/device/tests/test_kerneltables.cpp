@@ -67,7 +67,8 @@ TEST_P(KernelTables, EveryEntryOfEveryTableIsFilled) {
       {"FFTKernelsF32", Entries(dsp::FFTKernelsF32)},
       {"FFTKernelsF64", Entries(dsp::FFTKernelsF64)},
       {"Oscillator", {reinterpret_cast<uintptr_t>(dsp::OscillatorMixKernel),
-                      reinterpret_cast<uintptr_t>(dsp::OscillatorToneKernel)}},
+                      reinterpret_cast<uintptr_t>(dsp::OscillatorToneKernel),
+                      reinterpret_cast<uintptr_t>(dsp::OscillatorMixToKernel)}},
       {"DeviceKernels", Entries(DeviceKernels)},
       {"DemodulatorKernelTable", Entries(DemodulatorKernelTable)},
   };
@@ -76,6 +77,9 @@ TEST_P(KernelTables, EveryEntryOfEveryTableIsFilled) {
   for (const Table& t : tables)
     for (size_t i = 0; i < t.Entries.size(); ++i)
       EXPECT_NE(t.Entries[i], 0u) << t.Name << " entry " << i << " at " << dsp::KernelLevelName(level);
+  // The intake's mixing copy runs at the level of the in-place mixers.
+  EXPECT_EQ(dsp::OscillatorMixToKernel, dsp::OscillatorKernelsForWord(word).MixTo);
+  EXPECT_EQ(dsp::OscillatorMixKernel, dsp::OscillatorKernelsForWord(word).Mix);
   // The AGC's ladder: the VEX-encoded loop from AVX up, else the generic one.
   EXPECT_EQ(DeviceKernels.RunAGC, level >= KernelLevel::AVX ? RunAGC_AVX : RunAGC_Generic);
 }

@@ -202,6 +202,27 @@ TEST_P(OscillatorLevels, MixMatchesItsFormulaAndTheGenericForm) {
   }
 }
 
+// The intake mixes while it copies; its blocks must be the in-place mix bit
+// for bit, state included, and leave the source alone. 0 Hz is a copy.
+TEST_P(OscillatorLevels, MixIntoAnotherBufferIsTheInPlaceMix) {
+  for (int32_t f : {-12345, 0, 9999999}) {
+    for (int count : {0, 1, 7, 31, 32, 33, 100, 4099}) {
+      TOscillator a = Make(40000000, f), b = a;
+      const std::vector<float> src = RandomBlock(count + 1, count);
+      std::vector<float> out(src.size(), -9.0f), in;
+      for (int rep = 0; rep < 2; ++rep) {  // the hand-over between calls too
+        in = src;
+        kernels_.MixTo(&a, out.data(), src.data(), count);
+        kernels_.Mix(&b, in.data(), count);
+        ASSERT_EQ(0, std::memcmp(out.data(), in.data(), size_t(2 * count) * sizeof(float))) << f << " " << count;
+      }
+      EXPECT_EQ(out[2 * count], -9.0f) << f << " " << count;  // nothing beyond the count
+      EXPECT_EQ(a.State1, b.State1) << f << " " << count;
+      EXPECT_EQ(a.State2, b.State2) << f << " " << count;
+    }
+  }
+}
+
 // Long blocks at the widest receiver rate, at offsets where a lane scheme
 // could go wrong: the lane step at or near a multiple of pi (rate/8,
 // rate/4, rate/16), very slow and near-Nyquist rotations. The mixed unit
