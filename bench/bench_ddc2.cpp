@@ -81,7 +81,8 @@ std::vector<float> Signal(uint32_t pairs, uint32_t rate, double hz) {
   return x;
 }
 
-// One channel as the channel thread and processing thread run it.
+// One channel as the intake, its channel thread and its processing thread
+// run it.
 struct Channel {
   dsp::TOscillator feed;
   dsp::TFIR_F32_2CH stage1, stage2;

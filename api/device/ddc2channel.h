@@ -29,7 +29,7 @@ struct TBlockDescriptor {
 
 enum TFeedMode : uint32_t {
   FEED_DIRECT = 0,    // the intake re-blocks (and mixes) DDC1 into DDC2 blocks
-  FEED_RESAMPLE = 1,  // the intake copies DDC1 blocks to the channel thread
+  FEED_RESAMPLE = 1,  // the intake mixes DDC1 blocks over to the channel thread
   FEED_HARDWARE = 2,  // the receiver's other stream delivers DDC2 directly
 };
 
