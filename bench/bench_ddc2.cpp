@@ -18,6 +18,7 @@
 #include "HalvexAPI.h"
 #include "cpufeatures.h"
 #include "ddc2chain.h"
+#include "ddc2channel.h"
 #include "ddc2nb.h"
 #include "ddctables.h"
 #include "demodulatorkernels.h"
@@ -130,9 +131,10 @@ struct Channel {
   }
 
   // The intake's share: the DDC1 block into the channel's input block,
-  // through the feed mixer.
-  void Intake(const float* ddc1, uint32_t pairs) {
-    dsp::OscillatorMixToKernel(&feed, input.get(), ddc1, int32_t(pairs));
+  // through the feed mixer, around the cache as the device decides it for
+  // the channels of the run.
+  void Intake(const float* ddc1, uint32_t pairs, size_t channels) {
+    dsp::OscillatorMixToKernel(&feed, input.get(), ddc1, int32_t(pairs), IntakeBypassesCache(channels, pairs));
   }
 
   // The channel thread's share: both resampling stages in place; the DDC2
@@ -175,7 +177,7 @@ void BM_DDC2Chain(benchmark::State& state) {
     channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
   const bool feedOnly = state.range(3) < 0;
   for (auto _ : state) {
-    for (auto& c : channels) c->Intake(ddc1.data(), block);
+    for (auto& c : channels) c->Intake(ddc1.data(), block, channels.size());
     for (auto& c : channels) {
       if (!feedOnly)
         c->Run(block);
@@ -207,8 +209,8 @@ void BM_DDC2LiveWideType(benchmark::State& state) {
   const uint32_t ddc2Pairs = uint32_t(uint64_t(block) * 80000 / rate);
   const std::vector<float> ddc2 = Signal(ddc2Pairs, 80000, 700.0);
   for (auto _ : state) {
-    channels[1]->Intake(ddc1.data(), block);
-    channels[2]->Intake(ddc1.data(), block);
+    channels[1]->Intake(ddc1.data(), block, 2);
+    channels[2]->Intake(ddc1.data(), block, 2);
     channels[0]->Chain(ddc2.data(), ddc2Pairs);
     channels[1]->Run(block);
     channels[2]->Run(block);

@@ -33,6 +33,17 @@ enum TFeedMode : uint32_t {
   FEED_HARDWARE = 2,  // the receiver's other stream delivers DDC2 directly
 };
 
+// Whether the intake writes the input blocks of one DDC1 block around the
+// cache: once the blocks for all resampling channels together outgrow what
+// the processor's cache keeps until the channel threads read them (wide
+// types with two or three channels), each block line written through the
+// cache would first be read from memory only to be evicted unread. A single
+// wide channel's block still comes back from the cache, so it stays there.
+constexpr size_t kIntakeCachedBytes = size_t(8) << 20;
+inline bool IntakeBypassesCache(size_t channels, uint32_t pairs) {
+  return channels * size_t(pairs) * 2 * sizeof(float) > kIntakeCachedBytes;
+}
+
 struct TDDC2Channel {
   TDDC2Channel(TDevice* device, uint32_t index);
   ~TDDC2Channel();

@@ -32,6 +32,7 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
     if (ddc1Type_ == ddc2Type_) {
       for (TDDC2Channel* c : feedList_) ReblockDDC2(c, ddc1Float_, n, true);
     } else {
+      const bool bypass = IntakeBypassesCache(feedList_.size(), n);
       for (TDDC2Channel* c : feedList_) {
         auto* d = static_cast<TBlockDescriptor*>(c->FreeInput.Pop());
         if (!d) {  // the channel is behind: it misses this block
@@ -43,7 +44,7 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
         // through memory once more, and with three channels that traffic,
         // not the arithmetic, is what the intake and channel threads wait on.
         EnterCriticalSection(&c->FeedMixerLock);
-        dsp::OscillatorMixToKernel(&c->FeedMixer, d->Data, ddc1Float_, static_cast<int32_t>(n));
+        dsp::OscillatorMixToKernel(&c->FeedMixer, d->Data, ddc1Float_, static_cast<int32_t>(n), bypass);
         LeaveCriticalSection(&c->FeedMixerLock);
         d->Count = n;
         c->FullInput.Push(d);

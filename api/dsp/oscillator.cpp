@@ -105,11 +105,11 @@ void TOscillator::Retune(bool resetPhase) {
   }
 }
 
-void TOscillator::MixComplex(TOscillator* o, float* iq, int32_t count) { MixComplexTo(o, iq, iq, count); }
-void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) { MixComplexSSE2To(o, iq, iq, count); }
-void TOscillator::MixComplexAVX(TOscillator* o, float* iq, int32_t count) { MixComplexAVXTo(o, iq, iq, count); }
+void TOscillator::MixComplex(TOscillator* o, float* iq, int32_t count) { MixComplexTo(o, iq, iq, count, false); }
+void TOscillator::MixComplexSSE2(TOscillator* o, float* iq, int32_t count) { MixComplexSSE2To(o, iq, iq, count, false); }
+void TOscillator::MixComplexAVX(TOscillator* o, float* iq, int32_t count) { MixComplexAVXTo(o, iq, iq, count, false); }
 
-void TOscillator::MixComplexTo(TOscillator* o, float* out, const float* in, int32_t count) {
+void TOscillator::MixComplexTo(TOscillator* o, float* out, const float* in, int32_t count, bool) {
   if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   Recurrence r(o);
   for (int32_t n = 0; n < count; ++n) {
@@ -163,9 +163,10 @@ inline double PreviousCosine(const TOscillator* o, double c, double s) {
   return c * (0.5 * o->Coefficient) + s * (0.5 / o->SineScale);
 }
 
-}  // namespace
-
-void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, int32_t count) {
+// Streaming stores write a block around the cache (no read of the lines
+// it overwrites); the fence makes them visible before the block is handed on.
+template <bool Stream>
+void MixSSE2(TOscillator* o, float* out, const float* in, int32_t count) {
   if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   int32_t n = 0;
   Recurrence r(o);
@@ -184,7 +185,11 @@ void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, 
       const __m128 ss = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(3, 3, 1, 1));
       const __m128 x = _mm_loadu_ps(q);
       const __m128 sw = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-      _mm_storeu_ps(to, _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
+      const __m128 y = _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven));
+      if constexpr (Stream)
+        _mm_stream_ps(to, y);
+      else
+        _mm_storeu_ps(to, y);
     };
     // (c, s) times e^(j 4w): (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m128d v) __attribute__((always_inline)) {
@@ -198,6 +203,7 @@ void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, 
       v2 = turn(v2);
       v3 = turn(v3);
     }
+    if constexpr (Stream) _mm_sfence();
     r.c = _mm_cvtsd_f64(v0);  // cos and sin of pair n
     r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(v0, v0)));
   }
@@ -205,8 +211,8 @@ void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, 
   r.Store(o);
 }
 
-__attribute__((target("avx"))) void TOscillator::MixComplexAVXTo(TOscillator* o, float* out, const float* in,
-                                                                int32_t count) {
+template <bool Stream>
+__attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const float* in, int32_t count) {
   if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
   int32_t n = 0;
   Recurrence r(o);
@@ -225,7 +231,11 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVXTo(TOscillator* o,
       const __m256 cc = _mm256_moveldup_ps(cs), ss = _mm256_movehdup_ps(cs);
       const __m256 x = _mm256_loadu_ps(q);
       const __m256 sw = _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
-      _mm256_storeu_ps(to, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
+      const __m256 y = _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss));
+      if constexpr (Stream)
+        _mm256_stream_ps(to, y);
+      else
+        _mm256_storeu_ps(to, y);
     };
     // (c, s) times e^(j 8w): addsub gives (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
@@ -266,12 +276,33 @@ __attribute__((target("avx"))) void TOscillator::MixComplexAVXTo(TOscillator* o,
       v2 = turn(v2);
       v3 = turn(v3);
     }
+    if constexpr (Stream) _mm_sfence();
     const __m128d first = _mm256_castpd256_pd128(v0);  // cos and sin of pair n
     r.c = _mm_cvtsd_f64(first);
     r.prev = PreviousCosine(o, r.c, _mm_cvtsd_f64(_mm_unpackhi_pd(first, first)));
   }
   MixTailInFloat(r, out, in, n, count);
   r.Store(o);
+}
+
+inline bool CanStream(const float* out, const float* in, uintptr_t alignment) {
+  return out != in && (reinterpret_cast<uintptr_t>(out) & (alignment - 1)) == 0;
+}
+
+}  // namespace
+
+void TOscillator::MixComplexSSE2To(TOscillator* o, float* out, const float* in, int32_t count, bool bypassCache) {
+  if (bypassCache && CanStream(out, in, 16))
+    MixSSE2<true>(o, out, in, count);
+  else
+    MixSSE2<false>(o, out, in, count);
+}
+
+void TOscillator::MixComplexAVXTo(TOscillator* o, float* out, const float* in, int32_t count, bool bypassCache) {
+  if (bypassCache && CanStream(out, in, 32))
+    MixAVX<true>(o, out, in, count);
+  else
+    MixAVX<false>(o, out, in, count);
 }
 
 void TOscillator::AddToneInt32(TOscillator* o, int32_t* iq, int32_t count, float amplitude) {

@@ -39,10 +39,13 @@ struct TOscillator {
   // The same mix from count pairs at in into out, which is either in itself
   // or a buffer that does not overlap it; at 0 Hz the pairs are copied. The
   // results are those of the in-place form bit for bit, so a block mixed
-  // while it is copied continues a stream mixed in place.
-  static void MixComplexTo(TOscillator* osc, float* out, const float* in, int32_t count);
-  static void MixComplexSSE2To(TOscillator* osc, float* out, const float* in, int32_t count);
-  static void MixComplexAVXTo(TOscillator* osc, float* out, const float* in, int32_t count);
+  // while it is copied continues a stream mixed in place. bypassCache asks
+  // the vector forms to write out around the cache (when out is aligned to
+  // their vector width and is not in): for blocks too large to stay cached
+  // until they are read, which then need no read of the lines they replace.
+  static void MixComplexTo(TOscillator* osc, float* out, const float* in, int32_t count, bool bypassCache);
+  static void MixComplexSSE2To(TOscillator* osc, float* out, const float* in, int32_t count, bool bypassCache);
+  static void MixComplexAVXTo(TOscillator* osc, float* out, const float* in, int32_t count, bool bypassCache);
 
   // Adds amplitude x 2^31 x e^(-jp) (a tone at -Frequency Hz) to count
   // interleaved 32-bit I/Q pairs; the integer additions wrap. 0 Hz adds the
@@ -53,7 +56,7 @@ struct TOscillator {
 
 using OscillatorMixFn = void (*)(TOscillator* osc, float* iq, int32_t count);
 using OscillatorToneFn = void (*)(TOscillator* osc, int32_t* iq, int32_t count, float amplitude);
-using OscillatorMixToFn = void (*)(TOscillator* osc, float* out, const float* in, int32_t count);
+using OscillatorMixToFn = void (*)(TOscillator* osc, float* out, const float* in, int32_t count, bool bypassCache);
 
 // The kernels every caller goes through; set once at library load by
 // InitOscillatorKernels (the generic forms until then).

@@ -203,24 +203,35 @@ TEST_P(OscillatorLevels, MixMatchesItsFormulaAndTheGenericForm) {
 }
 
 // The intake mixes while it copies; its blocks must be the in-place mix bit
-// for bit, state included, and leave the source alone. 0 Hz is a copy.
+// for bit, state included, and leave the source alone, whether they are
+// written through the cache or around it (aligned or not). 0 Hz is a copy.
 TEST_P(OscillatorLevels, MixIntoAnotherBufferIsTheInPlaceMix) {
-  for (int32_t f : {-12345, 0, 9999999}) {
-    for (int count : {0, 1, 7, 31, 32, 33, 100, 4099}) {
-      TOscillator a = Make(40000000, f), b = a;
-      const std::vector<float> src = RandomBlock(count + 1, count);
-      std::vector<float> out(src.size(), -9.0f), in;
-      for (int rep = 0; rep < 2; ++rep) {  // the hand-over between calls too
-        in = src;
-        kernels_.MixTo(&a, out.data(), src.data(), count);
-        kernels_.Mix(&b, in.data(), count);
-        ASSERT_EQ(0, std::memcmp(out.data(), in.data(), size_t(2 * count) * sizeof(float))) << f << " " << count;
-      }
-      EXPECT_EQ(out[2 * count], -9.0f) << f << " " << count;  // nothing beyond the count
-      EXPECT_EQ(a.State1, b.State1) << f << " " << count;
-      EXPECT_EQ(a.State2, b.State2) << f << " " << count;
-    }
-  }
+  struct alignas(32) Line {
+    float f[8];
+  };
+  for (int32_t f : {-12345, 0, 9999999})
+    for (int count : {0, 1, 7, 31, 32, 33, 100, 4099})
+      for (bool bypass : {false, true})
+        for (size_t shift : {0, 2}) {  // floats: an aligned and a misaligned block
+          SCOPED_TRACE(::testing::Message() << f << " Hz, " << count << " pairs, bypass " << bypass << ", shift "
+                                            << shift);
+          TOscillator a = Make(40000000, f), b = a;
+          const std::vector<float> src = RandomBlock(count + 1, count);
+          std::vector<Line> store(src.size() / 8 + 2);
+          ASSERT_EQ(reinterpret_cast<uintptr_t>(store.data()) % 32, 0u);
+          float* const out = store[0].f + shift;
+          std::fill(out, out + src.size(), -9.0f);
+          std::vector<float> in;
+          for (int rep = 0; rep < 2; ++rep) {  // the hand-over between calls too
+            in = src;
+            kernels_.MixTo(&a, out, src.data(), count, bypass);
+            kernels_.Mix(&b, in.data(), count);
+            ASSERT_EQ(0, std::memcmp(out, in.data(), size_t(2 * count) * sizeof(float)));
+          }
+          EXPECT_EQ(out[2 * count], -9.0f);  // nothing beyond the count
+          EXPECT_EQ(a.State1, b.State1);
+          EXPECT_EQ(a.State2, b.State2);
+        }
 }
 
 // Long blocks at the widest receiver rate, at offsets where a lane scheme
