@@ -241,33 +241,48 @@ __attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const flo
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
       return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), ts));
     };
-#if defined(__x86_64__)
     // Away from the angles where it loses precision, the two-term recurrence
     // by 8w does the turn in half the operations: x' = 2 cos(8w) x - x'',
     // with x'' the lane one step back. Its rounding error grows with the
     // steps over |sin 8w|; the bound keeps it under 1e-9 for the whole
-    // call. It needs eight more registers, which only x86-64 has.
+    // call. The predecessors take eight more registers; the 32-bit build,
+    // which has only eight, keeps some of them on the stack and is still
+    // ahead of the rotation.
     if (std::fabs(ls.turnSin) >= static_cast<double>(count) * 0x1p-26) {
       auto unturn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
         return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), -ts));
       };
       __m256d p0 = unturn(v0), p1 = unturn(v1), p2 = unturn(v2), p3 = unturn(v3);
       const __m256d step = _mm256_set1_pd(2.0 * ls.turnCos);
-      auto advance = [step](__m256d& v, __m256d& p) __attribute__((always_inline, target("avx"))) {
-        const __m256d next = _mm256_sub_pd(_mm256_mul_pd(step, v), p);
-        p = v;
-        v = next;
+      // Two steps per round, the lane and its predecessor trading roles, so
+      // that no lane is ever copied: p = 2 cos(8w) v - p is the lane after v.
+      auto next = [step](__m256d v, __m256d p) __attribute__((always_inline, target("avx"))) {
+        return _mm256_sub_pd(_mm256_mul_pd(step, v), p);
       };
-      for (; n + 8 <= count; n += 8) {
+      for (; n + 16 <= count; n += 16) {
         mix4(out + 2 * n, in + 2 * n, v0, v1);
         mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
-        advance(v0, p0);
-        advance(v1, p1);
-        advance(v2, p2);
-        advance(v3, p3);
+        p0 = next(v0, p0);
+        p1 = next(v1, p1);
+        p2 = next(v2, p2);
+        p3 = next(v3, p3);
+        mix4(out + 2 * n + 16, in + 2 * n + 16, p0, p1);
+        mix4(out + 2 * n + 24, in + 2 * n + 24, p2, p3);
+        v0 = next(p0, v0);
+        v1 = next(p1, v1);
+        v2 = next(p2, v2);
+        v3 = next(p3, v3);
+      }
+      if (n + 8 <= count) {
+        mix4(out + 2 * n, in + 2 * n, v0, v1);
+        mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
+        v0 = next(v0, p0);
+        v1 = next(v1, p1);
+        v2 = next(v2, p2);
+        v3 = next(v3, p3);
+        n += 8;
       }
     }
-#endif
     for (; n + 8 <= count; n += 8) {
       mix4(out + 2 * n, in + 2 * n, v0, v1);
       mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
