@@ -64,8 +64,8 @@ extern OscillatorMixFn OscillatorMixKernel;
 extern OscillatorToneFn OscillatorToneKernel;
 extern OscillatorMixToFn OscillatorMixToKernel;
 
-// The pair of kernels of a variant level of kLadderOscillator: AVX (both),
-// SSE2 (mixing only; the tone kernel stays generic), Generic.
+// The kernels of a variant level of kLadderOscillator: AVX (all three),
+// SSE2 (the two mixing forms; the tone kernel stays generic), Generic.
 struct OscillatorKernels {
   OscillatorMixFn Mix;
   OscillatorToneFn Tone;
