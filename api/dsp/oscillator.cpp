@@ -164,7 +164,23 @@ inline double PreviousCosine(const TOscillator* o, double c, double s) {
 }
 
 // Streaming stores write a block around the cache (no read of the lines
-// it overwrites); the fence makes them visible before the block is handed on.
+// it overwrites); the kernels fence them before the block is handed on.
+template <bool Stream>
+inline void StoreMixed(float* to, __m128 y) {
+  if constexpr (Stream)
+    _mm_stream_ps(to, y);
+  else
+    _mm_storeu_ps(to, y);
+}
+
+template <bool Stream>
+__attribute__((target("avx"), always_inline)) inline void StoreMixed(float* to, __m256 y) {
+  if constexpr (Stream)
+    _mm256_stream_ps(to, y);
+  else
+    _mm256_storeu_ps(to, y);
+}
+
 template <bool Stream>
 void MixSSE2(TOscillator* o, float* out, const float* in, int32_t count) {
   if (o->Frequency == 0 || count <= 0) return CopyUnmixed(out, in, count);
@@ -185,11 +201,7 @@ void MixSSE2(TOscillator* o, float* out, const float* in, int32_t count) {
       const __m128 ss = _mm_shuffle_ps(cs, cs, _MM_SHUFFLE(3, 3, 1, 1));
       const __m128 x = _mm_loadu_ps(q);
       const __m128 sw = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-      const __m128 y = _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven));
-      if constexpr (Stream)
-        _mm_stream_ps(to, y);
-      else
-        _mm_storeu_ps(to, y);
+      StoreMixed<Stream>(to, _mm_add_ps(_mm_mul_ps(x, cc), _mm_xor_ps(_mm_mul_ps(sw, ss), flipEven)));
     };
     // (c, s) times e^(j 4w): (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m128d v) __attribute__((always_inline)) {
@@ -231,11 +243,7 @@ __attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const flo
       const __m256 cc = _mm256_moveldup_ps(cs), ss = _mm256_movehdup_ps(cs);
       const __m256 x = _mm256_loadu_ps(q);
       const __m256 sw = _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
-      const __m256 y = _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss));
-      if constexpr (Stream)
-        _mm256_stream_ps(to, y);
-      else
-        _mm256_storeu_ps(to, y);
+      StoreMixed<Stream>(to, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
     };
     // (c, s) times e^(j 8w): addsub gives (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
@@ -273,16 +281,9 @@ __attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const flo
         v2 = next(p2, v2);
         v3 = next(p3, v3);
       }
-      if (n + 8 <= count) {
-        mix4(out + 2 * n, in + 2 * n, v0, v1);
-        mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
-        v0 = next(v0, p0);
-        v1 = next(v1, p1);
-        v2 = next(v2, p2);
-        v3 = next(v3, p3);
-        n += 8;
-      }
     }
+    // An odd step left by the recurrence, or every step near its weak
+    // angles, goes by rotation.
     for (; n + 8 <= count; n += 8) {
       mix4(out + 2 * n, in + 2 * n, v0, v1);
       mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
