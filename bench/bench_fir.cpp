@@ -24,7 +24,7 @@ struct Shape {
   const char* name;
   uint32_t L, M;
 };
-const Shape kShapes[] = {{"Decimating4", 1, 4}, {"Interpolating3by2", 3, 2}};
+const Shape kShapes[] = {{"Decimating4", 1, 4}, {"Decimating50", 1, 50}, {"Interpolating3by2", 3, 2}};
 
 std::vector<float> Block() {
   std::mt19937 rng(7);

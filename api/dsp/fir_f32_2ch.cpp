@@ -25,7 +25,7 @@ void TFIR_F32_2CH::SelectKernels(const FIR_F32_2CHKernelSet& set) {
 
 bool TFIR_F32_2CH::Allocate() {
   _aligned_free(runBlock_);
-  runBlock_ = delay_ = coeffs_ = nullptr;
+  runBlock_ = delay_ = coeffs_ = window_ = nullptr;
   if (!TFIRBase::Allocate()) return false;
 
   const uint32_t n = taps_;
@@ -44,7 +44,7 @@ bool TFIR_F32_2CH::Allocate() {
     branch_ = readLength_ = blockStride_ = 0;
     outputStep_ = inputStep_ = 0;
     delayPairs = n;
-    pairs = 3ull * n;
+    pairs = 4ull * n;  // delay line, doubled coefficients, window
   }
   // Sized in 64 bits: a huge length or ratio must fail, not wrap, in the
   // 32-bit build.
@@ -57,6 +57,7 @@ bool TFIR_F32_2CH::Allocate() {
   }
   runBlock_ = delay_ = static_cast<float*>(block);
   coeffs_ = delay_ + 2 * delayPairs;
+  if (L < 2) window_ = coeffs_ + 4 * size_t(n);
   std::memset(delay_, 0, size_t(delayPairs) * 2 * sizeof(float));
   ring_ = (L >= 2 ? branch_ : n) - 1;
   currentPhase_ = 0;

@@ -32,6 +32,9 @@ using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const vo
 //            latency), halves added, pair lanes folded; packed, rounded
 //   AVX_FMA  as AVX with fused multiply-add
 // Integer outputs saturate to their type; a NaN sum gives the lowest value.
+// The vector levels' decimators on float input sum each window in time
+// order against the coefficients oldest first, reading it in place where it
+// lies inside the call's input (the others walk the ring from its index).
 using FIR_F32_2CHKernelSet = std::array<FIR_F32_2CHKernel, kFirKernelCount>;
 
 // The table objects copy their slots from. Holds the Generic set until
@@ -91,6 +94,7 @@ class TFIR_F32_2CH : public TFIRBase {
 
   float* coeffs_ = nullptr;  // pairs (c, c): doubled direct array or L phase blocks
   float* delay_ = nullptr;   // history pairs; start of the 32-byte aligned block
+  float* window_ = nullptr;  // N pairs of scratch for the decimators (direct form)
   uint32_t ring_ = 0;        // 0 .. R-1 (R = N direct, B polyphase); counts down
   uint32_t branch_ = 0;      // B = N/L + 1 (polyphase)
   uint32_t readLength_ = 0;  // P - 4: the dot products read P pairs (polyphase)

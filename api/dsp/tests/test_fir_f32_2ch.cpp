@@ -224,19 +224,34 @@ TEST(FirF32_2CH, EmptyPhaseBranchGivesZero) {
 }
 
 TEST(FirF32_2CH, FiltersInPlaceWhereOutputsNeverRunAhead) {
+  // The last case is the widest receiver rate's first stage: its outputs
+  // soon fall far enough behind the inputs to be read in place, and the
+  // first call ends just after a stretch read there.
   struct {
-    uint32_t L, M;
-  } cases[] = {{1, 1}, {1, 3}, {2, 3}, {3, 3}};
-  for (const auto& c : cases) {
-    TFIR_F32_2CH a, b;
-    ASSERT_TRUE(a.SetRatio(c.L, c.M));
-    ASSERT_TRUE(b.SetRatio(c.L, c.M));
-    const auto x = Signal<float>(2 * 300, 61);
-    std::vector<float> buf = x, y(x.size());
-    const uint32_t n = a.Filter(y.data(), x.data(), 300);
-    ASSERT_EQ(b.Filter(buf.data(), buf.data(), 300), n);
-    for (uint32_t i = 0; i < 2 * n; ++i) EXPECT_EQ(buf[i], y[i]) << c.L << "/" << c.M << " " << i;
-  }
+    int32_t taps;
+    uint32_t L, M, pairs, firstCall;
+  } cases[] = {{128, 1, 1, 300, 300}, {128, 1, 3, 300, 300}, {128, 2, 3, 300, 300}, {128, 3, 3, 300, 300},
+               {272, 1, 50, 4000, 2701}};
+  for (KernelLevel level : RunnableLevels())
+    for (const auto& c : cases) {
+      TFIR_F32_2CH a, b;
+      for (TFIR_F32_2CH* f : {&a, &b}) {
+        ASSERT_TRUE(f->SetLength(c.taps));
+        ASSERT_TRUE(f->SetRatio(c.L, c.M));
+        f->SelectKernels(FIR_F32_2CHKernelsAt(level));
+      }
+      const auto x = Signal<float>(2 * c.pairs, 61);
+      std::vector<float> buf = x, y(x.size());
+      const uint32_t n = a.Filter(y.data(), x.data(), c.pairs);
+      uint32_t got = b.Filter(buf.data(), buf.data(), c.firstCall);
+      float* rest = buf.data() + 2 * size_t(c.firstCall);
+      const uint32_t more = b.Filter(rest, rest, c.pairs - c.firstCall);
+      std::memmove(buf.data() + 2 * size_t(got), rest, 2 * size_t(more) * sizeof(float));
+      got += more;
+      ASSERT_EQ(got, n);
+      for (uint32_t i = 0; i < 2 * n; ++i)
+        ASSERT_EQ(buf[i], y[i]) << KernelLevelName(level) << " " << c.L << "/" << c.M << " " << i;
+    }
 }
 
 TEST(FirF32_2CH, ResetOfAnInterpolatorKeepsItsPhase) {
