@@ -58,10 +58,12 @@ TEST_P(FixedSize, OneByteLessOrMoreIsAnInvalidParameter) {
   const SizeCase& c = GetParam();
   std::vector<uint8_t> in(c.in + 1, 0), out(c.out + 1, 0);
   for (int delta : {-1, +1}) {
-    if (c.in && c.in + delta > 0)
+    if (c.in && c.in + delta > 0) {
       EXPECT_EQ(Ioctl(c.code, in.data(), c.in + delta, out.data(), c.out), kInvalidParameter) << delta;
-    if (c.out && c.out + delta > 0)
+    }
+    if (c.out && c.out + delta > 0) {
       EXPECT_EQ(Ioctl(c.code, in.data(), c.in, out.data(), c.out + delta), kInvalidParameter) << delta;
+    }
   }
 }
 
