@@ -93,7 +93,7 @@ uint32_t TAudioStage::Allocate(uint32_t samplesPerBuffer, uint32_t ddc2Rate, uin
     resampled = AllocateFloats(ResamplerBufferLength(ddc2Rate, ddc2BlockLength, OutputRate));
     if (!resampled) return ERROR_OUTOFMEMORY;
   }
-  float* block = AllocateFloats(size_t(length));
+  float* block = AllocateFloats(length);
   if (!block) {
     FreeFloats(resampled);
     return ERROR_OUTOFMEMORY;

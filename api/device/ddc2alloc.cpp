@@ -26,11 +26,9 @@ void SetAllocationFailure(int32_t skip, int32_t count) {
   gFail = count;
 }
 
-float* AllocateFloats(size_t count) {
+float* AllocateFloats(uint64_t count) {
   if (AllocationSeamFails()) return nullptr;
-  if (count == 0) count = 1;
-  if (count > SIZE_MAX / sizeof(float)) return nullptr;
-  return static_cast<float*>(PageAlloc(count * sizeof(float)));
+  return static_cast<float*>(PageAllocArray(count ? count : 1, sizeof(float)));
 }
 
 void FreeFloats(float* p) { PageFree(p); }

@@ -8,8 +8,10 @@
 
 namespace halvex {
 
-// count floats in whole committed read-write pages, zeroed; null on failure.
-float* AllocateFloats(size_t count);
+// count floats in whole committed read-write pages, zeroed; null on failure,
+// also when count floats do not fit the address space (count is 64-bit so a
+// caller's length times its width cannot wrap before it gets here).
+float* AllocateFloats(uint64_t count);
 void FreeFloats(float* p);
 
 // True when the seam says this allocation is to fail; every allocation of

@@ -13,6 +13,12 @@ namespace {
 
 constexpr float kNoLevel = 2e-16f;  // the level of no signal, as the level kernel stores it
 
+// A gain in dB that the chain can hold: finite, and finite once it is the
+// linear float factor the kernels multiply by. A factor of infinity or NaN
+// would reach the filter, AGC and demodulator state, and stay there after
+// a good value came back, so such values are refused instead.
+bool UsableGain(double dB) { return isfinite(dB) && isfinite(float(pow(10.0, dB * 0.05))); }
+
 void Retune(dsp::TOscillator& osc, int32_t frequency) {
   if (osc.Frequency == frequency) return;
   osc.Frequency = frequency;
@@ -135,7 +141,7 @@ void TDDC2Chain::UpdateMixers() {
 }
 
 uint32_t TDDC2Chain::AllocateWork(uint32_t blockLength) {
-  float* w = AllocateFloats(size_t(blockLength) * 2);
+  float* w = AllocateFloats(uint64_t(blockLength) * 2);
   if (!w) return ERROR_OUTOFMEMORY;
   Lock lock(*this);
   FreeFloats(WorkBuffer);
@@ -326,6 +332,7 @@ uint32_t TDDC2Chain::SetAGCOn(uint32_t on) {
 }
 
 uint32_t TDDC2Chain::SetAGCParams(double attack, double decay, double reference) {
+  if (!isfinite(attack) || !isfinite(decay) || !UsableGain(reference)) return ERROR_INVALID_PARAMETER;
   if (!(attack >= 0.001)) attack = 0.001;
   if (!(decay >= 0.001)) decay = 0.001;
   if (attack != AGC.Attack || decay != AGC.Decay || reference != AGC.ReferenceLevel) {
@@ -339,6 +346,7 @@ uint32_t TDDC2Chain::SetAGCParams(double attack, double decay, double reference)
 }
 
 uint32_t TDDC2Chain::SetMaxAGCGain(double dB) {
+  if (!UsableGain(dB)) return ERROR_INVALID_PARAMETER;
   if (dB != AGC.MaxGain) {
     Lock lock(*this);
     AGC.SetMaxGain(dB);
@@ -347,6 +355,7 @@ uint32_t TDDC2Chain::SetMaxAGCGain(double dB) {
 }
 
 uint32_t TDDC2Chain::SetGain(double dB) {
+  if (!UsableGain(dB)) return ERROR_INVALID_PARAMETER;
   if (dB != Gain) {
     Lock lock(*this);
     Gain = dB;
@@ -410,6 +419,7 @@ uint32_t TDDC2Chain::SetAudioFilterLength(uint32_t taps) {
 }
 
 uint32_t TDDC2Chain::SetAudioGain(double dB) {
+  if (!UsableGain(dB)) return ERROR_INVALID_PARAMETER;
   if (dB != Audio.Gain) {
     Lock lock(*this);
     Audio.SetGain(dB);

@@ -65,7 +65,10 @@ struct TDDC2Chain {
 
   TDemodulator Demodulator;
   float Rms = 2e-16f, Peak = 2e-16f;
-  float LevelCorrection;    // 10^(correction / 20) x sqrt(0.1)
+  // The factor MeasureSignalLevel scales peak and rms by: sqrt(0.1), set at
+  // construction and never changed; no calibration correction (attenuator,
+  // preamplifier, frequency) enters it.
+  float LevelCorrection;
 
   TAudioStage Audio;
 
@@ -87,7 +90,9 @@ struct TDDC2Chain {
   void ProcessBlock(float* x, uint32_t n);
 
   // Settings: each takes the processing lock itself and returns 0 or a
-  // Windows error, clamping as the device slots document.
+  // Windows error, clamping as the device slots document. A gain, maximum
+  // gain, AGC time or reference that is not finite, or whose linear factor
+  // is not, is refused with 87 and changes nothing.
   uint32_t SetNotch(uint32_t notch, uint32_t on);
   uint32_t SetNotchFrequency(uint32_t notch, int32_t hz);
   uint32_t SetNotchBandwidth(uint32_t notch, uint32_t hz);

@@ -30,7 +30,7 @@ TDDC2Channel::~TDDC2Channel() {
 }
 
 namespace {
-float* PageFloats(uint32_t pairs) { return static_cast<float*>(PageAlloc(static_cast<size_t>(pairs) * 8)); }
+float* PageFloats(uint32_t pairs) { return static_cast<float*>(PageAllocArray(pairs, 8)); }
 }  // namespace
 
 bool TDDC2Channel::AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length) {

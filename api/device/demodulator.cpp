@@ -167,7 +167,7 @@ bool TDemodulator::Configure(bool resetMeasurements) {
   if (audioRuns) {
     if (BlockLength != length || !WorkBuffer) {
       // The new buffer comes first: a failure keeps the old one.
-      float* buffer = AllocateFloats(size_t(length) * 2);
+      float* buffer = AllocateFloats(uint64_t(length) * 2);
       if (buffer) {
         FreeFloats(WorkBuffer);
         WorkBuffer = buffer;

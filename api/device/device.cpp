@@ -15,6 +15,10 @@ namespace {
 const uint32_t kLowPassEdges[4] = {3100000, 5400000, 11800000, 23300000};
 const uint32_t kHighPassEdges[4] = {850000, 2400000, 5400000, 11800000};
 constexpr uint32_t kMaxFrequency = 50000000;
+// The longest DDC1 block: the sample kernels count a block's floats in 32
+// bits, so a longer one (2 GB of floats) could not be processed even where
+// it could be allocated.
+constexpr uint64_t kMaxDDC1BlockLength = uint64_t(1) << 28;
 const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 
 }  // namespace
@@ -293,14 +297,14 @@ BOOL TDevice::GetPreamp(uint32_t* on) {
 BOOL TDevice::SetInverted(uint32_t on) {
   if (!Prologue()) return FALSE;
   uint32_t want = on != 0;
-  if (driver_->Inverted != want) driver_->SetInverted(want);
+  if (driver_->Inverted.load(std::memory_order_relaxed) != want) driver_->SetInverted(want);
   return Succeed();
 }
 
 BOOL TDevice::GetInverted(uint32_t* on) {
   if (!Prologue()) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
-  *on = driver_->Inverted;
+  *on = driver_->Inverted.load(std::memory_order_relaxed);
   return Succeed();
 }
 
@@ -426,8 +430,12 @@ void TDevice::FreeDDC1Buffers() {
 
 BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   if (!Prologue()) return FALSE;
-  uint32_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
-  uint32_t length = samplesPerBuffer == 0 ? step : (samplesPerBuffer + step - 1) / step * step;
+  const uint64_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
+  const uint64_t rounded = samplesPerBuffer == 0 ? step : (uint64_t(samplesPerBuffer) + step - 1) / step * step;
+  // A length the buffers cannot hold is refused before anything running is
+  // touched.
+  if (rounded > kMaxDDC1BlockLength) return Fail(ERROR_OUTOFMEMORY);
+  const uint32_t length = uint32_t(rounded);
   if (ddc1Running_) {
     if (length == ddc1BlockLength_ && !playbackActive_) return Succeed();
     StopDDC1();
@@ -442,11 +450,11 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   }
   driver_->SetDDC1Phase(ddc1Stream_, ddc1Phase_);
   driver_->SetDDC1Frequency(ddc1Stream_, ddc1Frequency_);
-  ddc1BlockLength_ = length;
-  ddc1Float_ = static_cast<float*>(PageAlloc(static_cast<size_t>(length) * 8));
+  ddc1Float_ = static_cast<float*>(PageAllocArray(length, 8));
   if (!ddc1Float_) return Fail(ERROR_OUTOFMEMORY);
+  ddc1BlockLength_ = length;
   const uint32_t n = ddc2Info_.SampleRate;
-  phasors_ = static_cast<float*>(PageAlloc(static_cast<size_t>(n) * 8));
+  phasors_ = static_cast<float*>(PageAllocArray(n, 8));
   if (!phasors_) {
     PageFree(ddc1Float_);
     return Fail(ERROR_OUTOFMEMORY);
@@ -472,7 +480,7 @@ BOOL TDevice::ArmDDC1() {
   TDriverStream* s = &driver_->Streams[ddc1Stream_];
   DWORD code = driver_->ArmDDC1Stream(s);
   if (code) {
-    if (s->Running) driver_->StopDDC1Stream(s);
+    if (s->Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(s);
     ddc1Running_ = 0;
     FreeDDC1Buffers();
     return Fail(code);
@@ -490,7 +498,7 @@ BOOL TDevice::StopDDC1() {
   if (ddc1Running_) {
     for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopDDC2(c);
     TDriverStream* s = &driver_->Streams[ddc1Stream_];
-    if (s->Running) driver_->StopDDC1Stream(s);
+    if (s->Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(s);
     ddc1Running_ = 0;
     FreeDDC1Buffers();
   }
@@ -521,6 +529,7 @@ BOOL TDevice::GetDDC1Frequency(uint32_t* hz) {
 
 BOOL TDevice::SetDDC1PhaseShift(double degrees) {
   if (!Prologue()) return FALSE;
+  if (!isfinite(degrees)) return Fail(ERROR_INVALID_PARAMETER);
   double p = fmod(degrees, 360.0);
   if (p < 0) p += 360.0;
   if (p != ddc1Phase_) {

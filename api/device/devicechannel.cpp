@@ -157,7 +157,7 @@ BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
     if (!driver_->StartDDC1(0, ddc2Type_, L)) return fail(GetLastError());
     err = driver_->ArmDDC1Stream(&driver_->Streams[0]);
     if (err) {
-      if (driver_->Streams[0].Running) driver_->StopDDC1Stream(&driver_->Streams[0]);
+      if (driver_->Streams[0].Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(&driver_->Streams[0]);
       return fail(err);
     }
   }
@@ -179,7 +179,7 @@ BOOL TDevice::StopDDC2(uint32_t channel) {
   c.ChannelThread.RequestStop();
   if (c.FeedMode != FEED_HARDWARE) RemoveFeedChannel(&c);
   if (c.FeedMode == FEED_RESAMPLE) c.ChannelThread.Stop();
-  if (c.FeedMode == FEED_HARDWARE && driver_->Streams[0].Running) driver_->StopDDC1Stream(&driver_->Streams[0]);
+  if (c.FeedMode == FEED_HARDWARE && driver_->Streams[0].Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(&driver_->Streams[0]);
   c.Running = 0;
   c.ProcessingThread.Stop();
   FreeChannelStream(c);

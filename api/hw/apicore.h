@@ -27,6 +27,13 @@ inline BOOL FromCode(DWORD code) { return code ? Fail(code) : Succeed(); }
 inline void* PageAlloc(size_t bytes) {
   return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
+// `count` elements of `size` bytes each. The byte count is worked out in 64
+// bits from the caller's length, so a length that the address space cannot
+// hold gives null instead of a short buffer (the 32-bit build would wrap).
+inline void* PageAllocArray(uint64_t count, uint32_t size) {
+  if (count == 0 || size == 0 || count > SIZE_MAX / size) return nullptr;
+  return PageAlloc(static_cast<size_t>(count) * size);
+}
 // Frees a PageAlloc block and clears the pointer.
 template <typename T>
 void PageFree(T*& p) {

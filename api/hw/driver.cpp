@@ -101,7 +101,7 @@ BOOL TDriver::SetPower(uint32_t on) {
     if (IFRunning) StopIFStream();
     StopOutput();
     for (TDriverStream& s : Streams)
-      if (s.Running) StopDDC1Stream(&s);
+      if (s.Running.load(std::memory_order_relaxed)) StopDDC1Stream(&s);
     if (Wideband.Running) StopWidebandStream();
   }
   DWORD code = SwitchPower(want != 0);
@@ -124,7 +124,7 @@ BOOL TDriver::StartDDC1(uint32_t index, uint32_t ddcType, uint32_t samplesPerBlo
   if (index > 1 || ddcType >= HALVEX_DDC_TYPE_COUNT) return Fail(ERROR_INVALID_PARAMETER);
   if (index == 1 && Wideband.Running) return Fail(ERROR_BUSY);
   TDriverStream& s = Streams[index];
-  if (s.Running) {
+  if (s.Running.load(std::memory_order_relaxed)) {
     if (s.DDCType == static_cast<int32_t>(ddcType) && s.SamplesPerBlock == samplesPerBlock) return Succeed();
     StopDDC1Stream(&s);
   }
@@ -137,13 +137,13 @@ BOOL TDriver::StartDDC1(uint32_t index, uint32_t ddcType, uint32_t samplesPerBlo
 }
 
 BOOL TDriver::StopDDC1(uint32_t index) {
-  if (index <= 1 && Streams[index].Running) StopDDC1Stream(&Streams[index]);
+  if (index <= 1 && Streams[index].Running.load(std::memory_order_relaxed)) StopDDC1Stream(&Streams[index]);
   return Succeed();
 }
 
 BOOL TDriver::StartWideband(uint32_t ddcType, uint32_t inputSamples, uint32_t outputSamples) {
   if (!Powered) return Fail(ERROR_NOT_READY);
-  if (Streams[1].Running) return Fail(ERROR_BUSY);
+  if (Streams[1].Running.load(std::memory_order_relaxed)) return Fail(ERROR_BUSY);
   if (ddcType < kWidebandFirstType || ddcType >= HALVEX_DDC_TYPE_COUNT) return Fail(ERROR_INVALID_PARAMETER);
   TDriverWideband& w = Wideband;
   if (w.Running) {
@@ -195,7 +195,7 @@ BOOL TDriver::SetDDC1Phase(uint32_t stream, double degrees) {
 
 BOOL TDriver::SetDDC1Frequency(uint32_t stream, uint32_t hz) {
   if (stream > 1) return Fail(ERROR_INVALID_PARAMETER);
-  Streams[stream].Frequency = hz;
+  Streams[stream].Frequency.store(hz, std::memory_order_relaxed);
   return Succeed();
 }
 
@@ -224,10 +224,10 @@ DWORD TDriver::StartDDC1Stream(TDriverStream* s) {
     s->StartedEvent = nullptr;
     return err;
   }
-  s->Running = 1;
+  s->Running.store(1, std::memory_order_relaxed);
   DWORD err = s->Thread.Start(&TDriver::DDC1ThreadEntry, s, THREAD_PRIORITY_ABOVE_NORMAL);
   if (err) {
-    s->Running = 0;
+    s->Running.store(0, std::memory_order_relaxed);
     CloseHandle(s->StartedEvent);
     s->StartedEvent = nullptr;
     CloseHandle(mine);
@@ -240,7 +240,7 @@ DWORD TDriver::StartDDC1Stream(TDriverStream* s) {
 
 void TDriver::StopDDC1Stream(TDriverStream* s) {
   s->Thread.Stop();
-  s->Running = 0;
+  s->Running.store(0, std::memory_order_relaxed);
 }
 
 void TDriver::DeliverDDC1Block(const TDriverStream* s, const void* block) {

@@ -39,16 +39,18 @@ class TDriverOwner {
   ~TDriverOwner() = default;
 };
 
-// One DDC1 stream's state.
+// One DDC1 stream's state. Running and Frequency are written by control
+// calls and read by the stream threads (and Running by other control
+// threads): atomics, relaxed, since no other memory is published through them.
 struct TDriverStream {
   TDriver* Owner = nullptr;
   int32_t Index = 0;
-  uint8_t Running = 0;
+  std::atomic<uint8_t> Running{0};
   int32_t DDCType = 0;
   uint32_t SampleRate = 0;
   uint32_t Bandwidth = 0;
   uint32_t BitsPerSample = 32;
-  uint32_t Frequency = 0;  // DDC1 centre, Hz
+  std::atomic<uint32_t> Frequency{0};  // DDC1 centre, Hz
   double Phase = 0;        // degrees
   uint32_t SamplesPerBlock = 0;
   TWorkerThread Thread;    // with its manual-reset stop event
@@ -153,7 +155,7 @@ class TDriver {
   HalvexDeviceInfo Info{};
   uint32_t Powered = 0;
   std::atomic<uint32_t> PowerLost{0};  // set by the notification thread, cleared by the device
-  uint32_t Inverted = 0;
+  std::atomic<uint32_t> Inverted{0};  // written by slot 23, read by the stream threads (relaxed)
   uint32_t Attenuator = 0;  // 0..7, steps of 3 dB
   uint32_t Preamp = 0;
   uint32_t Preselectors = 0;  // the preselector word last sent

@@ -68,7 +68,7 @@ TDriverDemo::~TDriverDemo() {
   // what a stream left behind.
   if (IFRunning) StopIFStream();
   for (TDriverStream& s : Streams)
-    if (s.Running || s.Thread.Running()) StopDDC1Stream(&s);
+    if (s.Running.load(std::memory_order_relaxed) || s.Thread.Running()) StopDDC1Stream(&s);
   if (Wideband.Running) StopWidebandStream();
 }
 
@@ -95,7 +95,7 @@ BOOL TDriverDemo::GetSpectrumCompensation(uint32_t, uint32_t, float* out, uint32
 }
 
 BOOL TDriverDemo::SetInverted(uint32_t on) {
-  Inverted = on;
+  Inverted.store(on, std::memory_order_relaxed);
   return Succeed();
 }
 
@@ -171,7 +171,7 @@ DWORD TDriverDemo::RunIFStream() {
 
 DWORD TDriverDemo::StartDDC1Stream(TDriverStream* s) {
   int32_t*& buffer = DDC1Buffers[s->Index];
-  buffer = static_cast<int32_t*>(PageAlloc(static_cast<size_t>(s->SamplesPerBlock) * 8));
+  buffer = static_cast<int32_t*>(PageAllocArray(s->SamplesPerBlock, 8));
   if (!buffer) return ERROR_OUTOFMEMORY;
   DWORD err = TDriver::StartDDC1Stream(s);
   if (err) {
@@ -192,8 +192,9 @@ void TDriverDemo::ProduceDDC1Block(TDriverStream* s, int32_t* block, dsp::TOscil
   const uint32_t pairs = s->SamplesPerBlock;
   DemoNoise(block, pairs * 2);
   for (uint32_t i = 0; i < pairs * 2; ++i) block[i] *= 16;
-  const uint32_t f0 = s->Frequency;
-  if (!*tuned || f0 != *lastFrequency || Inverted != *lastInverted) {
+  const uint32_t f0 = s->Frequency.load(std::memory_order_relaxed);
+  const uint32_t inverted = Inverted.load(std::memory_order_relaxed);
+  if (!*tuned || f0 != *lastFrequency || inverted != *lastInverted) {
     const int64_t half = s->Bandwidth / 2;
     for (int k = 0; k < 3; ++k) {
       const int64_t f = kDemoCarriers[k].Frequency;
@@ -204,7 +205,7 @@ void TDriverDemo::ProduceDDC1Block(TDriverStream* s, int32_t* block, dsp::TOscil
       }
     }
     *lastFrequency = f0;
-    *lastInverted = Inverted;
+    *lastInverted = inverted;
     *tuned = true;
   }
   for (int k = 0; k < 3; ++k)

@@ -53,13 +53,13 @@ DWORD TDriver::StartWidebandStream() {
     w.Stage2Runs = row.Host2.Interpolation != row.Host2.Decimation;
     if (w.Stage2Runs) SetupStage(*w.Stage2, w.Stage1->GetOutputRate(), row.Host2);
   }
-  w.Output = static_cast<float*>(PageAlloc(static_cast<size_t>(w.OutputSamples) * 8));
+  w.Output = static_cast<float*>(PageAllocArray(w.OutputSamples, 8));
   if (!w.Output) return ERROR_OUTOFMEMORY;
   w.OutputFill = 0;
   w.FreeRing.Clear();
   w.FilledRing.Clear();
   for (void*& b : w.InputBuffers) {
-    b = PageAlloc(static_cast<size_t>(w.InputSamples) * 8);
+    b = PageAllocArray(w.InputSamples, 8);
     if (!b) {
       for (void*& x : w.InputBuffers) PageFree(x);
       PageFree(w.Output);

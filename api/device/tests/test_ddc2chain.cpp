@@ -312,6 +312,69 @@ TEST_F(DDC2ChainTest, FixedGainLimitsEveryComponent) {
   EXPECT_FLOAT_EQ(chain.AGC.Gain, 10.0f);
 }
 
+// --- values that are not finite ------------------------------------------------------
+
+// A gain whose linear factor is infinite or NaN would reach the AGC, the
+// demodulator and the audio filter and keep the channel at NaN after a good
+// value came back: each is refused with 87, the setting stays, and the
+// audio and pre-processed taps stay finite throughout.
+struct BadValueCase {
+  const char* Name;
+  bool AGC;
+  uint32_t (*Set)(TDDC2Chain& chain);
+  double (*Read)(const TDDC2Chain& chain);
+};
+void PrintTo(const BadValueCase& c, std::ostream* os) { *os << c.Name; }
+class NonFiniteValue : public DDC2ChainTest, public ::testing::WithParamInterface<BadValueCase> {};
+TEST_P(NonFiniteValue, IsRefusedAndTheChannelStaysFinite) {
+  const BadValueCase& c = GetParam();
+  Start(50000, 40000);
+  ASSERT_EQ(chain.StartAudio(1024), 0u);
+  chain.SetAGCOn(c.AGC);
+  TSource src{50000, {{0, 0.3}}, 0.5, 1000};
+  Run(src, 0.2);
+  const double before = c.Read(chain);
+  EXPECT_EQ(c.Set(chain), uint32_t(ERROR_INVALID_PARAMETER)) << c.Name;
+  EXPECT_EQ(c.Read(chain), before) << c.Name;
+  Run(src, 0.2);
+  chain.SetGain(6);
+  chain.SetAudioGain(3);
+  Run(src, 0.2);
+  for (float v : sink.Pre) ASSERT_TRUE(isfinite(v)) << c.Name;
+  for (const auto& tap : taps.Taps) {
+    ASSERT_FALSE(tap.empty());
+    for (float v : tap) ASSERT_TRUE(isfinite(v)) << c.Name;
+  }
+  EXPECT_GT(testsig::Rms(taps.Taps[2].data() + taps.Taps[2].size() / 2, taps.Taps[2].size() / 2), 1e-3) << c.Name;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, NonFiniteValue,
+    ::testing::Values(
+        BadValueCase{"gain NaN", false, [](TDDC2Chain& ch) { return ch.SetGain(NAN); },
+                     [](const TDDC2Chain& ch) { return ch.Gain; }},
+        BadValueCase{"gain 1e300", false, [](TDDC2Chain& ch) { return ch.SetGain(1e300); },
+                     [](const TDDC2Chain& ch) { return ch.Gain; }},
+        BadValueCase{"gain -inf", false, [](TDDC2Chain& ch) { return ch.SetGain(-INFINITY); },
+                     [](const TDDC2Chain& ch) { return ch.Gain; }},
+        BadValueCase{"maximum AGC gain inf", true, [](TDDC2Chain& ch) { return ch.SetMaxAGCGain(INFINITY); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.MaxGain; }},
+        BadValueCase{"maximum AGC gain NaN", true, [](TDDC2Chain& ch) { return ch.SetMaxAGCGain(NAN); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.MaxGain; }},
+        BadValueCase{"AGC reference inf", true, [](TDDC2Chain& ch) { return ch.SetAGCParams(0.01, 0.2, INFINITY); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.ReferenceLevel; }},
+        BadValueCase{"AGC reference NaN", true, [](TDDC2Chain& ch) { return ch.SetAGCParams(0.01, 0.2, NAN); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.ReferenceLevel; }},
+        BadValueCase{"AGC reference 1e300", true, [](TDDC2Chain& ch) { return ch.SetAGCParams(0.01, 0.2, 1e300); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.ReferenceLevel; }},
+        BadValueCase{"AGC attack inf", true, [](TDDC2Chain& ch) { return ch.SetAGCParams(INFINITY, 0.2, -10); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.Attack; }},
+        BadValueCase{"AGC decay NaN", true, [](TDDC2Chain& ch) { return ch.SetAGCParams(0.01, NAN, -10); },
+                     [](const TDDC2Chain& ch) { return ch.AGC.Decay; }},
+        BadValueCase{"audio gain NaN", false, [](TDDC2Chain& ch) { return ch.SetAudioGain(NAN); },
+                     [](const TDDC2Chain& ch) { return ch.Audio.Gain; }},
+        BadValueCase{"audio gain 1e300", false, [](TDDC2Chain& ch) { return ch.SetAudioGain(1e300); },
+                     [](const TDDC2Chain& ch) { return ch.Audio.Gain; }}));
+
 // --- noise blanker ------------------------------------------------------------------
 
 class NoiseBlankerTest : public ::testing::Test {

@@ -258,7 +258,7 @@ TEST_F(OpenDevice, OpenWithoutPathGivesTheSimulatedReceiver) {
   EXPECT_EQ(ddc.BitsPerSample, 32u);
   ASSERT_TRUE(dev->GetDDC1Frequency(&hz));
   EXPECT_EQ(hz, 15000000u);
-  EXPECT_EQ(dev->Driver()->Streams[0].Frequency, 15000000u);
+  EXPECT_EQ(dev->Driver()->Streams[0].Frequency.load(), 15000000u);
   EXPECT_FALSE(dev->GetDDCInfo(33, &ddc));
   EXPECT_EQ(GetLastError(), 87u);
 }
@@ -351,6 +351,42 @@ TEST_F(OpenDevice, PhaseShiftIsKeptInOneTurn) {
   ASSERT_TRUE(dev->SetDDC1PhaseShift(540));
   ASSERT_TRUE(dev->GetDDC1PhaseShift(&p));
   EXPECT_DOUBLE_EQ(p, 180);
+  // A phase that is not a number of degrees is refused and the old one stays.
+  for (double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+    EXPECT_FALSE(dev->SetDDC1PhaseShift(bad));
+    EXPECT_EQ(GetLastError(), 87u);
+  }
+  ASSERT_TRUE(dev->GetDDC1PhaseShift(&p));
+  EXPECT_DOUBLE_EQ(p, 180);
+}
+
+// Block lengths come from the caller as 32-bit counts; the buffers they size
+// are worked out in 64 bits, so a length whose bytes would wrap the 32-bit
+// build's address arithmetic (0x20000400 pairs x 8 bytes is 8 KB after the
+// wrap) is refused rather than given a short buffer, and what runs stays.
+TEST_F(OpenDevice, BlockLengthsWhoseBuffersCannotExistAreRefused) {
+  ASSERT_TRUE(dev->SetPower(1));
+  ASSERT_TRUE(dev->StartDDC1(1024));
+  ASSERT_TRUE(dev->StartDDC2(0, 1024));
+  ASSERT_TRUE(dev->StartAudio(0, 1024));
+  for (uint32_t asked : {0x20000400u, 0xFFFFFFFFu, 0xFFFFFC01u}) {
+    EXPECT_FALSE(dev->StartDDC1(asked)) << asked;
+    EXPECT_EQ(GetLastError(), 14u);
+    EXPECT_TRUE(dev->DDC1Running());
+    EXPECT_EQ(dev->DDC1BlockLength(), 1024u);
+  }
+  EXPECT_FALSE(dev->StartDDC2(1, 0xFFFFFFFFu));
+  EXPECT_EQ(GetLastError(), 14u);
+  EXPECT_FALSE(dev->StartAudio(0, 0xFFFFFFFFu));
+  EXPECT_EQ(GetLastError(), 14u);
+  if (sizeof(void*) == 4) {
+    // 0x40000040 floats are 4 GB: beyond the 32-bit address space.
+    EXPECT_FALSE(dev->StartAudio(0, 0x40000001u));
+    EXPECT_EQ(GetLastError(), 14u);
+  }
+  // A length that fits still starts.
+  ASSERT_TRUE(dev->StartDDC1(2048));
+  EXPECT_EQ(dev->DDC1BlockLength(), 2048u);
 }
 
 TEST_F(OpenDevice, SetFrequencyKeepsThePassBandAboveZero) {

@@ -24,6 +24,22 @@ void ProbeEntry(void* arg) {
   p->sawStop = WaitForSingleObject(p->thread->StopEvent(), INFINITE) == WAIT_OBJECT_0;
 }
 
+// Counts and widths that multiply past the address space give no buffer,
+// whatever the build's pointer width; a small array is whole zeroed pages.
+TEST(PageAllocArray, RefusesByteCountsThatDoNotFitTheAddressSpace) {
+  EXPECT_EQ(PageAllocArray(uint64_t(1) << 61, 8), nullptr);
+  EXPECT_EQ(PageAllocArray(UINT64_MAX, 1), nullptr);
+  EXPECT_EQ(PageAllocArray(0, 8), nullptr);
+  if (sizeof(void*) == 4) {
+    EXPECT_EQ(PageAllocArray(0x20000400u, 8), nullptr);  // 8 KB after a 32-bit wrap
+  }
+  void* p = PageAllocArray(1000, 8);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(static_cast<const uint8_t*>(p)[7999], 0);
+  PageFree(p);
+  EXPECT_EQ(p, nullptr);
+}
+
 TEST(WorkerThread, StartsAtItsPriorityAndStopsByItsOwnEvent) {
   for (int priority : {THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL}) {
     TWorkerThread t;

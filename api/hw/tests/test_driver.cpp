@@ -169,7 +169,7 @@ TEST_F(Base, StartDDC1RestartsOnlyForAnotherTypeOrLength) {
   EXPECT_EQ(driver.Streams[0].SamplesPerBlock, 2048u);
   EXPECT_TRUE(driver.StopDDC1(0));
   EXPECT_TRUE(driver.StopDDC1(0));  // stopping a stopped stream still succeeds
-  EXPECT_EQ(driver.Streams[0].Running, 0);
+  EXPECT_EQ(driver.Streams[0].Running.load(), 0);
 }
 
 TEST_F(Base, WidebandAndStreamOneExcludeEachOther) {
@@ -180,7 +180,7 @@ TEST_F(Base, WidebandAndStreamOneExcludeEachOther) {
   EXPECT_TRUE(driver.StartDDC1(0, 0, 1024));  // stream 0 may run beside it
   ASSERT_TRUE(driver.SetPower(0));
   EXPECT_EQ(driver.Wideband.Running, 0);
-  EXPECT_EQ(driver.Streams[0].Running, 0);
+  EXPECT_EQ(driver.Streams[0].Running.load(), 0);
 }
 
 // The sample streams run above normal priority, the IF display stream at

@@ -109,7 +109,7 @@ TEST_F(Demo, StreamsNeedPowerAndStreamOneExcludesWideband) {
   EXPECT_FALSE(driver->StartWideband(22, 1024, 256));
   EXPECT_EQ(GetLastError(), 170u);
   ASSERT_TRUE(driver->SetPower(0));
-  EXPECT_EQ(driver->Streams[1].Running, 0);
+  EXPECT_EQ(driver->Streams[1].Running.load(), 0);
 }
 
 TEST(DemoNoise, ClaimingARunEqualsSteppingOneAtATime) {
