@@ -8,21 +8,6 @@ namespace {
 
 constexpr NTSTATUS kNotReady = STATUS_POWER_STATE_INVALID;  // not configured / not powered / wrong power state
 
-void Lock(PRKMUTEX mutex) { KeWaitForSingleObject(mutex, Executive, KernelMode, FALSE, nullptr); }
-void Unlock(PRKMUTEX mutex) { KeReleaseMutex(mutex, FALSE); }
-
-// Holds DeviceMutex for one scope.
-class DeviceLock {
- public:
-  explicit DeviceLock(HalvexDeviceExtension* ext) : mutex_(&ext->DeviceMutex) { Lock(mutex_); }
-  ~DeviceLock() { Unlock(mutex_); }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
-
- private:
-  PRKMUTEX mutex_;
-};
-
 // One request as a handler sees it.
 struct Request {
   HalvexDeviceExtension* ext;
@@ -125,7 +110,7 @@ NTSTATUS LoadFpga(Request& r) {
   auto* image = static_cast<const UCHAR*>(
       MmGetSystemAddressForMdlSafe(r.irp->MdlAddress, NormalPagePriority | MdlMappingNoExecute));
   if (!image) return STATUS_INSUFFICIENT_RESOURCES;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Powered) return kNotReady;
   // The upload resets the FPGA logic and its DMA engine with it: requests of
   // streams still running would never complete.
@@ -145,14 +130,14 @@ NTSTATUS LoadFpga(Request& r) {
 // Codes that pass one value to one operation while the FPGA is configured.
 NTSTATUS SetNoiseBlanker(Request& r) {
   if (r.inLength != sizeof(USHORT)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   return r.ext->Ops.HwSetNoiseBlanker(r.ext, r.In<USHORT>());
 }
 
 NTSTATUS WriteControl(Request& r) {
   if (r.inLength != sizeof(ULONG)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   ULONG value = r.In<ULONG>();
   return r.code == IOCTL_HALVEX_WRITE_CONTROL ? r.ext->Ops.HwWriteControl(r.ext, value)
@@ -176,7 +161,7 @@ NTSTATUS ReadEeprom(Request& r) {
   UCHAR* data;
   NTSTATUS status = EepromRange(r, range, &data);
   if (!NT_SUCCESS(status)) return status;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   RtlCopyMemory(data, r.ext->EepromImage + range.Offset, range.Length);
   r.irp->IoStatus.Information = range.Length;
   return STATUS_SUCCESS;
@@ -211,7 +196,7 @@ NTSTATUS WriteEeprom(Request& r) {
   auto* image = static_cast<UCHAR*>(ExAllocatePoolWithTag(NonPagedPoolNx, HALVEX_EEPROM_SIZE, HALVEX_POOL_TAG));
   if (!image) return STATUS_INSUFFICIENT_RESOURCES;
   {
-    DeviceLock lock(r.ext);
+    HalvexMutexGuard lock(&r.ext->DeviceMutex);
     status = WriteEepromLocked(r.ext, range, data, image);
   }
   ExFreePool(image);
@@ -223,7 +208,7 @@ NTSTATUS WriteSerialNumber(Request& r) {
   CHAR serial[8];
   RtlCopyMemory(serial, r.buffer, 8);
   if (!HalvexSerialNumberValid(serial)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   NTSTATUS status = r.ext->Ops.HwWriteSerialNumber(r.ext, serial);
   if (NT_SUCCESS(status)) {
     RtlCopyMemory(r.ext->EepromImage + 8, serial, 8);
@@ -235,7 +220,7 @@ NTSTATUS WriteSerialNumber(Request& r) {
 
 NTSTATUS GetAdcPeak(Request& r) {
   if (r.outLength != sizeof(USHORT)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   USHORT peak = 0;
   NTSTATUS status = r.ext->Ops.HwGetAdcPeak(r.ext, &peak);
@@ -254,7 +239,7 @@ NTSTATUS GetDeviceState(Request& r) {
   ULONG state = 0;
   NTSTATUS status = r.ext->Ops.HwGetDeviceState(r.ext, &state);
   if (!NT_SUCCESS(status)) return status;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (r.ext->Overheat) state |= HALVEX_DEVICE_STATE_OVERHEAT;
   return r.Out(state);
 }
@@ -262,7 +247,7 @@ NTSTATUS GetDeviceState(Request& r) {
 NTSTATUS WaitNotification(Request& r) {
   HalvexDeviceExtension* ext = r.ext;
   PIRP irp = r.irp;
-  DeviceLock lock(ext);
+  HalvexMutexGuard lock(&ext->DeviceMutex);
   if (ext->PendingNotification) return HALVEX_STATUS_NOTIFICATION_PENDING;
   IoMarkIrpPending(irp);
   KIRQL irql;
@@ -280,14 +265,14 @@ NTSTATUS StartIf(Request& r) {
   if (r.inLength != sizeof(USHORT)) return STATUS_INVALID_PARAMETER;
   USHORT period = r.In<USHORT>();
   if (period == 0) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   if (StreamRunning(r.ext, HALVEX_STREAM_IF)) return STATUS_DEVICE_BUSY;
   return r.ext->Ops.HwStartIf(r.ext, period);
 }
 
 NTSTATUS StopIf(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (r.ext->Configured) r.ext->Ops.HwStopIf(r.ext);
   return STATUS_SUCCESS;
 }
@@ -318,7 +303,7 @@ NTSTATUS StartDdc(Request& r) {
   if (!NT_SUCCESS(status)) return status;
   ULONG unit = r.Unit();
   ULONG stream = HALVEX_STREAM_DDC1_FIRST + unit;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   if (StreamRunning(r.ext, stream) || StreamRunning(r.ext, HALVEX_STREAM_WIDEBAND_READ)) return STATUS_DEVICE_BUSY;
   // The byte rate picks the second stream's transfer mode.
@@ -328,13 +313,13 @@ NTSTATUS StartDdc(Request& r) {
 }
 
 NTSTATUS ArmDdc(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   return r.ext->Ops.HwArmDdc(r.ext, r.Unit());
 }
 
 NTSTATUS StopDdc(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   r.ext->Ops.HwStopDdc(r.ext, r.Unit());
   return STATUS_SUCCESS;
 }
@@ -342,7 +327,7 @@ NTSTATUS StopDdc(Request& r) {
 NTSTATUS SetDdcWord(Request& r) {
   if (r.inLength != sizeof(ULONG)) return STATUS_INVALID_PARAMETER;
   ULONG unit = r.Unit();
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured || !StreamRunning(r.ext, HALVEX_STREAM_DDC1_FIRST + unit)) return kNotReady;
   ULONG base = r.code - unit * HALVEX_DDC1_STREAM2_OFFSET;
   if (base == IOCTL_HALVEX_SET_DDC1_FREQUENCY) {
@@ -353,8 +338,12 @@ NTSTATUS SetDdcWord(Request& r) {
   return r.ext->Ops.HwSetDdcPhase(r.ext, unit);
 }
 
+// The counters are FPGA registers: like the ADC peak they are read only
+// from a configured FPGA, not from the window of an unpowered card.
 NTSTATUS GetDdcTimestamp(Request& r) {
   if (r.outLength != sizeof(ULONGLONG)) return STATUS_INVALID_PARAMETER;
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
+  if (!r.ext->Configured) return kNotReady;
   ULONG halves[2] = {0, 0};
   NTSTATUS status = r.ext->Ops.HwGetDdcTimestamp(r.ext, r.Unit(), halves);
   if (!NT_SUCCESS(status)) return status;
@@ -365,7 +354,7 @@ NTSTATUS StartWideband(Request& r) {
   const HalvexDDCStreamConfig* c;
   NTSTATUS status = TakeStreamConfig(r, &c);
   if (!NT_SUCCESS(status)) return status;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   if (StreamRunning(r.ext, HALVEX_STREAM_DDC1_FIRST) || StreamRunning(r.ext, HALVEX_STREAM_DDC1_SECOND) ||
       StreamRunning(r.ext, HALVEX_STREAM_WIDEBAND_READ))
@@ -376,14 +365,14 @@ NTSTATUS StartWideband(Request& r) {
 }
 
 NTSTATUS StopWideband(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   r.ext->Ops.HwStopWideband(r.ext);
   return STATUS_SUCCESS;
 }
 
 NTSTATUS SetWidebandFrequency(Request& r) {
   if (r.inLength != sizeof(ULONG)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured || !StreamRunning(r.ext, HALVEX_STREAM_WIDEBAND_READ)) return kNotReady;
   r.ext->WidebandFrequency = r.In<ULONG>();
   return r.ext->Ops.HwSetWidebandFrequency(r.ext);
@@ -392,21 +381,26 @@ NTSTATUS SetWidebandFrequency(Request& r) {
 NTSTATUS StartOutput(Request& r) {
   ULONG mode = r.inLength == sizeof(ULONG) ? r.In<ULONG>() : 1;
   if (mode != 1 && mode != 2) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return kNotReady;
   if (StreamRunning(r.ext, HALVEX_STREAM_OUTPUT)) return STATUS_DEVICE_BUSY;
   return r.ext->Ops.HwStartOutput(r.ext, mode);
 }
 
 NTSTATUS StopOutput(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (r.ext->Configured) r.ext->Ops.HwStopOutput(r.ext);
   return STATUS_SUCCESS;
 }
 
+// The probe line is the controller's command-data line, and power switching
+// rewrites the same output register: under the device mutex, so a power-on
+// cannot land inside the probe's read-modify-write and be undone by it, and
+// "switched off" still holds when the line is set or read.
 NTSTATUS ChainProbe(Request& r) {
   bool set = r.code == IOCTL_HALVEX_SET_CHAIN_PROBE;
   if ((set ? r.inLength : r.outLength) != sizeof(ULONG)) return STATUS_INVALID_PARAMETER;
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->ControllerExtended) return STATUS_NOT_SUPPORTED;
   if (r.ext->Powered) return kNotReady;
   if (set) return r.ext->Ops.HwSetChainProbe(r.ext, r.In<ULONG>());
@@ -418,7 +412,7 @@ NTSTATUS ChainProbe(Request& r) {
 NTSTATUS SetSyncConfig(Request& r) {
   if (r.inLength != sizeof(HalvexSyncConfig)) return STATUS_INVALID_PARAMETER;
   HalvexSyncConfig config = r.In<HalvexSyncConfig>();
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->ControllerExtended) return STATUS_NOT_SUPPORTED;
   if (!r.ext->Configured) return kNotReady;
   return r.ext->Ops.HwSetSyncConfig(r.ext, config.Mode, config.Position);
@@ -427,7 +421,7 @@ NTSTATUS SetSyncConfig(Request& r) {
 NTSTATUS Trigger(Request& r) {
   if (r.inLength != 1) return STATUS_INVALID_PARAMETER;
   UCHAR position = r.In<UCHAR>();
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->ControllerExtended) return STATUS_NOT_SUPPORTED;
   if (!r.ext->Configured) return kNotReady;
   return r.ext->Ops.HwTrigger(r.ext, position);
@@ -435,16 +429,16 @@ NTSTATUS Trigger(Request& r) {
 
 NTSTATUS GetSyncStatus(Request& r) {
   if (r.outLength != sizeof(ULONG)) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   return r.Out<ULONG>(r.ext->SyncCapable ? 1 : 0);
 }
 
-// Flash access runs under the device mutex (it shares the bridge window with
-// every other hardware operation) and in bounded pieces.
+// Flash transfers run under the device mutex (their busy waits share the
+// bridge window with every other hardware operation) and in bounded pieces.
+// The chip select is one bit the caller's sequence owns: it needs no mutex.
 NTSTATUS SpiSelect(Request& r) {
   if (r.inLength != 1) return STATUS_INVALID_PARAMETER;
   if (!r.ext->FlashPresent) return STATUS_NOT_SUPPORTED;
-  DeviceLock lock(r.ext);
   return r.ext->Ops.HwSpiSelect(r.ext, r.In<UCHAR>() != 0);
 }
 
@@ -452,7 +446,7 @@ NTSTATUS SpiWrite(Request& r) {
   if (!r.ext->FlashPresent) return STATUS_NOT_SUPPORTED;
   if (r.inLength == 0 || !r.buffer) return STATUS_SUCCESS;
   if (r.inLength > HalvexRegs::kSpiMaxTransfer) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   return r.ext->Ops.HwSpiWrite(r.ext, static_cast<const UCHAR*>(r.buffer), r.inLength);
 }
 
@@ -460,7 +454,7 @@ NTSTATUS SpiRead(Request& r) {
   if (!r.ext->FlashPresent) return STATUS_NOT_SUPPORTED;
   if (r.outLength == 0 || !r.buffer) return STATUS_SUCCESS;
   if (r.outLength > HalvexRegs::kSpiMaxTransfer) return STATUS_INVALID_PARAMETER;
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   NTSTATUS status = r.ext->Ops.HwSpiRead(r.ext, static_cast<UCHAR*>(r.buffer), r.outLength);
   if (NT_SUCCESS(status)) r.irp->IoStatus.Information = r.outLength;
   return status;
@@ -478,7 +472,7 @@ NTSTATUS GetFpgaIds(Request& r) {
 }
 
 NTSTATUS ResetHardware(Request& r) {
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   if (!r.ext->Configured) return STATUS_SUCCESS;
   StopAllStreams(r.ext);  // the restart resets the DMA engine, as an upload does
   return r.ext->Ops.HwResetFpga(r.ext);
@@ -511,9 +505,10 @@ NTSTATUS ReadWidebandStream(Request& r) { return HandleStreamRequest(r, HALVEX_S
 NTSTATUS WriteWidebandStream(Request& r) { return HandleStreamRequest(r, HALVEX_STREAM_WIDEBAND_WRITE); }
 NTSTATUS WriteOutputStream(Request& r) { return HandleStreamRequest(r, HALVEX_STREAM_OUTPUT); }
 
-// The control-code table. Codes that change what the card holds (FPGA,
-// EEPROM, serial number, flash, control registers) need a handle opened for
-// writing; the code values stay any-access.
+// The control-code table. Codes that change what the card holds (FPGA and
+// its restart, EEPROM, serial number, flash, control and noise-blanker
+// registers) need a handle opened for writing; the code values stay
+// any-access.
 struct ControlCode {
   ULONG code;
   Handler* handler;
@@ -526,7 +521,7 @@ constexpr ControlCode kControlCodes[] = {
     {IOCTL_HALVEX_GET_POWER, GetPower, false},
     {IOCTL_HALVEX_SET_POWER, SetPower, false},
     {IOCTL_HALVEX_LOAD_FPGA, LoadFpga, true},
-    {IOCTL_HALVEX_SET_ADC_NOISE_BLANKER, SetNoiseBlanker, false},
+    {IOCTL_HALVEX_SET_ADC_NOISE_BLANKER, SetNoiseBlanker, true},
     {IOCTL_HALVEX_WRITE_CONTROL, WriteControl, true},
     {IOCTL_HALVEX_READ_EEPROM, ReadEeprom, false},
     {IOCTL_HALVEX_WRITE_EEPROM, WriteEeprom, true},
@@ -570,7 +565,7 @@ constexpr ControlCode kControlCodes[] = {
     {IOCTL_HALVEX_SPI_WRITE, SpiWrite, true},
     {IOCTL_HALVEX_SPI_READ, SpiRead, true},
     {IOCTL_HALVEX_GET_FPGA_IDS, GetFpgaIds, false},
-    {IOCTL_HALVEX_RESET_HARDWARE, ResetHardware, false},
+    {IOCTL_HALVEX_RESET_HARDWARE, ResetHardware, true},
 };
 
 }  // namespace
@@ -601,7 +596,7 @@ NTSTATUS HalvexHandleControl(HalvexDeviceExtension* ext, PIRP irp) {
 
 // --- receiver power, cleanup, the monitor ----------------------------------------------
 NTSTATUS SwitchReceiverPower(HalvexDeviceExtension* ext, BOOLEAN on) {
-  DeviceLock lock(ext);
+  HalvexMutexGuard lock(&ext->DeviceMutex);
   if (ext->Flags & HALVEX_FLAG_SURPRISE_REMOVED) return STATUS_DELETE_PENDING;
   if (ext->SystemPowerState > PowerSystemWorking || ext->DevicePowerState > PowerDeviceD0) return kNotReady;
   if ((ext->Powered != 0) == (on != 0)) return STATUS_SUCCESS;
@@ -615,7 +610,7 @@ NTSTATUS SwitchReceiverPower(HalvexDeviceExtension* ext, BOOLEAN on) {
 }
 
 VOID StopAllStreams(HalvexDeviceExtension* ext) {
-  DeviceLock lock(ext);
+  HalvexMutexGuard lock(&ext->DeviceMutex);
   ext->Ops.HwStopIf(ext);
   ext->Ops.HwStopDdc(ext, 0);
   ext->Ops.HwStopDdc(ext, 1);
@@ -659,7 +654,7 @@ VOID TemperatureMonitorThread(PVOID context) {
     LARGE_INTEGER period;
     period.QuadPart = -HALVEX_MONITOR_PERIOD;
     if (KeWaitForSingleObject(&ext->MonitorStopEvent, Executive, KernelMode, FALSE, &period) == STATUS_SUCCESS) break;
-    DeviceLock lock(ext);
+    HalvexMutexGuard lock(&ext->DeviceMutex);
     if (!ext->Powered || (ext->Flags & HALVEX_FLAG_SURPRISE_REMOVED)) {
       hotReadings = 0;
       continue;

@@ -68,8 +68,8 @@ struct HalvexDeviceExtension {
   CHAR SerialNumber[8];              // EEPROM image bytes 8-15
   UCHAR SerialTerminator;            // always 0
   UCHAR EepromImage[8192];           // the cached configuration EEPROM
-  // Guards the hardware, Powered, Configured, Overheat and PendingNotification
-  // (a kernel mutex: an operation may take it again on the same thread).
+  // Guards the hardware, Powered, Configured, Overheat and PendingNotification;
+  // taken by the handlers and dispatch routines (HalvexMutexGuard).
   KMUTEX DeviceMutex;
   // Guards Flags between create, close, the PnP queries and surprise removal;
   // taken inside DeviceMutex, never the other way round.
@@ -104,6 +104,25 @@ struct HalvexDeviceExtension {
   // no handler touches unmapped registers and later requests fail with
   // STATUS_DELETE_PENDING.
   IO_REMOVE_LOCK HardwareLock;
+};
+
+// Holds a kernel mutex of the extension (DeviceMutex or StateMutex) for one
+// scope. DeviceMutex is owned by the control-code handlers and the dispatch
+// routines: they take it around the hardware operations they call, and the
+// operations never take it themselves. A kernel mutex may be taken again by
+// the thread that owns it, so a shared routine that takes it (power
+// switching, stopping the streams) also runs inside a handler holding it.
+class HalvexMutexGuard {
+ public:
+  explicit HalvexMutexGuard(PRKMUTEX mutex) : mutex_(mutex) {
+    KeWaitForSingleObject(mutex_, Executive, KernelMode, FALSE, nullptr);
+  }
+  ~HalvexMutexGuard() { KeReleaseMutex(mutex_, FALSE); }
+  HalvexMutexGuard(const HalvexMutexGuard&) = delete;
+  HalvexMutexGuard& operator=(const HalvexMutexGuard&) = delete;
+
+ private:
+  PRKMUTEX mutex_;
 };
 
 // --- entry points ---------------------------------------------------------------

@@ -23,9 +23,6 @@ NTSTATUS Complete(PIRP irp, NTSTATUS status) {
   return status;
 }
 
-void Lock(PRKMUTEX mutex) { KeWaitForSingleObject(mutex, Executive, KernelMode, FALSE, nullptr); }
-void Unlock(PRKMUTEX mutex) { KeReleaseMutex(mutex, FALSE); }
-
 void SetPnpState(HalvexDeviceExtension* ext, LONG state) {
   ext->PreviousPnpState = ext->PnpState;
   ext->PnpState = state;
@@ -72,17 +69,17 @@ void DeleteStreams(HalvexDeviceExtension* ext) {
 // handlers still running, then lets the resources go.
 void SurpriseRemove(HalvexDeviceExtension* ext) {
   SwitchReceiverPower(ext, FALSE);
-  Lock(&ext->DeviceMutex);
-  // Also when the switch-off was refused (machine not in its working state):
-  // nothing may stay queued on hardware that has gone.
-  StopAllStreams(ext);
-  ext->Powered = 0;
-  ext->Configured = 0;
-  Lock(&ext->StateMutex);
-  ext->Flags &= ~HALVEX_FLAG_PRESENT;
-  ext->Flags |= HALVEX_FLAG_SURPRISE_REMOVED;
-  Unlock(&ext->StateMutex);
-  Unlock(&ext->DeviceMutex);
+  {
+    HalvexMutexGuard device(&ext->DeviceMutex);
+    // Also when the switch-off was refused (machine not in its working state):
+    // nothing may stay queued on hardware that has gone.
+    StopAllStreams(ext);
+    ext->Powered = 0;
+    ext->Configured = 0;
+    HalvexMutexGuard state(&ext->StateMutex);
+    ext->Flags &= ~HALVEX_FLAG_PRESENT;
+    ext->Flags |= HALVEX_FLAG_SURPRISE_REMOVED;
+  }
   if (NT_SUCCESS(IoAcquireRemoveLock(&ext->HardwareLock, ext))) IoReleaseRemoveLockAndWait(&ext->HardwareLock, ext);
   SetPnpState(ext, HALVEX_PNP_SURPRISE_REMOVED);
   ext->Ops.HwReleaseResources(ext);
@@ -91,13 +88,13 @@ void SurpriseRemove(HalvexDeviceExtension* ext) {
 // Query-stop and query-remove are refused while a handle is open: the
 // hardware would go away under it.
 NTSTATUS QueryGoingAway(HalvexDeviceExtension* ext, PIRP irp, LONG pendingState) {
-  Lock(&ext->StateMutex);
-  if (ext->Flags & HALVEX_FLAG_OPEN) {
-    Unlock(&ext->StateMutex);
-    return Complete(irp, STATUS_DEVICE_BUSY);
+  bool open;
+  {
+    HalvexMutexGuard lock(&ext->StateMutex);
+    open = (ext->Flags & HALVEX_FLAG_OPEN) != 0;
+    if (!open) SetPnpState(ext, pendingState);
   }
-  SetPnpState(ext, pendingState);
-  Unlock(&ext->StateMutex);
+  if (open) return Complete(irp, STATUS_DEVICE_BUSY);
   irp->IoStatus.Status = STATUS_SUCCESS;
   return PassDown(ext, irp);
 }
@@ -114,10 +111,11 @@ VOID DevicePowerDone(PDEVICE_OBJECT, UCHAR, POWER_STATE state, PVOID context, PI
   HalvexDeviceExtension* ext = power->Extension;
   PIRP systemIrp = power->SystemIrp;
   if (NT_SUCCESS(ioStatus->Status) && state.DeviceState == PowerDeviceD0 && ext->DevicePowerState != PowerDeviceD0) {
-    Lock(&ext->DeviceMutex);
-    ext->Ops.HwReinitBridge(ext, TRUE);
-    ext->DevicePowerState = PowerDeviceD0;
-    Unlock(&ext->DeviceMutex);
+    {
+      HalvexMutexGuard lock(&ext->DeviceMutex);
+      ext->Ops.HwReinitBridge(ext, TRUE);
+      ext->DevicePowerState = PowerDeviceD0;
+    }
     ReportDevicePower(ext, PowerDeviceD0);
   }
   systemIrp->IoStatus.Status = ioStatus->Status;
@@ -328,10 +326,11 @@ NTSTATUS HalvexDispatchPower(PDEVICE_OBJECT deviceObject, PIRP irp) {
     // Going to sleep: the receiver goes off through the normal path (streams
     // stopped, Powered and Configured cleared), before the machine leaves its
     // working state and power switching is refused.
-    Lock(&ext->DeviceMutex);
-    SwitchReceiverPower(ext, FALSE);
-    ext->SystemPowerState = systemState;
-    Unlock(&ext->DeviceMutex);
+    {
+      HalvexMutexGuard lock(&ext->DeviceMutex);
+      SwitchReceiverPower(ext, FALSE);
+      ext->SystemPowerState = systemState;
+    }
     if (ext->DevicePowerState == PowerDeviceD0) {
       ext->DevicePowerState = PowerDeviceD3;
       ReportDevicePower(ext, PowerDeviceD3);
@@ -353,21 +352,21 @@ NTSTATUS HalvexDispatchCreate(PDEVICE_OBJECT deviceObject, PIRP irp) {
   NTSTATUS status = IoAcquireRemoveLock(&ext->RemoveLock, irp);
   if (!NT_SUCCESS(status)) return Complete(irp, status);
 
-  Lock(&ext->StateMutex);
-  if (ext->Flags & HALVEX_FLAG_OPEN) status = STATUS_DEVICE_BUSY;
-  else if (!(ext->Flags & HALVEX_FLAG_PRESENT) || ext->PnpState == HALVEX_PNP_REMOVE_PENDING)
-    status = STATUS_DELETE_PENDING;
-  else if (ext->PnpState != HALVEX_PNP_STARTED)  // stop pending or stopped: no hardware to talk to
-    status = STATUS_DEVICE_BUSY;
-  else ext->Flags |= HALVEX_FLAG_OPEN;
-  Unlock(&ext->StateMutex);
+  {
+    HalvexMutexGuard lock(&ext->StateMutex);
+    if (ext->Flags & HALVEX_FLAG_OPEN) status = STATUS_DEVICE_BUSY;
+    else if (!(ext->Flags & HALVEX_FLAG_PRESENT) || ext->PnpState == HALVEX_PNP_REMOVE_PENDING)
+      status = STATUS_DELETE_PENDING;
+    else if (ext->PnpState != HALVEX_PNP_STARTED)  // stop pending or stopped: no hardware to talk to
+      status = STATUS_DEVICE_BUSY;
+    else ext->Flags |= HALVEX_FLAG_OPEN;
+  }
 
   if (NT_SUCCESS(status)) {
     status = StartMonitorThread(ext);
     if (!NT_SUCCESS(status)) {
-      Lock(&ext->StateMutex);
+      HalvexMutexGuard lock(&ext->StateMutex);
       ext->Flags &= ~HALVEX_FLAG_OPEN;
-      Unlock(&ext->StateMutex);
     }
   }
   Complete(irp, status);
@@ -391,9 +390,10 @@ NTSTATUS HalvexDispatchClose(PDEVICE_OBJECT deviceObject, PIRP irp) {
   irp->IoStatus.Information = 0;
   NTSTATUS status = IoAcquireRemoveLock(&ext->RemoveLock, irp);
   if (!NT_SUCCESS(status)) return Complete(irp, status);
-  Lock(&ext->StateMutex);
-  ext->Flags &= ~HALVEX_FLAG_OPEN;
-  Unlock(&ext->StateMutex);
+  {
+    HalvexMutexGuard lock(&ext->StateMutex);
+    ext->Flags &= ~HALVEX_FLAG_OPEN;
+  }
   Complete(irp, STATUS_SUCCESS);
   IoReleaseRemoveLock(&ext->RemoveLock, irp);
   return STATUS_SUCCESS;

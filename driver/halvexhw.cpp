@@ -241,16 +241,6 @@ BOOLEAN SpiWait(HXEXT* x) {
   return TRUE;
 }
 
-// Flash access is serialised on the device mutex like every other hardware
-// access, so a flash sequence cannot interleave with an upload or a reset.
-struct DeviceMutexHold {
-  explicit DeviceMutexHold(HXEXT* x) : x_(x) {
-    KeWaitForSingleObject(&x_->DeviceMutex, Executive, KernelMode, FALSE, NULL);
-  }
-  ~DeviceMutexHold() { KeReleaseMutex(&x_->DeviceMutex, FALSE); }
-  HXEXT* x_;
-};
-
 // --- DDC units ------------------------------------------------------------------------------
 
 VOID ConfigureDdcUnit(HXEXT* x, ULONG u, const uint32_t* coefficients, ULONG count) {
@@ -695,7 +685,6 @@ NTSTATUS HwGetDdcTimestamp(HXEXT* x, ULONG unit, ULONG* lowHigh) {
 NTSTATUS HwSpiWrite(HXEXT* x, const UCHAR* bytes, ULONG count) {
   if (!x->FlashPresent) return STATUS_NOT_SUPPORTED;
   if (count > R::kSpiMaxTransfer || (count && !bytes)) return STATUS_INVALID_PARAMETER;
-  DeviceMutexHold hold(x);
   for (ULONG i = 0; i < count; ++i) {
     BridgeWrite(x, R::kSpiTransmit, bytes[i]);
     if (!SpiWait(x)) return STATUS_IO_TIMEOUT;
@@ -705,7 +694,6 @@ NTSTATUS HwSpiWrite(HXEXT* x, const UCHAR* bytes, ULONG count) {
 NTSTATUS HwSpiRead(HXEXT* x, UCHAR* buffer, ULONG count) {
   if (!x->FlashPresent) return STATUS_NOT_SUPPORTED;
   if (count > R::kSpiMaxTransfer || (count && !buffer)) return STATUS_INVALID_PARAMETER;
-  DeviceMutexHold hold(x);
   for (ULONG i = 0; i < count; ++i) {
     BridgeWrite(x, R::kSpiTransmit, R::kSpiReadFiller);
     if (!SpiWait(x)) return STATUS_IO_TIMEOUT;
@@ -715,7 +703,6 @@ NTSTATUS HwSpiRead(HXEXT* x, UCHAR* buffer, ULONG count) {
 }
 NTSTATUS HwSpiSelect(HXEXT* x, BOOLEAN on) {
   if (!x->FlashPresent) return STATUS_NOT_SUPPORTED;
-  DeviceMutexHold hold(x);
   const ULONG v = BridgeRead(x, R::kSpiControl) & ~R::kSpiBusy;
   BridgeWriteFlush(x, R::kSpiControl, on ? v | R::kSpiChipSelect : v & ~R::kSpiChipSelect);
   return STATUS_SUCCESS;

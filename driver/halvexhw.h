@@ -3,6 +3,8 @@
 // EEPROM and flash, the DDC, IF, output and wide-band units, transfers).
 // Filled at AddDevice with HalvexFillHardwareOps; every operation takes the
 // extension first and, unless noted, runs under DeviceMutex at passive level.
+// The callers (control-code handlers, dispatch routines) hold the mutex; no
+// operation takes it itself.
 #pragma once
 
 #include <stdint.h>
@@ -44,14 +46,14 @@ struct HalvexHardwareOps {
   NTSTATUS (*HwReadEeprom)(HXEXT*, ULONG offset, UCHAR* buffer, ULONG length);      // 28
   NTSTATUS (*HwWriteEeprom)(HXEXT*, ULONG offset, const UCHAR* data, ULONG length); // 29
   NTSTATUS (*HwWriteSerialNumber)(HXEXT*, const CHAR* serial8);                     // 30
-  NTSTATUS (*HwSetChainProbe)(HXEXT*, ULONG value);                                 // 31 no mutex
-  NTSTATUS (*HwGetChainProbe)(HXEXT*, ULONG* value);                                // 32 no mutex
+  NTSTATUS (*HwSetChainProbe)(HXEXT*, ULONG value);                                 // 31
+  NTSTATUS (*HwGetChainProbe)(HXEXT*, ULONG* value);                                // 32
   NTSTATUS (*HwSetSyncConfig)(HXEXT*, ULONG mode, UCHAR position);                  // 33
   NTSTATUS (*HwTrigger)(HXEXT*, UCHAR position);                                    // 34
-  NTSTATUS (*HwGetDdcTimestamp)(HXEXT*, ULONG unit, ULONG* lowHigh);                // 35 no mutex
-  NTSTATUS (*HwSpiWrite)(HXEXT*, const UCHAR* bytes, ULONG count);                  // 36 takes the mutex
-  NTSTATUS (*HwSpiRead)(HXEXT*, UCHAR* buffer, ULONG count);                        // 37 takes the mutex
-  NTSTATUS (*HwSpiSelect)(HXEXT*, BOOLEAN on);                                      // 38
+  NTSTATUS (*HwGetDdcTimestamp)(HXEXT*, ULONG unit, ULONG* lowHigh);                // 35
+  NTSTATUS (*HwSpiWrite)(HXEXT*, const UCHAR* bytes, ULONG count);                  // 36
+  NTSTATUS (*HwSpiRead)(HXEXT*, UCHAR* buffer, ULONG count);                        // 37
+  NTSTATUS (*HwSpiSelect)(HXEXT*, BOOLEAN on);                                      // 38 no mutex
   NTSTATUS (*HwGetFpgaIds)(HXEXT*, ULONG* id0, ULONG* id1);                         // 39 no mutex
 };
 static_assert(sizeof(HalvexHardwareOps) == 39 * sizeof(void*), "39 operations in table order");

@@ -71,7 +71,7 @@ class Bench : public ::testing::Test {
     long status = -1;
     driver = ks::LoadDriver(DriverEntry, L"Halvexx64", &status);
     ASSERT_EQ(status, kSuccess);
-    pdo = ks::CreatePhysicalDevice(bus->Function());
+    pdo = ks::CreatePhysicalDevice(Function());
     ASSERT_EQ(ks::AddDevice(driver, pdo), kSuccess);
     ASSERT_EQ(ks::SendPnp(pdo, kPnpStart), kSuccess);
     const auto paths = ks::EnumerateInterfaces(&HALVEX_INTERFACE_CLASS);
@@ -97,6 +97,9 @@ class Bench : public ::testing::Test {
 
   // Machine settings (map-register grants, faults) before the device starts.
   virtual void ConfigureMachine() {}
+  // The PCI function the card sits on; a bench may put itself between the
+  // driver and a register window here.
+  virtual ks::PciFunction Function() { return bus->Function(); }
 
   long Ioctl(uint32_t code, const void* in = nullptr, uint32_t inLength = 0, void* out = nullptr,
              uint32_t outLength = 0, uint32_t* returned = nullptr) {

@@ -2,7 +2,11 @@
 // rules, the interface version, the device info, access rights, the pending
 // notification and the temperature monitor with its overheat switch-off.
 #include "cardbench.h"
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include "halvexregs.h"
 
@@ -178,6 +182,106 @@ TEST_F(Control, ChainProbeWorksOnlyWithTheReceiverOff) {
   EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_CHAIN_PROBE, nullptr, 0, &in, 4), kPowerStateInvalid);
 }
 
+// The timestamp counters are FPGA registers: like the ADC peak they answer
+// "not ready" until the FPGA is configured, instead of whatever the window of
+// an unpowered card reads.
+TEST_F(Control, TimestampsAnswerLikeThePeakUntilTheFpgaIsLoaded) {
+  auto expectAll = [this](long status) {
+    uint16_t peak = 0;
+    uint64_t stamp = 0;
+    EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_ADC_PEAK, nullptr, 0, &peak, 2), status);
+    EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_DDC1_TIMESTAMP, nullptr, 0, &stamp, 8), status);
+    EXPECT_EQ(Ioctl(IOCTL_HALVEX_GET_DDC1_TIMESTAMP_2, nullptr, 0, &stamp, 8), status);
+  };
+  {
+    SCOPED_TRACE("receiver off");
+    expectAll(kPowerStateInvalid);
+  }
+  ASSERT_EQ(PowerOn(), kSuccess);
+  {
+    SCOPED_TRACE("receiver on, FPGA not loaded");
+    expectAll(kPowerStateInvalid);
+  }
+  BringUp();
+  {
+    SCOPED_TRACE("FPGA loaded");
+    expectAll(kSuccess);
+  }
+  card.SetTimestamp(0, 0x0000000900000003ull);
+  uint64_t stamp = 0;
+  ASSERT_EQ(Ioctl(IOCTL_HALVEX_GET_DDC1_TIMESTAMP, nullptr, 0, &stamp, 8), kSuccess);
+  EXPECT_EQ(stamp, 0x0000000900000003ull);
+  // A power-off forgets the configuration again.
+  ASSERT_EQ(Set32(IOCTL_HALVEX_SET_POWER, 0), kSuccess);
+  {
+    SCOPED_TRACE("switched off again");
+    expectAll(kPowerStateInvalid);
+  }
+}
+
+// A register window that forwards to the card and lets a test act right
+// after one read by the driver, on the thread that made it.
+class TappedWindow final : public ks::RegisterSpace {
+ public:
+  explicit TappedWindow(ks::RegisterSpace* inner) : inner_(inner) {}
+  // Runs `action` once, after this thread's next read of `offset`.
+  void AfterRead(uint32_t offset, std::function<void()> action) {
+    offset_ = offset;
+    thread_ = std::this_thread::get_id();
+    action_ = std::move(action);
+    armed_.store(true, std::memory_order_release);
+  }
+  uint32_t Read32(uint32_t offset) override {
+    const uint32_t value = inner_->Read32(offset);
+    if (armed_.load(std::memory_order_acquire) && offset == offset_ && std::this_thread::get_id() == thread_) {
+      armed_.store(false, std::memory_order_relaxed);
+      action_();
+    }
+    return value;
+  }
+  void Write32(uint32_t offset, uint32_t value) override { inner_->Write32(offset, value); }
+
+ private:
+  ks::RegisterSpace* inner_;
+  std::atomic<bool> armed_{false};
+  uint32_t offset_ = 0;
+  std::thread::id thread_;
+  std::function<void()> action_;
+};
+
+// The chain probe and power switching rewrite the same GPIO output register.
+class ChainProbeRace : public Control {
+ protected:
+  ks::PciFunction Function() override {
+    ks::PciFunction f = Control::Function();
+    bridge = std::make_unique<TappedWindow>(f.bars[2].space);  // the third window: the bridge
+    f.bars[2].space = bridge.get();
+    return f;
+  }
+  std::unique_ptr<TappedWindow> bridge;
+};
+
+// A power-on from another thread, issued while the probe has read the output
+// register and not yet written it back, must not be undone by the write-back
+// (power-on reporting success with the supply off): it waits for the probe.
+TEST_F(ChainProbeRace, PowerOnInsideTheProbesRegisterUpdateKeepsTheSupplyOn) {
+  std::thread other;
+  long powerStatus = -1;
+  bridge->AfterRead(HalvexRegs::kGpioOutput, [&] {
+    const size_t blocked = ks::BlockedThreadCount();
+    other = std::thread([&] { powerStatus = PowerOn(); });
+    // Held off by the probe, the power-on blocks at once; with nothing to
+    // hold it off, it has switched the supply on by the end of this wait.
+    ks::WaitForBlockedThreads(blocked + 1, 2000);
+  });
+  EXPECT_EQ(Set32(IOCTL_HALVEX_SET_CHAIN_PROBE, 1), kSuccess);
+  ASSERT_TRUE(other.joinable());
+  other.join();
+  EXPECT_EQ(powerStatus, kSuccess);
+  EXPECT_TRUE(card.SupplyOn());
+  EXPECT_NE(card.BridgeRegister(HalvexRegs::kGpioOutput) & HalvexRegs::kGpioSupplyEnable, 0u);
+}
+
 // --- the pending notification and the monitor -------------------------------------
 
 TEST_F(Control, TwentyFourHotReadingsSwitchOffCompleteTheNotificationAndSetTheStateBit) {
@@ -301,6 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"WriteSerialNumber", kWriteSerialNumber, 8, 0},
                       WriteCase{"WriteControl", IOCTL_HALVEX_WRITE_CONTROL, 4, 0},
                       WriteCase{"WriteControl2", IOCTL_HALVEX_WRITE_CONTROL2, 4, 0},
+                      WriteCase{"NoiseBlanker", IOCTL_HALVEX_SET_ADC_NOISE_BLANKER, 2, 0},
+                      WriteCase{"ResetHardware", IOCTL_HALVEX_RESET_HARDWARE, 0, 0},
                       WriteCase{"SpiSelect", IOCTL_HALVEX_SPI_SELECT, 1, 0},
                       WriteCase{"SpiWrite", IOCTL_HALVEX_SPI_WRITE, 16, 0},
                       WriteCase{"SpiRead", IOCTL_HALVEX_SPI_READ, 0, 16}),

@@ -56,6 +56,12 @@ void AdvanceClock(uint64_t delta);
 void RunClockFor(uint64_t delta);
 // Number of threads blocked in a timed wait right now.
 size_t TimedWaiterCount();
+// Threads blocked right now in a wait without a time-out (a mutex, an event,
+// a resource), and a wait (real time, at most timeoutMs; false on time-out)
+// until at least `count` are: a bench that makes two threads meet inside the
+// driver learns so that the second one is being held off.
+size_t BlockedThreadCount();
+bool WaitForBlockedThreads(size_t count, uint32_t timeoutMs = 10000);
 
 // ---------------------------------------------------------------------------
 // The card's side of the bus

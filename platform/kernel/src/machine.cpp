@@ -30,6 +30,10 @@ bool gDebugEcho = false;
 // Virtual clock and timed waits, under gDisp.
 uint64_t gNow = 0;
 std::multimap<uint64_t, ThreadInfo*> gTimedWaiters;
+size_t gUntimedWaiters = 0;  // threads blocked in a wait without a time-out
+// Told when gUntimedWaiters grows (a waiter of its own: notifying gDispCv from
+// a blocking thread would wake every other waiter into another round).
+std::condition_variable gBlockedCv;
 size_t gClockWokenActive = 0;
 // System time at boot: 1 January 2026, 100 ns units since 1601.
 constexpr uint64_t kBootSystemTime = 134116992000000000ull;
@@ -230,6 +234,16 @@ size_t TimedWaiterCount() {
   return gTimedWaiters.size();
 }
 
+size_t BlockedThreadCount() {
+  std::lock_guard<std::mutex> lock(gDisp);
+  return gUntimedWaiters;
+}
+
+bool WaitForBlockedThreads(size_t count, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(gDisp);
+  return gBlockedCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [count] { return gUntimedWaiters >= count; });
+}
+
 }  // namespace ks
 
 // ---------------------------------------------------------------------------
@@ -405,10 +419,16 @@ bool BlockLocked(std::unique_lock<std::mutex>& lock, ThreadInfo& self, uint64_t 
     if (ready()) return true;
     if (deadline != UINT64_MAX && gNow >= deadline) return false;
     std::multimap<uint64_t, ThreadInfo*>::iterator entry = gTimedWaiters.end();
-    if (deadline != UINT64_MAX) entry = gTimedWaiters.emplace(deadline, &self);
+    if (deadline != UINT64_MAX) {
+      entry = gTimedWaiters.emplace(deadline, &self);
+    } else {
+      gUntimedWaiters++;
+      gBlockedCv.notify_all();
+    }
     NoteBlockedLocked(self);
     gDispCv.wait(lock);
     if (entry != gTimedWaiters.end()) gTimedWaiters.erase(entry);
+    else gUntimedWaiters--;
   }
 }
 
