@@ -9,15 +9,21 @@ halvex_session_stop() {
 halvex_session_start() {
   trap halvex_session_stop EXIT
   if [ -z "${DISPLAY:-}" ]; then
-    local n=77
-    while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it accepts
+    # connections: a number free in this /tmp may still be taken by a server
+    # of another root (a chroot, a container) sharing the abstract sockets.
+    local dir n=
+    dir=$(mktemp -d)
+    mkfifo "$dir/display"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
     HALVEX_XVFB_PID=$!
+    read -r -t 30 n <"$dir/display" || true
+    rm -rf "$dir"
+    if [ -z "$n" ]; then
+      echo "session: Xvfb did not start" >&2
+      return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
   fi
   # Keep the server alive between test executables, and start Wine's own
   # services (device manager, explorer) here, detached from every test's
@@ -30,8 +36,18 @@ halvex_session_start() {
   # explorer ends with the last window and the next GUI test would start it
   # again, tied to that test's output.
   setsid wine explorer.exe /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+  # Other prefixes may have desktops of their own on this machine: wait for
+  # the explorer whose environment names this prefix.
   for _ in $(seq 50); do
-    pgrep -f 'explorer.exe /desktop' >/dev/null && break
+    halvex_desktop_running && break
     sleep 0.1
   done
+}
+
+halvex_desktop_running() {
+  local pid
+  for pid in $(pgrep -u "$(id -u)" -if 'system32.explorer\.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
 }
