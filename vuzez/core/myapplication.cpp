@@ -80,13 +80,19 @@ const char* NextCommandLineToken(const char* text, TmyString* token) {
     p += 2;
     while (IsBlank(*p)) ++p;
   }
-  while (*p && !IsBlank(*p) && n < 4095) {
+  // Past 4095 characters the rest of the token is read (quotes and all) but
+  // not kept: re-read as a token of its own, a quoted argument's inside
+  // would surface as switches.
+  auto keep = [&](unsigned char c) {
+    if (n < 4095) collected[n++] = char(c);
+  };
+  while (*p && !IsBlank(*p)) {
     if (*p == '"') {
       ++p;
-      while (*p && *p != '"' && n < 4095) collected[n++] = char(*p++);
+      while (*p && *p != '"') keep(*p++);
       if (*p == '"') ++p;
     } else {
-      collected[n++] = char(*p++);
+      keep(*p++);
     }
   }
   *token = TmyString(collected, int(n));

@@ -26,7 +26,7 @@ using TmyThunkTarget = LRESULT(CALLBACK*)(void* object, UINT message, WPARAM wPa
 // Reads the next command-line token from `text` into *token and returns the
 // position behind it. Blanks are codes 1 to 32; a pair of double quotes with
 // nothing between is no argument; quoted parts join the token without their
-// quotes; a token holds at most 4095 characters (the rest is the next token).
+// quotes; a token keeps its first 4095 characters and the rest is skipped.
 const char* NextCommandLineToken(const char* text, TmyString* token);
 
 // The target of freed thunks: writes "Message %x to non-existing control %x"

@@ -199,13 +199,18 @@ int TmyPackedStream::FinishUnpack(void* destination, unsigned room) {
   int z = inflate(&unpacker, Z_FINISH);
   unsigned consumed = static_cast<unsigned>(unpacker.next_in - (input ? input : &empty));
   unsigned written = room - unpacker.avail_out;
+  bool roomFull = unpacker.avail_out == 0;
   unpacker.next_in = nullptr;
   unpacker.avail_in = 0;
   unpacker.next_out = nullptr;
   unpacker.avail_out = 0;
   UnlockRead(consumed);
   if (z == Z_STREAM_END) return static_cast<int>(written);
-  if (z == Z_BUF_ERROR) return static_cast<int>(room + 1);
+  // zlib says "buffer error" both when the room is full and when the input
+  // ends before the stream does. Only the first asks for more room: more
+  // room cannot finish a truncated stream, so a caller that grew its buffer
+  // on each answer would grow it for ever.
+  if (z == Z_BUF_ERROR && roomFull) return static_cast<int>(room + 1);
   return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "mystring.h"
 
 #include <cstdio>
+#include <new>
 
 #include "mydatetime.h"
 #include "mystringcore.h"
@@ -304,6 +305,7 @@ TmyString TmyString::ConvertCodePage(int sourceCodePage, int targetCodePage) con
   int wn = MultiByteToWideChar(sourceCodePage, 0, GetText(), len, nullptr, 0);
   if (wn <= 0) return TmyString("");
   auto* wide = static_cast<wchar_t*>(std::malloc(size_t(wn) * sizeof(wchar_t)));
+  if (!wide) throw std::bad_alloc();
   wn = MultiByteToWideChar(sourceCodePage, 0, GetText(), len, wide, wn);
   DWORD flags = mystr::ComposeFlag(targetCodePage, WC_COMPOSITECHECK);
   int n = wn > 0 ? WideCharToMultiByte(targetCodePage, flags, wide, wn, nullptr,
@@ -329,8 +331,15 @@ int32_t TmyString::ParseDateCode(int* number) const {
   st.wYear = WORD(2000 + (t[0] - '0') * 10 + (t[1] - '0'));
   st.wMonth = WORD((unsigned char)t[2] - 64);
   st.wDay = WORD((t[3] - '0') * 10 + (t[4] - '0'));
+  // The date is checked here: not every system's conversion refuses a day
+  // that the month does not have (29 February of a common year).
+  static const WORD kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = st.wYear % 4 == 0 && (st.wYear % 100 != 0 || st.wYear % 400 == 0);
+  if (st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 || st.wDay > kDays[st.wMonth - 1] ||
+      (st.wMonth == 2 && st.wDay == 29 && !leap))
+    return -1;
   TmyDateTime date(0);
-  if (!date.FromSystemTime(st)) return -1;  // month or day out of range
+  if (!date.FromSystemTime(st)) return -1;
   if (number) *number = (t[5] - '0') * 100 + (t[6] - '0') * 10 + (t[7] - '0');
   return int32_t(date.GetSecondsSince2000());
 }

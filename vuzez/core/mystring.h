@@ -29,7 +29,8 @@ static_assert(sizeof(TmyStringBlock) == 16, "four 32-bit header words");
 // the capacity constructor lasts only until the first append asks for less.
 // Comparison and search are ordinal (unsigned bytes) and case-sensitive; the
 // NoCase forms and ToLower/ToUpper fold only A to Z. Nothing reports errors:
-// failed conversions give "", 0 or -1 and positions are cut to the text.
+// failed conversions give "", 0 or -1 and positions are cut to the text. A
+// block the heap cannot give (or a length past 32 bits) throws std::bad_alloc.
 // One object is not to be used by two threads at once; copies may live and die
 // on different threads.
 class TmyString {
@@ -41,9 +42,9 @@ class TmyString {
   // A copy of NUL-terminated text (capacity length + 1); null gives "" with
   // capacity 1.
   TmyString(const char* text);
-  // `length` characters of a buffer that need not be NUL-terminated; copying
-  // stops at a NUL but `length` is recorded (the rest is 0): call
-  // UpdateLength to take the length from a zero-padded field.
+  // `length` characters of a buffer that need not be NUL-terminated, copied
+  // by length (a NUL inside is kept with what follows it): call UpdateLength
+  // to take the length from a zero-padded field.
   TmyString(const char* buffer, int length);
   // WideCharToMultiByte(codePage, 0) of `count` UTF-16 units (-1: up to and
   // including the NUL); "" when the conversion fails. Callers pass code page 0.

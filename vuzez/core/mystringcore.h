@@ -5,35 +5,54 @@
 #include "mystring.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace mystr {
 
-// A new block: `capacity` cells (at least length + 1), up to `length`
-// characters of `source` copied (stopping after a NUL; may be null), every
-// other cell 0, refCount 1, tag 0. The heap is not checked: running out of
-// memory is fatal for the program anyway.
+// Bytes of a block of `cells` cells, or 0 when that cannot be a block: a
+// capacity must fit the 32-bit header and the size the address space.
+template <class C> size_t BlockBytes(uint64_t cells) {
+  if (cells == 0 || cells > UINT32_MAX) return 0;
+  uint64_t bytes = sizeof(TmyStringBlock) + cells * sizeof(C);
+  return bytes > SIZE_MAX / 2 ? 0 : size_t(bytes);
+}
+
+// Every block comes from here or from Unshare's reallocation. A request the
+// heap cannot meet throws std::bad_alloc: no string is ever left pointing at
+// nothing or at a block smaller than its header says.
+template <class C> TmyStringBlock* AllocBlock(uint64_t cells) {
+  size_t bytes = BlockBytes<C>(cells);
+  void* b = bytes ? std::malloc(bytes) : nullptr;
+  if (!b) throw std::bad_alloc();
+  return static_cast<TmyStringBlock*>(b);
+}
+
+// A new block: `capacity` cells (at least length + 1), `length` characters
+// of `source` copied (may be null; copied by length, so a NUL inside the
+// text is kept with what follows it), every other cell 0, refCount 1, tag 0.
 template <class C>
 TmyStringBlock* NewBlock(const C* source, uint32_t length, uint32_t capacity) {
-  if (capacity <= length) capacity = length + 1;
-  auto* b = static_cast<TmyStringBlock*>(
-      std::malloc(sizeof(TmyStringBlock) + size_t(capacity) * sizeof(C)));
-  C* cells = b->Cells<C>();
-  uint32_t copied = 0;
-  if (source) {
-    while (copied < length) {
-      C c = source[copied];
-      cells[copied++] = c;
-      if (c == 0) break;
-    }
-  }
-  std::memset(cells + copied, 0, (capacity - copied) * sizeof(C));
+  uint64_t cells = capacity <= length ? uint64_t(length) + 1 : capacity;
+  TmyStringBlock* b = AllocBlock<C>(cells);
+  C* cells_ = b->Cells<C>();
+  uint32_t copied = source ? length : 0;
+  if (copied) std::memcpy(cells_, source, copied * sizeof(C));
+  std::memset(cells_ + copied, 0, size_t(cells - copied) * sizeof(C));
   b->tag = 0;
   b->length = length;
-  b->capacity = capacity;
+  b->capacity = uint32_t(cells);
   b->refCount = 1;
   return b;
+}
+
+// Length + extra as a cell count, refused (std::bad_alloc) past 32 bits.
+inline uint32_t GrownLength(uint32_t length, uint64_t extra) {
+  uint64_t n = uint64_t(length) + extra;
+  if (n >= UINT32_MAX) throw std::bad_alloc();
+  return uint32_t(n);
 }
 
 inline TmyStringBlock* Share(TmyStringBlock* b) {
@@ -58,8 +77,10 @@ template <class C> void Unshare(TmyStringBlock*& block, uint32_t capacity) {
     block = NewBlock<C>(b->Cells<C>(), b->length, capacity);
     ReleaseBlock(b);
   } else if (capacity > growPast) {
-    b = static_cast<TmyStringBlock*>(
-        std::realloc(b, sizeof(TmyStringBlock) + size_t(capacity) * sizeof(C)));
+    size_t bytes = BlockBytes<C>(capacity);
+    void* grown = bytes ? std::realloc(b, bytes) : nullptr;
+    if (!grown) throw std::bad_alloc();  // the old block stays, unchanged
+    b = static_cast<TmyStringBlock*>(grown);
     b->capacity = capacity;
     std::memset(b->Cells<C>() + b->length, 0,
                 (capacity - b->length) * sizeof(C));
@@ -200,7 +221,7 @@ void Append(TmyStringBlock*& block, const C* source, uint32_t n) {
     return;
   }
   uint32_t len = block->length;
-  Unshare<C>(block, len + n + 1);
+  Unshare<C>(block, GrownLength(len, uint64_t(n) + 1));
   C* cells = block->Cells<C>();
   std::memcpy(cells + len, source, n * sizeof(C));
   cells[len + n] = 0;
@@ -211,7 +232,7 @@ void Append(TmyStringBlock*& block, const C* source, uint32_t n) {
 template <class C>
 TmyStringBlock* Concat(const C* a, uint32_t na, const C* b, uint32_t nb,
                        const C* c = nullptr, uint32_t nc = 0) {
-  TmyStringBlock* r = NewBlock<C>(nullptr, 0, na + nb + nc + 1);
+  TmyStringBlock* r = NewBlock<C>(nullptr, 0, GrownLength(na, uint64_t(nb) + nc + 1));
   C* cells = r->Cells<C>();
   std::memcpy(cells, a, na * sizeof(C));
   std::memcpy(cells + na, b, nb * sizeof(C));
@@ -239,7 +260,7 @@ template <class C> void Trim(TmyStringBlock*& block) {
 template <class C> void PadRight(TmyStringBlock*& block, uint32_t length) {
   uint32_t len = block->length;
   if (len >= length) return;
-  Unshare<C>(block, length + 1);
+  Unshare<C>(block, GrownLength(length, 1));
   C* cells = block->Cells<C>();
   for (uint32_t i = len; i < length; ++i) cells[i] = C(' ');
   cells[length] = 0;
@@ -250,7 +271,7 @@ template <class C>
 void InsertChar(TmyStringBlock*& block, C c, uint32_t position) {
   uint32_t len = block->length;
   if (position > len) position = len;
-  Unshare<C>(block, len + 2);
+  Unshare<C>(block, GrownLength(len, 2));
   C* cells = block->Cells<C>();
   std::memmove(cells + position + 1, cells + position,
                (len - position + 1) * sizeof(C));
@@ -300,7 +321,7 @@ template <class C> TmyStringBlock* Quoted(TmyStringBlock* b, C c) {
   const C* text = b->Cells<C>();
   uint32_t len = b->length, doubled = 0;
   for (uint32_t i = 0; i < len; ++i) doubled += text[i] == c;
-  TmyStringBlock* r = NewBlock<C>(nullptr, 0, len + doubled + 3);
+  TmyStringBlock* r = NewBlock<C>(nullptr, 0, GrownLength(len, uint64_t(doubled) + 3));
   C* out = r->Cells<C>();
   uint32_t k = 0;
   out[k++] = C('"');
@@ -316,24 +337,28 @@ template <class C> TmyStringBlock* Quoted(TmyStringBlock* b, C c) {
 
 // Takes a c-quoted token off the front of *block (cc reads as one c; an
 // unclosed token runs to the end); "" and no change without a leading c.
+// The token is measured first and gets a block of its own size: it is kept
+// by whoever takes it, long after the rest of the text is gone.
 template <class C> TmyStringBlock* TakeQuoted(TmyStringBlock*& block, C c) {
   const C* text = block->Cells<C>();
   uint32_t len = block->length;
   if (len == 0 || text[0] != c) return NewBlock<C>(nullptr, 0, 1);
-  TmyStringBlock* token = NewBlock<C>(nullptr, 0, len);
-  C* out = token->Cells<C>();
   uint32_t k = 0, i = 1, consumed = len;
-  while (i < len) {
-    if (text[i] == c) {
-      if (i + 1 < len && text[i + 1] == c) {
-        out[k++] = c;
-        i += 2;
-        continue;
-      }
-      consumed = i + 1;
-      break;
+  for (; i < len; ++i, ++k) {
+    if (text[i] != c) continue;
+    if (i + 1 < len && text[i + 1] == c) {
+      ++i;
+      continue;
     }
-    out[k++] = text[i++];
+    consumed = i + 1;
+    break;
+  }
+  TmyStringBlock* token = NewBlock<C>(nullptr, 0, k + 1);
+  C* out = token->Cells<C>();
+  k = 0;
+  for (i = 1; i < consumed && !(text[i] == c && i + 1 == consumed); ++i) {
+    out[k++] = text[i];
+    if (text[i] == c) ++i;  // the second of a doubled c
   }
   out[k] = 0;
   token->length = k;

@@ -143,7 +143,8 @@ struct Core {
       } else {
         int comma = text.FindChar(C(','), 0);
         if (comma < 0) {
-          item = text;
+          // A copy of its own size: the rest's block is as long as the text was.
+          item = text.SubString(0, text.GetLength());
           text = S();
         } else {
           item = text.SubString(0, unsigned(comma));
@@ -183,6 +184,10 @@ struct Core {
     if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
       CloseHandle(file);
       return 0;
+    }
+    if (size == 0) {  // an empty file has no lines, and cannot be mapped
+      CloseHandle(file);
+      return 1;
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) {

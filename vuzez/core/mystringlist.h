@@ -30,6 +30,8 @@ public:
 
   void Sort();
   void SortRange(int first, int last);
+  // Replaces the contents by the file's lines; 1, or 0 when the file cannot
+  // be opened, sized or mapped. An empty file is an empty list (1).
   int LoadFromFile(TmyString fileName);
   int SaveToFile(TmyString fileName, bool append);
   // Appends the lines of a block (CR, LF and CR LF end lines; the block need

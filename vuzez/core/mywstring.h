@@ -14,7 +14,7 @@ class TmyWString {
   TmyWString();                        // capacity 17
   explicit TmyWString(int capacity);   // capacity + 1 cells, no minimum
   TmyWString(const wchar_t* text);     // null gives "" with capacity 1
-  // `length` code units; copying stops at a NUL, the rest of the cells are 0.
+  // `length` code units, copied by length (a NUL inside is kept).
   TmyWString(const wchar_t* buffer, int length);
   // MultiByteToWideChar(codePage, MB_PRECOMPOSED | MB_ERR_INVALID_CHARS) of
   // `count` bytes (negative: up to and including the NUL); "" when the text

@@ -77,15 +77,29 @@ TEST(ApplicationCommandLine, TokensFollowBlankAndQuoteRules) {
   }
 }
 
-TEST(ApplicationCommandLine, LongArgumentContinuesAsNextToken) {
-  std::string line = "p " + std::string(5000, 'a');
-  TmyString token;
-  const char* rest = NextCommandLineToken(line.c_str(), &token);
-  rest = NextCommandLineToken(rest, &token);
-  EXPECT_EQ(token.GetLength(), 4095u);
-  NextCommandLineToken(rest, &token);
-  EXPECT_EQ(token.GetLength(), 5000u - 4095u);
-  EXPECT_EQ(TmyApplication::GetParamCountOf(line.c_str()), 3u);
+// A token keeps its first 4095 characters; the rest of it, quoted parts and
+// all, is skipped, so nothing inside a long quoted argument becomes a switch.
+TEST(ApplicationCommandLine, LongArgumentIsCutAndItsRestSkipped) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> tokens;  // after the program
+  };
+  std::string a4095(4095, 'a'), a5000(5000, 'a');
+  std::string quoted = "\"" + std::string(4090, 'q') + " /ll /x\"";
+  std::vector<Case> cases = {
+      {"plain", "p " + a5000 + " next", {a4095, "next"}},
+      {"exactly 4095", "p " + a4095 + " next", {a4095, "next"}},
+      {"quoted with switches past the cut", "p " + quoted + " /l", {std::string(4090, 'q') + " /ll ", "/l"}},
+      {"quote opened past the cut", "p " + a4095 + "\"x y\" z", {a4095, "z"}},
+      {"unclosed quote past the cut", "p " + a5000 + "\" /ll", {a4095}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TmyApplication::GetParamCountOf(c.line.c_str()), 1 + c.tokens.size());
+    for (size_t i = 0; i < c.tokens.size(); ++i)
+      EXPECT_EQ(Str(TmyApplication::GetParamOf(c.line.c_str(), unsigned(i + 1))), c.tokens[i]);
+  }
 }
 
 TEST(ApplicationCommandLine, ParamZeroIsTheProgramFile) {

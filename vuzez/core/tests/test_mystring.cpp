@@ -2,11 +2,13 @@
 // quoting, paths, number parsing, the run time's printf conventions, date
 // codes, code-page conversions and copy-on-write across threads.
 #include "mystring.h"
+#include "mywstring.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return TmyString(kField, 64); }, 64, 65, kField},
         SizeCase{"UpdateLengthTakesTextLength",
                  [] { TmyString s(kField, 64); s.UpdateLength(); return s; }, 3, 65, "abc"},
-        SizeCase{"CopyStopsAtNulButCellsAreZero",
-                 [] { return TmyString("ab\0cd", 5); }, 5, 6, "ab\0\0\0"},
+        SizeCase{"CopyByLengthKeepsBytesAfterNul",
+                 [] { return TmyString("ab\0cd", 5); }, 5, 6, "ab\0cd"},
+        SizeCase{"UnshareKeepsBytesAfterNul",
+                 [] { TmyString a("ab\0cd", 5); TmyString s(a); s += 'e'; return s; }, 6, 7, "ab\0cde"},
         SizeCase{"AssignTextReplacesBlock",
                  [] { TmyString s(100); s = "xy"; return s; }, 2, 3, "xy"},
         SizeCase{"AssignFromOwnText",
@@ -465,6 +469,13 @@ TEST(StringDateCode, ReadsYearMonthLetterDayAndNumber) {
       {"13C050", -1, -7},     // too short
       {"13B30001", -1, -7},   // 30 February
       {"13@05042", -1, -7},   // month 0
+      {"13B29001", -1, -7},   // 29 February of a common year
+      {"00B29001", (31 + 28) * 86400, 1},   // 2000 is a leap year
+      {"12B29001", 12 * 365 * 86400 + 3 * 86400 + (31 + 28) * 86400, 1},
+      {"13D31001", -1, -7},   // 31 April
+      {"13L31001", 13 * 365 * 86400 + 4 * 86400 + 364 * 86400, 1},
+      {"13A00001", -1, -7},   // day 0
+      {"13A32001", -1, -7},   // day 32
   };
   for (auto& c : cases) {
     int number = -7;
@@ -472,6 +483,23 @@ TEST(StringDateCode, ReadsYearMonthLetterDayAndNumber) {
     EXPECT_EQ(number, c.number) << c.text;
   }
   EXPECT_EQ(TmyString("13C05042").ParseDateCode(nullptr), k20130305);
+}
+
+// ---- allocations ---------------------------------------------------------------------
+
+// A block the heap cannot give, or a length past 32 bits, throws bad_alloc
+// and leaves the string as it was, never a string over a missing block.
+TEST(StringAllocation, ImpossibleBlocksThrowAndLeaveTheStringIntact) {
+  TmyString s("abc");
+  EXPECT_THROW(s.PadRight(0xFFFFFFFFu), std::bad_alloc);
+  EXPECT_EQ(Str(s), "abc");
+  EXPECT_THROW(s.Unshare(0x7FFFFFF0u), std::bad_alloc);  // 2 GB: more than a 32-bit heap gives
+  EXPECT_EQ(Str(s), "abc");
+  EXPECT_EQ(s.GetCapacity(), 4u);
+  EXPECT_THROW(TmyString(int(0x7FFFFFF0)), std::bad_alloc);
+  TmyWString w(L"abc");
+  EXPECT_THROW(w.PadRight(0xFFFFFFFFu), std::bad_alloc);
+  EXPECT_THROW(TmyWString(int(0x7FFFFFF0)), std::bad_alloc);
 }
 
 // ---- code pages ------------------------------------------------------------------------

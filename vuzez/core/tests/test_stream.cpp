@@ -266,6 +266,48 @@ TEST_F(PackedStream, FinishUnpackIntoTooSmallARoomAsksForMoreAndContinues) {
   EXPECT_TRUE(out == data);
 }
 
+// A stream cut short is an error, not a call for more room: a caller that
+// grows its room on every "room + 1" comes to the -1 after a few calls, with
+// what the bytes that did arrive hold in its buffer. Cuts are seeded.
+TEST(PackedStreamTruncated, FinishUnpackReportsTheTruncationAsAnError) {
+  const auto data = SampleData(60000, 11);
+  TmyPackedStream sender(65536, 16777216, 6);
+  ASSERT_EQ(sender.Write(data.data(), unsigned(data.size())), int(data.size()));
+  ASSERT_TRUE(sender.FinishPack());
+  const std::string packed(reinterpret_cast<const char*>(sender.GetPointer()), sender.GetSize());
+  std::mt19937 rng(2024);
+  std::vector<size_t> cuts = {0, 1, 2, packed.size() - 1, packed.size() / 2};
+  for (int i = 0; i < 8; ++i) cuts.push_back(rng() % packed.size());
+  for (size_t cut : cuts) {
+    for (unsigned room0 : {256u, 100000u}) {
+      SCOPED_TRACE("cut " + std::to_string(cut) + " of " + std::to_string(packed.size()) + ", room " +
+                   std::to_string(room0));
+      TmyPackedStream receiver(65536, 16777216, 6);
+      uint8_t* dst = receiver.LockWrite(unsigned(cut));
+      memcpy(dst, packed.data(), cut);
+      receiver.UnlockWrite(unsigned(cut));
+      std::vector<uint8_t> out;
+      unsigned room = room0;
+      int result = 0, calls = 0;
+      for (; calls < 40; ++calls) {
+        std::vector<uint8_t> piece(room);
+        result = receiver.FinishUnpack(piece.data(), room);
+        if (result == int(room) + 1) {
+          out.insert(out.end(), piece.begin(), piece.end());
+          room *= 2;
+          continue;
+        }
+        if (result >= 0) out.insert(out.end(), piece.begin(), piece.begin() + result);
+        break;
+      }
+      EXPECT_EQ(result, -1);
+      EXPECT_LT(calls, 40);
+      ASSERT_LE(out.size(), data.size());
+      EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << "what did arrive is right";
+    }
+  }
+}
+
 TEST_F(PackedStream, UnpackDeliversInPiecesAsTheCompressedBytesArrive) {
   const auto data = SampleData(100000, 5);
   Pack(data, 4096);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -105,6 +106,7 @@ const SplitCase kSplitCases[] = {
     {"LastLineWithoutEnd", "x\ry\nz\r\nw", {"x", "y", "z", "w"}},
     {"EmptyBlockAddsNothing", "", {}},
     {"HighBytesStayAsTheyAre", "\xe9t\xe9\r\n\xff", {"\xe9t\xe9", "\xff"}},
+    {"NulInsideALineKeepsWhatFollows", std::string("a\0b\r\n\0", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
 };
 
 class StringListSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -168,7 +170,7 @@ TEST(StringListFile, LoadAcceptsEveryLineEndAndReplacesContents) {
   EXPECT_EQ(counter.count, 3) << "one per entry cleared, then one for the text";
 }
 
-TEST(StringListFile, MissingOrEmptyFileLoadsNothingAndFails) {
+TEST(StringListFile, MissingFileLoadsNothingAndFailsEmptyFileIsAnEmptyList) {
   TempFolder tmp;
   std::string empty = tmp.File("empty.txt");
   WriteBytes(empty, "");
@@ -177,8 +179,13 @@ TEST(StringListFile, MissingOrEmptyFileLoadsNothingAndFails) {
   EXPECT_EQ(list.LoadFromFile(TmyString((tmp.path + "\\missing.txt").c_str())), 0);
   EXPECT_EQ(list.GetCount(), 0);
   Fill(list, {"x"});
-  EXPECT_EQ(list.LoadFromFile(TmyString(empty.c_str())), 0);
+  EXPECT_EQ(list.LoadFromFile(TmyString(empty.c_str())), 1);
   EXPECT_EQ(list.GetCount(), 0);
+  std::wstring wempty(empty.begin(), empty.end());
+  TmyWStringList wide(16, 0);
+  wide.Add(TmyWString(L"x"), -1);
+  EXPECT_EQ(wide.LoadFromFile(TmyWString(wempty.c_str())), 1);
+  EXPECT_EQ(wide.GetCount(), 0);
 }
 
 TEST(StringListFile, SaveIntoMissingFolderFails) {
@@ -296,6 +303,8 @@ const CommaCase kCommaCases[] = {
     {"TextAfterClosingQuoteIsOwnItem", "\"a\"b,c", {"a", "b", "c"}},
     {"EmptyTextGivesNoItem", "", {}},
     {"BlanksOnlyGiveNoItem", "  \t ", {}},
+    {"NulInsideItemsIsKept", std::string("\"a\0b\",c\0d,\"\0\"", 13),
+     {std::string("a\0b", 3), std::string("c\0d", 3), std::string(1, '\0')}},
 };
 
 class StringListComma : public ::testing::TestWithParam<CommaCase> {};
@@ -304,14 +313,15 @@ TEST_P(StringListComma, SetCommaTextSplitsItems) {
   const CommaCase& c = GetParam();
   TmyStringList list(16, 0);
   Fill(list, {"old"});
-  list.SetCommaText(TmyString(c.text.c_str()));
+  list.SetCommaText(TmyString(c.text.data(), int(c.text.size())));
   EXPECT_EQ(Entries(list), c.items);
 }
 
 TEST_P(StringListComma, WideSetCommaTextSplitsTheSameWay) {
   const CommaCase& c = GetParam();
   TmyWStringList list(16, 0);
-  list.SetCommaText(TmyWString(Widen(c.text).c_str()));
+  std::wstring wide = Widen(c.text);
+  list.SetCommaText(TmyWString(wide.data(), int(wide.size())));
   EXPECT_EQ(Entries(list), Widen(c.items));
 }
 
@@ -330,6 +340,53 @@ TEST(StringListComma, GetCommaTextQuotesEveryItemAndRoundTrips) {
   TmyStringList back(16, 0);
   back.SetCommaText(text);
   EXPECT_EQ(Entries(back), Entries(list));
+}
+
+TEST(StringListComma, EntriesWithNulRoundTripWhole) {
+  TmyStringList list(16, 0);
+  list.Add(TmyString("x\0y", 3), -1);
+  list.Add(TmyString("\0", 1), -1);
+  list.Add(TmyString("z"), -1);
+  TmyString text = list.GetCommaText();
+  EXPECT_EQ(std::string(text.GetText(), text.GetLength()), std::string("\"x\0y\",\"\0\",\"z\"", 13));
+  TmyStringList back(16, 0);
+  back.SetCommaText(text);
+  EXPECT_EQ(Entries(back), Entries(list));
+}
+
+// A long comma text (about 200 KB of seeded items, quoted and not) gives
+// entries whose blocks are the size of their own text, not of the text that
+// was left when they were taken, and reads back what was written.
+TEST(StringListComma, LongTextGivesEntriesSizedToTheirText) {
+  std::mt19937 rng(77);
+  TmyStringList list(1024, 0);
+  size_t total = 0;
+  while (total < 200000) {
+    std::string item(rng() % 12, 'a');
+    for (char& ch : item) ch = "abc\" ,x"[rng() % 7];
+    list.Add(TmyString(item.data(), int(item.size())), -1);
+    total += item.size() + 3;
+  }
+  TmyString text = list.GetCommaText();
+  ASSERT_GT(text.GetLength(), 200000u);
+  TmyStringList back(1024, 0);
+  back.SetCommaText(text);
+  ASSERT_EQ(Entries(back), Entries(list));
+  uint64_t cells = 0;
+  for (int i = 0; i < back.GetCount(); ++i) {
+    const TmyString* e = back.GetString(unsigned(i));
+    ASSERT_EQ(e->GetCapacity(), e->GetLength() + 1) << "entry " << i;
+    cells += e->GetCapacity();
+  }
+  EXPECT_LT(cells, 2 * uint64_t(text.GetLength()));
+
+  // The unquoted form: the last item takes the rest of the text.
+  TmyStringList plain(1024, 0);
+  std::string raw(100000, 'p');
+  raw += ",tail";
+  plain.SetCommaText(TmyString(raw.c_str()));
+  ASSERT_EQ(plain.GetCount(), 2);
+  EXPECT_EQ(plain.GetString(1)->GetCapacity(), 5u);
 }
 
 TEST(StringListEntries, OutOfRangeGivesSharedEmptyAndChangesNothing) {
