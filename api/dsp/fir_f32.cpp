@@ -2,30 +2,16 @@
 // path of the single-channel filter. The kernels are in fir_f32_kernels.cpp.
 #include "fir_f32.h"
 
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstring>
 
 namespace halvex::dsp {
 
-TFIR_F32::TFIR_F32() {
-  SelectKernels(FIR_F32KernelTable);
-  Allocate();
-  Redesign(true);  // does nothing when the allocation failed
-  SelectKernels(FIR_F32KernelTable);
-}
-
-TFIR_F32::~TFIR_F32() { _aligned_free(runBlock_); }
-
-void TFIR_F32::SelectKernels(const FIR_F32KernelSet& set) {
-  const FirForm form = GetForm();
-  for (uint32_t fmt = 0; fmt < FIR_FORMAT_COUNT; ++fmt) Kernels[fmt] = set[FirKernelIndex(FirFormat(fmt), form)];
-}
+TFIR_F32::TFIR_F32() { Construct(); }
 
 bool TFIR_F32::Allocate() {
-  _aligned_free(runBlock_);
-  runBlock_ = delay_ = coeffs_ = nullptr;
+  ReleaseRunBlock();
+  delay_ = coeffs_ = nullptr;
   if (!TFIRBase::Allocate()) return false;
 
   const uint32_t n = taps_;
@@ -45,16 +31,9 @@ bool TFIR_F32::Allocate() {
     delayFloats = n;
     floats = 3ull * n;
   }
-  // Sized in 64 bits: a huge length or ratio must fail, not wrap, in the
-  // 32-bit build.
-  const uint64_t bytes = floats * sizeof(float);
-  void* block = (bytes <= SIZE_MAX / 2) ? _aligned_malloc(size_t(bytes), 32) : nullptr;
-  if (!block) {
-    FreeDesignBlock();
-    LastError = FIR_ERROR_NOT_ENOUGH_MEMORY;
-    return false;
-  }
-  runBlock_ = delay_ = static_cast<float*>(block);
+  float* block = NewRunBlock(floats);
+  if (!block) return false;
+  delay_ = block;
   coeffs_ = delay_ + delayFloats;
   std::memset(delay_, 0, size_t(delayFloats) * sizeof(float));
   ring_ = int32_t((L >= 2 ? phaseLength_ : n) - 1);
@@ -64,7 +43,7 @@ bool TFIR_F32::Allocate() {
 }
 
 void TFIR_F32::LoadCoefficients(const double* taps, bool reset) {
-  if (!runBlock_) return;
+  if (!IsAllocated()) return;
   const uint32_t n = taps_;
   const uint32_t L = interpolation_;
   if (L >= 2) {
@@ -87,14 +66,8 @@ void TFIR_F32::LoadCoefficients(const double* taps, bool reset) {
   }
 }
 
-bool TFIR_F32::SetRatio(uint32_t interpolation, uint32_t decimation) {
-  if (!TFIRBase::SetRatio(interpolation, decimation)) return false;
-  SelectKernels(FIR_F32KernelTable);
-  return true;
-}
-
 void TFIR_F32::Reset() {
-  if (!runBlock_) return;
+  if (!IsAllocated()) return;
   const uint32_t len = (interpolation_ >= 2) ? phaseLength_ : taps_;
   std::memset(delay_, 0, len * sizeof(float));
   decimationPhase_ = 0;
@@ -102,7 +75,7 @@ void TFIR_F32::Reset() {
 }
 
 int32_t TFIR_F32::ProcessDelayOnly(float* out, const float* in, int32_t count) {
-  if (interpolation_ != 1 || decimation_ != 1 || !runBlock_ || count <= 0) return 0;
+  if (interpolation_ != 1 || decimation_ != 1 || !IsAllocated() || count <= 0) return 0;
   const uint32_t n = taps_;
   uint32_t r = uint32_t(ring_);
   // Read index (r - N/2 - 1) mod N: N/2 - 1 samples behind the write position.

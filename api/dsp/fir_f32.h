@@ -8,6 +8,7 @@
 #include "cpufeatures.h"
 #include "firdesign.h"
 #include "firformats.h"
+#include "firkernelfilter.h"
 
 namespace halvex::dsp {
 
@@ -47,21 +48,15 @@ const FIR_F32KernelSet& FIR_F32KernelsAt(KernelLevel level);
 // that the feature word allows. Called once at library load.
 void InitFIR_F32Kernels(uint32_t features);
 
-class TFIR_F32 : public TFIRBase {
+class TFIR_F32 : public TFIRKernelFilter<FIR_F32Kernel, FIR_F32KernelTable> {
  public:
   // A working single-rate band-pass of 128 taps (300 .. 5000 Hz at 32000 Hz).
   // If the allocation fails the object keeps last error 8 and stays unusable
   // (its kernels write nothing) until a length or ratio change succeeds.
   TFIR_F32();
-  ~TFIR_F32() override;
 
   void LoadCoefficients(const double* taps, bool reset) override;
   bool Allocate() override;
-
-  // Reduces L/M, reallocates, redesigns with reset and installs the kernels
-  // of the form the reduced ratio selects. False (87 or 8) on failure; a
-  // refused ratio (87) leaves the kernels as they were.
-  bool SetRatio(uint32_t interpolation, uint32_t decimation);
 
   // Clears the history between streams: delay line, decimation phase and
   // ring index. The polyphase row position is kept.
@@ -82,15 +77,6 @@ class TFIR_F32 : public TFIRBase {
   uint32_t Filter(int16_t* out, const float* in, uint32_t n) { return Kernels[F32ToI16](this, out, in, n); }
   uint32_t Filter(int32_t* out, const float* in, uint32_t n) { return Kernels[F32ToI32](this, out, in, n); }
 
-  // Installs the kernels of the current form from a set (normally the table).
-  void SelectKernels(const FIR_F32KernelSet& set);
-
-  bool IsAllocated() const { return runBlock_ != nullptr; }
-  FirForm GetForm() const { return FirFormFor(interpolation_, decimation_); }
-
-  // Kernel slots, indexed by FirFormat.
-  FIR_F32Kernel Kernels[FIR_FORMAT_COUNT];
-
  private:
   friend struct FIR_F32KernelAccess;
 
@@ -105,7 +91,6 @@ class TFIR_F32 : public TFIRBase {
   // The polyphase position is kept as a row number (0 .. L-1 before an
   // output is due) rather than a pointer, so huge ratios cannot overflow it.
   uint32_t currentRow_ = 0;
-  float* runBlock_ = nullptr; // owns the run-time block
 };
 
 }  // namespace halvex::dsp

@@ -2,30 +2,16 @@
 // two-channel filter. The kernels are in fir_f32_2ch_kernels.cpp.
 #include "fir_f32_2ch.h"
 
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstring>
 
 namespace halvex::dsp {
 
-TFIR_F32_2CH::TFIR_F32_2CH() {
-  SelectKernels(FIR_F32_2CHKernelTable);
-  Allocate();
-  Redesign(true);  // does nothing when the allocation failed
-  SelectKernels(FIR_F32_2CHKernelTable);
-}
-
-TFIR_F32_2CH::~TFIR_F32_2CH() { _aligned_free(runBlock_); }
-
-void TFIR_F32_2CH::SelectKernels(const FIR_F32_2CHKernelSet& set) {
-  const FirForm form = GetForm();
-  for (uint32_t fmt = 0; fmt < FIR_FORMAT_COUNT; ++fmt) Kernels[fmt] = set[FirKernelIndex(FirFormat(fmt), form)];
-}
+TFIR_F32_2CH::TFIR_F32_2CH() { Construct(); }
 
 bool TFIR_F32_2CH::Allocate() {
-  _aligned_free(runBlock_);
-  runBlock_ = delay_ = coeffs_ = window_ = nullptr;
+  ReleaseRunBlock();
+  delay_ = coeffs_ = window_ = nullptr;
   if (!TFIRBase::Allocate()) return false;
 
   const uint32_t n = taps_;
@@ -46,16 +32,9 @@ bool TFIR_F32_2CH::Allocate() {
     delayPairs = n;
     pairs = 4ull * n;  // delay line, doubled coefficients, window
   }
-  // Sized in 64 bits: a huge length or ratio must fail, not wrap, in the
-  // 32-bit build.
-  const uint64_t bytes = pairs * 2 * sizeof(float);
-  void* block = (bytes <= SIZE_MAX / 2) ? _aligned_malloc(size_t(bytes), 32) : nullptr;
-  if (!block) {
-    FreeDesignBlock();
-    LastError = FIR_ERROR_NOT_ENOUGH_MEMORY;
-    return false;
-  }
-  runBlock_ = delay_ = static_cast<float*>(block);
+  float* block = NewRunBlock(pairs * 2);
+  if (!block) return false;
+  delay_ = block;
   coeffs_ = delay_ + 2 * delayPairs;
   if (L < 2) window_ = coeffs_ + 4 * size_t(n);
   std::memset(delay_, 0, size_t(delayPairs) * 2 * sizeof(float));
@@ -66,7 +45,7 @@ bool TFIR_F32_2CH::Allocate() {
 }
 
 void TFIR_F32_2CH::LoadCoefficients(const double* taps, bool reset) {
-  if (!runBlock_) return;
+  if (!IsAllocated()) return;
   const uint32_t n = taps_;
   const uint32_t L = interpolation_;
   if (L >= 2) {
@@ -92,14 +71,8 @@ void TFIR_F32_2CH::LoadCoefficients(const double* taps, bool reset) {
   }
 }
 
-bool TFIR_F32_2CH::SetRatio(uint32_t interpolation, uint32_t decimation) {
-  if (!TFIRBase::SetRatio(interpolation, decimation)) return false;
-  SelectKernels(FIR_F32_2CHKernelTable);
-  return true;
-}
-
 void TFIR_F32_2CH::Reset() {
-  if (!runBlock_) return;
+  if (!IsAllocated()) return;
   const uint32_t R = (interpolation_ >= 2) ? branch_ : taps_;
   std::memset(delay_, 0, size_t(R) * 2 * sizeof(float));
   decimationPhase_ = 0;

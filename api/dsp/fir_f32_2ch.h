@@ -8,6 +8,7 @@
 #include "cpufeatures.h"
 #include "firdesign.h"
 #include "firformats.h"
+#include "firkernelfilter.h"
 
 namespace halvex::dsp {
 
@@ -49,22 +50,15 @@ const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level);
 // kLadderFirF32_2CH that the feature word allows. Called once at load.
 void InitFIR_F32_2CHKernels(uint32_t features);
 
-class TFIR_F32_2CH : public TFIRBase {
+class TFIR_F32_2CH : public TFIRKernelFilter<FIR_F32_2CHKernel, FIR_F32_2CHKernelTable> {
  public:
   // A working single-rate band-pass of 128 taps (300 .. 5000 Hz at 32000 Hz).
   // If the allocation fails the object keeps last error 8 and its kernels
   // write nothing until a length or ratio change succeeds.
   TFIR_F32_2CH();
-  ~TFIR_F32_2CH() override;
 
   void LoadCoefficients(const double* taps, bool reset) override;
   bool Allocate() override;
-
-  // Reduces L/M, reallocates, redesigns with reset and installs the kernels
-  // of the form: Interpolating when L >= 2, else SingleRate when M <= 1,
-  // else Decimating. False (87 or 8) on failure; a refused ratio (87) leaves
-  // the kernels as they were. Copies the kernels also for an unchanged ratio.
-  bool SetRatio(uint32_t interpolation, uint32_t decimation);
 
   // Restarts a stream: zeroes the history, the countdown and the ring index;
   // the polyphase phase is kept.
@@ -79,15 +73,6 @@ class TFIR_F32_2CH : public TFIRBase {
   uint32_t Filter(float* out, const float* in, uint32_t n) { return Kernels[F32ToF32](this, out, in, n); }
   uint32_t Filter(int16_t* out, const float* in, uint32_t n) { return Kernels[F32ToI16](this, out, in, n); }
   uint32_t Filter(int32_t* out, const float* in, uint32_t n) { return Kernels[F32ToI32](this, out, in, n); }
-
-  // Installs the kernels of the current form from a set (normally the table).
-  void SelectKernels(const FIR_F32_2CHKernelSet& set);
-
-  bool IsAllocated() const { return runBlock_ != nullptr; }
-  FirForm GetForm() const { return FirFormFor(interpolation_, decimation_); }
-
-  // Kernel slots, indexed by FirFormat.
-  FIR_F32_2CHKernel Kernels[FIR_FORMAT_COUNT];
 
  private:
   friend struct FIR_F32_2CHKernelAccess;
@@ -104,7 +89,6 @@ class TFIR_F32_2CH : public TFIRBase {
   // The current phase is kept as a block number (0 .. L-1 before an output
   // is due) rather than a pointer, so huge ratios cannot overflow it.
   uint32_t currentPhase_ = 0;
-  float* runBlock_ = nullptr;  // owns the run-time block
 };
 
 }  // namespace halvex::dsp

@@ -33,9 +33,7 @@ struct FIR_F32_2CHKernelAccess {
 
 namespace fir_f32_2ch {
 
-#define FIR_KERNEL_NAME_(form, fmt, level) form##_##fmt##_##level
-#define FIR_KERNEL_NAME__(form, fmt, level) FIR_KERNEL_NAME_(form, fmt, level)
-#define FIR_KERNEL_NAME(form, fmt) FIR_KERNEL_NAME__(form, fmt, FIR_LEVEL)
+#define FIR_KERNEL_NAME(form, fmt) KL_NAME(form##_##fmt)
 
 #define FIR_ALL_FORMATS                       \
   FIR_2CH_FORMAT(I16ToI16, int16_t, int16_t)  \
@@ -47,112 +45,15 @@ namespace fir_f32_2ch {
   FIR_2CH_FORMAT(F32ToI32, float, int32_t)
 
 #define FIR_SET_ENTRY(fmt) FIR_KERNEL_NAME(Single, fmt), FIR_KERNEL_NAME(Interp, fmt), FIR_KERNEL_NAME(Decim, fmt)
-#define FIR_LEVEL_SET                                                                        \
+#define FIR_LEVEL_SET                                                                                       \
   constexpr FIR_F32_2CHKernelSet kSet = {FIR_SET_ENTRY(I16ToI16), FIR_SET_ENTRY(I16ToF32), FIR_SET_ENTRY(I32ToI32), \
-                                 FIR_SET_ENTRY(I32ToF32), FIR_SET_ENTRY(F32ToF32), FIR_SET_ENTRY(F32ToI16), \
-                                 FIR_SET_ENTRY(F32ToI32)};
+                              FIR_SET_ENTRY(I32ToF32), FIR_SET_ENTRY(F32ToF32), FIR_SET_ENTRY(F32ToI16), \
+                              FIR_SET_ENTRY(F32ToI32)};
 
-namespace generic {
-#define FIR_LEVEL Generic
-#define FIR_WIDE 0
-#define FIR_PACKED 0
-// Generic is the scalar reference: the compiler must not pack its I and Q
-// (or neighbouring) sums into vector lanes behind our back.
-#define FIR_TARGET __attribute__((optimize("no-tree-vectorize")))
-#define FIR_GENERIC 1
-#define FIR_FMA 0
-#include "fir_levels.inc"
-#include "fir_f32_2ch_frame.inc"
-FIR_ALL_FORMATS
-FIR_LEVEL_SET
-#undef FIR_LEVEL
-#undef FIR_WIDE
-#undef FIR_PACKED
-#undef FIR_TARGET
-#undef FIR_GENERIC
-#undef FIR_FMA
-#undef FIR_INLINE
-}  // namespace generic
-
-namespace sse {
-#define FIR_LEVEL SSE
-#define FIR_WIDE 0
-#define FIR_PACKED 0
-#define FIR_TARGET __attribute__((target("sse")))
-#define FIR_GENERIC 0
-#define FIR_FMA 0
-#include "fir_levels.inc"
-#include "fir_f32_2ch_frame.inc"
-FIR_ALL_FORMATS
-FIR_LEVEL_SET
-#undef FIR_LEVEL
-#undef FIR_WIDE
-#undef FIR_PACKED
-#undef FIR_TARGET
-#undef FIR_GENERIC
-#undef FIR_FMA
-#undef FIR_INLINE
-}  // namespace sse
-
-namespace sse3 {
-#define FIR_LEVEL SSE3
-#define FIR_WIDE 0
-#define FIR_PACKED 1
-#define FIR_TARGET __attribute__((target("sse3")))
-#define FIR_GENERIC 0
-#define FIR_FMA 0
-#include "fir_levels.inc"
-#include "fir_f32_2ch_frame.inc"
-FIR_ALL_FORMATS
-FIR_LEVEL_SET
-#undef FIR_LEVEL
-#undef FIR_WIDE
-#undef FIR_PACKED
-#undef FIR_TARGET
-#undef FIR_GENERIC
-#undef FIR_FMA
-#undef FIR_INLINE
-}  // namespace sse3
-
-namespace avx {
-#define FIR_LEVEL AVX
-#define FIR_WIDE 1
-#define FIR_PACKED 1
-#define FIR_TARGET __attribute__((target("avx")))
-#define FIR_GENERIC 0
-#define FIR_FMA 0
-#include "fir_levels.inc"
-#include "fir_f32_2ch_frame.inc"
-FIR_ALL_FORMATS
-FIR_LEVEL_SET
-#undef FIR_LEVEL
-#undef FIR_WIDE
-#undef FIR_PACKED
-#undef FIR_TARGET
-#undef FIR_GENERIC
-#undef FIR_FMA
-#undef FIR_INLINE
-}  // namespace avx
-
-namespace avx_fma {
-#define FIR_LEVEL AVX_FMA
-#define FIR_WIDE 1
-#define FIR_PACKED 1
-#define FIR_TARGET __attribute__((target("avx,fma")))
-#define FIR_GENERIC 0
-#define FIR_FMA 1
-#include "fir_levels.inc"
-#include "fir_f32_2ch_frame.inc"
-FIR_ALL_FORMATS
-FIR_LEVEL_SET
-#undef FIR_LEVEL
-#undef FIR_WIDE
-#undef FIR_PACKED
-#undef FIR_TARGET
-#undef FIR_GENERIC
-#undef FIR_FMA
-#undef FIR_INLINE
-}  // namespace avx_fma
+// Every level, from one list; each level's frame ends with its kSet.
+#define KERNEL_LEVEL_BODY "fir_f32_2ch_frame.inc"
+#include "kernel_levels.inc"
+#undef KERNEL_LEVEL_BODY
 
 }  // namespace fir_f32_2ch
 
@@ -166,14 +67,14 @@ void InitFIR_F32_2CHKernels(uint32_t features) {
 
 const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level) {
   switch (level) {
-    case KernelLevel::AVX_FMA: return fir_f32_2ch::avx_fma::kSet;
-    case KernelLevel::AVX: return fir_f32_2ch::avx::kSet;
-    case KernelLevel::SSE3: return fir_f32_2ch::sse3::kSet;
-    case KernelLevel::SSE2:  // not on this ladder: the next lower level
-    case KernelLevel::SSE: return fir_f32_2ch::sse::kSet;
-    case KernelLevel::Generic: break;
+#define FIR_LEVEL_CASE(level, ns) \
+  case KernelLevel::level:         \
+    return fir_f32_2ch::ns::kSet;
+    KERNEL_LEVELS(FIR_LEVEL_CASE)
+#undef FIR_LEVEL_CASE
+    case KernelLevel::SSE2: break;  // not on this ladder: the next lower level
   }
-  return fir_f32_2ch::generic::kSet;
+  return fir_f32_2ch::sse::kSet;
 }
 
 }  // namespace halvex::dsp
