@@ -1,9 +1,10 @@
-// The demodulator kernel family at its five levels, the kernel table and
-// SineTable48000. Each level is the generic loop compiled for its
-// instruction set; the table's columns say which level's code each entry
-// uses, so some level bodies are never referenced (hence `unused`).
+// The demodulator kernel family: each level's own implementations
+// (demodulator_levels.inc, compiled per level from the shared level list),
+// the level sets as the kernel table's columns give them, and
+// SineTable48000.
 #include "demodulatorkernels.h"
 
+#include <immintrin.h>
 #include <math.h>
 
 #include <cstdint>
@@ -11,8 +12,8 @@
 
 #include "HalvexAPI.h"
 
-// The eight-lane helpers below are always inlined, so the vector ABI
-// note GCC gives for them at the levels below AVX does not apply.
+// The FM discriminator's eight-lane helpers are always inlined, so the
+// vector ABI note GCC gives for them at the levels below AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace halvex {
@@ -22,74 +23,35 @@ namespace {
 // decides how they are carried: two 128-bit halves below AVX).
 typedef float DkF8 __attribute__((vector_size(32)));
 typedef int32_t DkI8 __attribute__((vector_size(32)));
-}  // namespace
 
-#define DK_TARGET __attribute__((unused))
-#define DK_NAME(k) k##_Generic
-#define DK_VECTOR 0
-#include "demodulator_levels.inc"
-#include "syncdetector_levels.inc"
-#undef DK_TARGET
-#undef DK_NAME
-#undef DK_VECTOR
+#define KERNEL_LEVEL_BODY "demodulator_levels.inc"
+#include "kernel_levels.inc"
+#undef KERNEL_LEVEL_BODY
 
-#define DK_TARGET __attribute__((target("sse"), unused))
-#define DK_NAME(k) k##_SSE
-#define DK_VECTOR 1
-#include "demodulator_levels.inc"
-#include "syncdetector_levels.inc"
-#undef DK_TARGET
-#undef DK_NAME
-#undef DK_VECTOR
-
-#define DK_TARGET __attribute__((target("sse3"), unused))
-#define DK_NAME(k) k##_SSE3
-#define DK_VECTOR 1
-#include "demodulator_levels.inc"
-#undef DK_TARGET
-#undef DK_NAME
-#undef DK_VECTOR
-
-#define DK_TARGET __attribute__((target("avx"), unused))
-#define DK_NAME(k) k##_AVX
-#define DK_VECTOR 1
-#include "demodulator_levels.inc"
-#include "syncdetector_levels.inc"
-#undef DK_TARGET
-#undef DK_NAME
-#undef DK_VECTOR
-
-#define DK_TARGET __attribute__((target("avx,fma"), unused))
-#define DK_NAME(k) k##_FMA
-#define DK_VECTOR 1
-#include "demodulator_levels.inc"
-#include "syncdetector_levels.inc"
-#undef DK_TARGET
-#undef DK_NAME
-#undef DK_VECTOR
-
-namespace {
-// The columns of the kernel table, level by level.
+// The columns of the kernel table, level by level: where a level has no
+// implementation of its own, the entry names the lower level's.
 constexpr TDemodulatorKernels kGeneric = {
-    DiscriminateFM_Generic, DetectAM_Generic,    DetectUSB_Generic,    DetectLSB_Generic,
-    MixToReal_Generic,      CombineBoth_Generic, CombineLower_Generic, CombineUpper_Generic,
-    TrackCarrier_Generic,   SyncOutputBoth_Generic, SyncOutputSingle_Generic};
+    generic::DiscriminateFM_Generic, generic::DetectAM_Generic,     generic::DetectUSB_Generic,
+    generic::DetectLSB_Generic,      generic::MixToReal_Generic,    generic::CombineBoth_Generic,
+    generic::CombineLower_Generic,   generic::CombineUpper_Generic, generic::TrackCarrier_Generic,
+    generic::SyncOutputBoth_Generic, generic::SyncOutputSingle_Generic};
 constexpr TDemodulatorKernels kSSE = {
-    DiscriminateFM_SSE, DetectAM_SSE,    DetectUSB_SSE,    DetectLSB_SSE,
-    MixToReal_Generic,  CombineBoth_SSE, CombineLower_SSE, CombineUpper_SSE,
-    TrackCarrier_Generic, SyncOutputBoth_SSE, SyncOutputSingle_SSE};
+    sse::DiscriminateFM_SSE, sse::DetectAM_SSE,     sse::DetectUSB_SSE,    sse::DetectLSB_SSE,
+    generic::MixToReal_Generic, sse::CombineBoth_SSE, sse::CombineLower_SSE, sse::CombineUpper_SSE,
+    generic::TrackCarrier_Generic, sse::SyncOutputBoth_SSE, sse::SyncOutputSingle_SSE};
 constexpr TDemodulatorKernels kSSE3 = {
-    DiscriminateFM_SSE, DetectAM_SSE3,   DetectUSB_SSE3,   DetectLSB_SSE3,
-    MixToReal_Generic,  CombineBoth_SSE, CombineLower_SSE, CombineUpper_SSE,
-    TrackCarrier_Generic, SyncOutputBoth_SSE, SyncOutputSingle_SSE};
+    sse::DiscriminateFM_SSE, sse3::DetectAM_SSE3,   sse3::DetectUSB_SSE3,  sse3::DetectLSB_SSE3,
+    generic::MixToReal_Generic, sse::CombineBoth_SSE, sse::CombineLower_SSE, sse::CombineUpper_SSE,
+    generic::TrackCarrier_Generic, sse::SyncOutputBoth_SSE, sse::SyncOutputSingle_SSE};
 constexpr TDemodulatorKernels kAVX = {
-    DiscriminateFM_AVX, DetectAM_AVX,    DetectUSB_AVX,    DetectLSB_AVX,
-    MixToReal_AVX,      CombineBoth_AVX, CombineLower_AVX, CombineUpper_AVX,
-    TrackCarrier_AVX,   SyncOutputBoth_AVX, SyncOutputSingle_AVX};
+    avx::DiscriminateFM_AVX, avx::DetectAM_AVX,     avx::DetectUSB_AVX,    avx::DetectLSB_AVX,
+    avx::MixToReal_AVX,      avx::CombineBoth_AVX,  avx::CombineLower_AVX, avx::CombineUpper_AVX,
+    avx::TrackCarrier_AVX,   avx::SyncOutputBoth_AVX, avx::SyncOutputSingle_AVX};
 constexpr TDemodulatorKernels kFMA = {
-    DiscriminateFM_FMA, DetectAM_FMA,    DetectUSB_AVX,    DetectLSB_AVX,
-    MixToReal_AVX,      CombineBoth_FMA, CombineLower_FMA, CombineUpper_FMA,
-    TrackCarrier_AVX,   SyncOutputBoth_FMA, SyncOutputSingle_AVX};
+    avx_fma::DiscriminateFM_AVX_FMA, avx_fma::DetectAM_AVX_FMA,     avx::DetectUSB_AVX,
+    avx::DetectLSB_AVX,              avx::MixToReal_AVX,            avx_fma::CombineBoth_AVX_FMA,
+    avx_fma::CombineLower_AVX_FMA,   avx_fma::CombineUpper_AVX_FMA, avx::TrackCarrier_AVX,
+    avx_fma::SyncOutputBoth_AVX_FMA, avx::SyncOutputSingle_AVX};
 }  // namespace
 
 TDemodulatorKernels DemodulatorKernelTable = kGeneric;

@@ -10,10 +10,12 @@
 //   TrackCarrier     carrier loop of AMS and DSB, then SyncOutputKernel
 //   SyncOutputBoth   in-phase part minus its DC, depth; Emit
 //   SyncOutputSingle depth, then the Hilbert path for one sideband
-// Every level computes the same algorithm; the vector levels are the
-// generic loop compiled for the level's instruction set (evaluation order
-// and fused multiply-add rounding may differ). All of them handle any
-// block length.
+// Every level computes the same algorithm; they differ in instruction set,
+// in evaluation order (the DC blockers run as lane scans: four lanes at SSE,
+// eight at AVX) and in fused multiply-add rounding. The vector kernels take
+// whole steps (four or eight pairs; USB and LSB eight; the one-sideband depth
+// eight at SSE, sixteen at AVX) and finish any other block length in scalar
+// code, so every kernel handles any length.
 #pragma once
 
 #include <stdint.h>
@@ -45,8 +47,9 @@ extern float SineTable48000[48000];
 
 // The set of one level as the kernel table's columns give it: a level's
 // entry may be the implementation of a lower one (MixToReal and
-// TrackCarrier are generic below AVX; DetectUSB/LSB, MixToReal,
-// TrackCarrier and SyncOutputSingle use their AVX code at AVX_FMA).
+// TrackCarrier are generic below AVX; the SSE3 level has its own code only
+// for DetectAM/USB/LSB; DetectUSB/LSB, MixToReal, TrackCarrier and
+// SyncOutputSingle use their AVX code at AVX_FMA). SSE2 gives the SSE set.
 TDemodulatorKernels DemodulatorKernelsAt(dsp::KernelLevel level);
 
 // Selects the level on kLadderDemodulator, fills the table and the sine

@@ -105,6 +105,11 @@ void Prime(TDemodulator& d, const TDDC2Link& link, float* work, uint32_t n) {
   d.SyncOutputKernel = DemodulatorKernelsAt(dsp::KernelLevel::Generic).SyncOutputBoth;
 }
 
+// Every level against Generic on the same mid-stream state, over lengths
+// around each vector step (4, 8 and 16 pairs: below, at and past each, and
+// a channel's block) and with the block and the work buffer at every float
+// offset from a 32-byte boundary. A guard zone behind the block and the
+// work buffer shows any write past what the kernel owns.
 TEST_P(DemodulatorKernelLevels, EveryLevelMatchesGeneric) {
   const KernelCase& kc = GetParam();
   const uint32_t features = dsp::GetCpuFeatures();
@@ -114,33 +119,58 @@ TEST_P(DemodulatorKernelLevels, EveryLevelMatchesGeneric) {
   link.Phasors = phasors.data();
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-0.7f, 0.7f);
+  constexpr uint32_t kGuard = 40;
+  constexpr float kGuardValue = 12345.0f;
+  const TDemodulatorKernels& generic = DemodulatorKernelsAt(dsp::KernelLevel::Generic);
   for (dsp::KernelLevel level : {dsp::KernelLevel::SSE, dsp::KernelLevel::SSE3, dsp::KernelLevel::AVX,
                                  dsp::KernelLevel::AVX_FMA}) {
     if (!dsp::LevelAvailable(features, level)) continue;
-    for (uint32_t n : {1u, 7u, 64u, 333u, 1024u}) {
-      SCOPED_TRACE(std::string(dsp::KernelLevelName(level)) + " n=" + std::to_string(n));
-      std::vector<float> in(2 * n), work(2 * n);
-      for (auto& v : in) v = u(rng);
-      for (auto& v : work) v = u(rng);
-      std::vector<float> b1 = in, b2 = in, w1 = work, w2 = work;
-      TDemodulator ref, dut;
-      link.BlockLength = n;
-      Prime(ref, link, w1.data(), n);
-      Prime(dut, link, w2.data(), n);
-      (DemodulatorKernelsAt(dsp::KernelLevel::Generic).*kc.Kernel)(&ref, b1.data());
-      (DemodulatorKernelsAt(level).*kc.Kernel)(&dut, b2.data());
-      for (uint32_t i = 0; i < 2 * n; ++i) {
-        ASSERT_NEAR(b1[i], b2[i], 2e-4f) << "block " << i;
-        ASSERT_NEAR(w1[i], w2[i], 2e-4f) << "work " << i;
+    for (uint32_t n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 31u, 32u, 33u, 64u, 333u, 1024u}) {
+      for (uint32_t offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(std::string(dsp::KernelLevelName(level)) + " n=" + std::to_string(n) +
+                     " offset=" + std::to_string(offset));
+        // 32-byte aligned storage; the kernels see it `offset` floats in.
+        struct alignas(32) Chunk {
+          float v[8];
+        };
+        std::vector<Chunk> store1(4 * n / 8 + 16), store2(4 * n / 8 + 16);
+        auto at = [&](std::vector<Chunk>& v, uint32_t from) { return v.data()->v + from; };
+        const uint32_t workAt = 2 * n + kGuard + offset;
+        float* b1 = at(store1, offset);
+        float* b2 = at(store2, offset);
+        float* w1 = at(store1, workAt);
+        float* w2 = at(store2, workAt);
+        for (uint32_t i = 0; i < 2 * n; ++i) b1[i] = b2[i] = u(rng);
+        for (uint32_t i = 0; i < 2 * n; ++i) w1[i] = w2[i] = u(rng);
+        for (uint32_t i = 0; i < kGuard; ++i) b1[2 * n + i] = b2[2 * n + i] = w1[2 * n + i] = w2[2 * n + i] = kGuardValue;
+        TDemodulator ref, dut;
+        link.BlockLength = n;
+        Prime(ref, link, w1, n);
+        Prime(dut, link, w2, n);
+        (generic.*kc.Kernel)(&ref, b1);
+        (DemodulatorKernelsAt(level).*kc.Kernel)(&dut, b2);
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+          ASSERT_NEAR(b1[i], b2[i], 2e-6f * (1.0f + std::fabs(b1[i]))) << "block " << i;
+          ASSERT_NEAR(w1[i], w2[i], 2e-6f * (1.0f + std::fabs(w1[i]))) << "work " << i;
+        }
+        for (uint32_t i = 0; i < kGuard; ++i) {
+          ASSERT_EQ(b2[2 * n + i], kGuardValue) << "behind the block " << i;
+          ASSERT_EQ(w2[2 * n + i], kGuardValue) << "behind the work buffer " << i;
+        }
+        EXPECT_NEAR(ref.DcState, dut.DcState, 1e-6f);
+        EXPECT_NEAR(ref.DcState2, dut.DcState2, 1e-6f);
+        EXPECT_NEAR(ref.Depth, dut.Depth, 1e-6f);
+        EXPECT_NEAR(ref.FmMean, dut.FmMean, 1e-6f);
+        EXPECT_NEAR(ref.FmDeviation, dut.FmDeviation, 1e-6f);
+        EXPECT_EQ(ref.FmPrevI, dut.FmPrevI);
+        EXPECT_EQ(ref.FmPrevQ, dut.FmPrevQ);
+        EXPECT_EQ(ref.MixIndex, dut.MixIndex);
+        EXPECT_NEAR(ref.CarrierPhase, dut.CarrierPhase, 1e-5f);
+        EXPECT_NEAR(ref.CarrierFrequency, dut.CarrierFrequency, 1e-6f);
+        EXPECT_NEAR(ref.LockLevel, dut.LockLevel, 1e-5f);
+        EXPECT_EQ(ref.LockDelay, dut.LockDelay);
+        ref.WorkBuffer = dut.WorkBuffer = nullptr;  // owned by the vectors
       }
-      EXPECT_NEAR(ref.DcState, dut.DcState, 1e-5f);
-      EXPECT_NEAR(ref.Depth, dut.Depth, 1e-5f);
-      EXPECT_NEAR(ref.FmMean, dut.FmMean, 1e-5f);
-      EXPECT_NEAR(ref.FmDeviation, dut.FmDeviation, 1e-5f);
-      EXPECT_EQ(ref.MixIndex, dut.MixIndex);
-      EXPECT_NEAR(ref.CarrierFrequency, dut.CarrierFrequency, 1e-5f);
-      EXPECT_NEAR(ref.LockLevel, dut.LockLevel, 1e-4f);
-      ref.WorkBuffer = dut.WorkBuffer = nullptr;  // owned by the vectors
     }
   }
 }
@@ -159,6 +189,74 @@ INSTANTIATE_TEST_SUITE_P(
                       KernelCase{"SyncOutputBoth", &TDemodulatorKernels::SyncOutputBoth},
                       KernelCase{"SyncOutputSingle", &TDemodulatorKernels::SyncOutputSingle}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The beat oscillator's index wraps at the rate: steps from 0 to the rate
+// itself (a tone folded to a whole turn) from an index just below the wrap.
+TEST(DemodulatorKernelTable, MixToRealWrapsItsIndexAlikeAtEveryLevel) {
+  testsig::InitKernels();
+  const uint32_t features = dsp::GetCpuFeatures();
+  const uint32_t rate = 25000, n = 1024;
+  std::vector<float> phasors = testsig::Phasors(rate);
+  std::vector<float> in(2 * n);
+  for (uint32_t i = 0; i < 2 * n; ++i) in[i] = float(std::sin(0.37 * i));
+  auto run = [&](dsp::KernelLevel level, uint32_t step) {
+    TDemodulator d;
+    std::vector<float> b = in;
+    d.BlockLength = n;
+    d.InputRate = rate;
+    d.Phasors = phasors.data();
+    d.MixIndex = rate - 1;
+    d.MixStep = step;
+    (DemodulatorKernelsAt(level).MixToReal)(&d, b.data());
+    b.resize(n);
+    b.push_back(float(d.MixIndex));
+    return b;
+  };
+  for (uint32_t step : {0u, 1u, 7u, rate / 2, rate - 1, rate}) {
+    const std::vector<float> ref = run(dsp::KernelLevel::Generic, step);
+    for (dsp::KernelLevel level : {dsp::KernelLevel::AVX, dsp::KernelLevel::AVX_FMA}) {
+      if (!dsp::LevelAvailable(features, level)) continue;
+      EXPECT_EQ(run(level, step), ref) << dsp::KernelLevelName(level) << " step " << step;  // same sums: exact
+    }
+  }
+}
+
+// Which implementation each level's entry holds, by the kernel table's
+// columns: entries the table names alike are one function (an alias, not a
+// copy), entries it names apart are different code.
+TEST(DemodulatorKernelTable, EachLevelHoldsTheImplementationItsColumnNames) {
+  using K = TDemodulatorKernels;
+  const struct {
+    const char* Name;
+    DemodulatorKernel K::*Kernel;
+    const char* Impl[5];  // Generic, SSE, SSE3, AVX, AVX_FMA
+  } rows[] = {
+      {"DiscriminateFM", &K::DiscriminateFM, {"generic", "SSE", "SSE", "AVX", "FMA"}},
+      {"DetectAM", &K::DetectAM, {"generic", "SSE", "SSE3", "AVX", "FMA"}},
+      {"DetectUSB", &K::DetectUSB, {"generic", "SSE", "SSE3", "AVX", "AVX"}},
+      {"DetectLSB", &K::DetectLSB, {"generic", "SSE", "SSE3", "AVX", "AVX"}},
+      {"MixToReal", &K::MixToReal, {"generic", "generic", "generic", "AVX", "AVX"}},
+      {"CombineBoth", &K::CombineBoth, {"generic", "SSE", "SSE", "AVX", "FMA"}},
+      {"CombineLower", &K::CombineLower, {"generic", "SSE", "SSE", "AVX", "FMA"}},
+      {"CombineUpper", &K::CombineUpper, {"generic", "SSE", "SSE", "AVX", "FMA"}},
+      {"TrackCarrier", &K::TrackCarrier, {"generic", "generic", "generic", "AVX", "AVX"}},
+      {"SyncOutputBoth", &K::SyncOutputBoth, {"generic", "SSE", "SSE", "AVX", "FMA"}},
+      {"SyncOutputSingle", &K::SyncOutputSingle, {"generic", "SSE", "SSE", "AVX", "AVX"}},
+  };
+  const dsp::KernelLevel levels[5] = {dsp::KernelLevel::Generic, dsp::KernelLevel::SSE, dsp::KernelLevel::SSE3,
+                                      dsp::KernelLevel::AVX, dsp::KernelLevel::AVX_FMA};
+  for (const auto& row : rows) {
+    for (int i = 0; i < 5; ++i) {
+      for (int j = i + 1; j < 5; ++j) {
+        const bool same = DemodulatorKernelsAt(levels[i]).*row.Kernel == DemodulatorKernelsAt(levels[j]).*row.Kernel;
+        EXPECT_EQ(same, std::string(row.Impl[i]) == row.Impl[j])
+            << row.Name << " at " << dsp::KernelLevelName(levels[i]) << " and " << dsp::KernelLevelName(levels[j]);
+      }
+    }
+  }
+  // SSE2 is not on the ladder: it takes the SSE set.
+  EXPECT_EQ(DemodulatorKernelsAt(dsp::KernelLevel::SSE2).DetectAM, DemodulatorKernelsAt(dsp::KernelLevel::SSE).DetectAM);
+}
 
 // The vector levels' own atan2 against the run-time library's on the
 // angles where a reduction goes wrong: the axes, the diagonals, both sides
