@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "HalvexAPI.h"
+#include "apicore.h"
 #include "audiostage.h"
 #include "ddc2alloc.h"
 #include "demodulatorkernels.h"
@@ -59,6 +60,7 @@ TDemodulator::TDemodulator()
 
 TDemodulator::~TDemodulator() {
   StopDRMProcess();
+  PageFree(DRMAudio);
   FreeFloats(WorkBuffer);
   WorkBuffer = nullptr;
 }
@@ -308,19 +310,7 @@ const int16_t* TDemodulator::ShapeDRMSamples(uint32_t m) {
 void TDemodulator::DemodulateDRM(TDemodulator* d, float* block) {
   const uint32_t m = d->ResampleDRM(block);
   if (m == 0 || d->DRMNotRunning) return;
-  d->ShapeDRMSamples(m);
-  // The exchange with the decoding process joins here; without a decoding
-  // process the samples are dropped.
-}
-
-uint32_t TDemodulator::StartDRMProcess() {
-  // No decoding process is built into this library yet.
-  return ERROR_FILE_NOT_FOUND;
-}
-
-void TDemodulator::StopDRMProcess() {
-  if (DRMNotRunning) return;
-  DRMNotRunning = 1;
+  d->ExchangeDRM(d->ShapeDRMSamples(m), m);
 }
 
 void TDemodulator::ResetSyncLoop() {
@@ -444,10 +434,12 @@ uint32_t TDemodulator::GetState(uint32_t code, void* buffer, uint32_t size) cons
       memcpy(buffer, &v, 4);
       break;
     }
-    case DEMODULATOR_STATE_DRM_STATUS:
-      // No valid decoder status is held without a decoding process.
-      memset(buffer, 0, kDRMStatusSize);
+    case DEMODULATOR_STATE_DRM_STATUS: {
+      HalvexDRMDecoderStatus copy;
+      CopyDRMStatus(copy);
+      WidenDRMStatus(buffer, copy);
       break;
+    }
     case DEMODULATOR_STATE_FM_DEVIATION: {
       const uint32_t v = uint32_t(float(InputRate) * FmDeviation * 0.25f);
       memcpy(buffer, &v, 4);

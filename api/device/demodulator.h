@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "HalvexAPI.h"
+#include "HalvexDRMPipe.h"
 #include "fir_f32.h"
 
 namespace halvex {
@@ -17,7 +18,7 @@ struct TAudioStage;
 struct TDemodulator;
 
 // Size of the host's DRM status record (state code 5).
-inline constexpr uint32_t kDRMStatusSize = 8740;
+inline constexpr uint32_t kDRMStatusSize = sizeof(HalvexDRMStatus);  // 8740
 
 // What the demodulator reads from its channel and device: the DDC2 rate,
 // the device's phasor table (SampleRate pairs cos 2 pi k/N, -sin 2 pi k/N)
@@ -62,15 +63,23 @@ struct TDemodulator {
   dsp::TFIR_F32 DRMHighPass;
   uint8_t DRMLowRate = 0;
   uint32_t DRMSinePhase = 0;
-  // Decoding process state. The decoding process itself is not part of this
-  // build yet: starting it reports DRMStartError and the exchange drops the
-  // samples while DRMNotRunning is set.
+  // Decoding process state (drmprocess.cpp). A start that fails leaves
+  // DRMNotRunning set and its error in DRMStartError; the exchange then
+  // drops the samples.
   uint8_t DRMNotRunning = 1;
   uint32_t DRMStartError = 0;
+  HANDLE DRMReplyPipe = nullptr;    // read end, from the decoding process
+  HANDLE DRMRequestPipe = nullptr;  // write end, to the decoding process
+  HANDLE DRMProcess = nullptr;
+  char DRMProgramFolder[MAX_PATH] = "";  // temporary path + "HalvexAPI\"
+  char DRMProgramFile[MAX_PATH] = "";    // folder + "HalvexDRM.exe"
+  HalvexDRMRequest DRMRequest = {};
   uint32_t DRMFill = 0;  // samples in the request being built
+  HalvexDRMDecoderStatus DRMDecoderStatus = {};  // the last valid status (Valid 0: none)
   uint32_t DRMRestart = 0;
   uint32_t DRMAudioService = 1;
   uint32_t DRMDataService = 0;
+  float* DRMAudio = nullptr;  // 153600 bytes: decoded frames, then their floats in place
   int32_t ToneFrequency = 800;
   uint32_t MixIndex = 0;
   uint32_t MixStep = 0;
@@ -119,8 +128,18 @@ struct TDemodulator {
   // 12000 Hz at the low rates, saturated to -32768..32767).
   uint32_t ResampleDRM(float* block);
   const int16_t* ShapeDRMSamples(uint32_t count);
+  // The decoding process (started with the processing lock held): 0 or a
+  // Windows error. Stop does nothing when no process runs.
   uint32_t StartDRMProcess();
   void StopDRMProcess();
+  // The exchange: n samples at 48000 Hz go to the decoding process in
+  // requests of 8192; its decoded audio goes to Emit.
+  void ExchangeDRM(const int16_t* samples, uint32_t n);
+  static void ConvertDRMStatus(HalvexDRMStatus& to, const HalvexDRMDecoderStatus& from);
+  // State code 5: the decoder status copied (under the processing lock)...
+  void CopyDRMStatus(HalvexDRMDecoderStatus& to) const { to = DRMDecoderStatus; }
+  // ...and widened for the host afterwards (zeros without a valid status).
+  static void WidenDRMStatus(void* buffer, const HalvexDRMDecoderStatus& copy);
 
   // The mode kernels with a single implementation.
   static void DemodulateCW(TDemodulator* d, float* block);
@@ -133,6 +152,8 @@ struct TDemodulator {
  private:
   void ComputeCWStep();
   void PlanDRM();
+  // One complete request out, its reply in: false on a pipe failure.
+  bool SendDRMBlock();
 };
 
 }  // namespace halvex

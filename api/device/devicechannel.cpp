@@ -444,6 +444,16 @@ BOOL TDevice::GetDemodulatorParam(uint32_t channel, uint32_t code, void* buffer,
 BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t code, void* buffer, uint32_t size) {
   if (!Prologue(channel)) return FALSE;
   TDDC2Chain& chain = channels_[channel]->Chain;
+  if (code == DEMODULATOR_STATE_DRM_STATUS && buffer && size == kDRMStatusSize) {
+    // The decoder status is copied under the lock and widened after it.
+    HalvexDRMDecoderStatus copy;
+    {
+      TDDC2Chain::Lock lock(chain);
+      chain.Demodulator.CopyDRMStatus(copy);
+    }
+    TDemodulator::WidenDRMStatus(buffer, copy);
+    return Succeed();
+  }
   TDDC2Chain::Lock lock(chain);
   return FromCode(chain.Demodulator.GetState(code, buffer, size));
 }

@@ -110,6 +110,36 @@ struct HalvexDDCInfo {
   uint32_t BitsPerSample;  // 16 or 32
 };
 
+// The decoded DRM status (GetDemodulatorState code 5). All zero while the
+// channel's decoder holds no valid status; texts are UTF-16.
+struct HalvexDRMService {
+  uint8_t Flags;            // bit 0: carries audio, bit 2: carries data
+  wchar_t Texts[4][256];
+  uint8_t Values[32];
+};
+
+struct HalvexDRMEntry {
+  uint32_t Present;  // 1 or 0; an absent entry is all zero
+  uint8_t Kind;
+  uint32_t Flag;     // 0 or 1
+  uint32_t Value;    // 0 unless Kind is 0, 1 or 2
+};
+
+struct HalvexDRMStatus {
+  uint32_t Valid;  // 1
+  uint32_t A1, A2, A3, A4;
+  uint16_t B1, B2;
+  uint32_t C1;
+  uint64_t D1;
+  uint8_t E1;
+  uint16_t F1, F2;
+  uint8_t G1;
+  uint64_t H1, H2, H3, H4;
+  wchar_t Label[145];
+  HalvexDRMService Services[4];
+  HalvexDRMEntry Entries[4];
+};
+
 #pragma pack(pop)
 
 enum : uint32_t {
@@ -134,6 +164,27 @@ static_assert(offsetof(HalvexDeviceInfo, DDCTypeCount) == 283);
 static_assert(sizeof(HalvexDDCInfo) == 12);
 static_assert(offsetof(HalvexDDCInfo, Bandwidth) == 4);
 static_assert(offsetof(HalvexDDCInfo, BitsPerSample) == 8);
+static_assert(sizeof(wchar_t) == 2);
+static_assert(sizeof(HalvexDRMService) == 2081);
+static_assert(offsetof(HalvexDRMService, Texts) == 1);
+static_assert(offsetof(HalvexDRMService, Values) == 2049);
+static_assert(sizeof(HalvexDRMEntry) == 13);
+static_assert(offsetof(HalvexDRMEntry, Kind) == 4);
+static_assert(offsetof(HalvexDRMEntry, Flag) == 5);
+static_assert(offsetof(HalvexDRMEntry, Value) == 9);
+static_assert(sizeof(HalvexDRMStatus) == 8740);
+static_assert(offsetof(HalvexDRMStatus, B1) == 20);
+static_assert(offsetof(HalvexDRMStatus, C1) == 24);
+static_assert(offsetof(HalvexDRMStatus, D1) == 28);
+static_assert(offsetof(HalvexDRMStatus, E1) == 36);
+static_assert(offsetof(HalvexDRMStatus, F1) == 37);
+static_assert(offsetof(HalvexDRMStatus, F2) == 39);
+static_assert(offsetof(HalvexDRMStatus, G1) == 41);
+static_assert(offsetof(HalvexDRMStatus, H1) == 42);
+static_assert(offsetof(HalvexDRMStatus, H4) == 66);
+static_assert(offsetof(HalvexDRMStatus, Label) == 74);
+static_assert(offsetof(HalvexDRMStatus, Services) == 364);
+static_assert(offsetof(HalvexDRMStatus, Entries) == 8688);
 
 // Plain-function callbacks of the exported device functions; each gets the
 // callback's arguments without the device and the user value last.
