@@ -147,7 +147,11 @@ uint32_t TAudioStage::OnRateChanged(uint32_t outputRate, uint32_t ddc2Rate, uint
 
 void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
   if (!Block || BlockLength == 0) return;
-  while (count > 0) {
+  // A tap that stops the audio (clears Running) ends the call: no tap sees
+  // another block, and the caller frees the stage once it has returned.
+  const uint8_t running = Running;
+  auto stopped = [&] { return running && !Running; };
+  while (count > 0 && !stopped()) {
     const uint32_t space = BlockLength - Fill;
     if (space > uint32_t(count)) {
       for (int32_t i = 0; i < count; ++i) Block[Fill + i] = samples[i];
@@ -162,6 +166,7 @@ void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
     const uint32_t n = BlockLength;
     if (GainLinear != 1.0f) DeviceKernels.ApplyGainClamped(Block, n, GainLinear);
     if (Sink) Sink->OnAudio(0, Block, n);
+    if (stopped()) return;
     if (Filter) {
       if (FilterOn)
         Filter->Filter(Block, static_cast<const float*>(Block), n);
@@ -169,6 +174,7 @@ void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
         Filter->ProcessDelayOnly(Block, Block, int32_t(n));
     }
     if (Sink) Sink->OnAudio(1, Block, n);
+    if (stopped()) return;
     if (Mute) {
       for (uint32_t i = 0; i < n; ++i) Block[i] = 0.0f;
     } else if (VolumeFactor != 1.0f) {
@@ -176,6 +182,7 @@ void TAudioStage::ProcessAudio(const float* samples, int32_t count) {
     }
     if (Sink) {
       Sink->OnAudio(2, Block, n);
+      if (stopped()) return;
       Sink->OnDACAudio(Block, n);
     }
   }

@@ -179,7 +179,12 @@ void TDDC2Chain::ProcessBlock(float* x, uint32_t n) {
   }
   if (Sink) Sink->OnPreprocessedDDC2(x, n, Peak, Rms);
   Lock lock(*this);
-  if (Audio.Running && !Audio.PlaybackActive) Demodulator.Demodulate(x);
+  if (Audio.Running && !Audio.PlaybackActive) {
+    InDemodulate = 1;
+    Demodulator.Demodulate(x);
+    InDemodulate = 0;
+    if (AudioStopPending) FinishStopAudio();
+  }
 }
 
 // --- notch ---------------------------------------------------------------------
@@ -236,6 +241,7 @@ uint32_t TDDC2Chain::SetNotchLength(uint32_t notch, uint32_t taps) {
 uint32_t TDDC2Chain::SetMode(uint32_t mode) {
   if (mode == Demodulator.Mode) return ERROR_SUCCESS;
   Lock lock(*this);
+  if (InDemodulate) return ERROR_BUSY;
   const uint32_t old = Demodulator.Mode;
   if (!Demodulator.SetMode(mode)) return ERROR_INVALID_PARAMETER;
   const uint32_t rate = mode == DEMODULATOR_MODE_DRM ? 48000 : Demodulator.InputRate;
@@ -370,10 +376,12 @@ double TDDC2Chain::CurrentGain() const { return AGC.On ? 20.0 * log10(double(AGC
 
 uint32_t TDDC2Chain::StartAudio(uint32_t samplesPerBuffer) {
   const uint64_t length = samplesPerBuffer == 0 ? 64 : (uint64_t(samplesPerBuffer) + 63) & ~uint64_t(63);
-  if (Audio.Running) {
-    if (length == Audio.BlockLength && !Audio.PlaybackActive) return ERROR_SUCCESS;
-    StopAudio();
+  if (Audio.Running && length == Audio.BlockLength && !Audio.PlaybackActive) return ERROR_SUCCESS;
+  {
+    Lock lock(*this);
+    if (InDemodulate) return ERROR_BUSY;
   }
+  StopAudio();
   if (!Running) return ERROR_NOT_READY;
   const uint32_t err = Audio.Allocate(samplesPerBuffer, Link.SampleRate, Link.BlockLength);
   if (err) return err;
@@ -394,6 +402,15 @@ void TDDC2Chain::StopAudio() {
   Lock lock(*this);
   Audio.Running = 0;
   Audio.PlaybackActive = Audio.PlaybackPaused = 0;
+  if (InDemodulate) {
+    AudioStopPending = 1;
+    return;
+  }
+  FinishStopAudio();
+}
+
+void TDDC2Chain::FinishStopAudio() {
+  AudioStopPending = 0;
   Demodulator.Configure(false);
   Audio.Free();
 }

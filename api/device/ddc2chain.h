@@ -43,6 +43,12 @@ struct TDDC2Chain {
 
   TDDC2Link Link;             // DDC2 rate, bandwidth, block length, phasors
   uint8_t Running = 0;        // the channel's DDC2 stream runs
+  // Set while the processing thread demodulates (under the processing
+  // lock), so while it is 1 only that thread, called back from an audio
+  // tap, can hold the lock: the demodulator and audio stage are in use below
+  // it, and are neither rebuilt nor freed then.
+  uint8_t InDemodulate = 0;
+  uint8_t AudioStopPending = 0;  // StopAudio from an audio tap, finished when Demodulate returns
   TChainSink* Sink = nullptr;
 
   dsp::TOscillator MixerA, MixerB, MixerN[kNotchCount], MixerE;
@@ -112,9 +118,14 @@ struct TDDC2Chain {
   // After a change of the DDC2 centre: the AMS loop restarts.
   void OnDDC2FrequencyChanged();
 
-  // Audio (the audio stage's settings and start/stop).
+  // Audio (the audio stage's settings and start/stop). From an audio tap
+  // of this channel StopAudio stops the audio at once (no tap is called
+  // again) and frees the stage once the block's demodulation is over;
+  // StartAudio with a change, and SetMode with another mode, are refused
+  // there with 170, since the stage and the demodulator are in use.
   uint32_t StartAudio(uint32_t samplesPerBuffer);
   void StopAudio();
+  void FinishStopAudio();  // under the processing lock
   uint32_t SetAudioFilter(uint32_t on);
   uint32_t SetAudioFilterParams(uint32_t low, uint32_t high, double tilt);
   uint32_t SetAudioFilterLength(uint32_t taps);

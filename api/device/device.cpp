@@ -1,4 +1,5 @@
-// TDevice: life cycle, prologue, power, front end, IF and DDC1 control.
+// TDevice: life cycle, the control lock and callouts, prologue, power, front
+// end, IF and DDC1 control.
 #include "device.h"
 
 #include <math.h>
@@ -21,14 +22,89 @@ constexpr uint32_t kMaxFrequency = 50000000;
 constexpr uint64_t kMaxDDC1BlockLength = uint64_t(1) << 28;
 const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 
+// The innermost callout of the calling thread (a chain through TCallout::Outer).
+thread_local TCallout* tCallout = nullptr;
+
+void CloseIfSet(HANDLE& h) {
+  if (h) CloseHandle(h);
+  h = nullptr;
+}
+
 }  // namespace
 
+// --- callouts and the control lock --------------------------------------------------
+
+TCallout::TCallout(const TDevice* device, TCalloutThread thread, uint32_t channel, bool holdsProcessingLock)
+    : Device(device), Thread(thread), Channel(channel), HoldsProcessingLock(holdsProcessingLock), Outer(tCallout) {
+  tCallout = this;
+}
+
+TCallout::~TCallout() { tCallout = Outer; }
+
+const TCallout* TCallout::Of(const TDevice* device) {
+  for (const TCallout* c = tCallout; c; c = c->Outer)
+    if (c->Device == device) return c;
+  return nullptr;
+}
+
+TDevice::TControl::TControl(TDevice& device) : device_(device) {
+  const TCallout* c = TCallout::Of(&device);
+  DWORD r;
+  if (!c) {
+    r = WaitForSingleObject(device.controlLock_, INFINITE);
+  } else if (c->HoldsProcessingLock) {
+    r = WaitForSingleObject(device.controlLock_, 0);
+  } else {
+    // The lock comes first in the list: a free (or already held) lock is
+    // taken even while a stop is under way.
+    const HANDLE waits[2] = {device.controlLock_, device.stopping_};
+    r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  }
+  held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
+}
+
+TDevice::TControl::~TControl() {
+  if (!held_) return;
+  const DWORD code = GetLastError();  // the operation's result outlives the unlock
+  ReleaseMutex(device_.controlLock_);
+  SetLastError(code);
+}
+
+TDevice::TStopping::TStopping(TDevice& device, bool active) : device_(device), active_(active) {
+  if (active_ && device_.stopDepth_++ == 0) SetEvent(device_.stopping_);
+}
+
+TDevice::TStopping::~TStopping() {
+  if (!active_ || --device_.stopDepth_ != 0) return;
+  const DWORD code = GetLastError();
+  ResetEvent(device_.stopping_);
+  SetLastError(code);
+}
+
+bool TDevice::RefusedOnOwnThread(uint32_t threads, uint32_t channels) const {
+  const TCallout* c = TCallout::Of(this);
+  if (!c || !(c->Thread & threads)) return false;
+  if (c->Thread == CALLOUT_CHANNEL && !(channels >> c->Channel & 1)) return false;
+  SetLastError(ERROR_BUSY);
+  return true;
+}
+
+// --- life -----------------------------------------------------------------------------
+
 TDevice::TDevice() {
+  controlLock_ = CreateMutexA(nullptr, FALSE, nullptr);
+  stopping_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!controlLock_ || !stopping_) {
+    CloseIfSet(controlLock_);
+    CloseIfSet(stopping_);
+    throw std::bad_alloc();
+  }
   callbackLock_.Create();
   InitializeCriticalSection(&feedLock_);
   // A channel that cannot be built must not strand the ones before it, the
-  // feed lock or the semaphores: the destructor does not run for an object
-  // whose constructor throws, so undo here what was made and pass it on.
+  // feed lock, the semaphores or the handles: the destructor does not run
+  // for an object whose constructor throws, so undo here what was made and
+  // pass it on.
   try {
     for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) channels_[i] = new TDDC2Channel(this, i);
   } catch (...) {
@@ -38,6 +114,8 @@ TDevice::TDevice() {
     }
     DeleteCriticalSection(&feedLock_);
     callbackLock_.Destroy();
+    CloseIfSet(controlLock_);
+    CloseIfSet(stopping_);
     throw;
   }
 }
@@ -56,20 +134,26 @@ TDevice::~TDevice() {
     c = nullptr;
   }
   callbackLock_.Destroy();
+  CloseIfSet(controlLock_);
+  CloseIfSet(stopping_);
 }
 
-bool TDevice::Prologue() {
+bool TDevice::Prologue(const TControl& control) {
+  if (!control.Held()) {
+    SetLastError(ERROR_BUSY);
+    return false;
+  }
   if (!driver_) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   uint32_t lost = 1;
-  if (driver_->PowerLost.compare_exchange_strong(lost, 0)) SetPower(0);
+  if (!TCallout::Of(this) && driver_->PowerLost.compare_exchange_strong(lost, 0)) SetPower(0);
   return true;
 }
 
-bool TDevice::Prologue(uint32_t channel) {
-  if (!Prologue()) return false;
+bool TDevice::Prologue(const TControl& control, uint32_t channel) {
+  if (!Prologue(control)) return false;
   if (channel >= HALVEX_CHANNEL_COUNT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -77,10 +161,14 @@ bool TDevice::Prologue(uint32_t channel) {
   return true;
 }
 
-BOOL TDevice::NotBuilt() { return Prologue() ? Fail(ERROR_NOT_SUPPORTED) : FALSE; }
-BOOL TDevice::NotBuilt(uint32_t channel) { return Prologue(channel) ? Fail(ERROR_NOT_SUPPORTED) : FALSE; }
-
-// --- life -----------------------------------------------------------------------------
+BOOL TDevice::NotBuilt() {
+  const TControl control(*this);
+  return Prologue(control) ? Fail(ERROR_NOT_SUPPORTED) : FALSE;
+}
+BOOL TDevice::NotBuilt(uint32_t channel) {
+  const TControl control(*this);
+  return Prologue(control, channel) ? Fail(ERROR_NOT_SUPPORTED) : FALSE;
+}
 
 uint32_t TDevice::AddRef() { return ++refCount_; }
 
@@ -94,6 +182,10 @@ uint32_t TDevice::Release() {
 }
 
 BOOL TDevice::Open(const HalvexDeviceInfo* device) {
+  const TControl control(*this);
+  if (!control.Held()) return Fail(ERROR_BUSY);
+  // Closing from inside a callback would stop the calling thread.
+  if (driver_ && RefusedOnOwnThread(kAnyCalloutThread)) return FALSE;
   Close();
   HANDLE mutex = CreateMutexA(nullptr, FALSE, kOpenMutexName);
   if (mutex) WaitForSingleObject(mutex, INFINITE);
@@ -126,6 +218,7 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
   }
   leave();
   driver_ = driver;
+  open_ = true;
 
   power_ = 0;
   adcNoiseBlanker_ = 0;
@@ -158,8 +251,19 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
 }
 
 void TDevice::Close() {
+  const TControl control(*this);
+  // From inside a callback the device's threads (the caller's among them)
+  // cannot be stopped, nor the driver that runs them destroyed: refused, the
+  // last error says so and the device stays open.
+  if (!control.Held()) {
+    SetLastError(ERROR_BUSY);
+    return;
+  }
   if (driver_) {
+    if (RefusedOnOwnThread(kAnyCalloutThread)) return;
+    const TStopping stopping(*this);
     SetPower(0);
+    open_ = false;
     delete driver_;
     driver_ = nullptr;
   }
@@ -170,11 +274,12 @@ void TDevice::Close() {
 
 BOOL TDevice::IsOpen() {
   SetLastError(ERROR_SUCCESS);
-  return driver_ != nullptr;
+  return open_.load();
 }
 
 BOOL TDevice::IsDeviceConnected() {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   return driver_->GetPower();
 }
 
@@ -186,16 +291,20 @@ void TDevice::SetCallback(IHalvexDeviceCallback* callback) {
 IHalvexDeviceCallback* TDevice::GetCallback() { return callback_; }
 
 BOOL TDevice::GetDeviceInfo(HalvexDeviceInfo* info, uint32_t size) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!info || size < sizeof(HalvexDeviceInfo)) return Fail(ERROR_INVALID_PARAMETER);
   memcpy(info, &driver_->Info, sizeof(HalvexDeviceInfo));
   return Succeed();
 }
 
 BOOL TDevice::SetPower(uint32_t on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   const uint32_t want = on != 0;
   if (want == power_) return Succeed();
+  if (!want && RefusedOnOwnThread(kAnyCalloutThread)) return FALSE;
+  const TStopping stopping(*this, !want);
   if (!want) {
     StopIF();
     SetDAC(0);
@@ -216,7 +325,8 @@ BOOL TDevice::SetPower(uint32_t on) {
 }
 
 BOOL TDevice::GetPower(uint32_t* power) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!power) return Fail(ERROR_INVALID_PARAMETER);
   *power = driver_->Powered;
   return Succeed();
@@ -225,7 +335,8 @@ BOOL TDevice::GetPower(uint32_t* power) {
 // --- front end --------------------------------------------------------------------------
 
 BOOL TDevice::SetAttenuator(uint32_t dB) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   uint32_t step = dB < 22 ? dB / 3 : 7;
   if (step != driver_->Attenuator) {
     DWORD code = driver_->SetAttenuator(step);
@@ -236,14 +347,16 @@ BOOL TDevice::SetAttenuator(uint32_t dB) {
 }
 
 BOOL TDevice::GetAttenuator(uint32_t* dB) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!dB) return Fail(ERROR_INVALID_PARAMETER);
   *dB = driver_->Attenuator * 3;
   return Succeed();
 }
 
 BOOL TDevice::SetPreselectors(uint32_t low, uint32_t high) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (low > high) return Fail(ERROR_INVALID_PARAMETER);
   if (low == preselectorLow_ && high == preselectorHigh_) return Succeed();
   uint32_t word = 0, highEdge = kMaxFrequency, lowEdge = 0;
@@ -270,14 +383,16 @@ BOOL TDevice::SetPreselectors(uint32_t low, uint32_t high) {
 }
 
 BOOL TDevice::GetPreselectors(uint32_t* low, uint32_t* high) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (low) *low = preselectorLow_;
   if (high) *high = preselectorHigh_;
   return Succeed();
 }
 
 BOOL TDevice::SetPreamp(uint32_t on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   uint32_t want = on != 0;
   if (want != driver_->Preamp) {
     DWORD code = driver_->SetPreamp(want != 0);
@@ -288,28 +403,32 @@ BOOL TDevice::SetPreamp(uint32_t on) {
 }
 
 BOOL TDevice::GetPreamp(uint32_t* on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = driver_->Preamp;
   return Succeed();
 }
 
 BOOL TDevice::SetInverted(uint32_t on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   uint32_t want = on != 0;
   if (driver_->Inverted.load(std::memory_order_relaxed) != want) driver_->SetInverted(want);
   return Succeed();
 }
 
 BOOL TDevice::GetInverted(uint32_t* on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = driver_->Inverted.load(std::memory_order_relaxed);
   return Succeed();
 }
 
 BOOL TDevice::SetADCNoiseBlanker(uint32_t on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   uint32_t want = on != 0;
   if (want != adcNoiseBlanker_) {
     adcNoiseBlanker_ = want;
@@ -319,14 +438,16 @@ BOOL TDevice::SetADCNoiseBlanker(uint32_t on) {
 }
 
 BOOL TDevice::GetADCNoiseBlanker(uint32_t* on) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = adcNoiseBlanker_;
   return Succeed();
 }
 
 BOOL TDevice::SetADCNoiseBlankerThreshold(uint16_t threshold) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   uint16_t t = threshold > 32767 ? 32767 : threshold;
   if (t != adcNoiseBlankerThreshold_) {
     adcNoiseBlankerThreshold_ = t;
@@ -336,7 +457,8 @@ BOOL TDevice::SetADCNoiseBlankerThreshold(uint16_t threshold) {
 }
 
 BOOL TDevice::GetADCNoiseBlankerThreshold(uint16_t* threshold) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!threshold) return Fail(ERROR_INVALID_PARAMETER);
   *threshold = adcNoiseBlankerThreshold_;
   return Succeed();
@@ -345,18 +467,30 @@ BOOL TDevice::GetADCNoiseBlankerThreshold(uint16_t* threshold) {
 // --- IF -------------------------------------------------------------------------------------
 
 BOOL TDevice::StartIF(uint16_t period) {
-  if (!Prologue()) return FALSE;
-  return driver_->StartIF(period ? period : 1);
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
+  const uint16_t p = period ? period : 1;
+  // Another period restarts the IF thread, which cannot be done on it.
+  const bool restart = driver_->IFRunning && driver_->IFPeriod != p;
+  if (restart && RefusedOnOwnThread(CALLOUT_IF)) return FALSE;
+  const TStopping stopping(*this, restart);
+  return driver_->StartIF(p);
 }
 
 BOOL TDevice::StopIF() {
-  if (!Prologue()) return FALSE;
-  if (driver_->IFRunning) driver_->StopIFStream();
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
+  if (driver_->IFRunning) {
+    if (RefusedOnOwnThread(CALLOUT_IF)) return FALSE;
+    const TStopping stopping(*this);
+    driver_->StopIFStream();
+  }
   return Succeed();
 }
 
 void TDevice::DeliverIFBlock(const int16_t* block, uint32_t count, uint16_t maxADCAmplitude,
                              uint32_t ADCSamplingRate) {
+  const TCallout callout(this, CALLOUT_IF, 0, false);
   TSharedLock hold(callbackLock_);
   if (callback_) callback_->Halvex_IFCallback(this, block, count, maxADCAmplitude, ADCSamplingRate);
 }
@@ -364,14 +498,16 @@ void TDevice::DeliverIFBlock(const int16_t* block, uint32_t count, uint16_t maxA
 // --- DDC types and DDC1 ----------------------------------------------------------------------
 
 BOOL TDevice::GetDDCInfo(uint32_t ddcType, HalvexDDCInfo* info) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (ddcType >= ddcTypeCount_ || !info) return Fail(ERROR_INVALID_PARAMETER);
   *info = HalvexDDCTypeTable[ddcType];
   return Succeed();
 }
 
 BOOL TDevice::GetDDC1Count(uint32_t* count) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!count) return Fail(ERROR_INVALID_PARAMETER);
   *count = ddcTypeCount_;
   return Succeed();
@@ -393,7 +529,8 @@ void TDevice::SetFeedMode(TDDC2Channel& c) {
 }
 
 BOOL TDevice::SetDDC1(uint32_t ddcType) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (ddcType >= ddcTypeCount_) return Fail(ERROR_INVALID_PARAMETER);
   if (ddc1Running_) return Fail(ERROR_BUSY);
   if (ddcType == ddc1Type_) return Succeed();
@@ -417,7 +554,8 @@ BOOL TDevice::SetDDC1(uint32_t ddcType) {
 }
 
 BOOL TDevice::GetDDC1(uint32_t* ddcType, HalvexDDCInfo* info) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (ddcType) *ddcType = ddc1Type_;
   if (info) *info = ddc1Info_;
   return Succeed();
@@ -429,7 +567,8 @@ void TDevice::FreeDDC1Buffers() {
 }
 
 BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   const uint64_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
   const uint64_t rounded = samplesPerBuffer == 0 ? step : (uint64_t(samplesPerBuffer) + step - 1) / step * step;
   // A length the buffers cannot hold is refused before anything running is
@@ -438,7 +577,7 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   const uint32_t length = uint32_t(rounded);
   if (ddc1Running_) {
     if (length == ddc1BlockLength_ && !playbackActive_) return Succeed();
-    StopDDC1();
+    if (!StopDDC1()) return FALSE;  // refused on one of the threads it stops
   }
   TDDC2Channel& c0 = *channels_[0];
   if (ddc1Type_ < 19) {
@@ -475,7 +614,8 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
 }
 
 BOOL TDevice::ArmDDC1() {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!ddc1Running_) return Succeed();
   TDriverStream* s = &driver_->Streams[ddc1Stream_];
   DWORD code = driver_->ArmDDC1Stream(s);
@@ -494,8 +634,11 @@ BOOL TDevice::StartDDC1(uint32_t samplesPerBuffer) {
 }
 
 BOOL TDevice::StopDDC1() {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (ddc1Running_) {
+    if (RefusedOnOwnThread(CALLOUT_DDC1 | CALLOUT_CHANNEL)) return FALSE;
+    const TStopping stopping(*this);
     for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopDDC2(c);
     TDriverStream* s = &driver_->Streams[ddc1Stream_];
     if (s->Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(s);
@@ -506,7 +649,8 @@ BOOL TDevice::StopDDC1() {
 }
 
 BOOL TDevice::SetDDC1Frequency(uint32_t hz) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (hz != ddc1Frequency_) {
     if (ddc1Running_ && !playbackActive_) {
       if (!driver_->SetDDC1Frequency(ddc1Stream_, hz)) return FALSE;
@@ -521,14 +665,16 @@ BOOL TDevice::SetDDC1Frequency(uint32_t hz) {
 }
 
 BOOL TDevice::GetDDC1Frequency(uint32_t* hz) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!hz) return Fail(ERROR_INVALID_PARAMETER);
   *hz = ddc1Frequency_;
   return Succeed();
 }
 
 BOOL TDevice::SetDDC1PhaseShift(double degrees) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!isfinite(degrees)) return Fail(ERROR_INVALID_PARAMETER);
   double p = fmod(degrees, 360.0);
   if (p < 0) p += 360.0;
@@ -540,20 +686,23 @@ BOOL TDevice::SetDDC1PhaseShift(double degrees) {
 }
 
 BOOL TDevice::GetDDC1PhaseShift(double* degrees) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!degrees) return Fail(ERROR_INVALID_PARAMETER);
   *degrees = ddc1Phase_ > 180.0 ? ddc1Phase_ - 360.0 : ddc1Phase_;
   return Succeed();
 }
 
 BOOL TDevice::GetSpectrumCompensation(uint32_t frequency, uint32_t span, float* buffer, uint32_t count) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (!span || !count || !buffer) return Fail(ERROR_INVALID_PARAMETER);
   return driver_->GetSpectrumCompensation(frequency, span, buffer, count);
 }
 
 BOOL TDevice::SetFrequency(uint32_t channel, uint32_t f) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   const TDDC2Channel& c = *channels_[channel];
   // The pass band's sides come from the chain's live mode and bandwidth.
   const uint32_t mode = c.Chain.Demodulator.Mode;
@@ -585,7 +734,8 @@ BOOL TDevice::SetFrequency(uint32_t channel, uint32_t f) {
 }
 
 BOOL TDevice::GetFrequency(uint32_t channel, uint32_t* hz) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!hz) return Fail(ERROR_INVALID_PARAMETER);
   const TDDC2Channel& c = *channels_[channel];
   *hz = static_cast<uint32_t>(c.Chain.DemodulatorFrequency) + ddc1Frequency_ + static_cast<uint32_t>(c.DDC2Frequency);

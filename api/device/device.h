@@ -15,6 +15,34 @@
 
 namespace halvex {
 
+class TDevice;
+
+// Which of a device's threads runs a callout (bit values, so an operation
+// can name several).
+enum TCalloutThread : uint32_t { CALLOUT_IF = 1, CALLOUT_DDC1 = 2, CALLOUT_CHANNEL = 4 };
+constexpr uint32_t kAnyCalloutThread = CALLOUT_IF | CALLOUT_DDC1 | CALLOUT_CHANNEL;
+
+// What a library thread is doing while it calls out to the host: whose
+// callback it runs, on which of that device's threads (and channel), and
+// whether it holds the channel's processing lock (the audio taps do). An
+// operation that the callback calls on the same device reads it to tell
+// whether it would have to join, or wait for, the very thread calling it.
+// Lives on the calling thread's stack for the length of the callout.
+struct TCallout {
+  TCallout(const TDevice* device, TCalloutThread thread, uint32_t channel, bool holdsProcessingLock);
+  ~TCallout();
+  TCallout(const TCallout&) = delete;
+  TCallout& operator=(const TCallout&) = delete;
+  // The innermost callout of `device` on the calling thread, or null.
+  static const TCallout* Of(const TDevice* device);
+
+  const TDevice* Device;
+  TCalloutThread Thread;
+  uint32_t Channel;
+  bool HoldsProcessingLock;
+  TCallout* Outer;
+};
+
 class TDevice : public IHalvexDevice, public TDriverOwner {
  public:
   TDevice();
@@ -173,11 +201,51 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   virtual ~TDevice();
 
  private:
+  // One operation's hold on the control lock (controlLock_). A thread that
+  // is not in a callback of this device waits for it. A DDC1, DDC2 or IF
+  // callback waits too, but gives up as soon as the holder is stopping
+  // threads of the device, one of which may be the caller's own. An audio
+  // callback holds its channel's processing lock, which the holder may be
+  // waiting for, so it takes the lock only when it is free. An operation
+  // that does not get the lock fails with 170 (ERROR_BUSY).
+  class TControl {
+   public:
+    explicit TControl(TDevice& device);
+    ~TControl();
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    bool Held() const { return held_; }
+
+   private:
+    TDevice& device_;
+    bool held_ = false;
+  };
+  // Marks a holder of the control lock that stops (joins) threads of the
+  // device, for the callbacks waiting for the lock.
+  class TStopping {
+   public:
+    explicit TStopping(TDevice& device, bool active = true);
+    ~TStopping();
+    TStopping(const TStopping&) = delete;
+    TStopping& operator=(const TStopping&) = delete;
+
+   private:
+    TDevice& device_;
+    bool active_;
+  };
+
   // The shared start of every operation but the seven exempt ones: false
-  // (last error set) when the device is not open or the channel is out of
-  // range; a lost power state is turned into a power-off first.
-  bool Prologue();
-  bool Prologue(uint32_t channel);
+  // (last error set) when the control lock was not had (170), the device is
+  // not open or the channel is out of range; a lost power state is turned
+  // into a power-off first (not from inside a callback, whose own thread
+  // that would stop: the next call from outside does it).
+  bool Prologue(const TControl& control);
+  bool Prologue(const TControl& control, uint32_t channel);
+  // True, with last error 170, when the calling thread runs a callback of
+  // this device on one of `threads` (for CALLOUT_CHANNEL, of a channel in
+  // the mask `channels`): an operation that would have to join that thread
+  // refuses instead of waiting for itself for ever.
+  bool RefusedOnOwnThread(uint32_t threads, uint32_t channels = 7) const;
   // Operations whose behaviour comes with the channel pipeline, audio,
   // playback and receiver-wide services: the prologue, then error 50.
   BOOL NotBuilt();
@@ -191,6 +259,18 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   void FreeDDC1Buffers();
 
   std::atomic<uint32_t> refCount_{1};
+  // Serialises the device's operations (every one with the prologue, Open
+  // and Close), so two threads never start, stop or free stream state at
+  // once and no operation finds the driver gone under it. A mutex: taken
+  // again by the operations that call each other through their slots, and
+  // waitable together with stopping_. Taken before every other lock of the
+  // device; no holder takes the callback lock.
+  HANDLE controlLock_ = nullptr;
+  // Set while a holder of the control lock joins threads of this device
+  // (stopDepth_ counts the nesting, under the control lock).
+  HANDLE stopping_ = nullptr;
+  uint32_t stopDepth_ = 0;
+  std::atomic<bool> open_{false};        // driver_ attached, for IsOpen without the lock
   TDriver* driver_ = nullptr;            // owned; NULL while closed
   IHalvexDeviceCallback* callback_ = nullptr;
   TReadWriteLock callbackLock_;          // guards callback_: shared while calling out, exclusive in SetCallback

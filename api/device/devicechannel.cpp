@@ -60,16 +60,21 @@ void SetupStage(dsp::TFIR_F32_2CH& s, double rate, const HalvexFilterStage& row)
 
 // --- taps -----------------------------------------------------------------------
 
+// Each tap runs as a callout of the channel's processing thread; the audio
+// taps run inside the chain's processing lock.
 void TChannelTaps::OnDDC2(const float* iq, uint32_t pairs) {
+  const TCallout callout(Device, CALLOUT_CHANNEL, Index, false);
   if (IHalvexDeviceCallback* cb = Device->TapCallback()) cb->Halvex_DDC2StreamCallback(Device, Index, iq, pairs);
 }
 
 void TChannelTaps::OnPreprocessedDDC2(const float* iq, uint32_t pairs, float peak, float rms) {
+  const TCallout callout(Device, CALLOUT_CHANNEL, Index, false);
   if (IHalvexDeviceCallback* cb = Device->TapCallback())
     cb->Halvex_DDC2PreprocessedStreamCallback(Device, Index, iq, pairs, peak, rms);
 }
 
 void TChannelTaps::OnAudio(uint32_t tap, const float* block, uint32_t count) {
+  const TCallout callout(Device, CALLOUT_CHANNEL, Index, true);
   if (IHalvexDeviceCallback* cb = Device->TapCallback())
     cb->Halvex_AudioStreamCallback(Device, Index, tap, block, count);
 }
@@ -94,7 +99,8 @@ void TDevice::OnDDC2TypeChanged() {
 // --- start and stop ---------------------------------------------------------------
 
 BOOL TDevice::GetDDC2(uint32_t* ddcType, HalvexDDCInfo* info) {
-  if (!Prologue()) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control)) return FALSE;
   if (ddcType) *ddcType = ddc2Type_;
   if (info) *info = ddc2Info_;
   return Succeed();
@@ -111,12 +117,13 @@ void TDevice::FreeChannelStream(TDDC2Channel& c) {
 }
 
 BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   const uint64_t length = RoundTo64(samplesPerBuffer);
   if (c.Running) {
     if (length == c.DDC2BlockLength) return Succeed();
-    StopDDC2(channel);
+    if (!StopDDC2(channel)) return FALSE;  // refused on the channel's own thread
   }
   if (!ddc1Running_) return Fail(ERROR_NOT_READY);
   if (length > (1u << 24)) return Fail(ERROR_OUTOFMEMORY);
@@ -141,6 +148,9 @@ BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
     return Fail(err);
   }
   auto fail = [&](DWORD code) {
+    // In feed mode 2 the receiver's stream may already have reached the
+    // processing thread, and with it a callback waiting for this operation.
+    const TStopping stopping(*this);
     c.ChannelThread.Stop();
     c.ProcessingThread.Stop();
     FreeChannelStream(c);
@@ -171,9 +181,12 @@ BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
 }
 
 BOOL TDevice::StopDDC2(uint32_t channel) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   if (!c.Running) return Succeed();
+  if (RefusedOnOwnThread(CALLOUT_CHANNEL, 1u << channel)) return FALSE;
+  const TStopping stopping(*this);
   if (!c.Chain.Audio.PlaybackActive) StopAudio(channel);
   c.ProcessingThread.RequestStop();
   c.ChannelThread.RequestStop();
@@ -191,7 +204,8 @@ BOOL TDevice::StopDDC2(uint32_t channel) {
 }
 
 BOOL TDevice::SetDDC2Frequency(uint32_t channel, int32_t hz) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   if (hz == c.DDC2Frequency) return Succeed();
   c.DDC2Frequency = hz;
@@ -208,7 +222,8 @@ BOOL TDevice::SetDDC2Frequency(uint32_t channel, int32_t hz) {
 }
 
 BOOL TDevice::GetDDC2Frequency(uint32_t channel, int32_t* hz) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!hz) return Fail(ERROR_INVALID_PARAMETER);
   *hz = channels_[channel]->DDC2Frequency;
   return Succeed();
@@ -217,38 +232,44 @@ BOOL TDevice::GetDDC2Frequency(uint32_t channel, int32_t* hz) {
 // --- noise blanker, level, AGC and gain ----------------------------------------------
 
 BOOL TDevice::SetDDC2NoiseBlanker(uint32_t channel, uint32_t on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNoiseBlanker(on));
 }
 
 BOOL TDevice::GetDDC2NoiseBlanker(uint32_t channel, uint32_t* on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = channels_[channel]->Chain.NoiseBlanker.On;
   return Succeed();
 }
 
 BOOL TDevice::SetDDC2NoiseBlankerThreshold(uint32_t channel, double threshold) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNoiseBlankerThreshold(threshold));
 }
 
 BOOL TDevice::GetDDC2NoiseBlankerThreshold(uint32_t channel, double* threshold) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!threshold) return Fail(ERROR_INVALID_PARAMETER);
   *threshold = channels_[channel]->Chain.NoiseBlanker.Threshold;
   return Succeed();
 }
 
 BOOL TDevice::GetDDC2NoiseBlankerExcessValue(uint32_t channel, double* value) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!value) return Fail(ERROR_INVALID_PARAMETER);
   *value = double(channels_[channel]->Chain.NoiseBlanker.Excess) * 100.0;
   return Succeed();
 }
 
 BOOL TDevice::GetSignalLevel(uint32_t channel, float* peak, float* rms) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Chain& chain = channels_[channel]->Chain;
   TDDC2Chain::Lock lock(chain);
   if (peak) *peak = chain.Peak;
@@ -257,24 +278,28 @@ BOOL TDevice::GetSignalLevel(uint32_t channel, float* peak, float* rms) {
 }
 
 BOOL TDevice::SetAGC(uint32_t channel, uint32_t on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAGCOn(on));
 }
 
 BOOL TDevice::GetAGC(uint32_t channel, uint32_t* on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = channels_[channel]->Chain.AGC.On;
   return Succeed();
 }
 
 BOOL TDevice::SetAGCParams(uint32_t channel, double attack, double decay, double referenceLevel) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAGCParams(attack, decay, referenceLevel));
 }
 
 BOOL TDevice::GetAGCParams(uint32_t channel, double* attack, double* decay, double* referenceLevel) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   const TDDC2AGC& agc = channels_[channel]->Chain.AGC;
   if (attack) *attack = agc.Attack;
   if (decay) *decay = agc.Decay;
@@ -283,32 +308,37 @@ BOOL TDevice::GetAGCParams(uint32_t channel, double* attack, double* decay, doub
 }
 
 BOOL TDevice::SetMaxAGCGain(uint32_t channel, double maxGain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetMaxAGCGain(maxGain));
 }
 
 BOOL TDevice::GetMaxAGCGain(uint32_t channel, double* maxGain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!maxGain) return Fail(ERROR_INVALID_PARAMETER);
   *maxGain = channels_[channel]->Chain.AGC.MaxGain;
   return Succeed();
 }
 
 BOOL TDevice::SetGain(uint32_t channel, double gain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   return FromCode(c.Chain.SetGain(gain));
 }
 
 BOOL TDevice::GetGain(uint32_t channel, double* gain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!gain) return Fail(ERROR_INVALID_PARAMETER);
   *gain = channels_[channel]->Chain.Gain;
   return Succeed();
 }
 
 BOOL TDevice::GetCurrentGain(uint32_t channel, double* gain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!gain) return Fail(ERROR_INVALID_PARAMETER);
   *gain = channels_[channel]->Chain.CurrentGain();
   return Succeed();
@@ -317,48 +347,56 @@ BOOL TDevice::GetCurrentGain(uint32_t channel, double* gain) {
 // --- notch filters ----------------------------------------------------------------------
 
 BOOL TDevice::SetNotchFilter(uint32_t channel, uint32_t notch, uint32_t on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNotch(notch, on));
 }
 
 BOOL TDevice::GetNotchFilter(uint32_t channel, uint32_t notch, uint32_t* on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (notch >= HALVEX_NOTCH_COUNT || !on) return Fail(ERROR_INVALID_PARAMETER);
   *on = channels_[channel]->Chain.NotchOn[notch];
   return Succeed();
 }
 
 BOOL TDevice::SetNotchFilterFrequency(uint32_t channel, uint32_t notch, int32_t frequency) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNotchFrequency(notch, frequency));
 }
 
 BOOL TDevice::GetNotchFilterFrequency(uint32_t channel, uint32_t notch, int32_t* frequency) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (notch >= HALVEX_NOTCH_COUNT || !frequency) return Fail(ERROR_INVALID_PARAMETER);
   *frequency = channels_[channel]->Chain.NotchFrequency[notch];
   return Succeed();
 }
 
 BOOL TDevice::SetNotchFilterBandwidth(uint32_t channel, uint32_t notch, uint32_t bandwidth) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNotchBandwidth(notch, bandwidth));
 }
 
 BOOL TDevice::GetNotchFilterBandwidth(uint32_t channel, uint32_t notch, uint32_t* bandwidth) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (notch >= HALVEX_NOTCH_COUNT || !bandwidth) return Fail(ERROR_INVALID_PARAMETER);
   *bandwidth = channels_[channel]->Chain.NotchBandwidth[notch];
   return Succeed();
 }
 
 BOOL TDevice::SetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetNotchLength(notch, length));
 }
 
 BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t* length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (notch >= HALVEX_NOTCH_COUNT || !length) return Fail(ERROR_INVALID_PARAMETER);
   const auto& f = channels_[channel]->Chain.Notch[notch];
   *length = f ? f->GetLength() : 0;
@@ -368,60 +406,70 @@ BOOL TDevice::GetNotchFilterLength(uint32_t channel, uint32_t notch, uint32_t* l
 // --- demodulator -------------------------------------------------------------------------
 
 BOOL TDevice::SetDemodulatorMode(uint32_t channel, uint32_t mode) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetMode(mode));
 }
 
 BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t* mode) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!mode) return Fail(ERROR_INVALID_PARAMETER);
   *mode = channels_[channel]->Chain.Demodulator.Mode;
   return Succeed();
 }
 
 BOOL TDevice::SetDemodulatorFrequency(uint32_t channel, int32_t frequency) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetDemodulatorFrequency(frequency));
 }
 
 BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t* frequency) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!frequency) return Fail(ERROR_INVALID_PARAMETER);
   *frequency = channels_[channel]->Chain.DemodulatorFrequency;
   return Succeed();
 }
 
 BOOL TDevice::SetDemodulatorFilterBandwidth(uint32_t channel, uint32_t bandwidth) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetFilterBandwidth(bandwidth));
 }
 
 BOOL TDevice::GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t* bandwidth) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!bandwidth) return Fail(ERROR_INVALID_PARAMETER);
   *bandwidth = channels_[channel]->Chain.DemodulatorBandwidth;
   return Succeed();
 }
 
 BOOL TDevice::SetDemodulatorFilterShift(uint32_t channel, int32_t shift) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetFilterShift(shift));
 }
 
 BOOL TDevice::GetDemodulatorFilterShift(uint32_t channel, int32_t* shift) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!shift) return Fail(ERROR_INVALID_PARAMETER);
   *shift = channels_[channel]->Chain.DemodulatorShift;
   return Succeed();
 }
 
 BOOL TDevice::SetDemodulatorFilterLength(uint32_t channel, uint32_t length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetFilterLength(length));
 }
 
 BOOL TDevice::GetDemodulatorFilterLength(uint32_t channel, uint32_t* length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!length) return Fail(ERROR_INVALID_PARAMETER);
   const auto& f = channels_[channel]->Chain.ChannelFilter;
   *length = f ? f->GetLength() : 0;
@@ -429,7 +477,8 @@ BOOL TDevice::GetDemodulatorFilterLength(uint32_t channel, uint32_t* length) {
 }
 
 BOOL TDevice::SetDemodulatorParam(uint32_t channel, uint32_t code, const void* buffer, uint32_t size) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
   TDDC2Chain& chain = channels_[channel]->Chain;
   TDDC2Chain::Lock lock(chain);
@@ -437,12 +486,14 @@ BOOL TDevice::SetDemodulatorParam(uint32_t channel, uint32_t code, const void* b
 }
 
 BOOL TDevice::GetDemodulatorParam(uint32_t channel, uint32_t code, void* buffer, uint32_t size) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.Demodulator.GetParam(code, buffer, size));
 }
 
 BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t code, void* buffer, uint32_t size) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Chain& chain = channels_[channel]->Chain;
   if (code == DEMODULATOR_STATE_DRM_STATUS && buffer && size == kDRMStatusSize) {
     // The decoder status is copied under the lock and widened after it.
@@ -461,37 +512,43 @@ BOOL TDevice::GetDemodulatorState(uint32_t channel, uint32_t code, void* buffer,
 // --- audio -------------------------------------------------------------------------------
 
 BOOL TDevice::StartAudio(uint32_t channel, uint32_t samplesPerBuffer) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   return FromCode(c.Chain.StartAudio(samplesPerBuffer));
 }
 
 BOOL TDevice::StopAudio(uint32_t channel) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
   c.Chain.StopAudio();
   return Succeed();
 }
 
 BOOL TDevice::SetAudioFilter(uint32_t channel, uint32_t on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAudioFilter(on));
 }
 
 BOOL TDevice::GetAudioFilter(uint32_t channel, uint32_t* on) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!on) return Fail(ERROR_INVALID_PARAMETER);
   *on = channels_[channel]->Chain.Audio.FilterOn;
   return Succeed();
 }
 
 BOOL TDevice::SetAudioFilterParams(uint32_t channel, uint32_t lowCut, uint32_t highCut, double tilt) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAudioFilterParams(lowCut, highCut, tilt));
 }
 
 BOOL TDevice::GetAudioFilterParams(uint32_t channel, uint32_t* lowCut, uint32_t* highCut, double* tilt) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   const dsp::TFIR_F32* f = channels_[channel]->Chain.Audio.Filter.get();
   if (lowCut) *lowCut = f ? uint32_t(f->GetLowEdge()) : 0;
   if (highCut) *highCut = f ? uint32_t(f->GetHighEdge()) : 0;
@@ -500,48 +557,56 @@ BOOL TDevice::GetAudioFilterParams(uint32_t channel, uint32_t* lowCut, uint32_t*
 }
 
 BOOL TDevice::SetAudioFilterLength(uint32_t channel, uint32_t length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAudioFilterLength(length));
 }
 
 BOOL TDevice::GetAudioFilterLength(uint32_t channel, uint32_t* length) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!length) return Fail(ERROR_INVALID_PARAMETER);
   *length = channels_[channel]->Chain.Audio.FilterLength;
   return Succeed();
 }
 
 BOOL TDevice::SetAudioGain(uint32_t channel, double gain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetAudioGain(gain));
 }
 
 BOOL TDevice::GetAudioGain(uint32_t channel, double* gain) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!gain) return Fail(ERROR_INVALID_PARAMETER);
   *gain = channels_[channel]->Chain.Audio.Gain;
   return Succeed();
 }
 
 BOOL TDevice::SetVolume(uint32_t channel, uint8_t volume) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetVolume(volume));
 }
 
 BOOL TDevice::GetVolume(uint32_t channel, uint8_t* volume) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!volume) return Fail(ERROR_INVALID_PARAMETER);
   *volume = channels_[channel]->Chain.Audio.Volume;
   return Succeed();
 }
 
 BOOL TDevice::SetMute(uint32_t channel, uint32_t mute) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   return FromCode(channels_[channel]->Chain.SetMute(mute));
 }
 
 BOOL TDevice::GetMute(uint32_t channel, uint32_t* mute) {
-  if (!Prologue(channel)) return FALSE;
+  const TControl control(*this);
+  if (!Prologue(control, channel)) return FALSE;
   if (!mute) return Fail(ERROR_INVALID_PARAMETER);
   *mute = channels_[channel]->Chain.Audio.Mute;
   return Succeed();

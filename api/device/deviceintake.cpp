@@ -53,6 +53,7 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
   }
   LeaveCriticalSection(&feedLock_);
 
+  const TCallout callout(this, CALLOUT_DDC1, 0, false);
   TSharedLock hold(callbackLock_);
   if (callback_) callback_->Halvex_DDC1StreamCallback(this, block, pairs, ddc1Info_.BitsPerSample);
 }
