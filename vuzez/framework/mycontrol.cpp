@@ -478,14 +478,6 @@ void TmyControl::GetScreenPosition(POINT* p, bool client) {
   p->y += bounds.top;
 }
 
-void TmyControl::GetClientRect(RECT* r) {
-  int border = GetBorderWidth();
-  r->left = border;
-  r->top = border;
-  r->right = GetBoundsWidth() - border;
-  r->bottom = GetBoundsHeight() - border;
-}
-
 // ---------------------------------------------------------------------------
 // Painting
 

@@ -151,18 +151,50 @@ public:
 
   TmyControl(TmyControl* parent, int x, int y, int width, int height);
 
-  // Virtual operations, in the framework's slot order; the ones of the
-  // layout and input routing join them at their places.
+  // Virtual operations, in the framework's slot order.
   ~TmyControl() override;
   virtual void DoEnable(bool enable);
+  virtual void SetFocusedChild(TmyControl* child);
   virtual void DoShow(bool show);
   virtual void DoOnParentEnable(bool parentEnabled);
+  virtual void RouteTextInput(TmyWString text);
+  virtual void DoOnTextInput(TmyWString text) { (void)text; }
   virtual void WMPaint(HDC dc);
+  virtual void DoOnLButtonUp(int keys, int x, int y);
+  virtual void DoOnRButtonDown(int keys, int x, int y);
+  virtual void DoOnRButtonUp(int keys, int x, int y);
+  virtual void DoOnMouseMove(int keys, int x, int y);
+  virtual void DoOnDblClick(int x, int y);
+  virtual void DoOnKeyDown(int key, int keyFlags);
+  virtual void DoOnKeyUp(int key, int keyFlags);
+  virtual void DoOnChar(unsigned* character, int keyFlags);
+  virtual void DoOnResize();
+  virtual void DoOnMove() {}
   virtual void DoOnEnabledChanged() {}
+  virtual void DoOnLButtonDown(int keys, int x, int y);
+  virtual void DoOnHover();
+  // Lets a control correct new bounds before they are stored.
+  virtual void AdjustBounds(int* x, int* y, int* width, int* height) { (void)x, (void)y, (void)width, (void)height; }
   virtual void DoOnChildAdded(TmyControl* previousLast) { (void)previousLast; }
+  virtual void DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags);
+  virtual void DoOnFocus(bool gained);
+  virtual void DoOnTimer(int timerId);
+  virtual void DoOnControlMessage(int id, int param) { (void)id, (void)param; }
   virtual void AddChild(TmyControl* child);
   virtual void RemoveChild(TmyControl* child);
   virtual void DoPaint(HDC dc);
+  // Mouse event types: 0 move, 1 left down, 2 right down, 0x8001 left up,
+  // 0x8002 right up, 0x8000 wheel (keys then holds the whole wheel word).
+  virtual void RouteMouseEvent(int type, int keys, int x, int y);
+  virtual void RouteKeyDown(int key, int keyFlags);
+  virtual void RouteKeyUp(int key, int keyFlags);
+  virtual void RouteChar(unsigned* character, int keyFlags);
+  virtual bool SetFocus();
+  virtual bool HasFocus();
+  virtual void SetForwardKeysToOwner(bool on) { SetFlag(kFlagForwardKeys, on); }
+  virtual bool GetForwardKeysToOwner() { return TestFlag(kFlagForwardKeys); }
+  // wheelParam: signed delta in the high 16 bits, key flags in the low 16.
+  virtual void DoOnMouseWheel(int wheelParam, TmyControl* sender);
   virtual void GetWindowOffset(POINT* offset);
   virtual TmyControl* GetTopLevelWindow();
   virtual TmyControl* GetParent() { return parent; }
@@ -175,17 +207,26 @@ public:
   virtual bool IsEnabled();
   virtual bool IsVisible();
   virtual void SetTransparent(bool on);
-  // Lays out the aligned children; the layout code overrides this.
-  virtual void AlignChildren() {}
+  virtual void AlignChildren();
   virtual HDC GetDC();
   virtual void ReleaseDC(HDC dc);
   virtual int GetHeight() { return GetBoundsHeight(); }
   virtual int GetWidth() { return GetBoundsWidth(); }
+  // Sized to the right and bottom edges of the visible children plus margins.
+  virtual void AutoSize(int marginX, int marginY);
   virtual void GetScreenPosition(POINT* p, bool client);
+  virtual void SetBounds(int x, int y, int width, int height);
+  virtual bool Move(int x, int y);
+  virtual bool Resize(int width, int height);
+  virtual void SetAlign(int mode);
+  virtual void SetCursor(HCURSOR newCursor) { cursor = newCursor; }
   virtual HCURSOR GetCursor() { return cursor; }
   virtual void SetSkinned(bool on);
-  virtual void GetClientRect(RECT* r);
+  virtual RECT* GetClientRect(RECT* r);
   virtual void SetFont(HFONT newFont);
+  // Posts message 31129 + id to the top-level window, for the target's
+  // DoOnControlMessage on the GUI thread; any thread may call it.
+  virtual void PostControlMessage(TmyControl* target, int id, int param);
   // Style setters, at the same time the change notifications of a shared
   // block: a user whose block changed receives the call with the value
   // already stored, and the base then does nothing more.
@@ -249,6 +290,19 @@ public:
   bool IsParentDisabled() const { return TestFlag(kFlagParentDisabled); }
   bool IsHidden() const { return TestFlag(kFlagHidden); }
   void SetParentDisabled(bool on) { SetFlag(kFlagParentDisabled, on); }
+
+  // Layout: anchors keep distances to the parent's edges (flags as the
+  // alignment flags; exactly 0x44 removes them).
+  void SetAnchors(int anchorFlags);
+
+  // Input: the first enabled, visible child under a point (deep: the
+  // deepest such descendant); null when none.
+  TmyControl* ChildAt(int x, int y, bool deep);
+  // Tab navigation: depth-first, in sibling order, after the current focus.
+  bool FocusNext(TmyControl* from, bool forward);
+  // A thread timer whose ticks reach DoOnTimer with the id returned.
+  int StartTimer(int milliseconds);
+  void StopTimer(int timerId);
 
   // Services.
   // Without a DC the control's own is used and released; without font and

@@ -10,3 +10,7 @@ TmyToolTip* TmyApplication::GetToolTip() { return static_cast<TmyToolTip*>(GetTo
 void TmyApplication::UntrackHover(TmyControl* control) {
   (void)control;  // no hover monitor yet: nothing is tracked
 }
+
+void TmyApplication::TrackHover(TmyControl* control) {
+  (void)control;  // no hover monitor yet: nothing is tracked
+}
