@@ -388,6 +388,20 @@ TEST_F(DRMDecoding, ASilentProgramIsEndedWith258AndItsFileRemoved) {
   EXPECT_EQ(log[0].rfind("attach", 0), 0u);
 }
 
+TEST_F(DRMDecoding, AFailedBlockGivesNoAudioNoStatusAndForgetsTheServices) {
+  TChannel& c = Start("valid-from 1\nflags 1 0 0 0\nfail-at 2 7\n");
+  Blocks(c, 4);
+  const std::vector<TCall> calls = install->Calls();
+  ASSERT_EQ(calls.size(), 4u);
+  // Call 1's status marks service 0 as audio; call 2 fails, so call 3 goes
+  // without it, and call 3's status brings it back for call 4.
+  const unsigned audio[] = {0, 1, 0, 1};
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(calls[k].Audio, audio[k]) << k;
+  EXPECT_FALSE(c.d.DRMNotRunning);
+  EXPECT_EQ(c.taps.Taps[0].size(), 3u * 8192);
+  EXPECT_EQ(c.d.DRMDecoderStatus.A1, 4u);
+}
+
 TEST_F(DRMDecoding, ADecoderClaimingMoreFramesThanTheAreaFailsOnlyThatBlock) {
   TChannel& c = Start("frames-at 2 19201\n");
   Blocks(c, 3);
