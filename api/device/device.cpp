@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <new>
+#include <process.h>
 #include <string.h>
 
 #include "apicore.h"
@@ -175,10 +176,27 @@ uint32_t TDevice::AddRef() { return ++refCount_; }
 uint32_t TDevice::Release() {
   uint32_t n = --refCount_;
   if (n == 0) {
+    if (TCallout::Of(this)) {
+      // The last reference went inside one of the device's own callbacks:
+      // closing here would join the calling thread, and the callback returns
+      // into the device. A thread of its own closes and destroys it once the
+      // device's threads have ended. Without one the device is left as it is
+      // (kept, not destroyed under a running thread).
+      const uintptr_t h = _beginthreadex(nullptr, 0, &TDevice::CloseAndDestroy, this, 0, nullptr);
+      if (h) CloseHandle(reinterpret_cast<HANDLE>(h));
+      return 0;
+    }
     Close();
     delete this;
   }
   return n;
+}
+
+unsigned __stdcall TDevice::CloseAndDestroy(void* device) {
+  auto* d = static_cast<TDevice*>(device);
+  d->Close();
+  delete d;
+  return 0;
 }
 
 BOOL TDevice::Open(const HalvexDeviceInfo* device) {

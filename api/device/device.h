@@ -257,6 +257,9 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   void OnDDC2TypeChanged();
   void FreeChannelStream(TDDC2Channel& channel);
   void FreeDDC1Buffers();
+  // Entry of the thread that ends a device whose last reference went in a
+  // callback.
+  static unsigned __stdcall CloseAndDestroy(void* device);
 
   std::atomic<uint32_t> refCount_{1};
   // Serialises the device's operations (every one with the prologue, Open

@@ -284,6 +284,36 @@ TEST_F(DeviceThreads, AudioStoppedFromItsOwnTapDeliversNothingMore) {
   ExpectRecovers();
 }
 
+// The last reference may go inside a callback: the device is not destroyed
+// under its running thread, nor does the release wait for that thread; it
+// is closed and destroyed once the callback has returned.
+class WatchedDevice : public TDevice {
+ public:
+  explicit WatchedDevice(HANDLE gone) : gone_(gone) {}
+
+ protected:
+  ~WatchedDevice() override { SetEvent(gone_); }
+
+ private:
+  HANDLE gone_;
+};
+
+TEST_F(DeviceThreads, LastReleaseInACallbackDestroysTheDeviceAfterItReturns) {
+  HANDLE gone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  Prober local;
+  auto* watched = new WatchedDevice(gone);
+  ASSERT_TRUE(watched->Open(nullptr));
+  watched->SetCallback(&local);
+  ASSERT_TRUE(watched->SetPower(1));
+  ASSERT_TRUE(watched->StartDDC1(1024));
+  ASSERT_TRUE(watched->StartDDC2(0, 512));
+  local.Arm(IN_DDC2, [](IHalvexDevice* d) { return BOOL(d->Release() == 0); });
+  WaitOrDie(local.done, "the last release in a DDC2 callback");
+  EXPECT_TRUE(local.result);
+  WaitOrDie(gone, "the device's end after the callback");
+  CloseHandle(gone);
+}
+
 // --- several threads ----------------------------------------------------------------
 
 // Two threads starting and stopping DDC1 and the channels on one device:
