@@ -109,13 +109,6 @@ class TAudioAnalyzer final : public TRefCounted<IRuzOduAudioAnalyzer> {
 
 }  // namespace
 
-IRuzOduAudioAnalyzer* NewAudioAnalyzer() {
-  auto* a = new (std::nothrow) TAudioAnalyzer();
-  if (a && !a->Init()) {
-    a->Release();
-    return nullptr;
-  }
-  return a;
-}
+IRuzOduAudioAnalyzer* NewAudioAnalyzer() { return MakeReady<TAudioAnalyzer>(); }
 
 }  // namespace ruzodu

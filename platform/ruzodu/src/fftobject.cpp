@@ -148,18 +148,11 @@ class TFFT final : public TRefCounted<IRuzOduFFT> {
   float floor_ = -200.0f;
 };
 
-template <class E>
-IRuzOduFFT* Make() {
-  auto* f = new (std::nothrow) TFFT<E>();
-  if (f && !f->Init()) {
-    f->Release();
-    return nullptr;
-  }
-  return f;
-}
-
 }  // namespace
 
-IRuzOduFFT* NewFFT(bool precise) { return precise ? Make<TDouble>() : Make<TSingle>(); }
+IRuzOduFFT* NewFFT(bool precise) {
+  if (precise) return MakeReady<TFFT<TDouble>>();
+  return MakeReady<TFFT<TSingle>>();
+}
 
 }  // namespace ruzodu

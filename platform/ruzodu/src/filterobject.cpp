@@ -156,20 +156,11 @@ class TFilter final : public TRefCounted<IRuzOduFilter> {
   std::vector<float> work_;  // grows to the largest call that needed it
 };
 
-template <class F>
-IRuzOduFilter* Make() {
-  auto* f = new (std::nothrow) F();
-  if (f && !f->Init()) {
-    f->Release();
-    return nullptr;
-  }
-  return f;
-}
-
 }  // namespace
 
 IRuzOduFilter* NewFilter(bool iq) {
-  return iq ? Make<TFilter<dsp::TFIR_F32_2CH, 2>>() : Make<TFilter<dsp::TFIR_F32, 1>>();
+  if (iq) return MakeReady<TFilter<dsp::TFIR_F32_2CH, 2>>();
+  return MakeReady<TFilter<dsp::TFIR_F32, 1>>();
 }
 
 }  // namespace ruzodu

@@ -112,13 +112,6 @@ class TVoiceDetector final : public TRefCounted<IRuzOduVoiceDetector> {
 
 }  // namespace
 
-IRuzOduVoiceDetector* NewVoiceDetector() {
-  auto* v = new (std::nothrow) TVoiceDetector();
-  if (v && !v->Init()) {
-    v->Release();
-    return nullptr;
-  }
-  return v;
-}
+IRuzOduVoiceDetector* NewVoiceDetector() { return MakeReady<TVoiceDetector>(); }
 
 }  // namespace ruzodu

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "makerdll_testing.h"
 #include "ruzodu.h"
 
 namespace ruzodu_test {
@@ -18,40 +19,17 @@ namespace ruzodu_test {
 constexpr double kPi = 3.14159265358979323846;
 
 inline PRUZODU_CREATE_INSTANCE CreateInstanceEntry() {
-  static HMODULE module = LoadLibraryA("ruzodu.dll");
-  static auto entry = module ? reinterpret_cast<PRUZODU_CREATE_INSTANCE>(
-                                   reinterpret_cast<void*>(GetProcAddress(module, "CreateInstance")))
-                             : nullptr;
+  static const PRUZODU_CREATE_INSTANCE entry = makerdll_test::LoadEntry("ruzodu.dll");
   return entry;
 }
 
 // One object of the library, released at the end of the scope.
 template <class I>
-class TObject {
- public:
-  explicit TObject(uint32_t id) {
-    auto create = CreateInstanceEntry();
-    if (create) create(id, reinterpret_cast<void**>(&p_));
-  }
-  TObject(const TObject&) = delete;
-  TObject& operator=(const TObject&) = delete;
-  ~TObject() {
-    if (p_) p_->Release();
-  }
-  I* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  I* p_ = nullptr;
+struct TObject : makerdll_test::TObject<I> {
+  explicit TObject(uint32_t id) : makerdll_test::TObject<I>(CreateInstanceEntry(), id) {}
 };
 
-// Slot number of a virtual member (Itanium ABI: vtable offset + 1).
-template <typename F>
-size_t SlotOf(F f) {
-  ptrdiff_t v;
-  std::memcpy(&v, &f, sizeof v);
-  return static_cast<size_t>(v - 1) / sizeof(void*);
-}
+using makerdll_test::SlotOf;
 
 // n samples of a sum of sines: {amplitude, cycles per sample, phase}.
 struct TTone {

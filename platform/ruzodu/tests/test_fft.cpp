@@ -58,7 +58,7 @@ TEST_P(FFTLevels, RealToneLandsInItsBinAtItsAmplitude) {
   ASSERT_TRUE(fft->SetWindow(c.window));
   const auto frame = Frame(Tones(n, {{0.5, double(k) / n, 0.3}}), c.form);
   std::vector<float> out(n / 2);
-  ASSERT_EQ(Transform(fft.operator->(), c.form, false, out.data(), frame.data()), n / 2);
+  ASSERT_EQ(Transform(fft.get(), c.form, false, out.data(), frame.data()), n / 2);
   EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), k);
   EXPECT_NEAR(out[k], 20 * std::log10(0.5), 0.05);  // amplitude 0.5 of full scale: -6.02 dB
   for (uint32_t b = 0; b < n / 2; ++b)
@@ -83,7 +83,7 @@ TEST_P(FFTLevels, IQTonesAtPlusAndMinusFLandEitherSideOfTheCentre) {
     }
     const auto frame = Frame(v, c.form);
     std::vector<float> out(n);
-    ASSERT_EQ(Transform(fft.operator->(), c.form, true, out.data(), frame.data()), n);
+    ASSERT_EQ(Transform(fft.get(), c.form, true, out.data(), frame.data()), n);
     const uint32_t bin = n / 2 + sign * int(f), mirror = n / 2 - sign * int(f);
     EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), bin);
     EXPECT_NEAR(out[bin], 20 * std::log10(0.25), 0.05);
@@ -111,10 +111,10 @@ TEST(FFTForms, SixteenThirtyTwoBitAndFloatFormsAgreeOnOneSignal) {
       const uint32_t bins = iq ? n : n / 2;
       std::vector<float> ref(bins), out(bins);
       const auto f16 = Frame(v, Form::Int16);
-      Transform(fft.operator->(), Form::Int16, iq, ref.data(), f16.data());
+      Transform(fft.get(), Form::Int16, iq, ref.data(), f16.data());
       for (Form form : {Form::Int32, Form::Float}) {
         const auto frame = Frame(v, form);
-        Transform(fft.operator->(), form, iq, out.data(), frame.data());
+        Transform(fft.get(), form, iq, out.data(), frame.data());
         for (uint32_t b = 0; b < bins; ++b)
           if (ref[b] > -110) {
             ASSERT_NEAR(out[b], ref[b], 0.02) << b;
@@ -138,7 +138,7 @@ TEST(FFTSizes, EverySizeWritesExactlyItsBinCount) {
           const uint32_t bins = iq ? n : n / 2;
           std::vector<float> out(bins + 64, guard);
           // The output need not be aligned.
-          EXPECT_EQ(Transform(fft.operator->(), form, iq, out.data() + 1, in.data()), bins);
+          EXPECT_EQ(Transform(fft.get(), form, iq, out.data() + 1, in.data()), bins);
           EXPECT_EQ(out[0], guard);
           EXPECT_NE(out[bins], guard);
           for (uint32_t i = bins + 1; i < out.size(); ++i) ASSERT_EQ(out[i], guard) << i;

@@ -24,7 +24,7 @@ double AmplitudeAt(const std::vector<float>& v, size_t from, double cycles) {
 
 TEST(FilterResampler, FortyEightToFortyFourPointOneKeepsCountToneAndPhaseAcrossBlocks) {
   TObject<IRuzOduFilter> blocks(RUZODU_ID_FILTER_REAL), whole(RUZODU_ID_FILTER_REAL);
-  for (IRuzOduFilter* f : {blocks.operator->(), whole.operator->()}) {
+  for (IRuzOduFilter* f : {blocks.get(), whole.get()}) {
     ASSERT_TRUE(f->SetType(RUZODU_FILTER_RESAMPLER));
     ASSERT_TRUE(f->SetSampleRate(48000.0));
     ASSERT_TRUE(f->SetRatio(294, 320));  // kept as set, run as 147/160
@@ -122,7 +122,7 @@ TEST(FilterOutput, ProcessInt16ScalesByTheOutputScaleAndTheIQObjectGivesPairs) {
 
 TEST(FilterOutput, ProcessInPlaceGivesWhatASeparateBufferGets) {
   TObject<IRuzOduFilter> a(RUZODU_ID_FILTER_REAL), b(RUZODU_ID_FILTER_REAL);
-  for (IRuzOduFilter* f : {a.operator->(), b.operator->()}) {
+  for (IRuzOduFilter* f : {a.get(), b.get()}) {
     f->SetSampleRate(32000.0);
     f->SetRatio(3, 2);
   }

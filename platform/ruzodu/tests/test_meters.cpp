@@ -45,7 +45,7 @@ TEST(VoiceDetector, ModulatedToneScoresAboveSteadyNoiseAndSilence) {
     TObject<IRuzOduVoiceDetector> vd(RUZODU_ID_VOICE_DETECTOR);
     ASSERT_TRUE(vd->SetSampleRate(48000.0));
     EXPECT_EQ(vd->GetLevel(), 0.0);
-    Feed(vd.operator->(), c.signal);
+    Feed(vd.get(), c.signal);
     EXPECT_GE(vd->GetLevel(), c.low);
     EXPECT_LE(vd->GetLevel(), c.high);
     if (c.name[0] == 'm') modulated = vd->GetLevel();
@@ -59,7 +59,7 @@ TEST(AudioAnalyzer, PureToneHasHighSinadAndLowThd) {
   ASSERT_TRUE(a->SetSampleRate(48000.0));
   EXPECT_EQ(a->GetFirstMeasure(), 0.0);
   EXPECT_EQ(a->GetSecondMeasure(), 0.0);
-  Feed(a.operator->(), Tones(48000, {{0.5, 1000.0 / 48000, 0.2}}));
+  Feed(a.get(), Tones(48000, {{0.5, 1000.0 / 48000, 0.2}}));
   EXPECT_GT(a->GetFirstMeasure(), 60.0);
   EXPECT_LT(a->GetSecondMeasure(), 0.1);
 }
@@ -78,7 +78,7 @@ TEST(AudioAnalyzer, TenPercentHarmonicGivesTenPercentThd) {
       const auto noise = Noise(v.size(), c.noiseRms, 3);
       for (size_t i = 0; i < v.size(); ++i) v[i] += noise[i];
     }
-    Feed(a.operator->(), v);
+    Feed(a.get(), v);
     EXPECT_NEAR(a->GetSecondMeasure(), c.thd, c.noiseRms > 0 ? 0.5 : 0.2);
     EXPECT_NEAR(a->GetFirstMeasure(), c.sinad, 1.0);
   }
@@ -86,7 +86,7 @@ TEST(AudioAnalyzer, TenPercentHarmonicGivesTenPercentThd) {
 
 TEST(AudioAnalyzer, SilenceMeasuresNothing) {
   TObject<IRuzOduAudioAnalyzer> a(RUZODU_ID_AUDIO_ANALYZER);
-  Feed(a.operator->(), std::vector<double>(20000, 0.0));
+  Feed(a.get(), std::vector<double>(20000, 0.0));
   EXPECT_EQ(a->GetFirstMeasure(), 0.0);
   EXPECT_EQ(a->GetSecondMeasure(), 0.0);
   EXPECT_FALSE(a->SetSampleRate(0.0));
