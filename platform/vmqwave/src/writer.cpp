@@ -56,6 +56,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   }
 
   BOOL SetPreBuffer(uint32_t tenths) override {
+    preBuffering_ = tenths > 0;
     worker_.Post([this, tenths] {
       preBufferTenths_ = tenths;
       TrimPreBuffer();
@@ -90,6 +91,9 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   BOOL Write(const void* samples, uint32_t points, uint32_t) override {
     if (points && !samples) return Fail(ERROR_INVALID_PARAMETER);
     if (paused_ && points) return Succeed();
+    // Without a file or a pre-buffer the samples go nowhere: only the items
+    // travel on (the recorders write every block, recording or not).
+    if (!open_ && !preBuffering_) points = 0;
     TBlock b;
     {
       std::lock_guard<std::mutex> g(inputLock_);
@@ -102,6 +106,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
           sentItems_[i] = items_[i];
         }
     }
+    if (points == 0 && b.items.empty()) return Succeed();
     b.points = points;
     b.time = NowFileTime();
     worker_.Post([this, block = std::move(b)]() mutable { TakeBlock(block); });
@@ -302,6 +307,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   std::atomic<uint32_t> options_{0};
   std::atomic<bool> paused_{false};
   std::atomic<bool> open_{false};
+  std::atomic<bool> preBuffering_{false};  // a pre-buffer length is set
   std::atomic<uint32_t> error_{0};
   std::atomic<uint32_t> bufferState_{0};
   std::atomic<uint64_t> splitBytes_{uint64_t(kDefaultSplitMegabytes) << 20};

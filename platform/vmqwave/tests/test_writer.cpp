@@ -160,10 +160,11 @@ TEST(WriterSplit, RecordingSplitsIntoPartsOfTheSplitSize) {
   EXPECT_EQ(count, 1u);
 }
 
-TEST(WriterPause, BlocksWrittenWhilePausedAreLeftOut) {
+TEST(WriterPause, BlocksWrittenWhilePausedOrBeforeTheFileAreLeftOut) {
   const std::wstring path = TestFolder() + L"Paused.rxw";
   TWriter t;
   ASSERT_TRUE(SetStreamFormat(t.w.get(), kDDC));
+  WriteBlocks(t.w.get(), kDDC, 4, 100);  // no file, no pre-buffer
   ASSERT_TRUE(t.w->Open(path.c_str(), 0));
   WriteBlocks(t.w.get(), kDDC, 3, 100);
   ASSERT_TRUE(t.w->Pause());
