@@ -87,6 +87,16 @@ size_t SlotOf(F f) {
   return static_cast<size_t>(v - 1) / sizeof(void*);
 }
 
+// The first slot past the end of interface I, which is I's slot count.
+template <class I>
+struct TPastTheEnd : I {
+  virtual void PastTheEnd() = 0;
+};
+template <class I>
+size_t SlotCount() {
+  return SlotOf(&TPastTheEnd<I>::PastTheEnd);
+}
+
 // Entry i of the list must be slot i: a member moved, dropped or added
 // anywhere in an interface shows here.
 inline void ExpectSlotsInOrder(std::initializer_list<size_t> slots) {

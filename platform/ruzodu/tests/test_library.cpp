@@ -35,6 +35,11 @@ TEST(RuzOduLibrary, EverySlotKeepsItsNumber) {
   RUZODU_SLOTS(SlotOf(&IRuzOduAudioAnalyzer::AddRef), SlotOf(&IRuzOduAudioAnalyzer::Release),
                SlotOf(&IRuzOduAudioAnalyzer::SetSampleRate), SlotOf(&IRuzOduAudioAnalyzer::Process),
                SlotOf(&IRuzOduAudioAnalyzer::GetFirstMeasure), SlotOf(&IRuzOduAudioAnalyzer::GetSecondMeasure));
+  using makerdll_test::SlotCount;
+  EXPECT_EQ(SlotCount<IRuzOduFFT>(), 12u);
+  EXPECT_EQ(SlotCount<IRuzOduFilter>(), 15u);
+  EXPECT_EQ(SlotCount<IRuzOduVoiceDetector>(), 5u);
+  EXPECT_EQ(SlotCount<IRuzOduAudioAnalyzer>(), 6u);
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ TEST(VmqWaveLibrary, EverySlotKeepsItsNumber) {
                       SlotOf(&P::GetPosition), SlotOf(&P::Read), SlotOf(&P::GetMetadata)});
   EXPECT_EQ(SlotOf(&IVmqWaveFileWriterCallback::Notify), 0u);
   EXPECT_EQ(SlotOf(&IVmqWavePlayerCallback::Notify), 0u);
+  using makerdll_test::SlotCount;
+  EXPECT_EQ(SlotCount<W>(), 16u);
+  EXPECT_EQ(SlotCount<F>(), 5u);
+  EXPECT_EQ(SlotCount<P>(), 14u);
+  EXPECT_EQ(SlotCount<IVmqWaveFileWriterCallback>(), 1u);
+  EXPECT_EQ(SlotCount<IVmqWavePlayerCallback>(), 1u);
 }
 
 TEST(VmqWaveLibrary, FormatWordHoldsKindWidthAndRateInTheirBits) {
