@@ -240,6 +240,9 @@ public:
   virtual void SetShadow(int shadow);
 
   // Tree.
+  // The component whose window procedure thunk the window uses; null for
+  // null or a window that is no component of this program.
+  static TmyComponent* FromHandle(HWND window);
   HWND GetHandle() const { return handle; }
   TmyControl* GetFirstChild() const { return firstChild; }
   TmyControl* GetNextSibling() const { return nextSibling; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mybitmap.h"
+#include "mycomponent.h"
 #include "mycontrol.h"
 #include "mydrawing.h"
 #include "paintroot.h"
@@ -93,6 +94,67 @@ void RenderGlyphs() {
   Save(&b, "glyphs");
 }
 
+// A double-buffered window with top, left and fill strips and anchored
+// children, before and after a resize: the back buffer after a full paint.
+void SaveWindow(TmyComponent* w, const char* name) {
+  InvalidateRect(w->GetHandle(), nullptr, TRUE);
+  UpdateWindow(w->GetHandle());
+  TmyBitmap32 copy(w->GetWidth(), w->GetHeight());
+  w->GetBackBuffer()->Draw(copy.GetDC(), 0, 0, nullptr, SRCCOPY);
+  Save(&copy, name);
+}
+
+void RenderWindow() {
+  HFONT font = LabelFont();
+  auto* w = new TmyComponent("screens", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 20, 20, 360, 240, nullptr);
+  w->SetFont(font);
+  w->SetFaceColor(0x383838);
+  struct Part {
+    int align, anchors, x, y, width, height;
+    const char* caption;
+    int style;
+    COLORREF face;
+  } parts[] = {
+      {1, 0, 0, 0, 10, 30, "top strip (1)", 4, 0x606060},
+      {3, 0, 0, 0, 80, 10, "left (3)", 3, 0x505050},
+      {7, 0, 0, 0, 10, 10, "fill (7)", 1, 0x484848},
+  };
+  TmyControl* fill = nullptr;
+  for (const Part& p : parts) {
+    auto* c = new TFrameSample(w, p.x, p.y, p.width, p.height, p.caption);
+    c->SetFaceColor(static_cast<int>(p.face));
+    c->SetBorderStyle(p.style);
+    c->SetBorderSize(2);
+    c->SetAlign(p.align);
+    fill = c;
+  }
+  // Anchored children of the fill area: right, stretched, and centred.
+  struct Anchored {
+    int anchors, x, y, width, height;
+    const char* caption;
+  } anchored[] = {
+      {0x12, 170, 10, 90, 30, "anchor 0x12"},
+      {0x03, 10, 60, 250, 30, "anchor 0x03"},
+      {0x40, 10, 0, 120, 30, "anchor 0x40"},
+      {0x22, 170, 150, 90, 30, "anchor 0x22"},
+  };
+  for (const Anchored& a : anchored) {
+    auto* c = new TFrameSample(fill, a.x, a.y, a.width, a.height, a.caption);
+    c->SetFaceColor(0x7A5A30);
+    c->SetBorderStyle(6);
+    c->SetBorderSize(2);
+    c->SetStyleValue(kStyleExtra, 0x00C0FF);
+    c->SetAnchors(a.anchors);
+  }
+  fill->AlignChildren();  // anchors take effect at the next layout
+  w->SetDoubleBuffered(true);
+  SaveWindow(w, "window_before");
+  SetWindowPos(w->GetHandle(), nullptr, 0, 0, 480, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SaveWindow(w, "window_after");
+  delete w;
+  DeleteObject(font);
+}
+
 // Shadow text: none, automatic and explicit, on a dark and a light back.
 void RenderShadowText() {
   TmyBitmap32 b(560, 132);
@@ -170,5 +232,6 @@ int main(int argc, char** argv) {
   RenderShadowText();
   RenderTree();
   RenderGreyRamp();
+  RenderWindow();
   return gFailures ? 1 : 0;
 }

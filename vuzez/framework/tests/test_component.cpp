@@ -1,0 +1,379 @@
+// HALVEX_GUI_TEST: real windows on the shared desktop.
+// Tests of TmyComponent under Wine: the window procedure's dispatch of user,
+// control and private messages, painting with and without a back buffer,
+// the resize strips, mouse, wheel, focus and cursor through real window
+// messages, anchored layout in a window, and control messages from threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "myapplication.h"
+#include "mybitmap.h"
+#include "mycomponent.h"
+#include "mydrawing.h"
+#include "myinput.h"
+#include "paintroot.h"
+
+namespace {
+
+constexpr DWORD kPopup = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+
+// A window that records what its virtual handlers receive.
+class TWindow : public TmyComponent {
+public:
+  TWindow(DWORD style = kPopup, int w = 300, int h = 200, HWND parentWindow = nullptr)
+      : TmyComponent("test", style, 0, 40, 40, w, h, parentWindow) {}
+
+  void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
+    userIds.push_back(id);
+    TmyComponent::DoOnUserMessage(id, wParam, lParam);
+  }
+  int DoOnEraseBackground(HDC dc) override {
+    ++erases;
+    return TmyComponent::DoOnEraseBackground(dc);
+  }
+  void DoShow(bool show) override {
+    ++shows;
+    TmyComponent::DoShow(show);
+  }
+  void DoOnFocus(bool gained) override {
+    log.push_back(gained ? "window.focus" : "window.blur");
+    TmyComponent::DoOnFocus(gained);
+  }
+
+  std::vector<int> userIds;
+  std::vector<std::string> log;
+  int erases = 0;
+  int shows = 0;
+};
+
+// A windowless child that records its input and control messages.
+class TChild : public TmyFillControl {
+public:
+  TChild(TmyControl* parent, int x, int y, int w, int h, const char* name, std::vector<std::string>* log)
+      : TmyFillControl(parent, x, y, w, h, RGB(0, 160, 0)), name(name), log(log) {}
+  void DoOnLButtonDown(int, int x, int y) override { Note("down", x, y); }
+  void DoOnLButtonUp(int, int x, int y) override { Note("up", x, y); }
+  void DoOnMouseMove(int, int x, int y) override { Note("move", x, y); }
+  void DoOnFocus(bool gained) override { log->push_back(name + (gained ? ".focus" : ".blur")); }
+  void DoOnControlMessage(int id, int param) override {
+    Note("control", id, param);
+    thread = GetCurrentThreadId();
+  }
+  std::string name;
+  std::vector<std::string>* log;
+  DWORD thread = 0;
+
+private:
+  void Note(const char* what, int x, int y) {
+    log->push_back(name + "." + what + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+};
+
+// Everything waiting for this thread, dispatched.
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+RECT UpdateBox(HWND window) {
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(window, rgn, FALSE);
+  RECT box;
+  GetRgnBox(rgn, &box);
+  DeleteObject(rgn);
+  return box;
+}
+
+std::vector<std::string> gTrace;
+void CaptureTrace(void*, const char* text, unsigned length) { gTrace.emplace_back(text, length); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The window procedure
+
+TEST(ComponentWindowProc, WindowIsBoundToItsObjectThroughTheThunk) {
+  TWindow w;
+  ASSERT_NE(w.GetHandle(), nullptr);
+  EXPECT_EQ(TmyControl::FromHandle(w.GetHandle()), &w);
+  EXPECT_EQ(TmyControl::FromHandle(nullptr), nullptr);
+  EXPECT_EQ(TmyControl::FromHandle(GetDesktopWindow()), nullptr);
+  TmyComponent plain("plain", WS_POPUP, 0, 0, 0, 10, 10, nullptr);
+  EXPECT_EQ(plain.GetTypeId(), 3);
+  EXPECT_EQ(w.GetWidth(), 300) << "a popup without a frame: the client is the window";
+  EXPECT_EQ(w.GetLeft(), 40);
+  EXPECT_FALSE(w.IsHidden());
+}
+
+TEST(ComponentWindowProc, AnOnMessageHandlerCanConsumeAMessage) {
+  struct Hook {
+    void Take(TmyComponent*, UINT* message, WPARAM* wParam, LPARAM*) {
+      if (*message == WM_USER + 7) {
+        *message = 0;
+        *wParam = 5;
+      }
+    }
+  } hook;
+  TWindow w;
+  w.OnMessage.Bind(&Hook::Take, &hook);
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_USER + 7, 0, 0), 5);
+  EXPECT_TRUE(w.userIds.empty()) << "no other handling";
+}
+
+TEST(ComponentWindowProc, UserMessagesAndThePrivateOnes) {
+  TWindow w;
+  EXPECT_TRUE(w.PostUserMessage(16384, 1, 2));
+  EXPECT_FALSE(w.PostUserMessage(16385, 1, 2));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, w.GetHandle(), 0, 0, PM_REMOVE | PM_NOYIELD));
+  while (msg.message != 17408 && PeekMessageA(&msg, w.GetHandle(), 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_EQ(msg.message, 17408u);
+  EXPECT_FALSE(PeekMessageA(&msg, w.GetHandle(), 17409, 17409, PM_REMOVE)) << "16385 posted nothing";
+  SendMessageA(w.GetHandle(), 31126, 0, 0);
+  SendMessageA(w.GetHandle(), 31127, 0, reinterpret_cast<LPARAM>(w.GetHandle()));
+  SendMessageA(w.GetHandle(), 31128, 1, 0);
+  EXPECT_EQ(w.userIds, std::vector<int>{30102});
+}
+
+TEST(ComponentWindowProc, ControlMessagesReachDescendantsOnly) {
+  std::vector<std::string> log;
+  TWindow w;
+  auto* panel = new TmyControl(&w, 0, 0, 100, 100);
+  auto* child = new TChild(panel, 0, 0, 10, 10, "child", &log);
+  SendMessageA(w.GetHandle(), 31129 + 4, 77, reinterpret_cast<LPARAM>(child));
+  EXPECT_EQ(log, std::vector<std::string>{"child.control 4,77"});
+  w.traceFlags = 1;
+  SetDebugOutputSink(&CaptureTrace, nullptr);
+  gTrace.clear();
+  SendMessageA(w.GetHandle(), 31129 + 4, 77, reinterpret_cast<LPARAM>(&w));
+  SetDebugOutputSink(nullptr, nullptr);
+  int traced = 0;
+  for (const std::string& line : gTrace) traced += line.find("No control message") != std::string::npos;
+  EXPECT_EQ(traced, 1);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(ComponentWindowProc, AControlMessageFromAWorkerArrivesOnTheGuiThread) {
+  std::vector<std::string> log;
+  TWindow w;
+  auto* child = new TChild(&w, 0, 0, 10, 10, "child", &log);
+  std::thread worker([&] { child->PostControlMessage(child, 9, 42); });
+  worker.join();
+  MSG msg;
+  while (log.empty() && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  EXPECT_EQ(log, std::vector<std::string>{"child.control 9,42"});
+  EXPECT_EQ(child->thread, GetCurrentThreadId());
+}
+
+TEST(ComponentWindowProc, AClearedCharacterReturnsZero) {
+  struct Eat {
+    void Char(TmyControl*, unsigned* c, int) { *c = 0; }
+  } eat;
+  TWindow w;
+  w.OnChar.Bind(&Eat::Char, &eat);
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_CHAR, 'a', 0), 0);
+  w.OnChar.Reset();
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_CHAR, 'a', 0), 0) << "without an adopted control DefWindowProcA never sees it";
+}
+
+TEST(ComponentWindowProc, CloseDestroysTheWindowAndDeletesTheComponent) {
+  struct Sink {
+    bool gone = false;
+    void Destroyed(TmyControl*) { gone = true; }
+  } sink;
+  auto* w = new TWindow;
+  HWND window = w->GetHandle();
+  w->OnDestroy.Bind(&Sink::Destroyed, &sink);
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(sink.gone);
+  EXPECT_FALSE(IsWindow(window));
+
+  auto* main = new TWindow;
+  gApplication.SetMainWindow(main);
+  SendMessageA(main->GetHandle(), WM_CLOSE, 0, 0);
+  gApplication.SetMainWindow(nullptr);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the main window posts the quit";
+}
+
+TEST(ComponentWindowProc, AWindowCreatedHiddenStartsHiddenWithoutNotification) {
+  TWindow w(WS_POPUP);
+  EXPECT_TRUE(w.IsHidden());
+  EXPECT_EQ(w.shows, 0);
+  EXPECT_FALSE(w.IsVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+TEST(ComponentPainting, ResizeInvalidatesOnlyTheStripAlongTheEdgeWithTheBorder) {
+  // The window is 320 wide, so that the whole strip lies in its client area;
+  // the component is told of 300 first.
+  TWindow w(kPopup, 320, 200);
+  w.SetBorderStyle(3);
+  w.SetBorderSize(3);
+  SendMessageA(w.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
+  Pump();
+  ValidateRect(w.GetHandle(), nullptr);
+  SendMessageA(w.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(320, 200));
+  RECT box = UpdateBox(w.GetHandle());
+  EXPECT_EQ(box.left, 297);
+  EXPECT_EQ(box.right, 320);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.bottom, 200);
+  EXPECT_EQ(w.GetWidth(), 320);
+
+  ValidateRect(w.GetHandle(), nullptr);
+  SendMessageA(w.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
+  box = UpdateBox(w.GetHandle());
+  EXPECT_EQ(box.left, 297);
+  EXPECT_EQ(box.right, 300);
+
+  SendMessageA(w.GetHandle(), WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(10, 10));
+  EXPECT_EQ(w.GetWidth(), 300) << "minimising changes nothing";
+}
+
+TEST(ComponentPainting, DoubleBufferedPaintDrawsTheTreeIntoTheBackBuffer) {
+  TWindow w;
+  w.SetFaceColor(RGB(30, 30, 90));
+  new TmyFillControl(&w, 20, 20, 40, 30, RGB(200, 0, 0));
+  w.SetDoubleBuffered(true);
+  ASSERT_NE(w.GetBackBuffer(), nullptr);
+  EXPECT_EQ(w.GetBackBuffer()->GetWidth(), 300);
+
+  HDC windowDC = ::GetDC(w.GetHandle());
+  const int erases = w.erases;
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(windowDC), 0), 1);
+  EXPECT_EQ(w.erases, erases) << "the window DC is not erased: the back buffer is";
+  ::ReleaseDC(w.GetHandle(), windowDC);
+
+  InvalidateRect(w.GetHandle(), nullptr, TRUE);
+  UpdateWindow(w.GetHandle());
+  EXPECT_GT(w.erases, erases) << "erased inside the back buffer";
+  TmyBitmap32 copy(300, 200);
+  w.GetBackBuffer()->Draw(copy.GetDC(), 0, 0, nullptr, SRCCOPY);
+  GdiFlush();
+  EXPECT_EQ(GetPixel(copy.GetDC(), 30, 30), RGB(200, 0, 0)) << "the child";
+  EXPECT_EQ(GetPixel(copy.GetDC(), 5, 5), RGB(30, 30, 90)) << "the face, erased around the child";
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(w.GetHandle(), rgn, FALSE), NULLREGION);
+  DeleteObject(rgn);
+
+  SendMessageA(w.GetHandle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(310, 150));
+  EXPECT_EQ(w.GetBackBuffer()->GetWidth(), 310) << "the back buffer follows the client size";
+  w.SetDoubleBuffered(false);
+  EXPECT_EQ(w.GetBackBuffer(), nullptr);
+}
+
+TEST(ComponentPainting, InvalidateLeavesOutVisibleOpaqueChildren) {
+  TWindow w;
+  Pump();
+  ValidateRect(w.GetHandle(), nullptr);
+  new TmyFillControl(&w, 0, 0, 300, 100, RGB(1, 2, 3));
+  ValidateRect(w.GetHandle(), nullptr);
+  w.Invalidate();
+  RECT box = UpdateBox(w.GetHandle());
+  EXPECT_EQ(box.top, 100);
+  EXPECT_EQ(box.bottom, 200);
+}
+
+// ---------------------------------------------------------------------------
+// Input through window messages
+
+TEST(ComponentInput, PressMoveAndReleaseGoToThePressedChild) {
+  std::vector<std::string> log;
+  TWindow w;
+  new TChild(&w, 10, 10, 50, 50, "a", &log);
+  new TChild(&w, 100, 10, 50, 50, "b", &log);
+  SendMessageA(w.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  EXPECT_EQ(GetCapture(), w.GetHandle());
+  SendMessageA(w.GetHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 90));
+  SendMessageA(w.GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(120, 20));
+  const std::vector<std::string> expected = {"a.down 10,10", "a.move -5,80", "a.up 110,10"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST(ComponentInput, WheelNotchesTruncateTowardZero) {
+  struct Sink {
+    std::vector<int> deltas;
+    void Wheel(TmyControl*, int delta, int, int*) { deltas.push_back(delta); }
+  } sink;
+  TWindow w;
+  w.OnMouseWheel.Bind(&Sink::Wheel, &sink);
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 0), 0);
+  SendMessageA(w.GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 60), 0);
+  EXPECT_EQ(sink.deltas, (std::vector<int>{-2, 0}));
+}
+
+TEST(ComponentInput, AWindowThatRegainsTheFocusGivesItBack) {
+  std::vector<std::string> log;
+  TWindow w;
+  auto* a = new TChild(&w, 10, 10, 50, 50, "a", &log);
+  auto* b = new TChild(&w, 100, 10, 50, 50, "b", &log);
+  ASSERT_TRUE(b->SetFocus());
+  Pump();
+  log.clear();
+  HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SendMessageA(w.GetHandle(), WM_KILLFOCUS, reinterpret_cast<WPARAM>(other), 0);
+  SendMessageA(w.GetHandle(), WM_SETFOCUS, reinterpret_cast<WPARAM>(other), 0);
+  DestroyWindow(other);
+  EXPECT_EQ(log, (std::vector<std::string>{"b.blur", "b.focus"}));
+  EXPECT_TRUE(b->TestFlag(TmyControl::kFlagFocusPath));
+  EXPECT_FALSE(a->TestFlag(TmyControl::kFlagFocusPath));
+}
+
+namespace {
+POINT gCursor;
+BOOL FakeCursorPos(POINT* p) {
+  *p = gCursor;
+  return TRUE;
+}
+}  // namespace
+
+TEST(ComponentInput, SetCursorUsesTheNearestAncestorsCursor) {
+  static const TmyInputSeam seam = {nullptr, nullptr, nullptr, nullptr, &FakeCursorPos};
+  SetInputSeam(&seam);
+  TWindow w;
+  auto* panel = new TmyControl(&w, 10, 10, 100, 100);
+  auto* inner = new TmyControl(panel, 10, 10, 20, 20);
+  HCURSOR cross = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_CROSS));
+  panel->SetCursor(cross);
+  inner->SetCursor(nullptr);
+  gCursor = {25, 25};
+  ClientToScreen(w.GetHandle(), &gCursor);
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.GetHandle()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            1);
+  EXPECT_EQ(GetCursor(), cross);
+  SetInputSeam(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Layout in a window
+
+TEST(ComponentLayout, AnchoredChildrenFollowAResizeInBorderedWindows) {
+  for (int border : {0, 3}) {
+    TWindow w(kPopup, 200, 100);
+    w.SetBorderStyle(border ? 3 : 0);
+    w.SetBorderSize(border);
+    auto* right = new TmyControl(&w, 120, 10, 50, 20);
+    auto* stretch = new TmyControl(&w, 20, 40, 150, 20);
+    right->SetAnchors(0x02);
+    stretch->SetAnchors(0x03);
+    w.AlignChildren();
+    EXPECT_EQ(right->GetLeft(), 120) << "border " << border;
+    EXPECT_EQ(stretch->GetRight(), 170) << "border " << border;
+    SetWindowPos(w.GetHandle(), nullptr, 0, 0, 250, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(right->GetLeft(), 170) << "border " << border;
+    EXPECT_EQ(right->GetBoundsWidth(), 50);
+    EXPECT_EQ(stretch->GetLeft(), 20);
+    EXPECT_EQ(stretch->GetRight(), 220) << "border " << border;
+  }
+}
