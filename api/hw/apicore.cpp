@@ -79,6 +79,15 @@ IApiClock& ApiClock() {
 
 void SetApiClock(IApiClock* clock) { gClock.store(clock, std::memory_order_release); }
 
+void Pause(DWORD ms) {
+  static HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // never set
+  ApiClock().WaitFor(never, ms);
+}
+
+HMODULE gModuleHandle = nullptr;
+
+HMODULE LibraryModule() { return gModuleHandle ? gModuleHandle : GetModuleHandleA(nullptr); }
+
 void SetMessageBoxHook(MessageBoxHook hook) { gMessageBox.store(hook); }
 
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {

@@ -92,6 +92,14 @@ IApiClock& SystemClock();
 // The clock every pacing loop uses; null restores the system clock.
 IApiClock& ApiClock();
 void SetApiClock(IApiClock* clock);
+// A fixed pause (hardware settling times), through the clock's wait.
+void Pause(DWORD ms);
+
+// --- the library's module -----------------------------------------------------------
+// Where the library's own resources are found: the DLL's module (set by its
+// entry), else the program's (static-library builds link them in there).
+extern HMODULE gModuleHandle;
+HMODULE LibraryModule();
 
 // --- message boxes ----------------------------------------------------------------
 // Every prompt the library raises goes through this hook (MessageBoxA by default).

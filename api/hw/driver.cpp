@@ -5,7 +5,9 @@
 
 #include "HalvexIoctl.h"
 #include "ddctables.h"
+#include "deviceio.h"
 #include "driverdemo.h"
+#include "driverhw.h"
 
 namespace halvex {
 
@@ -13,24 +15,6 @@ const char kDriverMismatchText[] =
     "Mismatched Halvex device driver detected.\nPlease be sure both driver and API are from the same release.";
 const char kApiCaption[] = "HalvexAPI";
 
-namespace {
-
-// One overlapped control request on a private manual-reset event, waited for.
-DWORD Control(HANDLE h, uint32_t code, const void* in, DWORD inSize, void* out, DWORD outSize) {
-  OVERLAPPED ov{};
-  ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!ov.hEvent) return GetLastError();
-  DWORD got = 0;
-  DWORD err = 0;
-  if (!DeviceIoControl(h, code, const_cast<void*>(in), inSize, out, outSize, &got, &ov)) {
-    err = GetLastError();
-    if (err == ERROR_IO_PENDING) err = GetOverlappedResult(h, &ov, &got, TRUE) ? 0 : GetLastError();
-  }
-  CloseHandle(ov.hEvent);
-  return err;
-}
-
-}  // namespace
 
 TDriver::TDriver(TDriverOwner* owner) : Owner(owner) {
   Info.ChannelCount = HALVEX_CHANNEL_COUNT;
@@ -59,30 +43,31 @@ TDriver* TDriver::Create(TDriverOwner* owner, const char* path) {
       return nullptr;
     }
   } else {
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                           nullptr);
+    IDeviceIo& io = DeviceIo();
+    HANDLE h = io.Open(path, true);
     if (h == INVALID_HANDLE_VALUE) return nullptr;  // the open's error stays
     uint32_t version = 0;
-    if (Control(h, IOCTL_HALVEX_GET_INTERFACE_VERSION, nullptr, 0, &version, sizeof version) != 0 ||
+    if (WaitedControl(h, IOCTL_HALVEX_GET_INTERFACE_VERSION, nullptr, 0, &version, sizeof version, true) != 0 ||
         version != HALVEX_INTERFACE_VERSION) {
       ShowMessageBox(nullptr, kDriverMismatchText, kApiCaption,
                      MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
-      CloseHandle(h);
+      io.Close(h);
       SetLastError(kErrorInvalidDriver);
       return nullptr;
     }
     uint8_t type = 0xFF;
-    DWORD err = Control(h, IOCTL_HALVEX_GET_INTERFACE_TYPE, nullptr, 0, &type, sizeof type);
+    DWORD err = WaitedControl(h, IOCTL_HALVEX_GET_INTERFACE_TYPE, nullptr, 0, &type, sizeof type, true);
     if (err != 0 || type != HALVEX_INTERFACE_TYPE_PCIE) {
-      CloseHandle(h);
+      io.Close(h);
       SetLastError(err ? err : ERROR_BAD_DEVICE);
       return nullptr;
     }
-    // The hardware access classes come with the hardware stream I/O; until
-    // then a real receiver cannot be driven.
-    CloseHandle(h);
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+    driver = new (std::nothrow) TDriverPci(owner, h, path);
+    if (!driver) {
+      io.Close(h);
+      SetLastError(ERROR_OUTOFMEMORY);
+      return nullptr;
+    }
   }
   DWORD code = driver->ReadDeviceInfo();
   if (code != 0) {

@@ -3,10 +3,12 @@
 #include "enumerator.h"
 
 #include <windows.h>
-#include <setupapi.h>
 #include <string.h>
 
+#include <memory>
+
 #include "apicore.h"
+#include "deviceio.h"
 #include "driver.h"
 
 namespace halvex {
@@ -31,15 +33,8 @@ class TNamedMutex {
   HANDLE h_;
 };
 
-GUID InterfaceClass() {
-  GUID g;
-  memcpy(&g, &HALVEX_INTERFACE_CLASS, sizeof g);
-  return g;
-}
-
-bool SyncControl(HANDLE h, uint32_t code, const void* in, DWORD inSize, void* out, DWORD outSize) {
-  DWORD got = 0;
-  return DeviceIoControl(h, code, const_cast<void*>(in), inSize, out, outSize, &got, nullptr) != 0;
+bool SyncControl(HANDLE h, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize) {
+  return DeviceIo().Control(h, code, in, inSize, out, outSize, nullptr, nullptr) == 0;
 }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -73,43 +68,32 @@ uint32_t TEnumerator::Release() {
 
 BOOL TEnumerator::Enumerate() {
   records_.clear();
-  GUID cls = InterfaceClass();
-  HDEVINFO list = SetupDiGetClassDevsA(&cls, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  if (list == INVALID_HANDLE_VALUE) return FALSE;  // SetupAPI's error stays
+  IDeviceIo& io = DeviceIo();
+  std::vector<std::string> paths;
+  if (DWORD err = io.ListDevices(&paths)) return Fail(err);  // the listing's error
   std::vector<HalvexDeviceInfo> found;
   {
     TNamedMutex hold;
-    SP_DEVICE_INTERFACE_DATA item{};
-    item.cbSize = sizeof item;
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(list, nullptr, &cls, i, &item); ++i) {
-      DWORD size = 0;
-      if (SetupDiGetDeviceInterfaceDetailA(list, &item, nullptr, 0, &size, nullptr) ||
-          GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        continue;
-      std::vector<uint8_t> buffer(size + 1, 0);
-      auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
-      detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-      if (!SetupDiGetDeviceInterfaceDetailA(list, &item, detail, size, nullptr, nullptr)) continue;
-      HANDLE h = CreateFileA(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+    for (const std::string& path : paths) {
+      // A receiver another process holds open does not open here and is left out.
+      HANDLE h = io.Open(path.c_str(), false);
       if (h == INVALID_HANDLE_VALUE) continue;
       uint32_t version = 0;
       if (!SyncControl(h, IOCTL_HALVEX_GET_INTERFACE_VERSION, nullptr, 0, &version, 4) ||
           version != HALVEX_INTERFACE_VERSION) {
         ShowMessageBox(nullptr, kDriverMismatchText, kApiCaption,
                        MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
-        CloseHandle(h);
+        io.Close(h);
         continue;
       }
       auto info = std::make_unique<HalvexDriverDeviceInfo>();
       if (SyncControl(h, IOCTL_HALVEX_GET_DEVICE_INFO, nullptr, 0, info.get(), sizeof *info)) {
         HalvexDeviceInfo r;
-        BuildDeviceInfo(detail->DevicePath, *info, &r);
+        BuildDeviceInfo(path.c_str(), *info, &r);
         found.push_back(r);
       }
-      CloseHandle(h);
+      io.Close(h);
     }
-    SetupDiDestroyDeviceInfoList(list);
     records_ = std::move(found);
   }
   return Succeed();
@@ -146,7 +130,7 @@ BOOL TCohEnumerator::Enumerate() {
   for (uint32_t i = 0; i < all->GetCount(); ++i) {
     if (!all->GetDeviceInfo(i, &r, sizeof r)) continue;
     if (r.FWVersion < 773 || !(r.Flags & HALVEX_DEVICE_FLAG_COHERENT)) continue;
-    HANDLE h = CreateFileA(r.DevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = DeviceIo().Open(r.DevicePath, false);
     if (h == INVALID_HANDLE_VALUE) continue;
     kept.push_back({h, r});
   }
@@ -157,7 +141,7 @@ BOOL TCohEnumerator::Enumerate() {
   for (Entry& e : kept) SyncControl(e.Handle, IOCTL_HALVEX_SET_CHAIN_PROBE, &zero, 4, nullptr, 0);
   for (size_t i = 0; i < kept.size(); ++i) {
     SyncControl(kept[i].Handle, IOCTL_HALVEX_SET_CHAIN_PROBE, &one, 4, nullptr, 0);
-    Sleep(5);
+    Pause(5);  // lets the line settle before the others read it
     for (size_t j = 0; j < kept.size(); ++j) {
       if (j == i || kept[j].Previous >= 0) continue;
       uint32_t seen = 0;
@@ -170,7 +154,7 @@ BOOL TCohEnumerator::Enumerate() {
     }
     SyncControl(kept[i].Handle, IOCTL_HALVEX_SET_CHAIN_PROBE, &zero, 4, nullptr, 0);
   }
-  for (Entry& e : kept) CloseHandle(e.Handle);
+  for (Entry& e : kept) DeviceIo().Close(e.Handle);
   for (size_t i = 0; i < kept.size(); ++i) {
     if (kept[i].Previous >= 0) continue;
     std::vector<HalvexDeviceInfo> chain;

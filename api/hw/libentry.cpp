@@ -17,8 +17,6 @@
 
 namespace halvex {
 
-HMODULE gModuleHandle = nullptr;
-
 // The handle-table locks of the exported device and set functions, made
 // before the entry function runs and closed by the run-time's exit
 // processing; then the DSP table registry.

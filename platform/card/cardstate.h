@@ -23,6 +23,7 @@ struct SpiFlash {
   bool selected = false;
   bool writeEnabled = false;
   unsigned busyReads = 0;  // status reads left that still report write-in-progress
+  bool stuckWriting = false;  // a flash that never finishes its write (status bit 0 stays set)
   std::vector<uint8_t> command;  // bytes received since select
   uint32_t streamAddress = 0;
   std::vector<uint8_t> pageData;

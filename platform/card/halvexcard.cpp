@@ -93,7 +93,7 @@ uint8_t SpiFlash::Exchange(uint8_t out) {
   switch (op) {
     case 0x05: {  // read status: bit 0 write in progress, bit 1 write enabled
       if (n < 2) return 0xFF;
-      const uint8_t status = uint8_t((busyReads ? 1 : 0) | (writeEnabled ? 2 : 0));
+      const uint8_t status = uint8_t((busyReads || stuckWriting ? 1 : 0) | (writeEnabled ? 2 : 0));
       if (busyReads) --busyReads;
       return status;
     }
@@ -597,6 +597,7 @@ void HalvexCard::SetTwoWireNack(bool nack) { Locked(*s_, [&](State& s) { s.twiNa
 void HalvexCard::SetTwoWireSilent(bool silent) { Locked(*s_, [&](State& s) { s.twiSilent = silent; }); }
 void HalvexCard::SetEepromWriteProtect(bool on) { Locked(*s_, [&](State& s) { s.eepromWriteProtect = on; }); }
 void HalvexCard::SetSpiStuckBusy(bool stuck) { Locked(*s_, [&](State& s) { s.spiStuck = stuck; }); }
+void HalvexCard::SetFlashStuckWriting(bool stuck) { Locked(*s_, [&](State& s) { s.flash.stuckWriting = stuck; }); }
 
 std::vector<uint8_t> HalvexCard::Eeprom() const {
   std::lock_guard<std::mutex> g(s_->lock);

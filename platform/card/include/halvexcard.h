@@ -114,6 +114,7 @@ class HalvexCard {
   void SetTwoWireSilent(bool silent);           // transfers never finish
   void SetEepromWriteProtect(bool on);          // writes are acknowledged and dropped
   void SetSpiStuckBusy(bool stuck);             // the SPI exchange never finishes
+  void SetFlashStuckWriting(bool stuck);        // the flash's write-in-progress bit stays set
 
   // --- inspection ------------------------------------------------------------
   std::vector<uint8_t> Eeprom() const;

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ class Request {
   bool Wait(uint32_t timeoutMs = 10000) const;
   long Status() const;          // final status (STATUS_PENDING until done)
   uint64_t Information() const; // bytes returned
+  // Called once for every later completion, on the completing thread (which
+  // may be at DISPATCH_LEVEL), after Done() has turned true: what the I/O
+  // manager's setting of an OVERLAPPED's event stands for. Set it before
+  // issuing the request.
+  void OnComplete(std::function<void(long status, uint64_t information)> callback);
 
   struct State;
   std::shared_ptr<State> state;

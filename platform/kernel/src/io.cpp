@@ -615,6 +615,7 @@ struct Request::State {
   bool done = false;
   long status = STATUS_PENDING;
   uint64_t information = 0;
+  std::function<void(long, uint64_t)> onComplete;
 };
 
 namespace {
@@ -753,6 +754,11 @@ uint64_t Request::Information() const {
   return state->information;
 }
 
+void Request::OnComplete(std::function<void(long, uint64_t)> callback) {
+  std::lock_guard<std::mutex> lock(state->m);
+  state->onComplete = std::move(callback);
+}
+
 long DeviceIoControl(File* file, uint32_t controlCode, const void* input, uint32_t inputLength, void* output,
                      uint32_t outputLength, Request* overlapped, uint32_t* returned) {
   Request local;
@@ -820,13 +826,16 @@ long DeviceIoControl(File* file, uint32_t controlCode, const void* input, uint32
     free(systemBuffer);
     delete mdl;
     RequestLeft(file, r);
+    std::function<void(long, uint64_t)> notify;
     {
       std::lock_guard<std::mutex> lock(state->m);
       state->done = true;
       state->status = status;
       state->information = information;
+      notify = state->onComplete;
       state->cv.notify_all();
     }
+    if (notify) notify(status, information);
     SignalDone(r);
     Release(r);
   };
