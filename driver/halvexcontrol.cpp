@@ -84,6 +84,9 @@ NTSTATUS GetInterfaceType(Request& r) {
 NTSTATUS GetDeviceInfo(Request& r) {
   if (r.outLength != sizeof(HalvexDriverDeviceInfo)) return STATUS_INVALID_PARAMETER;
   auto* info = static_cast<HalvexDriverDeviceInfo*>(r.buffer);
+  // An EEPROM write fills its range before reading it back: copy the image
+  // and the serial number only between writes.
+  DeviceLock lock(r.ext);
   info->InterfaceType = r.ext->InterfaceType;
   RtlCopyMemory(info->SerialNumber, r.ext->SerialNumber, sizeof info->SerialNumber);
   info->Terminator = 0;

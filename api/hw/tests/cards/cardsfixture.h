@@ -132,6 +132,17 @@ inline int AnswerPrompt(HWND, const char* text, const char* caption, UINT type) 
   return gPrompts.answer;
 }
 
+// What another thread brings about, with a bound: true once `done` holds.
+template <typename Pred>
+bool Eventually(Pred done, DWORD timeoutMs = 30000) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (!done()) {
+    if (GetTickCount64() > end) return false;
+    SwitchToThread();
+  }
+  return true;
+}
+
 class Cards : public ::testing::Test {
  protected:
   void SetUp() override {
