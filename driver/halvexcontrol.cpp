@@ -86,7 +86,7 @@ NTSTATUS GetDeviceInfo(Request& r) {
   auto* info = static_cast<HalvexDriverDeviceInfo*>(r.buffer);
   // An EEPROM write fills its range before reading it back: copy the image
   // and the serial number only between writes.
-  DeviceLock lock(r.ext);
+  HalvexMutexGuard lock(&r.ext->DeviceMutex);
   info->InterfaceType = r.ext->InterfaceType;
   RtlCopyMemory(info->SerialNumber, r.ext->SerialNumber, sizeof info->SerialNumber);
   info->Terminator = 0;

@@ -29,7 +29,8 @@ TEST_F(DeviceInfo, ReadersNeverSeeARangeHalfWayThroughItsWrite) {
   });
   HalvexEEPROMRequest range{1024, 64};
   uint8_t data[64];
-  for (int round = 0; round < 40; ++round) {
+  // Writes go on until the reader has looked often enough (bounded).
+  for (int round = 0; round < 40 || (reads < 40 && round < 20000); ++round) {
     for (int i = 0; i < 64; ++i) data[i] = uint8_t(round * 2 + (i & 1));  // never 0x7F
     ASSERT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &range, 4, data, 64), kSuccess);
   }
