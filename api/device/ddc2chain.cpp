@@ -44,6 +44,11 @@ std::unique_ptr<dsp::TFIR_F32_2CH> MakeFilter(uint32_t type, uint32_t taps, doub
 
 }  // namespace
 
+uint32_t& ControlLocksHeld() {
+  thread_local uint32_t held = 0;
+  return held;
+}
+
 TDDC2Chain::TDDC2Chain() : LevelCorrection(float(sqrt(0.1))) {
   InitializeCriticalSection(&ProcessingLock);
   Link.SampleRate = 25000;

@@ -28,6 +28,10 @@ class TChainSink {
   ~TChainSink() = default;
 };
 
+// How many device control locks the calling thread holds (the device
+// counts them as it takes and leaves them).
+uint32_t& ControlLocksHeld();
+
 struct TDDC2Chain {
   static constexpr uint32_t kNotchCount = 2;
   static constexpr uint32_t kMaxFilterLength = 32768;
@@ -40,6 +44,10 @@ struct TDDC2Chain {
   // Guards everything the chain reads against the setters. Taken after the
   // device's callback lock (shared), never held while a DDC2 tap runs.
   CRITICAL_SECTION ProcessingLock;
+  // The device's event (manual reset, not owned) that a holder of its
+  // control lock sets while it waits for this lock: an audio tap holds it,
+  // and a call from that tap waiting for the control lock must give up.
+  HANDLE ContendedEvent = nullptr;
 
   TDDC2Link Link;             // DDC2 rate, bandwidth, block length, phasors
   uint8_t Running = 0;        // the channel's DDC2 stream runs
@@ -137,7 +145,18 @@ struct TDDC2Chain {
 
   // RAII for the processing lock.
   struct Lock {
-    explicit Lock(TDDC2Chain& c) : cs(&c.ProcessingLock) { EnterCriticalSection(cs); }
+    explicit Lock(TDDC2Chain& c) : cs(&c.ProcessingLock) {
+      if (TryEnterCriticalSection(cs)) return;
+      if (!c.ContendedEvent || ControlLocksHeld() == 0) {
+        EnterCriticalSection(cs);
+        return;
+      }
+      const DWORD code = GetLastError();
+      SetEvent(c.ContendedEvent);
+      EnterCriticalSection(cs);
+      ResetEvent(c.ContendedEvent);
+      SetLastError(code);
+    }
     ~Lock() { LeaveCriticalSection(cs); }
     CRITICAL_SECTION* cs;
   };

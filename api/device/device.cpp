@@ -53,19 +53,19 @@ TDevice::TControl::TControl(TDevice& device) : device_(device) {
   DWORD r;
   if (!c) {
     r = WaitForSingleObject(device.controlLock_, INFINITE);
-  } else if (c->HoldsProcessingLock) {
-    r = WaitForSingleObject(device.controlLock_, 0);
   } else {
     // The lock comes first in the list: a free (or already held) lock is
     // taken even while a stop is under way.
-    const HANDLE waits[2] = {device.controlLock_, device.stopping_};
-    r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    const HANDLE waits[3] = {device.controlLock_, device.stopping_, device.contended_};
+    r = WaitForMultipleObjects(c->HoldsProcessingLock ? 3 : 2, waits, FALSE, INFINITE);
   }
   held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
+  if (held_) ++ControlLocksHeld();
 }
 
 TDevice::TControl::~TControl() {
   if (!held_) return;
+  --ControlLocksHeld();
   const DWORD code = GetLastError();  // the operation's result outlives the unlock
   ReleaseMutex(device_.controlLock_);
   SetLastError(code);
@@ -95,9 +95,11 @@ bool TDevice::RefusedOnOwnThread(uint32_t threads, uint32_t channels) const {
 TDevice::TDevice() {
   controlLock_ = CreateMutexA(nullptr, FALSE, nullptr);
   stopping_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!controlLock_ || !stopping_) {
+  contended_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!controlLock_ || !stopping_ || !contended_) {
     CloseIfSet(controlLock_);
     CloseIfSet(stopping_);
+    CloseIfSet(contended_);
     throw std::bad_alloc();
   }
   callbackLock_.Create();
@@ -107,7 +109,10 @@ TDevice::TDevice() {
   // for an object whose constructor throws, so undo here what was made and
   // pass it on.
   try {
-    for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) channels_[i] = new TDDC2Channel(this, i);
+    for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) {
+      channels_[i] = new TDDC2Channel(this, i);
+      channels_[i]->Chain.ContendedEvent = contended_;
+    }
   } catch (...) {
     for (TDDC2Channel*& c : channels_) {
       delete c;
@@ -117,6 +122,7 @@ TDevice::TDevice() {
     callbackLock_.Destroy();
     CloseIfSet(controlLock_);
     CloseIfSet(stopping_);
+    CloseIfSet(contended_);
     throw;
   }
 }
@@ -137,6 +143,7 @@ TDevice::~TDevice() {
   callbackLock_.Destroy();
   CloseIfSet(controlLock_);
   CloseIfSet(stopping_);
+  CloseIfSet(contended_);
 }
 
 bool TDevice::Prologue(const TControl& control) {

@@ -205,9 +205,9 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   // is not in a callback of this device waits for it. A DDC1, DDC2 or IF
   // callback waits too, but gives up as soon as the holder is stopping
   // threads of the device, one of which may be the caller's own. An audio
-  // callback holds its channel's processing lock, which the holder may be
-  // waiting for, so it takes the lock only when it is free. An operation
-  // that does not get the lock fails with 170 (ERROR_BUSY).
+  // callback also gives up when the holder waits for a channel's processing
+  // lock, which the callback may hold. An operation that does not get the
+  // lock fails with 170 (ERROR_BUSY).
   class TControl {
    public:
     explicit TControl(TDevice& device);
@@ -273,6 +273,9 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   // (stopDepth_ counts the nesting, under the control lock).
   HANDLE stopping_ = nullptr;
   uint32_t stopDepth_ = 0;
+  // Set while a holder of the control lock waits for a channel's
+  // processing lock (TDDC2Chain::Lock).
+  HANDLE contended_ = nullptr;
   std::atomic<bool> open_{false};        // driver_ attached, for IsOpen without the lock
   TDriver* driver_ = nullptr;            // owned; NULL while closed
   IHalvexDeviceCallback* callback_ = nullptr;

@@ -314,6 +314,46 @@ TEST_F(DeviceThreads, LastReleaseInACallbackDestroysTheDeviceAfterItReturns) {
   CloseHandle(gone);
 }
 
+// A setting from inside an audio callback waits for the control lock like
+// any other call while another thread runs operations that need no
+// channel's processing lock; it is refused only when the holder stops the
+// device's threads or waits for a processing lock the callback may hold.
+TEST_F(DeviceThreads, SettingFromAnAudioCallbackWaitsForOtherThreadsOperations) {
+  struct Setter : Prober {
+    std::atomic<uint32_t> calls{0}, refused{0};
+    HANDLE enough = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ~Setter() { CloseHandle(enough); }
+    void Halvex_AudioStreamCallback(IHalvexDevice* d, uint32_t c, uint32_t type, const float*, uint32_t) override {
+      if (c != 0 || type != 0 || calls >= 40) return;
+      if (!d->SetVolume(0, uint8_t(calls % 32))) ++refused;
+      if (++calls == 40) SetEvent(enough);
+    }
+  } setter;
+  ASSERT_TRUE(dev->SetPower(1));
+  ASSERT_TRUE(dev->StartDDC1(1024));
+  ASSERT_TRUE(dev->StartDDC2(0, 64));
+  ASSERT_TRUE(dev->StartAudio(0, 64));
+  dev->SetCallback(&setter);
+  std::atomic<bool> done{false};
+  RunThreads(
+      2,
+      [&](uint32_t index) {
+        if (index == 0) {
+          WaitOrDie(setter.enough, "settings from the audio callback");
+          done = true;
+          return;
+        }
+        uint32_t hz = 0, low = 0, high = 0;
+        while (!done) {
+          dev->GetDDC1Frequency(&hz);
+          dev->GetPreselectors(&low, &high);
+        }
+      },
+      "settings from an audio callback beside another thread");
+  dev->SetCallback(&prober);
+  EXPECT_EQ(setter.refused.load(), 0u);
+}
+
 // --- several threads ----------------------------------------------------------------
 
 // Two threads starting and stopping DDC1 and the channels on one device:
