@@ -90,6 +90,18 @@ void TmyBitmapBase::CreateDIB(int w, int h, int bitCount, const RGBQUAD* table) 
   memset(bits, 0, static_cast<size_t>(stride) * static_cast<size_t>(h));
 }
 
+void TmyBitmapBase::CopyPicture(HBITMAP source) {
+  // Through a temporary DC, released on every path with its own bitmap
+  // selected back.
+  HDC screen = ::GetDC(nullptr);
+  HDC temporary = CreateCompatibleDC(screen);
+  ::ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(temporary, source);
+  if (memoryDC) BitBlt(memoryDC, 0, 0, width, height, temporary, 0, 0, SRCCOPY);
+  SelectObject(temporary, previous);
+  DeleteDC(temporary);
+}
+
 bool TmyBitmapBase::WriteToFile(HANDLE file, const void* data, int bytes) {
   DWORD written = 0;
   return WriteFile(file, data, static_cast<DWORD>(bytes), &written, nullptr) && written == static_cast<DWORD>(bytes);
@@ -461,13 +473,7 @@ TmyBitmap32::TmyBitmap32(HBITMAP source) {
   BITMAP info = {};
   GetObjectA(source, sizeof info, &info);
   CreateDIB(info.bmWidth, info.bmHeight, 32, nullptr);
-  HDC screen = ::GetDC(nullptr);
-  HDC temporary = CreateCompatibleDC(screen);
-  ::ReleaseDC(nullptr, screen);
-  HGDIOBJ previous = SelectObject(temporary, source);
-  if (memoryDC) BitBlt(memoryDC, 0, 0, width, height, temporary, 0, 0, SRCCOPY);
-  SelectObject(temporary, previous);
-  DeleteDC(temporary);
+  CopyPicture(source);
 }
 
 TmyBitmap32::~TmyBitmap32() = default;
@@ -520,13 +526,7 @@ TmyBitmapDD::TmyBitmapDD(HBITMAP source) {
   BITMAP info = {};
   GetObjectA(source, sizeof info, &info);
   Create(info.bmWidth, info.bmHeight);
-  HDC screen = ::GetDC(nullptr);
-  HDC temporary = CreateCompatibleDC(screen);
-  ::ReleaseDC(nullptr, screen);
-  HGDIOBJ previous = SelectObject(temporary, source);
-  if (memoryDC) BitBlt(memoryDC, 0, 0, width, height, temporary, 0, 0, SRCCOPY);
-  SelectObject(temporary, previous);
-  DeleteDC(temporary);
+  CopyPicture(source);
 }
 
 TmyBitmapDD::~TmyBitmapDD() = default;

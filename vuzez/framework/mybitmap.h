@@ -63,6 +63,9 @@ protected:
   // Makes the DIB section of the given bit count (with the colour table of
   // an 8-bit one) and selects it into a new memory DC.
   void CreateDIB(int w, int h, int bitCount, const RGBQUAD* table);
+  // Copies the source's picture into this bitmap (the source must not be
+  // selected into another DC).
+  void CopyPicture(HBITMAP source);
   // The header and the 256-entry colour table of the file; null for a
   // bitmap that is no DIB section. Freed with operator delete.
   BITMAPINFO* BuildBitmapInfo(unsigned* infoBytes);

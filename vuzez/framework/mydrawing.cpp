@@ -455,39 +455,68 @@ bool ShadowColour(const TmyFrameParams* p, COLORREF* shade) {
 
 }  // namespace
 
+namespace {
+
+// A text of one line without tabs: DrawTextA measures it as its extent and
+// draws it at the box's top-left corner when it fits, so the text routine
+// can do both directly at a fraction of the cost (captions are redrawn on
+// every paint).
+bool IsPlainLine(const TmyString& text) {
+  for (const char* c = text.GetText(); *c; ++c) {
+    if (*c == '\r' || *c == '\n' || *c == '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DrawShadowText(HDC dc, RECT* r, TmyString text, HFONT font, int flags, const TmyFrameParams* p) {
   HGDIOBJ previousFont = SelectObject(dc, font);
   const int previousMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF previousColour = GetTextColor(dc);
+  const char* chars = text.GetText();
+  const int length = static_cast<int>(text.GetLength());
+  const bool plain = IsPlainLine(text);
 
   RECT measured = {0, 0, 0, 0};
-  ::DrawTextA(dc, text.GetText(), static_cast<int>(text.GetLength()), &measured,
-              DT_NOPREFIX | DT_CALCRECT | DT_EXPANDTABS);
+  SIZE extent;
+  if (plain && GetTextExtentPoint32A(dc, chars, length, &extent)) {
+    measured.right = extent.cx;
+    measured.bottom = extent.cy;
+  } else {
+    ::DrawTextA(dc, chars, length, &measured, DT_NOPREFIX | DT_CALCRECT | DT_EXPANDTABS);
+  }
   POINT at = {measured.right - measured.left, measured.bottom - measured.top};
   AlignInRect(r, flags, &at);
   RECT box = measured;
   OffsetRect(&box, at.x - measured.left, at.y - measured.top);
   if (box.right > r->right) box.right = r->right;
   if (box.left < r->left) box.left = r->left;
+  const bool fits = plain && box.right - box.left == measured.right - measured.left;
 
   UINT format = DT_NOPREFIX | DT_EXPANDTABS | DT_END_ELLIPSIS | DT_NOCLIP;
   if (flags & kAlignBottom) format |= DT_BOTTOM;
   else if (flags & kAlignVCenter) format |= DT_VCENTER;
   if (flags & kAlignRight) format |= DT_RIGHT;
   else if (flags & kAlignHCenter) format |= DT_CENTER;
+  auto draw = [&](int d) {
+    RECT moved = box;
+    OffsetRect(&moved, d, d);
+    if (fits) ExtTextOutA(dc, moved.left, moved.top, 0, nullptr, chars, static_cast<UINT>(length), nullptr);
+    else ::DrawTextA(dc, chars, length, &moved, format);
+  };
 
+  const UINT previousAlign = fits ? SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP) : 0;
   COLORREF shade;
   if (ShadowColour(p, &shade)) {
     SetTextColor(dc, shade);
-    for (int d = 1; d <= 2; ++d) {
-      RECT moved = box;
-      OffsetRect(&moved, d, d);
-      ::DrawTextA(dc, text.GetText(), static_cast<int>(text.GetLength()), &moved, format);
-    }
+    draw(1);
+    draw(2);
   }
   SetTextColor(dc, static_cast<COLORREF>((*p)[2]));
-  ::DrawTextA(dc, text.GetText(), static_cast<int>(text.GetLength()), &box, format);
+  draw(0);
 
+  if (fits) SetTextAlign(dc, previousAlign);
   SetTextColor(dc, previousColour);
   SetBkMode(dc, previousMode);
   SelectObject(dc, previousFont);

@@ -40,13 +40,17 @@ void TmyControl::SetBounds(int x, int y, int width, int height) {
   const bool resized = old.right - old.left != width || old.bottom - old.top != height;
   const int b = GetBorderWidth();
   bounds = now;
-  if (moved) {
-    HRGN area = CreateRectRgnIndirect(&old);
-    HRGN added = CreateRectRgnIndirect(&now);
-    CombineRgn(area, area, added, RGN_OR);
+  // Two rectangles combined into one region for the parent to repaint.
+  auto invalidateInParent = [this](const RECT& a, const RECT& b, int mode) {
+    HRGN area = CreateRectRgnIndirect(&a);
+    HRGN other = CreateRectRgnIndirect(&b);
+    CombineRgn(area, area, other, mode);
     if (parent) parent->InvalidateRgn(area);
-    DeleteObject(added);
+    DeleteObject(other);
     DeleteObject(area);
+  };
+  if (moved) {
+    invalidateInParent(old, now, RGN_OR);
   } else if (resized) {
     // Only the strips that change: what the size uncovers or covers, plus the
     // border that moves with the right or bottom edge.
@@ -55,12 +59,7 @@ void TmyControl::SetBounds(int x, int y, int width, int height) {
     else if (now.right < old.right) after.right -= b;
     if (now.bottom > old.bottom) before.bottom -= b;
     else if (now.bottom < old.bottom) after.bottom -= b;
-    HRGN a = CreateRectRgnIndirect(&before);
-    HRGN c = CreateRectRgnIndirect(&after);
-    CombineRgn(a, a, c, RGN_XOR);
-    if (parent) parent->InvalidateRgn(a);
-    DeleteObject(c);
-    DeleteObject(a);
+    invalidateInParent(before, after, RGN_XOR);
   }
   if (moved) DoOnMove();
   if (resized) DoOnResize();

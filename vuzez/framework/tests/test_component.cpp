@@ -377,3 +377,55 @@ TEST(ComponentLayout, AnchoredChildrenFollowAResizeInBorderedWindows) {
     EXPECT_EQ(stretch->GetRight(), 220) << "border " << border;
   }
 }
+
+TEST(ComponentWindowProc, MinusOneCentresOnTheFullScreenArea) {
+  TmyComponent w("centred", WS_POPUP, 0, -1, -1, 400, 300, nullptr);
+  EXPECT_EQ(w.GetLeft(), (GetSystemMetrics(SM_CXFULLSCREEN) - 400) / 2);
+  EXPECT_EQ(w.GetTop(), (GetSystemMetrics(SM_CYFULLSCREEN) - 300) / 2);
+  TmyComponent wide("wide", WS_POPUP, 0, -1, -1, GetSystemMetrics(SM_CXFULLSCREEN) + 200, 100, nullptr);
+  EXPECT_EQ(wide.GetLeft(), -100) << "wider than the area: a negative x";
+}
+
+TEST(ComponentWindowProc, AWindowDestroyedFromOutsideTakesItsComponent) {
+  struct Sink {
+    bool gone = false;
+    void Destroyed(TmyControl*) { gone = true; }
+  } sink;
+  TWindow parent;
+  auto* child = new TmyComponent("child", WS_CHILD | WS_VISIBLE, 0, 10, 10, 50, 50, parent.GetHandle());
+  EXPECT_EQ(parent.GetFirstChild(), child) << "a child window is in its parent's list";
+  EXPECT_EQ(child->GetTopLevelWindow(), &parent);
+  EXPECT_EQ(child->GetLeft(), 10) << "bounds relative to the parent's client area";
+  child->OnDestroy.Bind(&Sink::Destroyed, &sink);
+  DestroyWindow(child->GetHandle());
+  EXPECT_TRUE(sink.gone);
+  EXPECT_EQ(parent.GetFirstChild(), nullptr);
+
+  auto* owned = new TmyComponent("owned", WS_POPUP, 0, 0, 0, 50, 50, parent.GetHandle());
+  EXPECT_EQ(parent.GetFirstChild(), nullptr) << "an owned window is not in its owner's list";
+  EXPECT_EQ(owned->GetParent(), &parent) << "but keeps its owner as parent";
+  delete owned;
+}
+
+TEST(ComponentWindowProc, WithoutAWindowTheComponentAnswersNothing) {
+  // A child window without a parent cannot be made.
+  TmyComponent orphan("orphan", WS_CHILD, 0, 0, 0, 10, 10, nullptr);
+  EXPECT_EQ(orphan.GetHandle(), nullptr);
+  EXPECT_EQ(orphan.WndProc(WM_USER, 1, 2), 0);
+}
+
+TEST(ComponentLayout, WindowedChildrenAreAlignedInOneBatch) {
+  TWindow w(kPopup, 200, 100);
+  auto* top = new TmyComponent("top", WS_CHILD | WS_VISIBLE, 0, 0, 0, 10, 20, w.GetHandle());
+  auto* rest = new TmyComponent("rest", WS_CHILD | WS_VISIBLE, 0, 0, 0, 10, 10, w.GetHandle());
+  top->SetAlign(1);
+  rest->SetAlign(7);
+  RECT r;
+  GetWindowRect(rest->GetHandle(), &r);
+  MapWindowPoints(nullptr, w.GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom, 100);
+  EXPECT_EQ(rest->GetTop(), 20) << "the window reports its new bounds back";
+  EXPECT_EQ(top->GetBoundsWidth(), 200);
+}
