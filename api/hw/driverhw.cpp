@@ -77,7 +77,7 @@ TDriverHw::TDriverHw(TDriverOwner* owner, HANDLE device, const char* path) : TDr
 
 TDriverHw::~TDriverHw() {
   StopNotificationThread();
-  DeviceIo().Close(Device);
+  if (Device != INVALID_HANDLE_VALUE) DeviceIo().Close(Device);
   if (controlRequest_.hEvent) CloseHandle(controlRequest_.hEvent);
   DeleteCriticalSection(&controlLock_);
 }
