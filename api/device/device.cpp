@@ -309,6 +309,12 @@ BOOL TDevice::IsDeviceConnected() {
 }
 
 void TDevice::SetCallback(IHalvexDeviceCallback* callback) {
+  // A callback holds the callback lock shared: taking it exclusively there
+  // would wait for itself. Refused, the last error says so.
+  if (TCallout::Of(this)) {
+    SetLastError(ERROR_BUSY);
+    return;
+  }
   TExclusiveLock hold(callbackLock_);
   callback_ = callback;
 }

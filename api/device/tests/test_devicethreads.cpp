@@ -215,6 +215,13 @@ bool Audio1Stopped(TDevice* d) { return !d->Channel(1).Chain.Audio.Running && d-
 bool StillAM(TDevice* d) { return d->Channel(0).Chain.Demodulator.Mode == DEMODULATOR_MODE_AM; }
 bool Volume10(TDevice* d) { return d->Channel(0).Chain.Audio.Volume == 10; }
 
+bool CallbackKept(TDevice* d) { return d->GetCallback() != nullptr; }
+
+BOOL ClearCallback(IHalvexDevice* d) {
+  d->SetCallback(nullptr);
+  return FALSE;  // no result either: the last error tells
+}
+
 BOOL CloseDevice(IHalvexDevice* d) {
   d->Close();
   return FALSE;  // Close has no result; its last error tells
@@ -239,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         CalloutCase{"Open in the DDC1 callback", IN_DDC1, [](IHalvexDevice* d) { return d->Open(nullptr); }, FALSE, 170,
                     StillOpen},
         CalloutCase{"Close in the DDC1 callback", IN_DDC1, CloseDevice, FALSE, 170, StillOpen},
+        CalloutCase{"SetCallback in the DDC1 callback", IN_DDC1, ClearCallback, FALSE, 170, CallbackKept},
+        CalloutCase{"SetCallback in the audio callback", IN_AUDIO, ClearCallback, FALSE, 170, CallbackKept},
         CalloutCase{"StopDDC2 in the DDC1 callback", IN_DDC1, [](IHalvexDevice* d) { return d->StopDDC2(0); }, TRUE,
                     0, Channel0Stopped},
         CalloutCase{"StopDDC2 of its own channel in the DDC2 callback", IN_DDC2,
