@@ -86,6 +86,8 @@ TmyComponent::TmyComponent(const char* windowName, DWORD style, DWORD exStyle, i
 }
 
 TmyComponent::~TmyComponent() {
+  // The application must not keep pointing at a window that is gone.
+  if (gApplication.GetActiveComponent() == this) gApplication.SetActiveComponent(nullptr);
   delete backBuffer;
   backBuffer = nullptr;
   if (handle) {
@@ -165,8 +167,8 @@ LRESULT TmyComponent::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LRESULT result = Default(message, wParam, lParam);
       if (handle) {
         // Destroyed from outside: the window takes its object with it. The
-        // last messages of the window go to the default procedure.
-        SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(DefWindowProcA));
+        // last messages of the window go to its own former procedure.
+        SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(previousWndProc));
         handle = nullptr;
         delete this;
       }

@@ -429,3 +429,124 @@ TEST(ComponentLayout, WindowedChildrenAreAlignedInOneBatch) {
   EXPECT_EQ(rest->GetTop(), 20) << "the window reports its new bounds back";
   EXPECT_EQ(top->GetBoundsWidth(), 200);
 }
+
+// ---------------------------------------------------------------------------
+// Adopted native controls, child notifications, activation, text
+
+namespace {
+
+class TCounter : public TmyComponent {
+public:
+  using TmyComponent::TmyComponent;
+  int DoOnCommand(WPARAM wParam) override {
+    lastCommand = static_cast<int>(wParam);
+    return 11;
+  }
+  int DoOnNotify(NMHDR* header) override {
+    lastCode = static_cast<int>(header->code);
+    return 22;
+  }
+  int lastCommand = 0, lastCode = 0;
+};
+
+}  // namespace
+
+TEST(ComponentNative, AnAdoptedEditGetsTheRoutedCharacters) {
+  struct Upper {
+    void Char(TmyControl*, unsigned* c, int) {
+      if (*c >= 'a' && *c <= 'z') *c -= 32;
+    }
+  } upper;
+  TWindow w;
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, w.GetHandle(), nullptr,
+                              nullptr, nullptr);
+  auto* adopted = new TmyComponent("holder", WS_CHILD, 0, 0, 0, 100, 20, w.GetHandle());
+  adopted->Subclass(edit);
+  EXPECT_EQ(adopted->GetHandle(), edit);
+  EXPECT_EQ(TmyControl::FromHandle(edit), adopted);
+  EXPECT_NE(adopted->GetPreviousWndProc(), reinterpret_cast<WNDPROC>(DefWindowProcA));
+  adopted->OnChar.Bind(&Upper::Char, &upper);
+  SendMessageA(edit, WM_CHAR, 'a', 1);
+  SendMessageA(edit, WM_CHAR, 'b', 1);
+  EXPECT_TRUE(adopted->GetText() == "AB") << "the native control sees the changed characters";
+  adopted->SetText("xyz");
+  EXPECT_EQ(adopted->GetTextLength(), 3);
+  char buffer[8];
+  EXPECT_EQ(adopted->GetWindowText(buffer, sizeof buffer), 3);
+  EXPECT_STREQ(buffer, "xyz");
+}
+
+TEST(ComponentNative, ColourMessagesTakeTheChildComponentsStyle) {
+  TWindow w;
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, w.GetHandle(), nullptr,
+                              nullptr, nullptr);
+  auto* adopted = new TmyComponent("holder", WS_CHILD, 0, 0, 0, 100, 20, w.GetHandle());
+  adopted->Subclass(edit);
+  adopted->SetBackColor(0x112233);
+  adopted->SetTextColor(0x445566);
+  TmyBitmap32 b(4, 4);
+  HDC dc = b.GetDC();
+  LRESULT brush = SendMessageA(w.GetHandle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(DC_BRUSH)));
+  EXPECT_EQ(GetDCBrushColor(dc), 0x112233u);
+  EXPECT_EQ(GetTextColor(dc), 0x445566u);
+  EXPECT_EQ(GetBkColor(dc), 0x112233u);
+}
+
+TEST(ComponentNative, CommandsAndNotificationsReachTheSendingChild) {
+  TWindow w;
+  auto* child = new TCounter("child", WS_CHILD | WS_VISIBLE, 0, 0, 0, 10, 10, w.GetHandle());
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_COMMAND, 0x10005, reinterpret_cast<LPARAM>(child->GetHandle())), 11);
+  EXPECT_EQ(child->lastCommand, 0x10005);
+  NMHDR header = {child->GetHandle(), 7, 0xFFFFFFF0u};
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_NOTIFY, 7, reinterpret_cast<LPARAM>(&header)), 22);
+  EXPECT_EQ(child->lastCode, static_cast<int>(0xFFFFFFF0u));
+}
+
+TEST(ComponentNative, KeyboardContextMenuOpensAtTheCursor) {
+  static const TmyInputSeam seam = {nullptr, nullptr, nullptr, nullptr, &FakeCursorPos};
+  SetInputSeam(&seam);
+  struct Sink {
+    int x = 0, y = 0;
+    void Menu(TmyComponent*, int mx, int my) { x = mx, y = my; }
+  } sink;
+  TWindow w;
+  w.OnContextMenu.Bind(&Sink::Menu, &sink);
+  gCursor = {123, 45};
+  EXPECT_EQ(SendMessageA(w.GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.GetHandle()), -1), 0);
+  EXPECT_EQ(sink.x, 123);
+  EXPECT_EQ(sink.y, 45);
+  SendMessageA(w.GetHandle(), WM_CONTEXTMENU, 0, MAKELPARAM(7, 8));
+  EXPECT_EQ(sink.x, 7);
+  SetInputSeam(nullptr);
+}
+
+TEST(ComponentNative, ActivationWhileAModalWindowIsOpenBringsItToTheFront) {
+  TWindow main;
+  TWindow dialog;
+  Pump();
+  gModalWindows.Insert(dialog.GetHandle(), static_cast<unsigned>(-1));
+  SendMessageA(main.GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+  gModalWindows.Clear();
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, main.GetHandle(), 31127, 31127, PM_REMOVE));
+  EXPECT_EQ(reinterpret_cast<HWND>(msg.lParam), dialog.GetHandle());
+  EXPECT_EQ(gApplication.GetActiveComponent(), &main);
+  SendMessageA(main.GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(gApplication.GetActiveComponent(), nullptr);
+}
+
+TEST(ComponentNative, ClientSizeAndClientRect) {
+  TmyComponent w("framed", WS_OVERLAPPEDWINDOW, 0, 10, 10, 300, 200, nullptr);
+  w.SetClientSize(240, 120);
+  EXPECT_EQ(w.GetWidth(), 240);
+  EXPECT_EQ(w.GetHeight(), 120);
+  EXPECT_GT(w.GetBoundsWidth(), 240) << "the frame lies outside the client area";
+  w.SetBorderStyle(3);
+  w.SetBorderSize(4);
+  RECT r;
+  w.GetClientRect(&r);
+  EXPECT_EQ(r.left, 4);
+  EXPECT_EQ(r.right, 236);
+  EXPECT_EQ(r.bottom, 116);
+}
