@@ -250,22 +250,14 @@ void TmySpectrumBuffer::AddSamples(const void* data, uint32_t count) {
 }
 
 void TmySpectrumBuffer::EmitSpectrum() {
+  using TTransform = uint32_t (IRuzOduFFT::*)(float* out, const void* in);
+  // [I/Q][format: 16-bit, 32-bit, float]
+  static constexpr TTransform kTransforms[2][3] = {
+      {&IRuzOduFFT::SpectrumFromInt16, &IRuzOduFFT::SpectrumFromInt32, &IRuzOduFFT::SpectrumFromFloat},
+      {&IRuzOduFFT::SpectrumFromInt16IQ, &IRuzOduFFT::SpectrumFromInt32IQ, &IRuzOduFFT::SpectrumFromFloatIQ}};
   float* out = ring->GetFrame(ring->GetWriteIndex());
-  if (channels == 2) {
-    if (sampleFormat == 0)
-      fft->SpectrumFromInt16IQ(out, frame);
-    else if (sampleFormat == 1)
-      fft->SpectrumFromInt32IQ(out, frame);
-    else
-      fft->SpectrumFromFloatIQ(out, frame);
-  } else {
-    if (sampleFormat == 0)
-      fft->SpectrumFromInt16(out, frame);
-    else if (sampleFormat == 1)
-      fft->SpectrumFromInt32(out, frame);
-    else
-      fft->SpectrumFromFloat(out, frame);
-  }
+  const int form = sampleFormat == 0 ? 0 : sampleFormat == 1 ? 1 : 2;
+  (fft->*kTransforms[channels == 2][form])(out, frame);
   ApplyOffsetsAndFloor(out, offsets, ring->GetBinCount(), floorLevel.load(std::memory_order_relaxed));
   CommitSpectrum(out);
 }
