@@ -1,11 +1,19 @@
 // TFIRBase: design setters (clamping, reduction, last-error codes,
-// when a redesign happens and with which reset flag) and every design
-// against a direct double-precision evaluation of its formula.
+// when a redesign happens and with which reset flag), every design against a
+// direct double-precision evaluation of its formula, and the designs'
+// frequency responses computed from their taps: pass band, -6 dB edges,
+// stop band per window, the Hilbert turn, the moving average's zeros, the
+// tilt's slope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "firdesign.h"
@@ -413,6 +421,192 @@ TEST(FirDesign, FailedAllocationKeepsTheLengthAndDesignsNothingUntilALaterChange
   EXPECT_TRUE(f.SetLength(16));
   EXPECT_EQ(f.loads, 2);
   ExpectTaps(f.taps, ReferenceSinc(f, FIR_LOWPASS, 300, 4000));
+}
+
+// ---- responses -------------------------------------------------------------
+// The designs checked by what they do: the frequency response computed from
+// the taps alone (a DFT in double precision at any frequency), not by the
+// formulas that made them.
+
+// H(f) of the taps at the rate fs, with the linear phase of the centre
+// delay h = N/2 - 1 taken out: real for symmetric designs, imaginary for the
+// antisymmetric Hilbert transformer.
+std::complex<double> CentredResponse(const std::vector<double>& c, double f, double fs) {
+  const double h = double(c.size()) / 2 - 1;
+  std::complex<double> s = 0;
+  for (size_t n = 0; n < c.size(); ++n) s += c[n] * std::polar(1.0, -2 * kPi * f * (double(n) - h) / fs);
+  return s;
+}
+
+double Gain(const TFIRBase& f, const std::vector<double>& c, double hz) {
+  return std::abs(CentredResponse(c, hz, f.GetDesignRate()));
+}
+
+// Largest and smallest |H| over [lo, hi], sampled every 5 Hz.
+struct Extent {
+  double min, max;
+};
+Extent GainOver(const TFIRBase& f, const std::vector<double>& c, double lo, double hi) {
+  Extent e{1e300, 0};
+  for (double hz = lo; hz <= hi; hz += 5) {
+    const double g = Gain(f, c, hz);
+    e.min = std::min(e.min, g);
+    e.max = std::max(e.max, g);
+  }
+  return e;
+}
+
+double Db(double ratio) { return 20 * std::log10(ratio); }
+
+// A low-pass to 8000 Hz of 128 taps at 32000 Hz for each window: unit gain
+// at 0 Hz, half the gain (-6 dB) at the edge, the pass band flat to within
+// the window's ripple up to `bins` bins (fs/N) below the edge, and the stop
+// band from as far above it down by the window's attenuation.
+struct WindowCase {
+  uint32_t window;
+  double bins;       // half the transition width, in fs/N
+  double ripple;     // largest |1 - |H|| in the pass band
+  double stopDb;     // least attenuation in the stop band
+  friend void PrintTo(const WindowCase& c, std::ostream* os) { *os << "window " << c.window; }
+};
+class WindowedLowPass : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowedLowPass, HasUnitPassBandHalfGainAtTheEdgeAndTheWindowsStopBand) {
+  const WindowCase& w = GetParam();
+  Probe f;
+  f.SetLength(128);
+  f.SetWindow(w.window);
+  f.SetType(FIR_LOWPASS);
+  f.SetBand(0, 8000, 0);
+  const double d = w.bins * 32000 / 128;
+  EXPECT_NEAR(Gain(f, f.taps, 0), 1.0, 1e-12);
+  EXPECT_NEAR(Gain(f, f.taps, 8000), 0.5, 0.004) << "-6 dB point";
+  const Extent pass = GainOver(f, f.taps, 0, 8000 - d);
+  EXPECT_LE(pass.max - 1, w.ripple);
+  EXPECT_LE(1 - pass.min, w.ripple);
+  EXPECT_LE(Db(GainOver(f, f.taps, 8000 + d, 16000).max), -w.stopDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWindow, WindowedLowPass,
+    testing::Values(WindowCase{WINDOW_RECTANGULAR, 2, 0.05, 24}, WindowCase{WINDOW_TRIANGULAR, 2, 0.05, 24},
+                    WindowCase{WINDOW_SINE, 2, 0.01, 40}, WindowCase{WINDOW_HAMMING, 2, 0.003, 51},
+                    WindowCase{WINDOW_BLACKMAN, 4, 3e-4, 72}, WindowCase{WINDOW_HANN, 4, 1e-3, 59},
+                    WindowCase{WINDOW_LANCZOS, 4, 2e-3, 53}, WindowCase{WINDOW_GAUSSIAN, 4, 1.2e-3, 58},
+                    WindowCase{WINDOW_BARTLETT_HANN, 4, 6e-3, 42}, WindowCase{WINDOW_NUTTALL, 4, 5e-6, 105},
+                    WindowCase{WINDOW_BLACKMAN_HARRIS, 4, 5e-6, 105},
+                    WindowCase{WINDOW_BLACKMAN_NUTTALL, 4, 8e-6, 105}),
+    [](const auto& info) { return std::to_string(info.param.window); });
+
+// The band types with the default window (Blackman-Harris), edges four bins
+// wide: the pass band at unit gain, each edge at -6 dB, the stop band below
+// -105 dB.
+struct BandCase {
+  uint32_t type;
+  int32_t taps;
+  double lo, hi;
+  std::vector<std::pair<double, double>> pass, stop;
+  friend void PrintTo(const BandCase& c, std::ostream* os) { *os << "type " << c.type << ", " << c.lo << ".." << c.hi << " Hz"; }
+};
+class BandResponses : public testing::TestWithParam<BandCase> {};
+
+TEST_P(BandResponses, PassStopAndEdgesWhereTheBandSays) {
+  const BandCase& c = GetParam();
+  Probe f;
+  f.SetLength(c.taps);
+  f.SetType(c.type);
+  f.SetBand(c.lo, c.hi, 0);
+  if (c.type != FIR_HIGHPASS) {
+    EXPECT_NEAR(Gain(f, f.taps, c.hi), 0.5, 1e-3) << "upper edge";
+  }
+  EXPECT_NEAR(Gain(f, f.taps, c.lo), 0.5, 1e-3) << "lower edge";
+  for (auto [lo, hi] : c.pass) {
+    const Extent e = GainOver(f, f.taps, lo, hi);
+    EXPECT_NEAR(e.min, 1.0, 1e-5) << lo << ".." << hi;
+    EXPECT_NEAR(e.max, 1.0, 1e-5) << lo << ".." << hi;
+  }
+  for (auto [lo, hi] : c.stop) EXPECT_LE(Db(GainOver(f, f.taps, lo, hi).max), -105) << lo << ".." << hi;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, BandResponses,
+    testing::Values(BandCase{FIR_BANDPASS, 256, 4000, 10000, {{4500, 9500}}, {{0, 3500}, {10500, 16000}}},
+                    BandCase{FIR_HIGHPASS, 128, 8000, 9000, {{9000, 16000}}, {{0, 7000}}},
+                    BandCase{FIR_BANDSTOP, 256, 6000, 10000, {{0, 5500}, {10500, 16000}}, {{6500, 9500}}}),
+    [](const auto& info) { return std::to_string(info.param.type); });
+
+TEST(FirResponse, InterpolatorPassesItsBandAtTheInterpolationGain) {
+  Probe f;
+  ASSERT_TRUE(f.SetRatio(2, 1));  // designed at 64000 Hz, band limit 16000 Hz
+  f.SetType(FIR_NONE);
+  EXPECT_NEAR(Gain(f, f.taps, 16000), 1.0, 2e-3) << "-6 dB of the gain of 2 at the band limit";
+  const Extent pass = GainOver(f, f.taps, 0, 14000);
+  EXPECT_NEAR(pass.min, 2.0, 2e-5);
+  EXPECT_NEAR(pass.max, 2.0, 2e-5);
+  EXPECT_LE(Db(GainOver(f, f.taps, 18000, 32000).max), -100);
+}
+
+// The Hilbert transformer: after its centre delay a pure -90 degree turn at
+// every frequency, and a flat magnitude between the ends of the band (the
+// longer design flatter and nearer to them).
+TEST(FirResponse, HilbertTurnsBy90DegreesAtFlatGain) {
+  const struct {
+    int32_t taps;
+    double edge, flat;  // band [edge, 0.5 - edge] * fs, |1 - |H|| within flat
+  } cases[] = {{128, 0.03, 0.004}, {1024, 0.03, 8e-4}, {1024, 0.01, 2e-3}};
+  for (const auto& c : cases) {
+    Probe f;
+    f.SetLength(c.taps);
+    f.SetType(FIR_HILBERT);
+    const double fs = f.GetDesignRate();
+    for (double hz = c.edge * fs; hz <= (0.5 - c.edge) * fs; hz += 7) {
+      const std::complex<double> z = CentredResponse(f.taps, hz, fs);
+      ASSERT_NEAR(std::arg(z) * 180 / kPi, -90.0, 1e-6) << c.taps << " taps at " << hz << " Hz";
+      ASSERT_NEAR(std::abs(z), 1.0, c.flat) << c.taps << " taps at " << hz << " Hz";
+    }
+  }
+}
+
+// N - 1 equal taps: unit gain at 0 Hz and a zero at every multiple of
+// fs/(N - 1).
+TEST(FirResponse, MovingAverageHasItsZerosAtMultiplesOfTheRateOverItsLength) {
+  for (int32_t taps : {8, 20, 64}) {
+    Probe f;
+    f.SetLength(taps);
+    f.SetType(FIR_MOVING_AVERAGE);
+    const double fs = f.GetDesignRate();
+    EXPECT_NEAR(Gain(f, f.taps, 0), 1.0, 1e-12);
+    for (int k = 1; 2 * k < taps - 1; ++k) EXPECT_NEAR(Gain(f, f.taps, k * fs / (taps - 1)), 0.0, 1e-12) << taps << " " << k;
+    EXPECT_GT(Gain(f, f.taps, 0.5 * fs / (taps - 1)), 0.5);  // and not between them
+  }
+}
+
+// The tilted pass band falls by the tilt per octave.
+TEST(FirResponse, TiltFallsByItsSlopePerOctave) {
+  for (uint32_t type : {FIR_BANDPASS, FIR_HIGHPASS}) {
+    for (double tilt : {-3.0, -6.0, -9.9}) {
+      Probe f;
+      f.SetLength(256);
+      f.SetType(type);
+      f.SetBand(300, 6000, tilt);
+      for (double hz : {1000.0, 1500.0, 2000.0})
+        EXPECT_NEAR(Db(Gain(f, f.taps, 2 * hz) / Gain(f, f.taps, hz)), tilt, 0.3)
+            << "type " << type << " tilt " << tilt << " from " << hz << " Hz";
+    }
+  }
+}
+
+// Frequency sampling from the magnitude table: the response follows the
+// table between its steps (within the few per cent the sampling scale and
+// the window leave).
+TEST(FirResponse, CustomResponseFollowsTheMagnitudeTable) {
+  Probe f;
+  f.SetLength(40);
+  for (int k = 0; k < 20; ++k) f.MagnitudeTable[k] = (k < 8) ? 1.0 : 0.25;
+  f.SetType(FIR_CUSTOM_RESPONSE);
+  const double step = f.GetDesignRate() / 39;  // the table's spacing, fs/(N - 1)
+  for (int k : {3, 4, 5}) EXPECT_NEAR(Gain(f, f.taps, k * step), 1.0, 0.035) << k;
+  for (int k = 11; k < 20; ++k) EXPECT_NEAR(Gain(f, f.taps, k * step), 0.25, 0.25 * 0.035) << k;
 }
 
 }  // namespace
