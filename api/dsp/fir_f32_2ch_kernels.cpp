@@ -66,15 +66,7 @@ void InitFIR_F32_2CHKernels(uint32_t features) {
 }
 
 const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level) {
-  switch (level) {
-#define FIR_LEVEL_CASE(level, ns) \
-  case KernelLevel::level:         \
-    return fir_f32_2ch::ns::kSet;
-    KERNEL_LEVELS(FIR_LEVEL_CASE)
-#undef FIR_LEVEL_CASE
-    case KernelLevel::SSE2: break;  // not on this ladder: the next lower level
-  }
-  return fir_f32_2ch::sse::kSet;
+  KERNEL_LEVEL_LOOKUP(fir_f32_2ch, level);
 }
 
 }  // namespace halvex::dsp

@@ -61,15 +61,7 @@ void InitFIR_F32Kernels(uint32_t features) {
 }
 
 const FIR_F32KernelSet& FIR_F32KernelsAt(KernelLevel level) {
-  switch (level) {
-#define FIR_LEVEL_CASE(level, ns) \
-  case KernelLevel::level:         \
-    return fir_f32::ns::kSet;
-    KERNEL_LEVELS(FIR_LEVEL_CASE)
-#undef FIR_LEVEL_CASE
-    case KernelLevel::SSE2: break;  // not on this ladder: the next lower level
-  }
-  return fir_f32::sse::kSet;
+  KERNEL_LEVEL_LOOKUP(fir_f32, level);
 }
 
 }  // namespace halvex::dsp
