@@ -1,14 +1,15 @@
 // The demodulator kernel family: every implementation of every kernel (each
 // level that has code of its own; the levels that alias a lower one's are
 // not repeated) on one DDC2 block of 1024 pairs at 80000 Hz. items/s is
-// pairs per second of wall time; compare each row with the kernel's
-// Generic row.
-// Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving
-// --benchmark_report_aggregates_only for medians of interleaved runs.
+// pairs per second; compare each row with the kernel's Generic row.
+// For medians of interleaved runs, run it several times and take each row's
+// median (under Wine, --benchmark_enable_random_interleaving crashes the
+// benchmark library).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -25,9 +26,10 @@ namespace {
 
 constexpr uint32_t kPairs = 1024;
 constexpr uint32_t kRate = 80000;
-// Kernels work in place, so each call gets a fresh copy of the input: a pool
-// of copies (256 KB with their work buffers, inside the second-level cache),
-// refilled outside the timing once all have been used.
+// Kernels work in place, so each call gets a fresh copy of the input: an
+// iteration refills a pool of copies (256 KB with their work buffers, inside
+// the second-level cache) and times one call on each, by the clock around
+// the calls alone (pausing the benchmark's own timer costs more than a call).
 constexpr uint32_t kPool = 16;
 
 // Ends a block without further work: TrackCarrier's output kernel and the
@@ -90,18 +92,16 @@ void RunKernel(benchmark::State& state, DemodulatorKernel kernel) {
   d.Mode = DEMODULATOR_MODE_AMS;
   d.SyncOutputKernel = Discard;
   d.CombineKernel = Discard;
-  uint32_t slot = 0;
   for (auto _ : state) {
-    if (slot == kPool) {
-      state.PauseTiming();
-      refill();
-      slot = 0;
-      state.ResumeTiming();
-    }
-    d.WorkBuffer = &works[size_t(slot) * 2 * kPairs];
-    kernel(&d, &blocks[size_t(slot) * 2 * kPairs]);
+    refill();
     benchmark::ClobberMemory();
-    ++slot;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t slot = 0; slot < kPool; ++slot) {
+      d.WorkBuffer = &works[size_t(slot) * 2 * kPairs];
+      kernel(&d, &blocks[size_t(slot) * 2 * kPairs]);
+    }
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kPool);
   }
   d.WorkBuffer = nullptr;  // owned by the vector
   state.SetItemsProcessed(int64_t(state.iterations()) * kPairs);
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
       if (again) continue;  // this level uses a lower level's implementation
       seen.push_back(f);
       const std::string name = std::string(k.Name) + "/" + dsp::KernelLevelName(level);
-      benchmark::RegisterBenchmark(name.c_str(), RunKernel, f)->UseRealTime();
+      benchmark::RegisterBenchmark(name.c_str(), RunKernel, f)->UseManualTime();
     }
   }
   benchmark::Initialize(&argc, argv);
