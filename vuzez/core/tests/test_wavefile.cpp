@@ -1,0 +1,244 @@
+// The PCM wave file writers and readers: the 48-byte header with its sizes
+// after any pieces of data, through the unbuffered and the plain writer;
+// reading the format back; refused writes leave the sizes alone. The files
+// written here are kept in VUZEZ_WAVE_DIR when it is set, for sox to read
+// natively afterwards.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mywavefile.h"
+
+namespace {
+
+std::vector<char> ReadWhole(const std::string& file) {
+  std::vector<char> out;
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  out.resize(GetFileSize(h, nullptr));
+  DWORD done = 0;
+  if (!out.empty()) ReadFile(h, out.data(), DWORD(out.size()), &done, nullptr);
+  out.resize(done);
+  CloseHandle(h);
+  return out;
+}
+
+void WriteWhole(const std::string& file, const void* bytes, size_t n) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  WriteFile(h, bytes, DWORD(n), &done, nullptr);
+  CloseHandle(h);
+}
+
+uint32_t U32(const std::vector<char>& f, size_t at) {
+  uint32_t v;
+  memcpy(&v, f.data() + at, 4);
+  return v;
+}
+uint16_t U16(const std::vector<char>& f, size_t at) {
+  uint16_t v;
+  memcpy(&v, f.data() + at, 2);
+  return v;
+}
+
+// A 16-bit stereo sine-ish ramp, so sox's decoding can be compared byte for byte.
+std::vector<char> Samples(size_t bytes) {
+  std::vector<char> out(bytes);
+  for (size_t i = 0; i < bytes; ++i) out[i] = char((i * 37 + i / 4) & 0xFF);
+  return out;
+}
+
+class WaveFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* kept = getenv("VUZEZ_WAVE_DIR");
+    if (kept && *kept) {
+      folder = kept;
+      keep = true;
+    } else {
+      char base[MAX_PATH];
+      GetTempPathA(MAX_PATH, base);
+      folder = std::string(base) + "vzwave" + std::to_string(GetCurrentProcessId());
+    }
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  void TearDown() override {
+    if (keep) return;
+    for (const auto& f : made) DeleteFileA(f.c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string At(const std::string& name) {
+    made.push_back(folder + "\\" + name);
+    return made.back();
+  }
+  std::string folder;
+  bool keep = false;
+  std::vector<std::string> made;
+};
+
+void ExpectHeader(const std::vector<char>& f, uint32_t dataBytes) {
+  ASSERT_EQ(f.size(), 48 + dataBytes);
+  EXPECT_EQ(std::string(f.data(), 4), "RIFF");
+  EXPECT_EQ(U32(f, 4), 40 + dataBytes);
+  EXPECT_EQ(std::string(f.data() + 8, 8), "WAVEfmt ");
+  EXPECT_EQ(U32(f, 16), 20u);
+  EXPECT_EQ(U16(f, 20), 1u);
+  EXPECT_EQ(U16(f, 22), 2u);
+  EXPECT_EQ(U32(f, 24), 48000u);
+  EXPECT_EQ(U32(f, 28), 192000u);
+  EXPECT_EQ(U16(f, 32), 4u);
+  EXPECT_EQ(U16(f, 34), 16u);
+  EXPECT_EQ(U16(f, 36), 0u);
+  EXPECT_EQ(uint8_t(f[38]), 0xDE);
+  EXPECT_EQ(uint8_t(f[39]), 0xAD);
+  EXPECT_EQ(std::string(f.data() + 40, 4), "data");
+  EXPECT_EQ(U32(f, 44), dataBytes);
+}
+
+struct WriteCase {
+  const char* name;
+  bool direct;
+  unsigned dataBytes;
+  unsigned piece;  // bytes per write
+};
+
+class WaveWriters : public WaveFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WaveWriters, AnyPiecesGiveTheHeaderWithTheirSizes) {
+  const WriteCase& c = GetParam();
+  auto data = Samples(c.dataBytes);
+  std::string file = At(std::string(c.name) + ".wav");
+  if (c.direct) {
+    TmyWaveFilePCM w(file.c_str(), 48000, 2, 16, 8192);
+    ASSERT_NE(w.GetHandle(), nullptr);
+    EXPECT_EQ(w.GetHeaderSize(), 48u);
+    for (unsigned at = 0; at < c.dataBytes; at += c.piece) {
+      unsigned n = std::min(c.piece, c.dataBytes - at);
+      // Larger than the transfer buffer: WriteAll cuts it into pieces.
+      if (n > w.GetBufferRoom()) {
+        ASSERT_TRUE(w.WriteAll(data.data() + at, n));
+        continue;
+      }
+      ASSERT_GE(w.WriteAsync(n, data.data() + at), 0);
+      if (w.IsPending()) {
+        ASSERT_GE(w.WaitForAsync(-1), 0);
+      }
+    }
+    EXPECT_EQ(w.GetDataSize(), c.dataBytes);
+    EXPECT_EQ(w.GetSampleCount(), c.dataBytes / 4);
+  } else {
+    TmyWaveFilePCM2 w(file.c_str(), 48000, 2, 16);
+    ASSERT_NE(w.GetHandle(), nullptr);
+    for (unsigned at = 0; at < c.dataBytes; at += c.piece) {
+      unsigned n = std::min(c.piece, c.dataBytes - at);
+      ASSERT_EQ(w.Write(data.data() + at, int(n)), int(n));
+    }
+    EXPECT_EQ(w.GetDataSize(), c.dataBytes);
+  }
+  auto f = ReadWhole(file);
+  ExpectHeader(f, c.dataBytes);
+  EXPECT_EQ(std::string(f.data() + 48, f.size() - 48), std::string(data.data(), data.size()));
+  // The raw samples beside the file, for the native check.
+  if (keep) WriteWhole(folder + "\\" + c.name + ".raw", data.data(), data.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, WaveWriters,
+                         ::testing::Values(WriteCase{"pcm_whole", true, 19200, 19200},
+                                           WriteCase{"pcm_pieces", true, 19200, 1000},
+                                           WriteCase{"pcm_blocks", true, 19200, 4096},
+                                           WriteCase{"pcm_small", true, 2000, 300},
+                                           WriteCase{"pcm2_whole", false, 19200, 19200},
+                                           WriteCase{"pcm2_pieces", false, 19200, 777}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaveFileTest, BothReadersReportTheFormatAndTheSampleCount) {
+  std::string file = At("read.wav");
+  {
+    TmyWaveFilePCM2 w(file.c_str(), 48000, 2, 16);
+    auto data = Samples(19200);
+    w.Write(data.data(), 19200);
+  }
+  TmyWaveFilePCM2 plain(file.c_str());
+  TmyWaveFilePCM direct(file.c_str(), 65536);
+  ASSERT_NE(plain.GetHandle(), nullptr);
+  ASSERT_NE(direct.GetHandle(), nullptr);
+  for (TmyWaveHeaderAccess* r : {static_cast<TmyWaveHeaderAccess*>(&plain), static_cast<TmyWaveHeaderAccess*>(&direct)}) {
+    EXPECT_EQ(r->GetSampleRate(), 48000u);
+    EXPECT_EQ(r->GetChannels(), 2u);
+    EXPECT_EQ(r->GetBitsPerSample(), 16u);
+    EXPECT_EQ(r->GetSampleCount(), 4800u);
+    EXPECT_EQ(r->GetHeaderSize(), 48u);
+  }
+  // The data start behind the header.
+  char first[4];
+  direct.Seek(direct.GetHeaderSize());
+  ASSERT_EQ(direct.Read(first, 4), 4);
+  EXPECT_EQ(std::string(first, 4), std::string(Samples(4).data(), 4));
+}
+
+TEST_F(WaveFileTest, AFileShorterThanTheHeaderGivesANullHandle) {
+  std::string file = At("short.wav");
+  WriteWhole(file, "RIFF0000WAVEfmt ", 16);
+  TmyWaveFilePCM2 plain(file.c_str());
+  TmyWaveFilePCM direct(file.c_str(), 65536);
+  EXPECT_EQ(plain.GetHandle(), nullptr);
+  EXPECT_EQ(direct.GetHandle(), nullptr);
+  TmyWaveFilePCM2 missing(At("missing.wav").c_str());
+  EXPECT_EQ(missing.GetHandle(), nullptr);
+  EXPECT_EQ(missing.GetDataSize(), 0u);
+  EXPECT_EQ(missing.GetSampleCount(), 0u);
+}
+
+TEST_F(WaveFileTest, FailedAndRefusedWritesLeaveTheSizesAlone) {
+  std::string file = At("fail.wav");
+  {
+    TmyWaveFilePCM2 w(file.c_str(), 48000, 2, 16);
+    auto data = Samples(400);
+    w.Write(data.data(), 400);
+  }
+  {
+    // A reader's handle refuses writes: nothing is counted, the file stays.
+    TmyWaveFilePCM2 reader(file.c_str());
+    EXPECT_EQ(reader.Write("abcd", 4), 0);
+    EXPECT_EQ(reader.GetDataSize(), 400u);
+  }
+  ExpectHeader(ReadWhole(file), 400);
+  {
+    TmyWaveFilePCM w(file.c_str(), 48000, 2, 16, 4096);
+    std::vector<char> huge(4 * 4096);
+    EXPECT_EQ(w.WriteAsync(unsigned(huge.size()), huge.data()), -1);  // past the transfer buffer
+    EXPECT_EQ(w.GetDataSize(), 0u);
+    EXPECT_TRUE(w.WriteAll(huge.data(), 100));
+    EXPECT_EQ(w.GetDataSize(), 100u);
+  }
+  ExpectHeader(ReadWhole(file), 100);
+}
+
+TEST_F(WaveFileTest, SizesThatWouldPassThirtyTwoBitsAreRefused) {
+  // A header claiming almost 4 GB of data, as a long recording would reach.
+  TmyWaveHeader h;
+  h.Init(48000, 2, 16);
+  h.dataSize = 0xFFFFFFFFu - 40 - 64;
+  h.riffSize = 0xFFFFFFFFu - 64;
+  std::string file = At("full.wav");
+  WriteWhole(file, &h, sizeof h);
+  TmyWaveFilePCM2 plain(file.c_str());
+  EXPECT_EQ(plain.Write("x", 1), 0);  // read-only anyway, but refused before
+  TmyWaveFilePCM direct(file.c_str(), 65536);
+  ASSERT_NE(direct.GetHandle(), nullptr);
+  std::vector<char> piece(100);
+  EXPECT_EQ(direct.WriteAsync(100, piece.data()), -1);
+  EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
+  EXPECT_EQ(direct.WriteBufferAsync(4096, piece.data()), 0);
+  EXPECT_FALSE(direct.IsPending());
+  EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
+}
+
+}  // namespace
