@@ -1,7 +1,9 @@
 # HalvexAPI.dll: the receiver interface library, linked from the subsystem
-# libraries with the library entry. Exports CreateInstance undecorated.
+# libraries with the library entry. Exports CreateInstance and the device
+# functions undecorated.
 if(TARGET halvex_hw AND TARGET halvex_device)
-  add_library(HalvexAPI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/hw/libentry.cpp)
+  add_library(HalvexAPI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/hw/libentry.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/hw/deviceexports.cpp)
   set_target_properties(HalvexAPI PROPERTIES PREFIX "" OUTPUT_NAME HalvexAPI)
   # Resource 211: the 32-bit decoding program HalvexDRM (drm/); resource
   # 201: the FPGA configuration image (hw/).

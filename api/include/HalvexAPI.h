@@ -1,7 +1,9 @@
 // HalvexAPI public interface: the one header a host program includes.
 // Interfaces are tables of virtual operations called by slot number, so the
 // order below (reserved slots included) is the binary contract; records are
-// packed and have fixed sizes in the 32- and 64-bit builds.
+// packed and have fixed sizes in the 32- and 64-bit builds. Records, ids,
+// codes, callback tables and the exported functions also compile as C; the
+// interfaces are C++ only.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +12,32 @@
 
 #define HALVEXAPI_CALL __stdcall
 
+#ifdef __cplusplus
+#define HALVEX_ENUM_U32 : uint32_t
+#define HALVEX_STATIC_ASSERT(e) static_assert(e, #e)
+#define HALVEXAPI_EXTERN_C extern "C"
+#else
+#define HALVEX_ENUM_U32
+#define HALVEX_STATIC_ASSERT(e) _Static_assert(e, #e)
+#define HALVEXAPI_EXTERN_C
+typedef struct HalvexDeviceInfo HalvexDeviceInfo;
+typedef struct HalvexDDCInfo HalvexDDCInfo;
+typedef struct HalvexDRMService HalvexDRMService;
+typedef struct HalvexDRMEntry HalvexDRMEntry;
+typedef struct HalvexDRMStatus HalvexDRMStatus;
+typedef struct HalvexCallbacks HalvexCallbacks;
+typedef struct HalvexCohCallbacks HalvexCohCallbacks;
+typedef struct HalvexDeviceSetInfo HalvexDeviceSetInfo;
+typedef struct HalvexDeviceSetList HalvexDeviceSetList;
+#endif
+#ifdef HALVEXAPI_BUILDING
+#define HALVEXAPI_EXPORT HALVEXAPI_EXTERN_C __declspec(dllexport)
+#else
+#define HALVEXAPI_EXPORT HALVEXAPI_EXTERN_C
+#endif
+
 // --- interface ids of CreateInstance ----------------------------------------
-enum : uint32_t {
+enum HALVEX_ENUM_U32 {
   IID_IHalvexDeviceEnumerator = 0x35001,
   IID_ICohHalvexDeviceSetEnumerator = 0x35003,
   IID_IHalvexDevice = 0x35102,
@@ -23,7 +49,7 @@ enum : uint32_t {
 };
 
 // --- fixed counts -----------------------------------------------------------
-enum : uint32_t {
+enum HALVEX_ENUM_U32 {
   HALVEX_CHANNEL_COUNT = 3,      // DDC2 channels per receiver
   HALVEX_NOTCH_COUNT = 2,        // notch filters per channel
   HALVEX_DDC_TYPE_COUNT = 33,    // rows of the DDC type table
@@ -31,7 +57,7 @@ enum : uint32_t {
 };
 
 // --- demodulator modes (shared with the host's table of mode names) ----------
-enum HalvexDemodulatorMode : uint32_t {
+enum HalvexDemodulatorMode HALVEX_ENUM_U32 {
   DEMODULATOR_MODE_CW = 0,
   DEMODULATOR_MODE_AM = 1,
   DEMODULATOR_MODE_FM = 2,
@@ -58,7 +84,7 @@ enum HalvexDemodulatorMode : uint32_t {
 // --- demodulator parameter and state codes (IHalvexDevice slots 76 to 78) ---
 // Parameter codes of SetDemodulatorParam / GetDemodulatorParam, with the
 // value each takes in its buffer.
-enum HalvexDemodulatorParamCode : uint32_t {
+enum HalvexDemodulatorParamCode HALVEX_ENUM_U32 {
   DEMODULATOR_PARAM_AMS_SIDEBAND = 1,        // u32 DemodulatorSideband
   DEMODULATOR_PARAM_AMS_RANGES = 2,          // two u32: capture range, lock range (Hz)
   DEMODULATOR_PARAM_TONE_FREQUENCY = 3,      // i32 Hz
@@ -69,7 +95,7 @@ enum HalvexDemodulatorParamCode : uint32_t {
 };
 
 // State codes of GetDemodulatorState.
-enum HalvexDemodulatorStateCode : uint32_t {
+enum HalvexDemodulatorStateCode HALVEX_ENUM_U32 {
   DEMODULATOR_STATE_AMS_LOCK = 1,            // u32
   DEMODULATOR_STATE_AMS_CARRIER_OFFSET = 2,  // double Hz
   DEMODULATOR_STATE_AM_DEPTH = 3,            // double per cent
@@ -81,7 +107,7 @@ enum HalvexDemodulatorStateCode : uint32_t {
 };
 
 // Sideband selector of the AMS, DSB and ISB modes (the sideband parameters).
-enum DemodulatorSideband : uint32_t {
+enum DemodulatorSideband HALVEX_ENUM_U32 {
   SIDEBAND_LOWER = 1,
   SIDEBAND_UPPER = 2,
   SIDEBAND_BOTH = 3,
@@ -142,7 +168,7 @@ struct HalvexDRMStatus {
 
 #pragma pack(pop)
 
-enum : uint32_t {
+enum HALVEX_ENUM_U32 {
   HALVEX_DEVICE_FLAG_EXTERNAL_REFERENCE = 0x01,
   HALVEX_DEVICE_FLAG_OUTPUT_STREAM = 0x02,
   HALVEX_DEVICE_FLAG_COHERENT = 0x04,
@@ -152,39 +178,39 @@ enum : uint32_t {
 // The value of Open's argument that asks for the first receiver that opens.
 #define HALVEX_FIRST_AVAILABLE_DEVICE ((const HalvexDeviceInfo*)(intptr_t)-1)
 
-static_assert(sizeof(HalvexDeviceInfo) == 287);
-static_assert(offsetof(HalvexDeviceInfo, InterfaceType) == 260);
-static_assert(offsetof(HalvexDeviceInfo, SerialNumber) == 261);
-static_assert(offsetof(HalvexDeviceInfo, HWVersion) == 270);
-static_assert(offsetof(HalvexDeviceInfo, FWVersion) == 272);
-static_assert(offsetof(HalvexDeviceInfo, EEPROMVersion) == 274);
-static_assert(offsetof(HalvexDeviceInfo, Flags) == 275);
-static_assert(offsetof(HalvexDeviceInfo, ChannelCount) == 279);
-static_assert(offsetof(HalvexDeviceInfo, DDCTypeCount) == 283);
-static_assert(sizeof(HalvexDDCInfo) == 12);
-static_assert(offsetof(HalvexDDCInfo, Bandwidth) == 4);
-static_assert(offsetof(HalvexDDCInfo, BitsPerSample) == 8);
-static_assert(sizeof(wchar_t) == 2);
-static_assert(sizeof(HalvexDRMService) == 2081);
-static_assert(offsetof(HalvexDRMService, Texts) == 1);
-static_assert(offsetof(HalvexDRMService, Values) == 2049);
-static_assert(sizeof(HalvexDRMEntry) == 13);
-static_assert(offsetof(HalvexDRMEntry, Kind) == 4);
-static_assert(offsetof(HalvexDRMEntry, Flag) == 5);
-static_assert(offsetof(HalvexDRMEntry, Value) == 9);
-static_assert(sizeof(HalvexDRMStatus) == 8740);
-static_assert(offsetof(HalvexDRMStatus, B1) == 20);
-static_assert(offsetof(HalvexDRMStatus, C1) == 24);
-static_assert(offsetof(HalvexDRMStatus, D1) == 28);
-static_assert(offsetof(HalvexDRMStatus, E1) == 36);
-static_assert(offsetof(HalvexDRMStatus, F1) == 37);
-static_assert(offsetof(HalvexDRMStatus, F2) == 39);
-static_assert(offsetof(HalvexDRMStatus, G1) == 41);
-static_assert(offsetof(HalvexDRMStatus, H1) == 42);
-static_assert(offsetof(HalvexDRMStatus, H4) == 66);
-static_assert(offsetof(HalvexDRMStatus, Label) == 74);
-static_assert(offsetof(HalvexDRMStatus, Services) == 364);
-static_assert(offsetof(HalvexDRMStatus, Entries) == 8688);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDeviceInfo) == 287);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, InterfaceType) == 260);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, SerialNumber) == 261);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, HWVersion) == 270);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, FWVersion) == 272);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, EEPROMVersion) == 274);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, Flags) == 275);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, ChannelCount) == 279);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceInfo, DDCTypeCount) == 283);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDDCInfo) == 12);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDDCInfo, Bandwidth) == 4);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDDCInfo, BitsPerSample) == 8);
+HALVEX_STATIC_ASSERT(sizeof(wchar_t) == 2);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDRMService) == 2081);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMService, Texts) == 1);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMService, Values) == 2049);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDRMEntry) == 13);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMEntry, Kind) == 4);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMEntry, Flag) == 5);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMEntry, Value) == 9);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDRMStatus) == 8740);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, B1) == 20);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, C1) == 24);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, D1) == 28);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, E1) == 36);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, F1) == 37);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, F2) == 39);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, G1) == 41);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, H1) == 42);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, H4) == 66);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, Label) == 74);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, Services) == 364);
+HALVEX_STATIC_ASSERT(offsetof(HalvexDRMStatus, Entries) == 8688);
 
 // Plain-function callbacks of the exported device functions; each gets the
 // callback's arguments without the device and the user value last.
@@ -203,7 +229,7 @@ struct HalvexCallbacks {
   BOOL(HALVEXAPI_CALL* AudioPlaybackStreamCallback)(uint32_t channel, float* buffer, uint32_t count,
                                                     uintptr_t user);
 };
-static_assert(sizeof(HalvexCallbacks) == 7 * sizeof(void*));
+HALVEX_STATIC_ASSERT(sizeof(HalvexCallbacks) == 7 * sizeof(void*));
 
 struct HalvexCohCallbacks {
   void(HALVEXAPI_CALL* CohDDC1StreamCallback)(uint32_t deviceCount, const void* const* buffers, uint32_t count,
@@ -217,7 +243,7 @@ struct HalvexCohCallbacks {
   void(HALVEXAPI_CALL* CohAudioStreamCallback)(uint32_t deviceIndex, uint32_t type, const float* buffer,
                                                uint32_t count, uintptr_t user);
 };
-static_assert(sizeof(HalvexCohCallbacks) == 5 * sizeof(void*));
+HALVEX_STATIC_ASSERT(sizeof(HalvexCohCallbacks) == 5 * sizeof(void*));
 
 // The block returned by the coherent-set list export: the set records follow
 // this header, the member records follow the set records.
@@ -232,11 +258,12 @@ struct HalvexDeviceSetList {
 };
 #pragma pack(pop)
 // 12 bytes each in the 64-bit build, 8 in the 32-bit build.
-static_assert(sizeof(HalvexDeviceSetInfo) == 4 + sizeof(void*));
-static_assert(offsetof(HalvexDeviceSetInfo, DeviceInfos) == 4);
-static_assert(sizeof(HalvexDeviceSetList) == 4 + sizeof(void*));
-static_assert(offsetof(HalvexDeviceSetList, DeviceSets) == 4);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDeviceSetInfo) == 4 + sizeof(void*));
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceSetInfo, DeviceInfos) == 4);
+HALVEX_STATIC_ASSERT(sizeof(HalvexDeviceSetList) == 4 + sizeof(void*));
+HALVEX_STATIC_ASSERT(offsetof(HalvexDeviceSetList, DeviceSets) == 4);
 
+#ifdef __cplusplus
 // Interfaces have no virtual destructor (it would take a slot); objects are
 // destroyed by their last Release.
 #define HALVEX_INTERFACE_BASE(name) \
@@ -584,14 +611,135 @@ class ITarselDiag {
 
 #undef HALVEX_INTERFACE_BASE
 
+#endif  // __cplusplus
+
 // --- library entry ------------------------------------------------------------------
 // CreateInstance(id, &object): non-zero on success with *object holding the
 // new interface pointer (reference count 1); zero with the thread's last-error
 // code 87 (null object, unknown id) or 14 (no memory) and *object null.
-extern "C" {
 typedef BOOL(HALVEXAPI_CALL* PHALVEX_CREATE_INSTANCE)(uint32_t id, void** object);
-#ifdef HALVEXAPI_BUILDING
-__declspec(dllexport)
-#endif
-BOOL HALVEXAPI_CALL CreateInstance(uint32_t id, void** object);
-}
+HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CreateInstance(uint32_t id, void** object);
+
+// --- exported device functions ----------------------------------------------------
+// Receivers by integer handle (1024 to 1087) and plain callback functions, for
+// host programs that do not use the interfaces. OpenDevice(NULL) opens the
+// simulated receiver, OpenDevice(HALVEX_FIRST_AVAILABLE_SERIAL) the first one
+// that opens, otherwise the receiver with that 8-character serial number
+// (letter case ignored); it returns -1 on failure. GetDeviceList copies whole
+// 287-byte records and returns their number (with a null buffer and size 0,
+// the number of receivers).
+typedef int32_t HalvexDeviceHandle;
+#define HALVEX_FIRST_AVAILABLE_SERIAL ((const char*)(intptr_t)-1)
+HALVEXAPI_EXPORT uint32_t HALVEXAPI_CALL GetDeviceList(HalvexDeviceInfo* buffer, uint32_t bufferSize);
+HALVEXAPI_EXPORT HalvexDeviceHandle HALVEXAPI_CALL OpenDevice(const char* serialNumber);
+HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CloseDevice(HalvexDeviceHandle handle);
+HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL SetCallbacks(HalvexDeviceHandle handle, const HalvexCallbacks* callbacks,
+                                                  uintptr_t user);
+
+// The functions that forward to the IHalvexDevice operation of the same name:
+// X(name, (parameters), (arguments passed on after the handle)). A handle that is
+// not open gives 0 with last error 6; otherwise the operation's result and
+// last-error code come back unchanged.
+#define HALVEX_DEVICE_FUNCTIONS(X) \
+  X(IsDeviceConnected, (HalvexDeviceHandle handle), ()) \
+  X(GetDeviceInfo, (HalvexDeviceHandle handle, HalvexDeviceInfo* info, uint32_t size), (info, size)) \
+  X(SetPower, (HalvexDeviceHandle handle, uint32_t power), (power)) \
+  X(GetPower, (HalvexDeviceHandle handle, uint32_t* power), (power)) \
+  X(SetExternalReference, (HalvexDeviceHandle handle, uint32_t enabled), (enabled)) \
+  X(GetExternalReference, (HalvexDeviceHandle handle, uint32_t* enabled), (enabled)) \
+  X(SetAttenuator, (HalvexDeviceHandle handle, uint32_t attenuation), (attenuation)) \
+  X(GetAttenuator, (HalvexDeviceHandle handle, uint32_t* attenuation), (attenuation)) \
+  X(SetPreselectors, (HalvexDeviceHandle handle, uint32_t low, uint32_t high), (low, high)) \
+  X(GetPreselectors, (HalvexDeviceHandle handle, uint32_t* low, uint32_t* high), (low, high)) \
+  X(SetPreamp, (HalvexDeviceHandle handle, uint32_t enabled), (enabled)) \
+  X(GetPreamp, (HalvexDeviceHandle handle, uint32_t* enabled), (enabled)) \
+  X(SetInverted, (HalvexDeviceHandle handle, uint32_t inverted), (inverted)) \
+  X(GetInverted, (HalvexDeviceHandle handle, uint32_t* inverted), (inverted)) \
+  X(SetADCNoiseBlanker, (HalvexDeviceHandle handle, uint32_t enabled), (enabled)) \
+  X(GetADCNoiseBlanker, (HalvexDeviceHandle handle, uint32_t* enabled), (enabled)) \
+  X(SetADCNoiseBlankerThreshold, (HalvexDeviceHandle handle, uint16_t threshold), (threshold)) \
+  X(GetADCNoiseBlankerThreshold, (HalvexDeviceHandle handle, uint16_t* threshold), (threshold)) \
+  X(StartIF, (HalvexDeviceHandle handle, uint16_t period), (period)) \
+  X(StopIF, (HalvexDeviceHandle handle), ()) \
+  X(GetDDCInfo, (HalvexDeviceHandle handle, uint32_t ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(GetDDC1Count, (HalvexDeviceHandle handle, uint32_t* count), (count)) \
+  X(SetDDC1, (HalvexDeviceHandle handle, uint32_t ddcType), (ddcType)) \
+  X(GetDDC1, (HalvexDeviceHandle handle, uint32_t* ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(StartDDC1, (HalvexDeviceHandle handle, uint32_t samplesPerBuffer), (samplesPerBuffer)) \
+  X(StopDDC1, (HalvexDeviceHandle handle), ()) \
+  X(StartDDC1Playback, (HalvexDeviceHandle handle, uint32_t samplesPerBuffer, uint32_t bitsPerSample), (samplesPerBuffer, bitsPerSample)) \
+  X(PauseDDC1Playback, (HalvexDeviceHandle handle), ()) \
+  X(ResumeDDC1Playback, (HalvexDeviceHandle handle), ()) \
+  X(SetDDC1Frequency, (HalvexDeviceHandle handle, uint32_t frequency), (frequency)) \
+  X(GetDDC1Frequency, (HalvexDeviceHandle handle, uint32_t* frequency), (frequency)) \
+  X(GetDDC2, (HalvexDeviceHandle handle, uint32_t* ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(StartDDC2, (HalvexDeviceHandle handle, uint32_t channel, uint32_t samplesPerBuffer), (channel, samplesPerBuffer)) \
+  X(StopDDC2, (HalvexDeviceHandle handle, uint32_t channel), (channel)) \
+  X(SetDDC2Frequency, (HalvexDeviceHandle handle, uint32_t channel, int32_t frequency), (channel, frequency)) \
+  X(GetDDC2Frequency, (HalvexDeviceHandle handle, uint32_t channel, int32_t* frequency), (channel, frequency)) \
+  X(SetDDC2NoiseBlanker, (HalvexDeviceHandle handle, uint32_t channel, uint32_t enabled), (channel, enabled)) \
+  X(GetDDC2NoiseBlanker, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* enabled), (channel, enabled)) \
+  X(SetDDC2NoiseBlankerThreshold, (HalvexDeviceHandle handle, uint32_t channel, double threshold), (channel, threshold)) \
+  X(GetDDC2NoiseBlankerThreshold, (HalvexDeviceHandle handle, uint32_t channel, double* threshold), (channel, threshold)) \
+  X(GetDDC2NoiseBlankerExcessValue, (HalvexDeviceHandle handle, uint32_t channel, double* value), (channel, value)) \
+  X(GetSignalLevel, (HalvexDeviceHandle handle, uint32_t channel, float* peak, float* rms), (channel, peak, rms)) \
+  X(SetAGC, (HalvexDeviceHandle handle, uint32_t channel, uint32_t enabled), (channel, enabled)) \
+  X(GetAGC, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* enabled), (channel, enabled)) \
+  X(SetAGCParams, (HalvexDeviceHandle handle, uint32_t channel, double attack, double decay, double referenceLevel), (channel, attack, decay, referenceLevel)) \
+  X(GetAGCParams, (HalvexDeviceHandle handle, uint32_t channel, double* attack, double* decay, double* referenceLevel), (channel, attack, decay, referenceLevel)) \
+  X(SetMaxAGCGain, (HalvexDeviceHandle handle, uint32_t channel, double maxGain), (channel, maxGain)) \
+  X(GetMaxAGCGain, (HalvexDeviceHandle handle, uint32_t channel, double* maxGain), (channel, maxGain)) \
+  X(SetGain, (HalvexDeviceHandle handle, uint32_t channel, double gain), (channel, gain)) \
+  X(GetGain, (HalvexDeviceHandle handle, uint32_t channel, double* gain), (channel, gain)) \
+  X(GetCurrentGain, (HalvexDeviceHandle handle, uint32_t channel, double* gain), (channel, gain)) \
+  X(SetNotchFilter, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t enabled), (channel, notch, enabled)) \
+  X(GetNotchFilter, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t* enabled), (channel, notch, enabled)) \
+  X(SetNotchFilterFrequency, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, int32_t frequency), (channel, notch, frequency)) \
+  X(GetNotchFilterFrequency, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, int32_t* frequency), (channel, notch, frequency)) \
+  X(SetNotchFilterBandwidth, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t bandwidth), (channel, notch, bandwidth)) \
+  X(GetNotchFilterBandwidth, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t* bandwidth), (channel, notch, bandwidth)) \
+  X(SetNotchFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t length), (channel, notch, length)) \
+  X(GetNotchFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t notch, uint32_t* length), (channel, notch, length)) \
+  X(SetDemodulatorMode, (HalvexDeviceHandle handle, uint32_t channel, uint32_t mode), (channel, mode)) \
+  X(GetDemodulatorMode, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* mode), (channel, mode)) \
+  X(SetDemodulatorFrequency, (HalvexDeviceHandle handle, uint32_t channel, int32_t frequency), (channel, frequency)) \
+  X(GetDemodulatorFrequency, (HalvexDeviceHandle handle, uint32_t channel, int32_t* frequency), (channel, frequency)) \
+  X(SetDemodulatorFilterBandwidth, (HalvexDeviceHandle handle, uint32_t channel, uint32_t bandwidth), (channel, bandwidth)) \
+  X(GetDemodulatorFilterBandwidth, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* bandwidth), (channel, bandwidth)) \
+  X(SetDemodulatorFilterShift, (HalvexDeviceHandle handle, uint32_t channel, int32_t shift), (channel, shift)) \
+  X(GetDemodulatorFilterShift, (HalvexDeviceHandle handle, uint32_t channel, int32_t* shift), (channel, shift)) \
+  X(SetDemodulatorFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t length), (channel, length)) \
+  X(GetDemodulatorFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* length), (channel, length)) \
+  X(SetDemodulatorParam, (HalvexDeviceHandle handle, uint32_t channel, uint32_t code, const void* buffer, uint32_t size), (channel, code, buffer, size)) \
+  X(GetDemodulatorParam, (HalvexDeviceHandle handle, uint32_t channel, uint32_t code, void* buffer, uint32_t size), (channel, code, buffer, size)) \
+  X(GetDemodulatorState, (HalvexDeviceHandle handle, uint32_t channel, uint32_t code, void* buffer, uint32_t size), (channel, code, buffer, size)) \
+  X(StartAudio, (HalvexDeviceHandle handle, uint32_t channel, uint32_t samplesPerBuffer), (channel, samplesPerBuffer)) \
+  X(StopAudio, (HalvexDeviceHandle handle, uint32_t channel), (channel)) \
+  X(StartAudioPlayback, (HalvexDeviceHandle handle, uint32_t channel, uint32_t samplesPerBuffer), (channel, samplesPerBuffer)) \
+  X(PauseAudioPlayback, (HalvexDeviceHandle handle, uint32_t channel), (channel)) \
+  X(ResumeAudioPlayback, (HalvexDeviceHandle handle, uint32_t channel), (channel)) \
+  X(SetAudioFilter, (HalvexDeviceHandle handle, uint32_t channel, uint32_t enabled), (channel, enabled)) \
+  X(GetAudioFilter, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* enabled), (channel, enabled)) \
+  X(SetAudioFilterParams, (HalvexDeviceHandle handle, uint32_t channel, uint32_t lowCut, uint32_t highCut, double tilt), (channel, lowCut, highCut, tilt)) \
+  X(GetAudioFilterParams, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* lowCut, uint32_t* highCut, double* tilt), (channel, lowCut, highCut, tilt)) \
+  X(SetAudioFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t length), (channel, length)) \
+  X(GetAudioFilterLength, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* length), (channel, length)) \
+  X(SetAudioGain, (HalvexDeviceHandle handle, uint32_t channel, double gain), (channel, gain)) \
+  X(GetAudioGain, (HalvexDeviceHandle handle, uint32_t channel, double* gain), (channel, gain)) \
+  X(SetVolume, (HalvexDeviceHandle handle, uint32_t channel, uint8_t volume), (channel, volume)) \
+  X(GetVolume, (HalvexDeviceHandle handle, uint32_t channel, uint8_t* volume), (channel, volume)) \
+  X(SetMute, (HalvexDeviceHandle handle, uint32_t channel, uint32_t mute), (channel, mute)) \
+  X(GetMute, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* mute), (channel, mute)) \
+  X(GetSpectrumCompensation, (HalvexDeviceHandle handle, uint32_t frequency, uint32_t span, float* buffer, uint32_t count), (frequency, span, buffer, count)) \
+  X(SetFrequency, (HalvexDeviceHandle handle, uint32_t channel, uint32_t frequency), (channel, frequency)) \
+  X(GetFrequency, (HalvexDeviceHandle handle, uint32_t channel, uint32_t* frequency), (channel, frequency)) \
+  X(GetTemperature, (HalvexDeviceHandle handle, uint32_t* temperature), (temperature)) \
+  X(GetDeviceState, (HalvexDeviceHandle handle, uint32_t* state), (state)) \
+  X(SetDAC, (HalvexDeviceHandle handle, uint32_t routing), (routing)) \
+  X(GetDAC, (HalvexDeviceHandle handle, uint32_t* routing), (routing)) \
+  X(SetBuiltInTest, (HalvexDeviceHandle handle, uint32_t enabled), (enabled)) \
+  X(GetBuiltInTest, (HalvexDeviceHandle handle, uint32_t* enabled), (enabled))
+
+#define HALVEX_DECLARE_DEVICE_FUNCTION(name, params, args) HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL name params;
+HALVEX_DEVICE_FUNCTIONS(HALVEX_DECLARE_DEVICE_FUNCTION)
+#undef HALVEX_DECLARE_DEVICE_FUNCTION
