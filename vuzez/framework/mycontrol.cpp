@@ -491,6 +491,13 @@ void TmyControl::PaintChild(HDC dc, TmyControl* child, HRGN working, POINT origi
 }
 
 void TmyControl::DoPaint(HDC dc) {
+  if (!firstChild) {
+    // A leaf: the clip is already the repaint area and nothing is excluded
+    // from it, so the control paints as it is (most controls are leaves).
+    TmyProfilerScope scope(__LINE__, __FILE__, "TmyControl::DoPaint");
+    WMPaint(dc);
+    return;
+  }
   // Regions are in device coordinates; the window origin says where this
   // control's (0, 0) lies in them.
   POINT origin;
