@@ -2,6 +2,7 @@
 // with cards present, open elsewhere and chained, the factory's record from
 // the card's EEPROM, and the errors as the system maps the driver's statuses.
 #include "cardsfixture.h"
+#include "device.h"
 #include "enumerator.h"
 
 using namespace cards;
@@ -181,6 +182,20 @@ TEST_F(Cards, CancellingReachesOnlyTheCallingThreadsRequests) {
   EXPECT_EQ(sim.Result(h, &ov, true, nullptr), 995u);
   CloseHandle(ov.hEvent);
   sim.Close(h);
+}
+
+TEST_F(Cards, DeviceOpensTheFirstCardNobodyHolds) {
+  AddCard({.Serial = "13E00021"});
+  AddCard({.Serial = "13E00022"});
+  HANDLE held = sim.Open(sim.Path(0).c_str(), false);
+  TDevice* device = new TDevice();
+  ASSERT_TRUE(device->Open(HALVEX_FIRST_AVAILABLE_DEVICE)) << GetLastError();
+  HalvexDeviceInfo info;
+  ASSERT_TRUE(device->GetDeviceInfo(&info, sizeof info));
+  EXPECT_EQ(Serial(info), "13E00022");
+  EXPECT_EQ(std::string(info.DevicePath), sim.Path(1));
+  device->Release();
+  sim.Close(held);
 }
 
 }  // namespace
