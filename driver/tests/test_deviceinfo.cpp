@@ -31,7 +31,7 @@ TEST_F(DeviceInfo, ReadersNeverSeeARangeHalfWayThroughItsWrite) {
   uint8_t data[64];
   // Writes go on until the reader has looked often enough (bounded).
   for (int round = 0; round < 40 || (reads < 40 && round < 20000); ++round) {
-    for (int i = 0; i < 64; ++i) data[i] = uint8_t(round * 2 + (i & 1));  // never 0x7F
+    for (int i = 0; i < 64; ++i) data[i] = uint8_t((round & 1 ? 0x21 : 0x42) + (i & 1));  // never 0x7F
     ASSERT_EQ(Ioctl(IOCTL_HALVEX_WRITE_EEPROM, &range, 4, data, 64), kSuccess);
   }
   done = true;
