@@ -305,6 +305,12 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   std::vector<TDDC2Channel*> feedList_;
   CRITICAL_SECTION feedLock_;            // guards feedList_; taken before any ring lock
   TDDC2Channel* channels_[HALVEX_CHANNEL_COUNT] = {};
+  // The device's role in a coherent set's chain, which only the set's
+  // logic reads and writes: 1 on the chain's reference, and the place given
+  // to the receiver's synchronisation logic.
+  friend class TCohDeviceSet;
+  uint32_t cohReference_ = 0;
+  uint8_t cohChainPosition_ = 0;
 };
 
 }  // namespace halvex
