@@ -25,13 +25,12 @@ constexpr DWORD kBound = 30000;  // ms: far beyond any healthy wait
 
 // Runs `f` on a thread of its own; a hang ends the program with a message
 // instead of holding up the run.
+DWORD WINAPI RunFunction(void* p) {
+  (*static_cast<std::function<void()>*>(p))();
+  return 0;
+}
 void Bounded(const char* what, std::function<void()> f) {
-  HANDLE t = CreateThread(
-      nullptr, 0, [](void* p) -> DWORD {
-        (*static_cast<std::function<void()>*>(p))();
-        return 0;
-      },
-      &f, 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, &RunFunction, &f, 0, nullptr);
   ASSERT_NE(t, nullptr);
   if (WaitForSingleObject(t, kBound) != WAIT_OBJECT_0) {
     fprintf(stderr, "coherent set test: no progress within %lu ms: %s\n", kBound, what);
