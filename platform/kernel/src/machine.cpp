@@ -619,13 +619,16 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, H
     }
     if (self.irql != PASSIVE_LEVEL) Violation("system thread ended at IRQL %u", self.irql);
     if (self.criticalRegion != 0) Violation("system thread ended inside a critical region");
+    // A thread stops counting as running before its object is signalled: a
+    // driver that waits for its thread to end and then reads the count must
+    // not see the ended thread still there.
+    gCounters.systemThreads--;
     {
       std::lock_guard<std::mutex> lock(gDisp);
       thread->Header.SignalState = 1;
       NoteBlockedLocked(self);
       gDispCv.notify_all();
     }
-    gCounters.systemThreads--;
     self.thread = nullptr;
     ObfDereferenceObject(thread);
   }).detach();

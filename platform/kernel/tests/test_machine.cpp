@@ -148,9 +148,9 @@ TEST_F(Machine, KernelMutexIsRecursiveAndOnlyItsOwnerReleasesIt) {
 }
 
 // Threads come and go all the time (a monitor per open handle, the I/O
-// manager's close workers): ending one must leave its thread object signalled
-// and the mutexes it used free, and nothing of it may run at exit that could
-// take the process down.
+// manager's close workers): ending one must leave its thread object signalled,
+// no longer counted as running, and the mutexes it used free, and nothing of
+// it may run at exit that could take the process down.
 TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
   KMUTEX mutex;
   KeInitializeMutex(&mutex, 0);
@@ -176,6 +176,7 @@ TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
   };
   constexpr int kBatches = 8, kPerBatch = 8;
   for (int batch = 0; batch < kBatches; ++batch) {
+    const size_t running = ks::GetAccounting().systemThreads;
     std::vector<PVOID> system;
     for (int i = 0; i < kPerBatch; ++i) {
       system.push_back(StartSystemThread(Worker::Run, &worker));
@@ -188,6 +189,8 @@ TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
       EXPECT_TRUE(ended(thread));
       ObDereferenceObject(thread);
     }
+    // A thread whose object is signalled no longer counts as running.
+    EXPECT_EQ(ks::GetAccounting().systemThreads, running);
   }
   EXPECT_EQ(rounds, kBatches * kPerBatch * 2);
   LARGE_INTEGER poll = Relative(0);
