@@ -1,6 +1,10 @@
 // IVmqWavePlayer: Read runs on the caller's playback thread and reads the
 // selected recordings of a probe in order, converting to the sample type the
 // owner asked for; the notifications go out on the player's own thread.
+// Queued notifications hold no reference: the owner's last Release drops
+// them and waits for the one being delivered, so none reaches a callback the
+// owner has let go. Each task therefore leaves the player alone once its one
+// notification returns (the owner may release the player inside it).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -154,8 +158,11 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
       std::lock_guard<std::mutex> g(lock_);
       if (TypeTaken(wanted)) outType_ = wanted;
     });
-    std::lock_guard<std::mutex> g(lock_);
-    AnnounceCorrection();
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      AnnounceCorrection();
+    }
+    worker_.Call([] {});  // the curve is announced before Start returns
     return Succeed();
   }
 
@@ -233,11 +240,7 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
         } else {
           std::memset(out + size_t(got) * outPoint, 0, size_t(count - got) * outPoint);
           ended_ = true;
-          AddRef();  // the end notification holds the player until it is delivered
-          worker_.Post([this] {
-            SendEnd();
-            Release();
-          });
+          worker_.Post([this] { SendEnd(); });
           break;
         }
         if (first) metaRecording_ = current_, metaPoint_ = point_;
@@ -332,14 +335,12 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     current_ = i, point_ = 0;
     if (!started_) return;
     auto r = selection_[i];
-    AddRef();
+    worker_.Post([this, r] { Notify(VMQ_NOTIFY_FILE_NAME, reinterpret_cast<uintptr_t>(r->path.c_str()), nullptr); });
     worker_.Post([this, r] {
-      Notify(VMQ_NOTIFY_FILE_NAME, reinterpret_cast<uintptr_t>(r->path.c_str()), nullptr);
       VmqWaveInfo info;
       FillInfo(*r, &info);
       VmqSampleType ignored = r->format.sample;  // the first answer holds for the whole playback
       Notify(VMQ_NOTIFY_FORMAT, reinterpret_cast<uintptr_t>(&info), &ignored);
-      Release();
     });
   }
 
@@ -350,11 +351,7 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     ItemAt(VMQ_ITEM_CORRECTION, curve);
     if (curve.empty() || curve == lastCorrection_) return;
     lastCorrection_ = std::move(curve);
-    AddRef();
-    worker_.Post([this] {
-      Notify(VMQ_NOTIFY_METADATA, VMQ_META_CORRECTION_CHANGED, nullptr);
-      Release();
-    });
+    worker_.Post([this] { Notify(VMQ_NOTIFY_METADATA, VMQ_META_CORRECTION_CHANGED, nullptr); });
   }
 
   void CloseFiles() {

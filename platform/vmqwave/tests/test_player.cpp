@@ -3,6 +3,8 @@
 // in order, position, looping, Stop, and conversion to the type asked for.
 #include "vmqwave_testing.h"
 
+#include <deque>
+
 using namespace vmqwave_test;
 
 namespace {
@@ -209,6 +211,55 @@ TEST(PlayerOwner, OwnerMayReleaseThePlayerInsideTheEndNotification) {
   EXPECT_EQ(read, 1920u);
   // The end comes from the player's thread, which drops the last reference.
   ASSERT_TRUE(cb.notes.WaitFor(VMQ_NOTIFY_END));
+}
+
+// The owner lets go of the player while notifications are queued behind one
+// being delivered: its last Release waits for that one and drops the rest, so
+// the callback may go with the player. Repeated, since the delivery on the
+// player's thread and the Release race each other.
+TEST(PlayerOwner, NoNotificationReachesTheCallbackAfterTheLastRelease) {
+  struct THeld : TPlayerCallback {
+    void Notify(IVmqWavePlayer* player, int32_t code, uintptr_t p1, void* p2) override {
+      ++inside;
+      if (released) ++late;
+      TPlayerCallback::Notify(player, code, p1, p2);
+      // The first notification after Start waits for the owner's Release.
+      if (code == VMQ_NOTIFY_FILE_NAME) WaitForSingleObject(go, 10000);
+      --inside;
+    }
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> inside{0}, late{0};
+    std::atomic<bool> released{false};
+  };
+  const std::wstring path = TestFolder() + L"Release.wwv";
+  Record(path, kAudio, VMQ_OPEN_WWV, 2, 960);
+  TObject<IVmqWaveFileInfo> probe(VMQWAVE_ID_FILE_INFO);
+  ASSERT_TRUE(probe->Open(path.c_str(), 1));
+  std::vector<float> buffer(5000);
+  // Every callback stays until the end, so a straggler of one round is
+  // counted (not a crash) during the rounds after it.
+  std::deque<THeld> held;
+  for (int round = 0; round < 50; ++round) {
+    THeld& cb = held.emplace_back();
+    IVmqWavePlayer* player = nullptr;
+    ASSERT_TRUE(CreateInstanceEntry()(VMQWAVE_ID_PLAYER, reinterpret_cast<void**>(&player)));
+    const uint32_t twice[] = {0, 0};  // the second recording queues its name, format and then the end
+    player->SetCallback(&cb);
+    player->SetSource(probe.get());
+    ASSERT_TRUE(player->Select(twice, 2));
+    ASSERT_TRUE(player->Start(0, 0));
+    uint32_t read = 0, flags = 0;
+    ASSERT_TRUE(player->Read(buffer.data(), 5000, 0, &read, &flags));
+    ASSERT_EQ(read, 3840u);
+    SetEvent(cb.go);
+    EXPECT_EQ(player->Release(), 0u);
+    cb.released = true;
+    ASSERT_EQ(cb.inside, 0) << round;
+  }
+  for (THeld& cb : held) {
+    EXPECT_EQ(cb.late, 0);
+    CloseHandle(cb.go);
+  }
 }
 
 TEST(PlayerConversion, SixteenBitRecordingComesAsThirtyTwoBitWhenAskedFor) {
