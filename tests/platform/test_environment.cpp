@@ -1,12 +1,14 @@
 // The toolchain and test-environment settlements every other test relies on:
 // AVX code with 32-byte stack spills runs on threads the system started, the
-// code page is pinned, and waveOut has a device to play into.
+// code page is pinned, waveOut has a device to play into, and a crash ends
+// its program at once instead of waiting in the debugger.
 #include <gtest/gtest.h>
 #include <immintrin.h>
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,4 +114,34 @@ TEST(TestEnvironment, WaveOutHasAWorkingDevice) {
   waveOutUnprepareHeader(wo, &hdr, sizeof hdr);
   waveOutClose(wo);
   CloseHandle(done);
+}
+
+// Run only as the child of the test below: reads through a null pointer on a
+// second thread, as a race in a library would.
+DWORD WINAPI NullRead(LPVOID p) { return *static_cast<volatile DWORD*>(p); }
+
+TEST(TestEnvironment, DISABLED_CrashingChild) {
+  HANDLE t = CreateThread(nullptr, 0, NullRead, nullptr, 0, nullptr);
+  WaitForSingleObject(t, INFINITE);
+}
+
+TEST(TestEnvironment, ACrashEndsTheProgramAtOnce) {
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring line = L"\"" + std::wstring(self) +
+                      L"\" --gtest_also_run_disabled_tests --gtest_filter=TestEnvironment.DISABLED_CrashingChild";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  // Ends with the debugger's backtrace on its output, well inside any test's
+  // time limit; a crash dialog would keep it waiting.
+  const DWORD waited = WaitForSingleObject(pi.hProcess, 120000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed child was still waiting after two minutes";
+  EXPECT_NE(code, 0u);
 }
