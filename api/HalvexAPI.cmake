@@ -3,7 +3,8 @@
 # functions undecorated.
 if(TARGET halvex_hw AND TARGET halvex_device)
   add_library(HalvexAPI SHARED ${CMAKE_CURRENT_SOURCE_DIR}/hw/libentry.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/hw/deviceexports.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/hw/deviceexports.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/hw/cohexports.cpp)
   set_target_properties(HalvexAPI PROPERTIES PREFIX "" OUTPUT_NAME HalvexAPI)
   # Resource 211: the 32-bit decoding program HalvexDRM (drm/); resource
   # 201: the FPGA configuration image (hw/).

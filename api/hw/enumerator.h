@@ -43,4 +43,10 @@ class TCohEnumerator final : public ICohHalvexDeviceSetEnumerator {
   std::vector<std::vector<HalvexDeviceInfo>> sets_;  // members in chain order
 };
 
+// The coherent sets found now, as the one heap block CohGetDeviceSetList
+// returns (null with last error 14 when there is no memory); freed by
+// FreeDeviceSetList, which accepts null.
+HalvexDeviceSetList* BuildDeviceSetList();
+void FreeDeviceSetList(HalvexDeviceSetList* list);
+
 }  // namespace halvex

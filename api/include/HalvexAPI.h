@@ -743,3 +743,126 @@ HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL SetCallbacks(HalvexDeviceHandle handle, con
 #define HALVEX_DECLARE_DEVICE_FUNCTION(name, params, args) HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL name params;
 HALVEX_DEVICE_FUNCTIONS(HALVEX_DECLARE_DEVICE_FUNCTION)
 #undef HALVEX_DECLARE_DEVICE_FUNCTION
+
+// --- exported coherent-set functions ---------------------------------------------
+// Coherent sets by integer handle (2048 to 2079) and plain callback functions.
+// CohOpenDeviceSet passes its arguments to the set's Open (null records: that
+// many simulated receivers; HALVEX_FIRST_AVAILABLE_DEVICE: the first chain
+// found) and returns -1 on failure. CohGetDeviceSetList returns one heap block
+// (the header, the set records, then every set's member records in chain
+// order) that CohFreeDeviceSetList frees; null on failure.
+typedef int32_t HalvexDeviceSetHandle;
+HALVEXAPI_EXPORT HalvexDeviceSetList* HALVEXAPI_CALL CohGetDeviceSetList(void);
+HALVEXAPI_EXPORT void HALVEXAPI_CALL CohFreeDeviceSetList(HalvexDeviceSetList* list);
+HALVEXAPI_EXPORT HalvexDeviceSetHandle HALVEXAPI_CALL CohOpenDeviceSet(const HalvexDeviceInfo* devices,
+                                                                       uint32_t count);
+HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohCloseDeviceSet(HalvexDeviceSetHandle handle);
+HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohSetCallbacks(HalvexDeviceSetHandle handle, const HalvexCohCallbacks* callbacks,
+                                                     uintptr_t user);
+
+// The functions that forward to the ICohHalvexDeviceSet operation of the same
+// name, as the device functions do; CohSetDAC passes on only the routing
+// field of channel 0 (the two lowest bits), the only channel a member uses.
+#define HALVEX_COH_FUNCTIONS(X) \
+  X(CohGetDeviceCount, (HalvexDeviceSetHandle handle, uint32_t* count), (count)) \
+  X(CohIsConnected, (HalvexDeviceSetHandle handle), ()) \
+  X(CohGetDeviceInfo, (HalvexDeviceSetHandle handle, uint32_t member, HalvexDeviceInfo* info), (member, info)) \
+  X(CohGetDeviceInfos, (HalvexDeviceSetHandle handle, HalvexDeviceInfo* buffer, uint32_t* count), (buffer, count)) \
+  X(CohSetPower, (HalvexDeviceSetHandle handle, uint32_t power), (power)) \
+  X(CohGetPower, (HalvexDeviceSetHandle handle, uint32_t* power), (power)) \
+  X(CohSetAttenuator, (HalvexDeviceSetHandle handle, uint32_t attenuation), (attenuation)) \
+  X(CohGetAttenuator, (HalvexDeviceSetHandle handle, uint32_t* attenuation), (attenuation)) \
+  X(CohSetPreselectors, (HalvexDeviceSetHandle handle, uint32_t low, uint32_t high), (low, high)) \
+  X(CohGetPreselectors, (HalvexDeviceSetHandle handle, uint32_t* low, uint32_t* high), (low, high)) \
+  X(CohSetPreamp, (HalvexDeviceSetHandle handle, uint32_t enabled), (enabled)) \
+  X(CohGetPreamp, (HalvexDeviceSetHandle handle, uint32_t* enabled), (enabled)) \
+  X(CohSetInverted, (HalvexDeviceSetHandle handle, uint32_t inverted), (inverted)) \
+  X(CohGetInverted, (HalvexDeviceSetHandle handle, uint32_t* inverted), (inverted)) \
+  X(CohSetADCNoiseBlanker, (HalvexDeviceSetHandle handle, uint32_t enabled), (enabled)) \
+  X(CohGetADCNoiseBlanker, (HalvexDeviceSetHandle handle, uint32_t* enabled), (enabled)) \
+  X(CohSetADCNoiseBlankerThreshold, (HalvexDeviceSetHandle handle, uint16_t threshold), (threshold)) \
+  X(CohGetADCNoiseBlankerThreshold, (HalvexDeviceSetHandle handle, uint16_t* threshold), (threshold)) \
+  X(CohStartIF, (HalvexDeviceSetHandle handle, uint32_t member, uint16_t period), (member, period)) \
+  X(CohStopIF, (HalvexDeviceSetHandle handle, uint32_t member), (member)) \
+  X(CohGetDDCInfo, (HalvexDeviceSetHandle handle, uint32_t ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(CohGetDDC1Count, (HalvexDeviceSetHandle handle, uint32_t* count), (count)) \
+  X(CohSetDDC1, (HalvexDeviceSetHandle handle, uint32_t ddcType), (ddcType)) \
+  X(CohGetDDC1, (HalvexDeviceSetHandle handle, uint32_t* ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(CohStartDDC1, (HalvexDeviceSetHandle handle, uint32_t samplesPerBuffer), (samplesPerBuffer)) \
+  X(CohStopDDC1, (HalvexDeviceSetHandle handle), ()) \
+  X(CohSetDDC1Frequency, (HalvexDeviceSetHandle handle, uint32_t frequency), (frequency)) \
+  X(CohGetDDC1Frequency, (HalvexDeviceSetHandle handle, uint32_t* frequency), (frequency)) \
+  X(CohSetDDC1PhaseShift, (HalvexDeviceSetHandle handle, uint32_t member, double phaseShift), (member, phaseShift)) \
+  X(CohGetDDC1PhaseShift, (HalvexDeviceSetHandle handle, uint32_t member, double* phaseShift), (member, phaseShift)) \
+  X(CohGetDDC2, (HalvexDeviceSetHandle handle, uint32_t* ddcType, HalvexDDCInfo* info), (ddcType, info)) \
+  X(CohStartDDC2, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t samplesPerBuffer), (member, samplesPerBuffer)) \
+  X(CohStopDDC2, (HalvexDeviceSetHandle handle, uint32_t member), (member)) \
+  X(CohSetDDC2Frequency, (HalvexDeviceSetHandle handle, uint32_t member, int32_t frequency), (member, frequency)) \
+  X(CohGetDDC2Frequency, (HalvexDeviceSetHandle handle, uint32_t member, int32_t* frequency), (member, frequency)) \
+  X(CohSetDDC2NoiseBlanker, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t enabled), (member, enabled)) \
+  X(CohGetDDC2NoiseBlanker, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* enabled), (member, enabled)) \
+  X(CohSetDDC2NoiseBlankerThreshold, (HalvexDeviceSetHandle handle, uint32_t member, double threshold), (member, threshold)) \
+  X(CohGetDDC2NoiseBlankerThreshold, (HalvexDeviceSetHandle handle, uint32_t member, double* threshold), (member, threshold)) \
+  X(CohGetDDC2NoiseBlankerExcessValue, (HalvexDeviceSetHandle handle, uint32_t member, double* value), (member, value)) \
+  X(CohGetSignalLevel, (HalvexDeviceSetHandle handle, uint32_t member, float* peak, float* rms), (member, peak, rms)) \
+  X(CohSetAGC, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t enabled), (member, enabled)) \
+  X(CohGetAGC, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* enabled), (member, enabled)) \
+  X(CohSetAGCParams, (HalvexDeviceSetHandle handle, uint32_t member, double attack, double decay, double referenceLevel), (member, attack, decay, referenceLevel)) \
+  X(CohGetAGCParams, (HalvexDeviceSetHandle handle, uint32_t member, double* attack, double* decay, double* referenceLevel), (member, attack, decay, referenceLevel)) \
+  X(CohSetMaxAGCGain, (HalvexDeviceSetHandle handle, uint32_t member, double maxGain), (member, maxGain)) \
+  X(CohGetMaxAGCGain, (HalvexDeviceSetHandle handle, uint32_t member, double* maxGain), (member, maxGain)) \
+  X(CohSetGain, (HalvexDeviceSetHandle handle, uint32_t member, double gain), (member, gain)) \
+  X(CohGetGain, (HalvexDeviceSetHandle handle, uint32_t member, double* gain), (member, gain)) \
+  X(CohGetCurrentGain, (HalvexDeviceSetHandle handle, uint32_t member, double* gain), (member, gain)) \
+  X(CohSetNotchFilter, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t enabled), (member, notch, enabled)) \
+  X(CohGetNotchFilter, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t* enabled), (member, notch, enabled)) \
+  X(CohSetNotchFilterFrequency, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, int32_t frequency), (member, notch, frequency)) \
+  X(CohGetNotchFilterFrequency, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, int32_t* frequency), (member, notch, frequency)) \
+  X(CohSetNotchFilterBandwidth, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t bandwidth), (member, notch, bandwidth)) \
+  X(CohGetNotchFilterBandwidth, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t* bandwidth), (member, notch, bandwidth)) \
+  X(CohSetNotchFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t length), (member, notch, length)) \
+  X(CohGetNotchFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t notch, uint32_t* length), (member, notch, length)) \
+  X(CohSetDemodulatorMode, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t mode), (member, mode)) \
+  X(CohGetDemodulatorMode, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* mode), (member, mode)) \
+  X(CohSetDemodulatorFrequency, (HalvexDeviceSetHandle handle, uint32_t member, int32_t frequency), (member, frequency)) \
+  X(CohGetDemodulatorFrequency, (HalvexDeviceSetHandle handle, uint32_t member, int32_t* frequency), (member, frequency)) \
+  X(CohSetDemodulatorFilterBandwidth, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t bandwidth), (member, bandwidth)) \
+  X(CohGetDemodulatorFilterBandwidth, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* bandwidth), (member, bandwidth)) \
+  X(CohSetDemodulatorFilterShift, (HalvexDeviceSetHandle handle, uint32_t member, int32_t shift), (member, shift)) \
+  X(CohGetDemodulatorFilterShift, (HalvexDeviceSetHandle handle, uint32_t member, int32_t* shift), (member, shift)) \
+  X(CohSetDemodulatorFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t length), (member, length)) \
+  X(CohGetDemodulatorFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* length), (member, length)) \
+  X(CohSetDemodulatorParam, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t code, const void* buffer, uint32_t size), (member, code, buffer, size)) \
+  X(CohGetDemodulatorParam, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t code, void* buffer, uint32_t size), (member, code, buffer, size)) \
+  X(CohGetDemodulatorState, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t code, void* buffer, uint32_t size), (member, code, buffer, size)) \
+  X(CohStartAudio, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t samplesPerBuffer), (member, samplesPerBuffer)) \
+  X(CohStopAudio, (HalvexDeviceSetHandle handle, uint32_t member), (member)) \
+  X(CohSetAudioFilter, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t enabled), (member, enabled)) \
+  X(CohGetAudioFilter, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* enabled), (member, enabled)) \
+  X(CohSetAudioFilterParams, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t lowCut, uint32_t highCut, double tilt), (member, lowCut, highCut, tilt)) \
+  X(CohGetAudioFilterParams, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* lowCut, uint32_t* highCut, double* tilt), (member, lowCut, highCut, tilt)) \
+  X(CohSetAudioFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t length), (member, length)) \
+  X(CohGetAudioFilterLength, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* length), (member, length)) \
+  X(CohSetAudioGain, (HalvexDeviceSetHandle handle, uint32_t member, double gain), (member, gain)) \
+  X(CohGetAudioGain, (HalvexDeviceSetHandle handle, uint32_t member, double* gain), (member, gain)) \
+  X(CohSetVolume, (HalvexDeviceSetHandle handle, uint32_t member, uint8_t volume), (member, volume)) \
+  X(CohGetVolume, (HalvexDeviceSetHandle handle, uint32_t member, uint8_t* volume), (member, volume)) \
+  X(CohSetMute, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t mute), (member, mute)) \
+  X(CohGetMute, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* mute), (member, mute)) \
+  X(CohGetSpectrumCompensation, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t frequency, uint32_t span, float* buffer, uint32_t count), (member, frequency, span, buffer, count)) \
+  X(CohGetTemperature, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* temperature), (member, temperature)) \
+  X(CohGetDeviceState, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* state), (member, state)) \
+  X(CohSetDAC, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t routing), (member, routing & 3u)) \
+  X(CohGetDAC, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* routing), (member, routing)) \
+  X(CohGetTimestampCounters, (HalvexDeviceSetHandle handle, double* scaled, uint64_t* raw), (scaled, raw)) \
+  X(CohSetBuiltInTest, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t enabled), (member, enabled)) \
+  X(CohGetBuiltInTest, (HalvexDeviceSetHandle handle, uint32_t member, uint32_t* enabled), (member, enabled)) \
+  X(CohSetConfiguration, (HalvexDeviceSetHandle handle, uint32_t mode), (mode)) \
+  X(CohGetConfiguration, (HalvexDeviceSetHandle handle, uint32_t* mode), (mode)) \
+  X(CohSetExtendedConfigurationParams, (HalvexDeviceSetHandle handle, uint32_t first, uint32_t second, uint32_t third), (first, second, third)) \
+  X(CohGetExtendedConfigurationParams, (HalvexDeviceSetHandle handle, uint32_t* first, uint32_t* second, uint32_t* third), (first, second, third)) \
+  X(CohTrigger, (HalvexDeviceSetHandle handle), ())
+
+#define HALVEX_DECLARE_COH_FUNCTION(name, params, args) HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL name params;
+HALVEX_COH_FUNCTIONS(HALVEX_DECLARE_COH_FUNCTION)
+#undef HALVEX_DECLARE_COH_FUNCTION
