@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mylist.h"
+#include "mymodalwindows.h"
 #include "mystringlist.h"
 
 // --- TmyFile ---------------------------------------------------------------------
@@ -319,11 +320,15 @@ TmyString RunFileDialog(HWND owner, const char* filter, TmyString initialFile, T
   GetFilterExtensions(filter, &extensions);
   record.nFilterIndex = DWORD(GetFilterIndexFor(&extensions, initialFile));
 
+  // The program's other windows stay disabled while the system dialog runs,
+  // as under a modal window of the program itself.
+  TmyDisabledWindows* disabled = DisableThreadWindows(owner);
   BOOL ok;
   if (gFileDialogHook)
     ok = gFileDialogHook(&record, saving);
   else
     ok = saving ? GetSaveFileNameA(&record) : GetOpenFileNameA(&record);
+  RestoreThreadWindows(disabled);
   if (!ok) return TmyString("");
 
   TmyString chosen(file);
@@ -382,7 +387,9 @@ TmyString BrowseForFolder(HWND owner, TmyString initialFolder, unsigned flags, T
   info.lpfn = BrowseForFolderCallback;
   info.lParam = LPARAM(initialFolder.GetText());
   TmyString result("");
+  TmyDisabledWindows* disabled = DisableThreadWindows(owner);
   LPITEMIDLIST items = SHBrowseForFolderA(&info);
+  RestoreThreadWindows(disabled);
   if (items) {
     char path[MAX_PATH + 1] = {};
     if (SHGetPathFromIDListA(items, path)) result = path;

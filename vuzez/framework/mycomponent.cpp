@@ -13,7 +13,6 @@
 #include "myregistry.h"
 
 TmyCriticalSection gComponentInvalidate("ComponentInvalidate");
-TmyList gModalWindows;
 
 namespace {
 
@@ -166,11 +165,15 @@ LRESULT TmyComponent::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: {
       LRESULT result = Default(message, wParam, lParam);
       if (handle) {
-        // Destroyed from outside: the window takes its object with it. The
-        // last messages of the window go to its own former procedure.
+        // Destroyed from outside. The last messages of the window go to its
+        // own former procedure.
         SetWindowLongA(handle, GWL_WNDPROC, reinterpret_cast<LONG>(previousWndProc));
         handle = nullptr;
-        delete this;
+        if (deleteWhenDestroyed) {
+          delete this;
+        } else if (inModalLoop) {
+          modalResult = -1;
+        }
       }
       return result;
     }

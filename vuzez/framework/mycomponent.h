@@ -9,6 +9,7 @@
 #include "myevent.h"
 #include "mylist.h"
 #include "mylocks.h"
+#include "mymodalwindows.h"
 #include "mycontrol.h"
 
 class TmyBitmapDD;
@@ -16,8 +17,6 @@ class TmyBitmapDD;
 // Serialises invalidation of windows (from any thread) against the reading
 // of update regions while a window paints.
 extern TmyCriticalSection gComponentInvalidate;
-// The stack of modal windows (window handles, the innermost last).
-extern TmyList gModalWindows;
 
 // Private window messages.
 enum : UINT {
@@ -96,6 +95,14 @@ public:
   // Adopts an existing (native) window in place of the own one.
   void Subclass(HWND window);
   int GetModalResult() const { return modalResult; }
+
+  // Modal runs. ShowModal disables the thread's other windows, runs
+  // ModalLoop and re-enables exactly those; both return the modal result
+  // (0 when the application quits meanwhile). EndModal ends the loop of this
+  // window or, when it runs none, of the nearest parent window that does.
+  int ShowModal(HWND owner);
+  int ModalLoop(HWND owner);
+  void EndModal(int result);
   TmyBitmapDD* GetBackBuffer() const { return backBuffer; }
   WNDPROC GetPreviousWndProc() const { return previousWndProc; }
 
@@ -121,4 +128,8 @@ protected:
   unsigned clientWidth;
   unsigned clientHeight;
   WNDPROC previousWndProc;
+  // A window destroyed from outside takes its object with it, except that
+  // of a dialog (which may live on the stack): a dialog clears its handle
+  // and ends its modal run, and its creator deletes it.
+  bool deleteWhenDestroyed = true;
 };
