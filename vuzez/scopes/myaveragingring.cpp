@@ -110,10 +110,25 @@ void TmyAveragingRing::AccumulateFrame(uint32_t slot, int sign) {
     for (uint32_t i = 0; i < bins; ++i) sums[i] -= f[i];
 }
 
-void TmyAveragingRing::CommitFrame() {
+void TmyAveragingRing::CommitFrame() { CommitFrame(nullptr, nullptr); }
+
+void TmyAveragingRing::CommitFrame(TPrepare prepare, const void* context) {
   if (!frames) return;
   if (filled < depth) ++filled;
-  if (averageCount > 0) SlideSums(sums, GetFrame((writeIndex + averageCount) % depth), GetFrame(writeIndex), bins);
+  float* entering = GetFrame(writeIndex);
+  if (averageCount == 0) {
+    if (prepare) prepare(entering, 0, bins, context);
+  } else {
+    // Blocks of 4 KB of values: with their sums and the leaving frame's
+    // values they stay in the first-level cache between the two steps.
+    constexpr uint32_t kBlock = 1024;
+    const float* leaving = GetFrame((writeIndex + averageCount) % depth);
+    for (uint32_t first = 0; first < bins; first += kBlock) {
+      const uint32_t n = bins - first < kBlock ? bins - first : kBlock;
+      if (prepare) prepare(entering + first, first, n, context);
+      SlideSums(sums + first, leaving + first, entering + first, n);
+    }
+  }
   writeIndex = (depth + writeIndex - 1) % depth;
 }
 

@@ -39,6 +39,12 @@ public:
 
   // Takes in the frame just written at the write index.
   void CommitFrame();
+  // The same, with prepare called first on each block of the frame's bins
+  // (first bin, count) just before that block enters the sums, while it is
+  // still in the processor's cache: a writer that finishes the values in
+  // place (offsets, a floor) so costs one pass over the bins, not two.
+  using TPrepare = void (*)(float* values, uint32_t first, uint32_t count, const void* context);
+  void CommitFrame(TPrepare prepare, const void* context);
   // Frames in the running average, 0 = none; kept below the depth (a count
   // derived from a user's averaging time may reach it).
   void SetAverageCount(uint32_t n);

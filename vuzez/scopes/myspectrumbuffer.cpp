@@ -258,12 +258,21 @@ void TmySpectrumBuffer::EmitSpectrum() {
   float* out = ring->GetFrame(ring->GetWriteIndex());
   const int form = sampleFormat == 0 ? 0 : sampleFormat == 1 ? 1 : 2;
   (fft->*kTransforms[channels == 2][form])(out, frame);
-  ApplyOffsetsAndFloor(out, offsets, ring->GetBinCount(), floorLevel.load(std::memory_order_relaxed));
-  CommitSpectrum(out);
+  // Offsets and floor block by block as the frame enters the running sums.
+  const TFinish finish{offsets, floorLevel.load(std::memory_order_relaxed)};
+  CommitSpectrum(out, &finish);
 }
 
-void TmySpectrumBuffer::CommitSpectrum(float* out) {
-  ring->CommitFrame();
+void TmySpectrumBuffer::CommitSpectrum(float* out, const TFinish* finish) {
+  if (finish)
+    ring->CommitFrame(
+        [](float* values, uint32_t first, uint32_t count, const void* context) {
+          const TFinish* f = static_cast<const TFinish*>(context);
+          ApplyOffsetsAndFloor(values, f->offsets + first, count, f->floor);
+        },
+        finish);
+  else
+    ring->CommitFrame();
   if (TmyBufferCallback* target = callback.load(std::memory_order_relaxed))
     target->OnSpectrumReady(this, out, ring->GetBinCount());
 }

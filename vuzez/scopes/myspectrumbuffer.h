@@ -124,8 +124,13 @@ private:
   // The transform of the full frame into the ring's write slot, offsets and
   // floor, commit, callback.
   void EmitSpectrum();
-  // The write slot as a finished spectrum: commit and callback.
-  void CommitSpectrum(float* out);
+  // What turns a transformed frame into a finished spectrum.
+  struct TFinish {
+    const float* offsets;
+    int32_t floor;
+  };
+  // The write slot, finished first by finish when given: commit and callback.
+  void CommitSpectrum(float* out, const TFinish* finish = nullptr);
 
   std::atomic<TmyBufferCallback*> callback;  // not owned
   IRuzOduFFT* fft;                           // owned; null when it could not be made

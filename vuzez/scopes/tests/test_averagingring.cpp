@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cmath>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <vector>
@@ -208,6 +210,60 @@ TEST(AveragingRing, ThousandsOfRandomCommitsWithCountChangesStayTrueToAPlainMean
       for (size_t j = 0; j < k; ++j) mean += history[j][i];
       mean /= double(k);
       ASSERT_NEAR(avg[i], mean, 1e-4) << "commit " << n << " bin " << i << " count " << c;
+    }
+  }
+}
+
+// The average is the double sums divided by the count and rounded to float,
+// bit for bit, however it is computed: over every count up to 59, for dB
+// levels, float subnormals, the largest floats, and sums whose quotient is
+// exactly halfway between two floats (there a quotient off by one unit in
+// the last place of the double rounds to the wrong neighbour).
+TEST(AveragingRing, TheAverageIsTheSumsDividedByTheCountBitForBit) {
+  constexpr uint32_t kWideBins = 37;
+  constexpr uint32_t kLast = 59;
+  std::mt19937 random(23);
+  std::uniform_real_distribution<float> level(-200.0f, 20.0f);
+  std::uniform_int_distribution<uint32_t> mantissa(0, (1u << 23) - 1);
+  std::uniform_int_distribution<int> binade(-2, 7);
+  const auto bitsOf = [](auto v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+  };
+  for (uint32_t k = 1; k <= kLast; ++k) {
+    TmyAveragingRing ring(-150.0f);
+    ASSERT_TRUE(ring.SetSize(kWideBins, kLast + 1));
+    ring.SetAverageCount(k);
+    // Frame j, bin i; the halfway bins get their sum from the first two frames.
+    std::vector<std::vector<float>> frames(k, std::vector<float>(kWideBins, 0.0f));
+    for (uint32_t i = 0; i < kWideBins; ++i) {
+      if (i % 4 == 3) {
+        // k x a negative halfway point, split into two exact floats.
+        const double half = -std::ldexp(1.0 + double(2 * mantissa(random) + 1) * std::ldexp(1.0, -24), binade(random));
+        const double sum = double(k) * half;
+        uint64_t b = bitsOf(sum) & ~((uint64_t(1) << 29) - 1);
+        double high = 0;
+        std::memcpy(&high, &b, sizeof high);
+        frames[0][i] = float(high);
+        if (k > 1) frames[1][i] = float(sum - high);
+        continue;
+      }
+      for (uint32_t j = 0; j < k; ++j)
+        frames[j][i] = i % 4 == 0 ? level(random) : i % 4 == 1 ? 1.0e-40f * float(j + i) : 3.0e38f - float(j) * 1.0e31f;
+    }
+    if (k == 49) {  // a case a plain multiplication by 1 / 49 gets wrong
+      frames[0][3] = -0x1.6b9512p+6f;
+      frames[1][3] = -0x1.7cp-18f;
+    }
+    std::vector<double> sums(kWideBins, 0.0);
+    for (uint32_t j = 0; j < k; ++j) {
+      CommitFrame(ring, frames[j]);
+      for (uint32_t i = 0; i < kWideBins; ++i) sums[i] = (sums[i] - 0.0) + double(frames[j][i]);
+      const float* avg = ring.ComputeAverage();
+      for (uint32_t i = 0; i < kWideBins; ++i)
+        ASSERT_EQ(bitsOf(avg[i]), bitsOf(float(sums[i] / double(j + 1))))
+            << "count " << k << " frames " << j + 1 << " bin " << i << ": " << avg[i];
     }
   }
 }

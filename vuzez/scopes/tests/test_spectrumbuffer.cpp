@@ -354,6 +354,39 @@ TEST_F(SpectrumBuffer, OffsetsAreAddedInDoubleAndTheNearestIntegerTiesToEvenAgai
   }
 }
 
+// With averaging on, offsets and floor are applied block by block as the
+// frame enters the sums: every bin of a wide spectrum (several blocks and a
+// tail) gets its own offset, and the sums hold the finished levels.
+TEST_F(SpectrumBuffer, AWideAveragedSpectrumGetsEachBinsOwnOffsetAndFloorBeforeItIsSummed) {
+  constexpr uint32_t kPoints = 2 * 2500 + 6;  // 2503 bins
+  auto buffer = Make(kPoints, kPoints * 20, 2, 1, 20);
+  const uint32_t bins = buffer->GetBinCount();
+  ASSERT_EQ(bins, 2503u);
+  buffer->SetFloorLevel(-150);
+  buffer->SetAverageCount(3);
+  for (uint32_t i = 0; i < bins; ++i) buffer->GetOffsets()[i] = float(i % 7) - 3.0f;
+  std::vector<float> silence(kPoints, 0.0f);
+  std::vector<double> sums(bins, 0.0);
+  for (int n = 0; n < 5; ++n) {
+    fake.levels.assign(bins, 0.0f);
+    for (uint32_t i = 0; i < bins; ++i) fake.levels[i] = -160.0f + float((i * 13 + n * 5) % 40);
+    buffer->AddSamples(silence.data(), kPoints);
+    const std::vector<float>& out = recorder.calls.back().values;
+    for (uint32_t i = 0; i < bins; ++i) {
+      const double v = double(fake.levels[i]) + double(buffer->GetOffsets()[i]);
+      ASSERT_EQ(out[i], v > -150.0 ? float(v) : -150.0f) << "spectrum " << n << " bin " << i;
+    }
+  }
+  // The mean of the last three finished spectra, exact for these levels.
+  const float* avg = buffer->GetAveragedSpectrum();
+  const size_t last = recorder.calls.size();
+  for (uint32_t i = 0; i < bins; ++i) {
+    double sum = 0;
+    for (size_t c = last - 3; c < last; ++c) sum += recorder.calls[c].values[i];
+    ASSERT_EQ(avg[i], float(sum / 3.0)) << "bin " << i;
+  }
+}
+
 TEST_F(SpectrumBuffer, ByteSpectraBecomeLevelsWithoutOffsetsOrFloor) {
   auto buffer = Make(8, 8 * 20, 1, 2, 20);
   for (uint32_t i = 0; i < 8; ++i) buffer->GetOffsets()[i] = 40.0f;
