@@ -1,0 +1,23 @@
+# Writes OUTPUT, a C++ source holding each UTF-16 little-endian file of
+# INPUTS (in order) as an array of 16-bit units, and the table of blocks
+# that the text table reads (see texttable_english.h).
+set(body "// Generated from the built-in English text files; do not edit.\n#include \"texttable_english.h\"\n\n")
+set(table "")
+set(index 0)
+foreach(input IN LISTS INPUTS)
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR remainder "${digits} % 4")
+  if(NOT remainder EQUAL 0)
+    message(FATAL_ERROR "${input}: not whole UTF-16 units")
+  endif()
+  math(EXPR units "${digits} / 4")
+  string(REGEX REPLACE "(..)(..)" "0x\\2\\1," units_text "${hex}")
+  string(APPEND body "static const wchar_t kBlock${index}[] = {\n  ${units_text}0};\n\n")
+  string(APPEND table "  {kBlock${index}, ${units}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "const TEnglishTextBlock kEnglishTextBlocks[kEnglishTextBlockCount] = {\n${table}};\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
