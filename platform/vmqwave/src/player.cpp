@@ -219,6 +219,28 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
   }
 
   BOOL Read(void* buffer, uint32_t count, uint32_t, uint32_t* read, uint32_t* flags) override {
+    // The end this read reaches goes out on the player's thread at once, and
+    // the owner may drop its reference inside it: the read keeps the player
+    // until it returns, as Stop does.
+    AddRef();
+    const BOOL ok = ReadHeld(buffer, count, read, flags);
+    const DWORD error = GetLastError();
+    Release();
+    SetLastError(error);
+    return ok;
+  }
+
+  BOOL GetMetadata(int32_t item, void* buffer, uint32_t size) override {
+    if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || (size && !buffer)) return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<uint8_t> v;
+    if (!ItemAt(item, v)) return Fail(ERROR_NOT_FOUND);
+    std::memcpy(buffer, v.data(), std::min<size_t>(size, v.size()));
+    return Succeed();
+  }
+
+ private:
+  BOOL ReadHeld(void* buffer, uint32_t count, uint32_t* read, uint32_t* flags) {
     if (read) *read = 0;
     if (flags) *flags = 0;
     std::lock_guard<std::mutex> g(lock_);
@@ -277,16 +299,6 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     return Succeed();
   }
 
-  BOOL GetMetadata(int32_t item, void* buffer, uint32_t size) override {
-    if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || (size && !buffer)) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(lock_);
-    std::vector<uint8_t> v;
-    if (!ItemAt(item, v)) return Fail(ERROR_NOT_FOUND);
-    std::memcpy(buffer, v.data(), std::min<size_t>(size, v.size()));
-    return Succeed();
-  }
-
- private:
   void Notify(int32_t code, uintptr_t p1, void* p2) {
     if (IVmqWavePlayerCallback* c = callback_) c->Notify(this, code, p1, p2);
   }

@@ -186,31 +186,35 @@ TEST(PlayerStop, StopDeliversTheEndOnceBeforeItReturns) {
   EXPECT_FALSE(p.player->Read(buffer.data(), 100, 0, &read, &flags));
 }
 
+// The end goes out while the Read that reached it may still be finishing;
+// repeated, since which of the two comes first is the scheduler's choice.
 TEST(PlayerOwner, OwnerMayReleaseThePlayerInsideTheEndNotification) {
   struct TReleasing : TPlayerCallback {
     void Notify(IVmqWavePlayer* player, int32_t code, uintptr_t p1, void* p2) override {
-      TPlayerCallback::Notify(player, code, p1, p2);
       if (code == VMQ_NOTIFY_END) player->Release();
+      TPlayerCallback::Notify(player, code, p1, p2);
     }
   };
   const std::wstring path = TestFolder() + L"Owner.wwv";
   Record(path, kAudio, VMQ_OPEN_WWV, 2, 960);
-  TReleasing cb;
+  TReleasing cb;  // outlives every player of the rounds
   TObject<IVmqWaveFileInfo> probe(VMQWAVE_ID_FILE_INFO);
   ASSERT_TRUE(probe->Open(path.c_str(), 1));
-  IVmqWavePlayer* player = nullptr;
-  ASSERT_TRUE(CreateInstanceEntry()(VMQWAVE_ID_PLAYER, reinterpret_cast<void**>(&player)));
-  const uint32_t first = 0;
-  player->SetCallback(&cb);
-  player->SetSource(probe.get());
-  player->Select(&first, 1);
-  ASSERT_TRUE(player->Start(0, 0));
   std::vector<float> buffer(4000);
-  uint32_t read = 0, flags = 0;
-  ASSERT_TRUE(player->Read(buffer.data(), 4000, 0, &read, &flags));
-  EXPECT_EQ(read, 1920u);
-  // The end comes from the player's thread, which drops the last reference.
-  ASSERT_TRUE(cb.notes.WaitFor(VMQ_NOTIFY_END));
+  for (size_t round = 1; round <= 100; ++round) {
+    IVmqWavePlayer* player = nullptr;
+    ASSERT_TRUE(CreateInstanceEntry()(VMQWAVE_ID_PLAYER, reinterpret_cast<void**>(&player)));
+    const uint32_t first = 0;
+    player->SetCallback(&cb);
+    player->SetSource(probe.get());
+    player->Select(&first, 1);
+    ASSERT_TRUE(player->Start(0, 0));
+    uint32_t read = 0, flags = 0;
+    ASSERT_TRUE(player->Read(buffer.data(), 4000, 0, &read, &flags));
+    EXPECT_EQ(read, 1920u);
+    // The end comes from the player's thread, which drops the last reference.
+    ASSERT_TRUE(cb.notes.WaitFor(VMQ_NOTIFY_END, round));
+  }
 }
 
 // The owner lets go of the player while notifications are queued behind one
