@@ -59,6 +59,7 @@ struct TControl {
 
 struct TScript {
   bool Silent = false;
+  char SilentEvent[128] = "";
   bool Noise = false;
   int32_t HangAt = 0;
   char HangEvent[128] = "";
@@ -112,7 +113,10 @@ void CopyText(char* to, size_t size, const char* from) {
 void ParseLine(char* p) {
   TScript& s = gScript;
   const char* key = Word(p);
-  if (!strcmp(key, "silent")) s.Silent = true;
+  if (!strcmp(key, "silent")) {
+    s.Silent = true;
+    CopyText(s.SilentEvent, sizeof s.SilentEvent, Word(p));
+  }
   else if (!strcmp(key, "noise")) s.Noise = true;
   else if (!strcmp(key, "hang")) {
     s.HangAt = atoi(Word(p));
@@ -188,8 +192,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   ReadScript();
   Log("attach %lu", GetCurrentProcessId());
   // A decoder that never finishes loading: its host never answers.
-  if (gScript.Silent)
+  if (gScript.Silent) {
+    if (HANDLE e = gScript.SilentEvent[0] ? OpenEventA(EVENT_MODIFY_STATE, FALSE, gScript.SilentEvent) : nullptr) {
+      SetEvent(e);
+      CloseHandle(e);
+    }
     for (;;) Sleep(INFINITE);
+  }
   return TRUE;
 }
 

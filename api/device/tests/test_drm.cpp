@@ -27,18 +27,23 @@ namespace {
 using drmtest::TCall;
 
 // Waits on a decoding process's handle end at once while `Fast` is set, so
-// the 5-second limits pass in a moment; every other wait is real.
+// the 5-second limits pass in a moment; every other wait is real. With a
+// `Gate`, the quick waits begin only once it is set (at most a minute on),
+// so a limit runs out after the process has come as far as the test needs,
+// however slowly a loaded machine starts it.
 class TFastProcessClock : public IApiClock {
  public:
   int64_t Now() override { return SystemClock().Now(); }
   int64_t Frequency() override { return SystemClock().Frequency(); }
   DWORD WaitFor(HANDLE h, DWORD ms) override {
     if (!Fast.load() || !h || GetProcessId(h) == 0) return SystemClock().WaitFor(h, ms);
+    if (Gate) WaitForSingleObject(Gate, 60000);
     ProcessWaits++;
     return WaitForSingleObject(h, 0);
   }
   std::atomic<bool> Fast{false};
   std::atomic<int> ProcessWaits{0};
+  HANDLE Gate = nullptr;
 };
 
 std::string TestName() {
@@ -376,8 +381,13 @@ TEST_F(DRMDecoding, ADecoderWithoutAnExportIsRefusedWith127) {
 }
 
 TEST_F(DRMDecoding, ASilentProgramIsEndedWith258AndItsFileRemoved) {
+  // The limit runs out once the program is loading the decoder.
+  clock.Gate = CreateEventA(nullptr, TRUE, FALSE, "HalvexDRMTestSilent");
   clock.Fast = true;
-  TChannel& c = Start("silent\n");
+  TChannel& c = Start("silent HalvexDRMTestSilent\n");
+  EXPECT_EQ(WaitForSingleObject(clock.Gate, 0), WAIT_OBJECT_0);
+  CloseHandle(clock.Gate);
+  clock.Gate = nullptr;
   EXPECT_EQ(c.d.DRMStartError, uint32_t(WAIT_TIMEOUT));
   EXPECT_GE(clock.ProcessWaits.load(), 500);
   EXPECT_TRUE(c.d.DRMNotRunning);
@@ -411,10 +421,15 @@ TEST_F(DRMDecoding, ADecoderClaimingMoreFramesThanTheAreaFailsOnlyThatBlock) {
 }
 
 TEST_F(DRMDecoding, AHungDecoderIsEndedWithinTheLimit) {
-  TChannel& c = Start("hang 2 HalvexDRMTestHangUnused\n");
+  TChannel& c = Start("hang 2 HalvexDRMTestHangAtTwo\n");
   Blocks(c, 1);
+  // The limit runs out once the decoder has taken the block it hangs in.
+  clock.Gate = CreateEventA(nullptr, TRUE, FALSE, "HalvexDRMTestHangAtTwo");
   clock.Fast = true;
   Blocks(c, 2);  // the first of these never gets an answer
+  EXPECT_EQ(WaitForSingleObject(clock.Gate, 0), WAIT_OBJECT_0);
+  CloseHandle(clock.Gate);
+  clock.Gate = nullptr;
   EXPECT_TRUE(c.d.DRMNotRunning);
   EXPECT_EQ(c.d.DRMDecoderStatus.Valid, 0u);
   EXPECT_TRUE(drmtest::DecodingProcesses().empty());
