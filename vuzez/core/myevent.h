@@ -56,6 +56,9 @@ public:
 
   // A target without a handler (or the reverse) does not count as bound.
   bool IsBound() const { return target != nullptr && hasCode; }
+  // The object bound (null when none), so that it can tell whether the
+  // binding is still its own.
+  const void* GetTarget() const { return target; }
 
   // Calls the handler when bound and returns its result; unbound, nothing
   // is called and a value-initialised result (0, false, null) comes back.

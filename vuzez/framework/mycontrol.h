@@ -282,7 +282,11 @@ public:
   int GetBoundsHeight() const { return bounds.bottom - bounds.top; }
   int GetAlign() const { return alignMode; }
   TmyAnchors* GetAnchors() const { return anchors; }
-  int GetHint() const { return hint; }
+  // The hint's index with the application's tool tip (0: none).
+  int GetHintIndex() const { return hint; }
+  // Registers or updates the control's hint text with the tool tip.
+  void SetHint(TmyString text);
+  TmyString GetHint();
   TmyControl* GetMouseTarget() const { return mouseTarget; }
 
   // Flags.

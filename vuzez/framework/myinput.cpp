@@ -170,7 +170,7 @@ void TmyControl::RouteMouseEvent(int type, int keys, int x, int y) {
   }
   DoOnMouseMove(keys, x, y);
   if (hint) {
-    if (TmyToolTip* tip = gApplication.GetToolTip()) tip->Activate(hint, this);
+    if (TmyToolTip* tip = gApplication.GetToolTip()) tip->Activate(hint);
   }
 }
 
