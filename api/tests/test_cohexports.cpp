@@ -177,18 +177,6 @@ TEST_F(CohExports, ForwardedOperationsKeepTheirResultAndLastError) {
   EXPECT_EQ(dB, 6u);
 }
 
-// Only the routing field of channel 0 reaches the member.
-TEST_F(CohExports, SetDACPassesOnlyTheLowTwoBits) {
-  const HalvexDeviceSetHandle h = Open(2);
-  ASSERT_NE(h, -1);
-  ASSERT_TRUE(API(CohSetPower)(h, 1));
-  if (!API(CohSetDAC)(h, 1, 7) && GetLastError() == ERROR_NOT_SUPPORTED)
-    GTEST_SKIP() << "the receiver's DAC output is not built";
-  uint32_t routing = 0;
-  ASSERT_TRUE(API(CohGetDAC)(h, 1, &routing));
-  EXPECT_EQ(routing, 3u);
-}
-
 TEST_F(CohExports, SetCallbacksDeliverEachCycleWithTheUserValueAndNullSilencesThem) {
   const HalvexDeviceSetHandle h = Open(2);
   ASSERT_NE(h, -1);

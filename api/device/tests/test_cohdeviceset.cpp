@@ -380,6 +380,49 @@ TEST_F(CohSet, StreamOperationsAreRefusedFromInsideTheSetsCallback) {
   set->SetCallback(nullptr);
 }
 
+// The members' other callbacks reach the set with the member's index; the
+// channel number stays behind (a member uses only channel 0).
+TEST_F(CohSet, OtherStreamsReachTheSetWithTheMembersIndex) {
+  OpenSimulated(2);
+  struct TSlots : TSetRecorder {
+    using TSetRecorder::TSetRecorder;
+    void Halvex_CohIFCallback(ICohHalvexDeviceSet*, uint32_t m, const int16_t* b, uint32_t n, uint16_t,
+                              uint32_t) override {
+      Note(0, m, b && n);
+    }
+    void Halvex_CohDDC2StreamCallback(ICohHalvexDeviceSet*, uint32_t m, const float* b, uint32_t n) override {
+      Note(1, m, b && n == 512);
+    }
+    void Halvex_CohDDC2PreprocessedStreamCallback(ICohHalvexDeviceSet*, uint32_t m, const float* b, uint32_t n,
+                                                  float, float) override {
+      Note(2, m, b && n == 512);
+    }
+    void Halvex_CohAudioStreamCallback(ICohHalvexDeviceSet*, uint32_t m, uint32_t, const float* b,
+                                       uint32_t n) override {
+      Note(3, m, b && n == 512);
+    }
+    void Note(int slot, uint32_t member, bool ok) {
+      if (!ok || member != (slot == 0 ? 1u : 0u)) bad = true;
+      if (++seen[slot] == 1) SetEvent(events[slot]);
+    }
+    std::atomic<uint32_t> seen[4] = {};
+    std::atomic<bool> bad{false};
+    HANDLE events[4] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                        CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  } slots(2);
+  set->SetCallback(&slots);
+  ASSERT_TRUE(set->CohSetPower(1));
+  ASSERT_TRUE(set->CohStartIF(1, 5)) << GetLastError();
+  ASSERT_TRUE(set->CohStartDDC1(1024));
+  ASSERT_TRUE(set->CohStartDDC2(0, 512)) << GetLastError();
+  ASSERT_TRUE(set->CohStartAudio(0, 512)) << GetLastError();
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(WaitForSingleObject(slots.events[slot], kBound), WAIT_OBJECT_0) << slot;
+  Bounded("power off", [this] { EXPECT_TRUE(set->CohSetPower(0)); });
+  set->SetCallback(nullptr);
+  EXPECT_FALSE(slots.bad);
+  for (HANDLE e : slots.events) CloseHandle(e);
+}
+
 // --- set-wide operations ---------------------------------------------------------------------
 
 TEST_F(CohSet, SettersForAllStopAtTheFirstRefusingMember) {
