@@ -9,6 +9,7 @@
 #include "apicore.h"
 #include "cohdeviceset.h"
 #include "enumerator.h"
+#include "handletable.h"
 #include "readwritelock.h"
 
 namespace halvex {
@@ -94,18 +95,7 @@ uint32_t gOpenDeviceSetCount = 0;
 // operation's last-error code outlives the unlock.
 template <typename Op>
 BOOL WithSet(HalvexDeviceSetHandle handle, Op op) {
-  TReadWriteLock& lock = SetTableLock();
-  lock.AcquireShared();
-  const uint32_t index = static_cast<uint32_t>(handle) - static_cast<uint32_t>(kFirstSetHandle);
-  BOOL result = FALSE;
-  if (index >= kSetTableSize || !gDeviceSetTable[index])
-    SetLastError(ERROR_INVALID_HANDLE);
-  else
-    result = op(gDeviceSetTable[index]);
-  const DWORD code = GetLastError();
-  lock.ReleaseShared();
-  SetLastError(code);
-  return result;
+  return WithTableEntry(SetTableLock(), gDeviceSetTable, kFirstSetHandle, handle, op);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "apicore.h"
 #include "device.h"
 #include "enumerator.h"
+#include "handletable.h"
 #include "readwritelock.h"
 
 namespace halvex {
@@ -107,18 +108,7 @@ uint32_t gOpenDeviceCount = 0;
 // the operation's last-error code outlives the unlock.
 template <typename Op>
 BOOL WithDevice(HalvexDeviceHandle handle, Op op) {
-  TReadWriteLock& lock = DeviceTableLock();
-  lock.AcquireShared();
-  const uint32_t index = static_cast<uint32_t>(handle) - static_cast<uint32_t>(kFirstHandle);
-  BOOL result = FALSE;
-  if (index >= kTableSize || !gDeviceTable[index])
-    SetLastError(ERROR_INVALID_HANDLE);
-  else
-    result = op(gDeviceTable[index]);
-  const DWORD code = GetLastError();
-  lock.ReleaseShared();
-  SetLastError(code);
-  return result;
+  return WithTableEntry(DeviceTableLock(), gDeviceTable, kFirstHandle, handle, op);
 }
 
 void ReleasePlace() {

@@ -8,37 +8,14 @@
 #include <vector>
 
 #include "HalvexAPI.h"
+#include "exportstest.h"
 
 namespace {
 
-HMODULE Library() {
-  static HMODULE module = LoadLibraryA("HalvexAPI.dll");
-  return module;
-}
+using exportstest::Library;
+using exportstest::TForwarder;
 
-template <typename F>
-F Export(const char* name) {
-  FARPROC p = GetProcAddress(Library(), name);
-  EXPECT_NE(p, nullptr) << name;
-  return reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
-#define API(name) Export<decltype(&::name)>(#name)
-
-// Calls a forwarding export with the handle and every other argument zero
-// (null pointers), which a handle that is not open must refuse first.
-template <typename... A>
-BOOL CallWithZeros(BOOL(HALVEXAPI_CALL* f)(HalvexDeviceSetHandle, A...), HalvexDeviceSetHandle handle) {
-  return f(handle, A{}...);
-}
-
-struct TForwarder {
-  const char* Name;
-  BOOL (*Call)(HalvexDeviceSetHandle handle);
-};
-#define HALVEX_FORWARDER(name, params, args) \
-  {#name, [](HalvexDeviceSetHandle h) { return CallWithZeros(API(name), h); }},
 const TForwarder kForwarders[] = {HALVEX_COH_FUNCTIONS(HALVEX_FORWARDER)};
-#undef HALVEX_FORWARDER
 
 // What the plain callbacks saw, reached through the user value.
 struct TSeen {

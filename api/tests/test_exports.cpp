@@ -9,38 +9,14 @@
 #include <vector>
 
 #include "HalvexAPI.h"
+#include "exportstest.h"
 
 namespace {
 
-HMODULE Library() {
-  static HMODULE module = LoadLibraryA("HalvexAPI.dll");
-  return module;
-}
+using exportstest::Library;
+using exportstest::TForwarder;
 
-// The export `name` with the type the header declares for it.
-template <typename F>
-F Export(const char* name) {
-  FARPROC p = GetProcAddress(Library(), name);
-  EXPECT_NE(p, nullptr) << name;
-  return reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
-#define API(name) Export<decltype(&::name)>(#name)
-
-// Calls a forwarding export with the handle and every other argument zero
-// (null pointers), which an unknown handle must refuse before any is read.
-template <typename... A>
-BOOL CallWithZeros(BOOL(HALVEXAPI_CALL* f)(HalvexDeviceHandle, A...), HalvexDeviceHandle handle) {
-  return f(handle, A{}...);
-}
-
-struct TForwarder {
-  const char* Name;
-  BOOL (*Call)(HalvexDeviceHandle handle);
-};
-#define HALVEX_FORWARDER(name, params, args) \
-  {#name, [](HalvexDeviceHandle h) { return CallWithZeros(API(name), h); }},
 const TForwarder kForwarders[] = {HALVEX_DEVICE_FUNCTIONS(HALVEX_FORWARDER)};
-#undef HALVEX_FORWARDER
 
 class Exports : public ::testing::Test {
  protected:
