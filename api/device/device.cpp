@@ -17,10 +17,6 @@ namespace {
 const uint32_t kLowPassEdges[4] = {3100000, 5400000, 11800000, 23300000};
 const uint32_t kHighPassEdges[4] = {850000, 2400000, 5400000, 11800000};
 constexpr uint32_t kMaxFrequency = 50000000;
-// The longest DDC1 block: the sample kernels count a block's floats in 32
-// bits, so a longer one (2 GB of floats) could not be processed even where
-// it could be allocated.
-constexpr uint64_t kMaxDDC1BlockLength = uint64_t(1) << 28;
 const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 
 // The innermost callout of the calling thread (a chain through TCallout::Outer).
@@ -104,6 +100,12 @@ TDevice::TDevice() {
   }
   callbackLock_.Create();
   InitializeCriticalSection(&feedLock_);
+  for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) {
+    audioSources_[i].Device = this;
+    audioSources_[i].Channel = i;
+  }
+  ddc1Source_.Device = this;
+  InitializeCriticalSection(&handOverLock_);
   // A channel that cannot be built must not strand the ones before it, the
   // feed lock, the semaphores or the handles: the destructor does not run
   // for an object whose constructor throws, so undo here what was made and
@@ -118,6 +120,7 @@ TDevice::TDevice() {
       delete c;
       c = nullptr;
     }
+    DeleteCriticalSection(&handOverLock_);
     DeleteCriticalSection(&feedLock_);
     callbackLock_.Destroy();
     CloseIfSet(controlLock_);
@@ -130,11 +133,13 @@ TDevice::TDevice() {
 TDevice::~TDevice() {
   if (driver_) {
     SetPower(0);
+    for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopAudio(c);
     delete driver_;
     driver_ = nullptr;
   }
   FreeDDC1Buffers();
   delete[] spectrumCompensation_;
+  DeleteCriticalSection(&handOverLock_);
   DeleteCriticalSection(&feedLock_);
   for (TDDC2Channel*& c : channels_) {
     delete c;
@@ -288,6 +293,8 @@ void TDevice::Close() {
     if (RefusedOnOwnThread(kAnyCalloutThread)) return;
     const TStopping stopping(*this);
     SetPower(0);
+    // Audio playback needs no power, so power-off may have left it running.
+    for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopAudio(c);
     open_ = false;
     delete driver_;
     driver_ = nullptr;
@@ -600,8 +607,7 @@ void TDevice::FreeDDC1Buffers() {
 BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   const TControl control(*this);
   if (!Prologue(control)) return FALSE;
-  const uint64_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
-  const uint64_t rounded = samplesPerBuffer == 0 ? step : (uint64_t(samplesPerBuffer) + step - 1) / step * step;
+  const uint64_t rounded = RoundDDC1BlockLength(samplesPerBuffer);
   // A length the buffers cannot hold is refused before anything running is
   // touched.
   if (rounded > kMaxDDC1BlockLength) return Fail(ERROR_OUTOFMEMORY);
@@ -620,6 +626,23 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   }
   driver_->SetDDC1Phase(ddc1Stream_, ddc1Phase_);
   driver_->SetDDC1Frequency(ddc1Stream_, ddc1Frequency_);
+  if (!AllocateDDC1Buffers(length)) return FALSE;
+  ddc1Running_ = 1;
+  if (!driver_->StartDDC1(ddc1Stream_, ddc1Type_, length)) {
+    DWORD err = GetLastError();
+    ddc1Running_ = 0;
+    FreeDDC1Buffers();
+    return Fail(err);
+  }
+  return Succeed();
+}
+
+uint64_t TDevice::RoundDDC1BlockLength(uint32_t samplesPerBuffer) const {
+  const uint64_t step = ddc1Info_.Bandwidth > 4000000 ? 1024 : 64;
+  return samplesPerBuffer == 0 ? step : (uint64_t(samplesPerBuffer) + step - 1) / step * step;
+}
+
+bool TDevice::AllocateDDC1Buffers(uint32_t length) {
   ddc1Float_ = static_cast<float*>(PageAllocArray(length, 8));
   if (!ddc1Float_) return Fail(ERROR_OUTOFMEMORY);
   ddc1BlockLength_ = length;
@@ -634,14 +657,7 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
     phasors_[2 * i] = static_cast<float>(cos(w));
     phasors_[2 * i + 1] = static_cast<float>(-sin(w));
   }
-  ddc1Running_ = 1;
-  if (!driver_->StartDDC1(ddc1Stream_, ddc1Type_, length)) {
-    DWORD err = GetLastError();
-    ddc1Running_ = 0;
-    FreeDDC1Buffers();
-    return Fail(err);
-  }
-  return Succeed();
+  return true;
 }
 
 BOOL TDevice::ArmDDC1() {
@@ -673,6 +689,7 @@ BOOL TDevice::StopDDC1() {
     for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) StopDDC2(c);
     TDriverStream* s = &driver_->Streams[ddc1Stream_];
     if (s->Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(s);
+    if (playbackActive_) StopDDC1Playback();
     ddc1Running_ = 0;
     FreeDDC1Buffers();
   }
@@ -776,12 +793,6 @@ BOOL TDevice::GetFrequency(uint32_t channel, uint32_t* hz) {
 // --- operations whose pipelines come later ----------------------------------------------------
 BOOL TDevice::SetExternalReference(uint32_t) { return NotBuilt(); }
 BOOL TDevice::GetExternalReference(uint32_t*) { return NotBuilt(); }
-BOOL TDevice::StartDDC1Playback(uint32_t, uint32_t) { return NotBuilt(); }
-BOOL TDevice::PauseDDC1Playback() { return NotBuilt(); }
-BOOL TDevice::ResumeDDC1Playback() { return NotBuilt(); }
-BOOL TDevice::StartAudioPlayback(uint32_t channel, uint32_t) { return NotBuilt(channel); }
-BOOL TDevice::PauseAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
-BOOL TDevice::ResumeAudioPlayback(uint32_t channel) { return NotBuilt(channel); }
 BOOL TDevice::Reserved96() { return NotBuilt(); }
 BOOL TDevice::Reserved97() { return NotBuilt(); }
 BOOL TDevice::GetTemperature(uint32_t*) { return NotBuilt(); }

@@ -10,12 +10,18 @@
 #include "HalvexAPI.h"
 #include "ddc2channel.h"
 #include "driver.h"
+#include "playback.h"
 #include "readwritelock.h"
 #include "resampletable.h"
 
 namespace halvex {
 
 class TDevice;
+
+// The longest DDC1 block: the sample kernels count a block's floats in 32
+// bits, so a longer one (2 GB of floats) could not be processed even where
+// it could be allocated.
+constexpr uint64_t kMaxDDC1BlockLength = uint64_t(1) << 28;
 
 // Which of a device's threads runs a callout (bit values, so an operation
 // can name several).
@@ -261,6 +267,30 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   // callback.
   static unsigned __stdcall CloseAndDestroy(void* device);
 
+  // Host audio into a channel's audio stage (pulled on the playback thread).
+  struct TAudioPlaybackSource final : TPlayback::TSource {
+    TDevice* Device = nullptr;
+    uint32_t Channel = 0;
+    TPlayback::TPull Pull(void* buffer) override;
+    bool Deliver(void* buffer) override;
+  };
+  // Ends the channel's audio playback thread (the caller holds the control lock).
+  void StopAudioPlayback(uint32_t channel);
+  // A host DDC1 stream into the DDC1 intake (and, in feed mode 2, the
+  // driver's wide-band input).
+  struct TDDC1PlaybackSource final : TPlayback::TSource {
+    TDevice* Device = nullptr;
+    TPlayback::TPull Pull(void* buffer) override;
+    bool Deliver(void* buffer) override;
+  };
+  void StopDDC1Playback();
+  void SetHandOver(bool on);
+  // The DDC1 block length for a caller's samples per buffer (0: one step;
+  // else up to the next multiple of 64, or 1024 above 4 MHz), in 64 bits.
+  uint64_t RoundDDC1BlockLength(uint32_t samplesPerBuffer) const;
+  // The float work buffer and the phasor table of a DDC1 start.
+  bool AllocateDDC1Buffers(uint32_t length);
+
   std::atomic<uint32_t> refCount_{1};
   // Serialises the device's operations (every one with the prologue, Open
   // and Close), so two threads never start, stop or free stream state at
@@ -311,6 +341,14 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   friend class TCohDeviceSet;
   uint32_t cohReference_ = 0;
   uint8_t cohChainPosition_ = 0;
+  TAudioPlaybackSource audioSources_[HALVEX_CHANNEL_COUNT];
+  TPlayback audioPlayback_[HALVEX_CHANNEL_COUNT];  // started and stopped under the control lock
+  TDDC1PlaybackSource ddc1Source_;
+  TPlayback ddc1Playback_;
+  // Guards handOver_ and each hand-over of a played block to the driver's
+  // wide-band input (set while channel 0 runs in feed mode 2 on played data).
+  CRITICAL_SECTION handOverLock_;
+  uint8_t handOver_ = 0;
 };
 
 }  // namespace halvex

@@ -163,6 +163,10 @@ BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
     }
     err = c.ChannelThread.Start(ChannelThreadEntry, &c, THREAD_PRIORITY_ABOVE_NORMAL);
     if (err) return fail(err);
+  } else if (c.FeedMode == FEED_HARDWARE && playbackActive_) {
+    // Played wide-band data goes through the driver's wide-band path.
+    if (!driver_->StartWideband(ddc1Type_, ddc1BlockLength_, L)) return fail(GetLastError());
+    SetHandOver(true);
   } else if (c.FeedMode == FEED_HARDWARE) {
     if (!driver_->StartDDC1(0, ddc2Type_, L)) return fail(GetLastError());
     err = driver_->ArmDDC1Stream(&driver_->Streams[0]);
@@ -193,6 +197,10 @@ BOOL TDevice::StopDDC2(uint32_t channel) {
   if (c.FeedMode != FEED_HARDWARE) RemoveFeedChannel(&c);
   if (c.FeedMode == FEED_RESAMPLE) c.ChannelThread.Stop();
   if (c.FeedMode == FEED_HARDWARE && driver_->Streams[0].Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(&driver_->Streams[0]);
+  if (channel == 0 && handOver_) {
+    SetHandOver(false);
+    if (driver_->Wideband.Running) driver_->StopWidebandStream();
+  }
   c.Running = 0;
   c.ProcessingThread.Stop();
   FreeChannelStream(c);
@@ -515,6 +523,8 @@ BOOL TDevice::StartAudio(uint32_t channel, uint32_t samplesPerBuffer) {
   const TControl control(*this);
   if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
+  // Live audio replaces a playback of the channel.
+  if (audioPlayback_[channel].Active() && !StopAudio(channel)) return FALSE;
   return FromCode(c.Chain.StartAudio(samplesPerBuffer));
 }
 
@@ -522,6 +532,7 @@ BOOL TDevice::StopAudio(uint32_t channel) {
   const TControl control(*this);
   if (!Prologue(control, channel)) return FALSE;
   TDDC2Channel& c = *channels_[channel];
+  StopAudioPlayback(channel);
   c.Chain.StopAudio();
   return Succeed();
 }

@@ -240,4 +240,51 @@ TEST_F(Exports, CloseDeviceStopsARunningReceiverAndASecondCloseGets6) {
   EXPECT_EQ(seen.Calls[1] + seen.Calls[5], after);  // nothing runs any more
 }
 
+// Playback without a pull function: the adapter answers with one block of
+// silence and the end, which the chain still plays.
+struct TSilence {
+  HANDLE Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<uint32_t> Blocks{0}, NonZero{0};
+  ~TSilence() { CloseHandle(Event); }
+};
+void HALVEXAPI_CALL SilentAudio(uint32_t, uint32_t type, const float* x, uint32_t n, uintptr_t user) {
+  if (type != 0) return;
+  TSilence& s = *reinterpret_cast<TSilence*>(user);
+  for (uint32_t i = 0; i < n; ++i)
+    if (x[i] != 0) ++s.NonZero;
+  ++s.Blocks;
+  SetEvent(s.Event);
+}
+void HALVEXAPI_CALL SilentDDC1(const void* x, uint32_t n, uint32_t bits, uintptr_t user) {
+  TSilence& s = *reinterpret_cast<TSilence*>(user);
+  for (uint32_t i = 0; i < 2 * n; ++i)
+    if (bits == 32 ? static_cast<const int32_t*>(x)[i] : static_cast<const int16_t*>(x)[i]) ++s.NonZero;
+  ++s.Blocks;
+  SetEvent(s.Event);
+}
+
+TEST_F(Exports, PlaybackWithoutAPullFunctionPlaysOneSilentBlockAndEnds) {
+  const HalvexDeviceHandle h = Open();
+  ASSERT_NE(h, -1);
+  TSilence audio, ddc1;
+  HalvexCallbacks only = {};
+  only.AudioStreamCallback = SilentAudio;
+  ASSERT_TRUE(API(SetCallbacks)(h, &only, reinterpret_cast<uintptr_t>(&audio)));
+  ASSERT_TRUE(API(StartAudioPlayback)(h, 1, 64));
+  ASSERT_EQ(WaitForSingleObject(audio.Event, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(API(StopAudio)(h, 1));
+  EXPECT_EQ(audio.Blocks.load(), 1u);
+  EXPECT_EQ(audio.NonZero.load(), 0u);
+
+  only = {};
+  only.DDC1StreamCallback = SilentDDC1;
+  ASSERT_TRUE(API(SetCallbacks)(h, &only, reinterpret_cast<uintptr_t>(&ddc1)));
+  ASSERT_TRUE(API(SetPower)(h, 1));
+  ASSERT_TRUE(API(StartDDC1Playback)(h, 64, 16));
+  ASSERT_EQ(WaitForSingleObject(ddc1.Event, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(API(StopDDC1)(h));
+  EXPECT_EQ(ddc1.Blocks.load(), 1u);
+  EXPECT_EQ(ddc1.NonZero.load(), 0u);
+}
+
 }  // namespace

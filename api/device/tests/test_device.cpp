@@ -437,8 +437,6 @@ TEST_F(OpenDevice, LostPowerIsSwitchedOffBeforeTheNextOperation) {
 }
 
 TEST_F(OpenDevice, LaterPipelineSlotsAreNotSupportedYet) {
-  EXPECT_FALSE(dev->StartAudioPlayback(0, 1024));
-  EXPECT_EQ(GetLastError(), 50u);
   EXPECT_FALSE(dev->StartDDC2(3, 1024));
   EXPECT_EQ(GetLastError(), 87u);
   EXPECT_FALSE(dev->SetDAC(1));
