@@ -19,6 +19,7 @@ struct TChannelTaps final : TChainSink, TAudioSink {
   void OnDDC2(const float* iq, uint32_t pairs) override;
   void OnPreprocessedDDC2(const float* iq, uint32_t pairs, float peak, float rms) override;
   void OnAudio(uint32_t tap, const float* block, uint32_t count) override;
+  void OnDACAudio(const float* block, uint32_t count) override;
 };
 
 }  // namespace halvex

@@ -128,6 +128,8 @@ TDevice::TDevice() {
     CloseIfSet(contended_);
     throw;
   }
+  dacLock_.Create();
+  for (TDACQueue& q : dacQueues_) InitializeCriticalSection(&q.Lock);
 }
 
 TDevice::~TDevice() {
@@ -139,6 +141,9 @@ TDevice::~TDevice() {
   }
   FreeDDC1Buffers();
   delete[] spectrumCompensation_;
+  for (uint32_t c = 0; c < HALVEX_CHANNEL_COUNT; ++c) FreeDACQueue(c, true);
+  for (TDACQueue& q : dacQueues_) DeleteCriticalSection(&q.Lock);
+  dacLock_.Destroy();
   DeleteCriticalSection(&handOverLock_);
   DeleteCriticalSection(&feedLock_);
   for (TDDC2Channel*& c : channels_) {
@@ -277,6 +282,8 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
     c->FeedMixer.Retune(true);
     ResetChannel(*c);
   }
+  dacRouting_ = 0;
+  UpdateLevelCorrection();
   return Succeed();
 }
 
@@ -380,6 +387,7 @@ BOOL TDevice::SetAttenuator(uint32_t dB) {
     DWORD code = driver_->SetAttenuator(step);
     if (code) return Fail(code);
     driver_->Attenuator = step;
+    if (!spectrumCompensationCount_) UpdateLevelCorrection();  // the calibration depends on it
   }
   return Succeed();
 }
@@ -436,6 +444,7 @@ BOOL TDevice::SetPreamp(uint32_t on) {
     DWORD code = driver_->SetPreamp(want != 0);
     if (code) return Fail(code);
     driver_->Preamp = want;
+    if (!spectrumCompensationCount_) UpdateLevelCorrection();
   }
   return Succeed();
 }
@@ -708,6 +717,7 @@ BOOL TDevice::SetDDC1Frequency(uint32_t hz) {
     ddc1Frequency_ = hz;
     // Every carrier has moved: the synchronous detectors search afresh.
     for (TDDC2Channel* c : channels_) c->Chain.OnDDC2FrequencyChanged();
+    UpdateLevelCorrection();
   }
   return Succeed();
 }
@@ -791,15 +801,7 @@ BOOL TDevice::GetFrequency(uint32_t channel, uint32_t* hz) {
 }
 
 // --- operations whose pipelines come later ----------------------------------------------------
-BOOL TDevice::SetExternalReference(uint32_t) { return NotBuilt(); }
-BOOL TDevice::GetExternalReference(uint32_t*) { return NotBuilt(); }
 BOOL TDevice::Reserved96() { return NotBuilt(); }
 BOOL TDevice::Reserved97() { return NotBuilt(); }
-BOOL TDevice::GetTemperature(uint32_t*) { return NotBuilt(); }
-BOOL TDevice::GetDeviceState(uint32_t*) { return NotBuilt(); }
-BOOL TDevice::SetDAC(uint32_t) { return NotBuilt(); }
-BOOL TDevice::GetDAC(uint32_t*) { return NotBuilt(); }
-BOOL TDevice::SetBuiltInTest(uint32_t) { return NotBuilt(); }
-BOOL TDevice::GetBuiltInTest(uint32_t*) { return NotBuilt(); }
 
 }  // namespace halvex

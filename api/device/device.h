@@ -170,6 +170,26 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   BOOL SetDDC1PhaseShift(double degrees);
   BOOL GetDDC1PhaseShift(double* degrees);
 
+  // Receiver-wide operations of the auxiliary objects and coherent sets:
+  // argument checks, then the driver.
+  BOOL ReadEEPROM(uint16_t offset, void* buffer, uint16_t length);
+  BOOL WriteEEPROM(uint16_t offset, const void* data, uint16_t length);
+  BOOL CalibrateFrequency(int32_t frequencyError, uint32_t store);
+  BOOL SetCalibration(double ppm, uint32_t store);
+  BOOL GetCalibration(double* ppm);
+  BOOL SetSpectrumCompensation(const float* table, uint32_t count);
+  BOOL SetControlMode(uint32_t mode);
+  BOOL GetControlMode(uint32_t* mode);
+  BOOL GetTimestampCounters(double* scaled, uint64_t* raw);
+  BOOL ReadConfigFlash(uint32_t address, void* buffer, uint32_t length);
+  BOOL WriteConfigFlash(uint32_t address, const void* data, uint32_t length);
+  BOOL EraseConfigFlash(uint32_t address, uint32_t length);
+  BOOL GetFPGAIds(uint32_t* first, uint32_t* second);
+  // The converter's value of a mixed DAC sample.
+  static int32_t DACConvert(float v);
+  // The DAC tap: a channel's final audio block (after volume and mute).
+  void DACTap(uint32_t channel, const float* block, uint32_t count);
+
   // Driver stream entry points (TDriverOwner).
   void ProcessDDC1Block(const void* block, uint32_t pairs) override;
   void QueueAuxDDC1Block(const int32_t* block, uint32_t pairs) override;
@@ -274,6 +294,29 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
     TPlayback::TPull Pull(void* buffer) override;
     bool Deliver(void* buffer) override;
   };
+  // The level-correction factor of one channel, or of all three, from the
+  // compensation table or else the driver's level calibration.
+  void UpdateLevelCorrection();
+  void UpdateLevelCorrection(uint32_t channel);
+
+  // DAC output: per channel a partial block and a queue of full ones.
+  static constexpr uint32_t kDACQueueDepth = 128;
+  static constexpr uint32_t kDACBuffers = 4;
+  struct TDACQueue {
+    float* Partial = nullptr;  // filled by the tap, under the channel's processing lock
+    uint32_t Fill = 0;
+    float* Ring[kDACQueueDepth] = {};
+    uint32_t Count = 0, Read = 0, Write = 0;
+    CRITICAL_SECTION Lock;     // guards Ring and its counts
+  };
+  void FreeDACQueue(uint32_t channel, bool queued);
+  void MixDAC(int32_t* frames);
+  static void DACThreadEntry(void* self);
+  void RunDAC();
+  DWORD StartDAC();
+  void StopDAC();
+  void FreeDACOutput();
+
   // Ends the channel's audio playback thread (the caller holds the control lock).
   void StopAudioPlayback(uint32_t channel);
   // A host DDC1 stream into the DDC1 intake (and, in feed mode 2, the
@@ -349,6 +392,14 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   // wide-band input (set while channel 0 runs in feed mode 2 on played data).
   CRITICAL_SECTION handOverLock_;
   uint8_t handOver_ = 0;
+  // Guards dacRouting_: exclusive while it changes, shared in the tap and
+  // while an output buffer is mixed.
+  TReadWriteLock dacLock_;
+  uint32_t dacRouting_ = 0;  // two bits per channel
+  TWorkerThread dacThread_;
+  int32_t* dacBuffers_[kDACBuffers] = {};
+  OVERLAPPED dacRequests_[kDACBuffers] = {};
+  TDACQueue dacQueues_[HALVEX_CHANNEL_COUNT];
 };
 
 }  // namespace halvex

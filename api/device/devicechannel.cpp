@@ -79,6 +79,8 @@ void TChannelTaps::OnAudio(uint32_t tap, const float* block, uint32_t count) {
     cb->Halvex_AudioStreamCallback(Device, Index, tap, block, count);
 }
 
+void TChannelTaps::OnDACAudio(const float* block, uint32_t count) { Device->DACTap(Index, block, count); }
+
 void TDevice::ProcessDDC2Block(TDDC2Channel* c, float* x, uint32_t pairs) {
   TSharedLock hold(callbackLock_);
   c->Chain.ProcessBlock(x, pairs);
@@ -226,6 +228,7 @@ BOOL TDevice::SetDDC2Frequency(uint32_t channel, int32_t hz) {
     LeaveCriticalSection(&c.FeedMixerLock);
   }
   c.Chain.OnDDC2FrequencyChanged();
+  UpdateLevelCorrection(channel);
   return Succeed();
 }
 
@@ -430,7 +433,9 @@ BOOL TDevice::GetDemodulatorMode(uint32_t channel, uint32_t* mode) {
 BOOL TDevice::SetDemodulatorFrequency(uint32_t channel, int32_t frequency) {
   const TControl control(*this);
   if (!Prologue(control, channel)) return FALSE;
-  return FromCode(channels_[channel]->Chain.SetDemodulatorFrequency(frequency));
+  if (!FromCode(channels_[channel]->Chain.SetDemodulatorFrequency(frequency))) return FALSE;
+  UpdateLevelCorrection(channel);
+  return Succeed();
 }
 
 BOOL TDevice::GetDemodulatorFrequency(uint32_t channel, int32_t* frequency) {
@@ -458,7 +463,9 @@ BOOL TDevice::GetDemodulatorFilterBandwidth(uint32_t channel, uint32_t* bandwidt
 BOOL TDevice::SetDemodulatorFilterShift(uint32_t channel, int32_t shift) {
   const TControl control(*this);
   if (!Prologue(control, channel)) return FALSE;
-  return FromCode(channels_[channel]->Chain.SetFilterShift(shift));
+  if (!FromCode(channels_[channel]->Chain.SetFilterShift(shift))) return FALSE;
+  UpdateLevelCorrection(channel);
+  return Succeed();
 }
 
 BOOL TDevice::GetDemodulatorFilterShift(uint32_t channel, int32_t* shift) {

@@ -1,12 +1,14 @@
 // The auxiliary objects made by CreateInstance: EEPROM, debug and spectrum
 // compensation access to an attached device, and the diagnostic report.
 // They share one device attachment; every slot from 4 on fails with 6 while
-// no device is attached. Their device operations come with the hardware
-// access layer; until then they are refused with 50.
+// no device is attached, and calls the device's receiver-wide operation on
+// the caller's thread otherwise. Part of the DLL (it reaches TDevice).
 #pragma once
 
 #include "HalvexAPI.h"
 #include "apicore.h"
+#include "device.h"
+#include "diagreport.h"
 
 namespace halvex {
 
@@ -36,7 +38,12 @@ class TAuxObject : public Interface {
   virtual ~TAuxObject() = default;
 
  protected:
-  BOOL NotBuilt() { return device_ ? Fail(ERROR_NOT_SUPPORTED) : Fail(ERROR_INVALID_HANDLE); }
+  // The attached device (every device this library makes is a TDevice), or
+  // null with error 6.
+  TDevice* Device() {
+    if (!device_) SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<TDevice*>(device_);
+  }
 
  private:
   uint32_t refCount_ = 1;
@@ -45,27 +52,67 @@ class TAuxObject : public Interface {
 
 class THalvexEEPROM final : public TAuxObject<IHalvexEEPROM> {
  public:
-  BOOL ReadEEPROM(uint16_t, void*, uint16_t) override { return NotBuilt(); }
-  BOOL WriteEEPROM(uint16_t, const void*, uint16_t) override { return NotBuilt(); }
-  BOOL Reserved6() override { return NotBuilt(); }
-  BOOL CalibrateFrequency(int32_t, uint32_t) override { return NotBuilt(); }
-  BOOL SetCalibration(double, uint32_t) override { return NotBuilt(); }
-  BOOL GetCalibration(double*) override { return NotBuilt(); }
+  BOOL ReadEEPROM(uint16_t offset, void* buffer, uint16_t length) override {
+    TDevice* d = Device();
+    return d ? d->ReadEEPROM(offset, buffer, length) : FALSE;
+  }
+  BOOL WriteEEPROM(uint16_t offset, const void* data, uint16_t length) override {
+    TDevice* d = Device();
+    return d ? d->WriteEEPROM(offset, data, length) : FALSE;
+  }
+  // A reserved place: nothing behind it.
+  BOOL Reserved6() override {
+    TDevice* d = Device();
+    return d ? Fail(ERROR_NOT_SUPPORTED) : FALSE;
+  }
+  BOOL CalibrateFrequency(int32_t frequencyError, uint32_t store) override {
+    TDevice* d = Device();
+    return d ? d->CalibrateFrequency(frequencyError, store) : FALSE;
+  }
+  BOOL SetCalibration(double ppm, uint32_t store) override {
+    TDevice* d = Device();
+    return d ? d->SetCalibration(ppm, store) : FALSE;
+  }
+  BOOL GetCalibration(double* ppm) override {
+    TDevice* d = Device();
+    return d ? d->GetCalibration(ppm) : FALSE;
+  }
 };
 
 class THalvexDebug final : public TAuxObject<IHalvexDebug> {
  public:
-  BOOL SetControlMode(uint32_t) override { return NotBuilt(); }
-  BOOL GetControlMode(uint32_t*) override { return NotBuilt(); }
-  BOOL ReadConfigFlash(uint32_t, void*, uint32_t) override { return NotBuilt(); }
-  BOOL EraseConfigFlash(uint32_t, uint32_t) override { return NotBuilt(); }
-  BOOL WriteConfigFlash(uint32_t, const void*, uint32_t) override { return NotBuilt(); }
-  BOOL GetFPGAIds(uint32_t*, uint32_t*) override { return NotBuilt(); }
+  BOOL SetControlMode(uint32_t mode) override {
+    TDevice* d = Device();
+    return d ? d->SetControlMode(mode) : FALSE;
+  }
+  BOOL GetControlMode(uint32_t* mode) override {
+    TDevice* d = Device();
+    return d ? d->GetControlMode(mode) : FALSE;
+  }
+  BOOL ReadConfigFlash(uint32_t address, void* buffer, uint32_t length) override {
+    TDevice* d = Device();
+    return d ? d->ReadConfigFlash(address, buffer, length) : FALSE;
+  }
+  BOOL EraseConfigFlash(uint32_t address, uint32_t length) override {
+    TDevice* d = Device();
+    return d ? d->EraseConfigFlash(address, length) : FALSE;
+  }
+  BOOL WriteConfigFlash(uint32_t address, const void* data, uint32_t length) override {
+    TDevice* d = Device();
+    return d ? d->WriteConfigFlash(address, data, length) : FALSE;
+  }
+  BOOL GetFPGAIds(uint32_t* first, uint32_t* second) override {
+    TDevice* d = Device();
+    return d ? d->GetFPGAIds(first, second) : FALSE;
+  }
 };
 
 class THalvexSpectrumCompensation final : public TAuxObject<IHalvexSpectrumCompensation> {
  public:
-  BOOL SetCompensation(const float*, uint32_t) override { return NotBuilt(); }
+  BOOL SetCompensation(const float* table, uint32_t count) override {
+    TDevice* d = Device();
+    return d ? d->SetSpectrumCompensation(table, count) : FALSE;
+  }
 };
 
 class TTarselDiag final : public ITarselDiag {
@@ -76,10 +123,7 @@ class TTarselDiag final : public ITarselDiag {
     if (n == 0) delete this;
     return n;
   }
-  uint32_t WriteReport(char*, uint32_t) override {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
-  }
+  uint32_t WriteReport(char* buffer, uint32_t size) override { return WriteDiagnosticReport(buffer, size); }
   virtual ~TTarselDiag() = default;
 
  private:

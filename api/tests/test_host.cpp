@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -311,6 +312,66 @@ TEST_F(Library, AuxiliaryObjectsHoldOneReferenceOnTheirDevice) {
   EXPECT_TRUE(d->Open(nullptr));  // still a live device
   EXPECT_EQ(e->Release(), 0u);    // releases, and so destroys, the device
   EXPECT_EQ(s->Release(), 0u);
+}
+
+// The objects reach the attached device's receiver-wide operations, with
+// their argument checks, on the simulated receiver.
+TEST_F(Library, AuxiliaryObjectsWorkOnAnAttachedDevice) {
+  auto* d = Make<IHalvexDevice>(IID_IHalvexDevice);
+  auto* e = Make<IHalvexEEPROM>(IID_IHalvexEEPROM);
+  auto* g = Make<IHalvexDebug>(IID_IHalvexDebug);
+  auto* s = Make<IHalvexSpectrumCompensation>(IID_IHalvexSpectrumCompensation);
+  ASSERT_TRUE(d && e && g && s);
+  uint32_t mode = 0;
+  EXPECT_FALSE(g->GetControlMode(&mode));
+  EXPECT_EQ(GetLastError(), 6u);
+  const float table[2] = {0, 1};
+  EXPECT_FALSE(s->SetCompensation(table, 2));
+  EXPECT_EQ(GetLastError(), 6u);
+  e->SetDevice(d);
+  g->SetDevice(d);
+  s->SetDevice(d);
+  uint8_t buf[200];
+  EXPECT_FALSE(e->ReadEEPROM(0, buf, 4));  // attached but not open
+  EXPECT_EQ(GetLastError(), 6u);
+  ASSERT_TRUE(d->Open(nullptr));
+  EXPECT_TRUE(e->ReadEEPROM(8000, buf, 192));
+  EXPECT_FALSE(e->ReadEEPROM(8000, buf, 200));
+  EXPECT_EQ(GetLastError(), 87u);
+  double ppm = 1;
+  EXPECT_TRUE(e->GetCalibration(&ppm));
+  EXPECT_FALSE(g->SetControlMode(3));
+  EXPECT_EQ(GetLastError(), 87u);
+  EXPECT_TRUE(g->GetControlMode(&mode));
+  EXPECT_EQ(mode, 0u);
+  EXPECT_FALSE(g->WriteConfigFlash(0x180, buf, 0x100));
+  EXPECT_EQ(GetLastError(), 87u);
+  EXPECT_TRUE(s->SetCompensation(table, 2));
+  EXPECT_TRUE(s->SetCompensation(nullptr, 0));
+  e->Release();
+  g->Release();
+  s->Release();
+  EXPECT_EQ(d->Release(), 0u);
+}
+
+TEST_F(Library, ReportWithoutReceiversAndIntoAShortBuffer) {
+  auto* r = Make<ITarselDiag>(IID_ITarselDiag);
+  ASSERT_NE(r, nullptr);
+  char path[1025] = {};
+  GetModuleFileNameA(module_, path, 1024);
+  const std::string expected = std::string("HalvexAPI diagnostic report - begin\n\nPath:    ") + path +
+                               "\nVersion: 0.0.0.0\n\nNo Halvex receiver found.\n\nHalvexAPI diagnostic report - end\n";
+  std::vector<char> text(4096, 'x');
+  EXPECT_EQ(r->WriteReport(text.data(), uint32_t(text.size())), expected.size());
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(std::string(text.data()), expected);
+  char small[20];
+  memset(small, 'x', sizeof small);
+  EXPECT_EQ(r->WriteReport(small, 16), expected.size());
+  EXPECT_EQ(std::string(small), expected.substr(0, 15));
+  EXPECT_EQ(small[16], 'x');
+  EXPECT_EQ(r->WriteReport(nullptr, 0), expected.size());
+  r->Release();
 }
 
 TEST_F(Library, CreateInstanceRefusesUnknownIdsAndNullOut) {
