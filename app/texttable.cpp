@@ -5,9 +5,10 @@
 #include <cwctype>
 
 #include "appfolders.h"
+#include "mystaticorder.h"
 #include "texttable_english.h"
 
-TmyStringList gTextTable(0, 0);
+TmyStringList gTextTable __attribute__((init_priority(kStaticTextTable)))(0, 0);
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the user's documents, the window class every window of the program is made
 // from, the pool of window-procedure entry thunks, and the message loops.
 #include "myapplication.h"
+#include "mystaticorder.h"
 
 #include <shlobj.h>
 
@@ -16,7 +17,7 @@ static_assert(sizeof(void*) == 4, "the entry thunks are x86-32 machine code");
 
 // Built after the trace clock and before every other global that traces,
 // so those find the registry and the debug switches in place.
-TmyApplication gApplication __attribute__((init_priority(300)));
+TmyApplication gApplication __attribute__((init_priority(kStaticApplication)));
 
 namespace {
 

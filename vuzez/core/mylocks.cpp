@@ -1,5 +1,6 @@
 // TmyTimeCounter, the performance-counter seam and TmyCriticalSection.
 #include "mylocks.h"
+#include "mystaticorder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +78,9 @@ uint64_t TmyTimeCounter::GetElapsed(int unitsPerSecond) const {
   return TicksToUnits(ReadCounter() - start, unitsPerSecond);
 }
 
-// Built before every other static object of the library, so that objects
-// tracing from their constructors find a running clock.
-TmyTimeCounter gTraceClock __attribute__((init_priority(200)));
+// Built before every static object that can trace (the colour schemes and
+// lists before it never do), so that tracing constructors find a running clock.
+TmyTimeCounter gTraceClock __attribute__((init_priority(kStaticTraceClock)));
 
 // ---------------------------------------------------------------------------
 // TmyCriticalSection

@@ -3,9 +3,12 @@
 
 #include <new>
 
-TmyList gModalWindows;
+#include "mystaticorder.h"
+
+TmyEvent<void(TmyComponent* sender, HWND window, unsigned char* allow)> gOnModalDisable
+    __attribute__((init_priority(kStaticModalDisable)));
+TmyList gModalWindows __attribute__((init_priority(kStaticModalWindows)));
 TmyComponent* gModalComponent = nullptr;
-TmyEvent<void(TmyComponent* sender, HWND window, unsigned char* allow)> gOnModalDisable;
 
 BOOL CALLBACK DisableModalWindowProc(HWND window, LPARAM lParam) {
   TmyDisabledWindows* record = reinterpret_cast<TmyDisabledWindows*>(lParam);

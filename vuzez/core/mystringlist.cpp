@@ -2,6 +2,7 @@
 // library. The two share one implementation over their character type; they
 // differ in file names, the change event (narrow only) and binary search.
 #include "mystringlist.h"
+#include "mystaticorder.h"
 
 #include <cstring>
 #include <cwchar>
@@ -235,7 +236,7 @@ using WideCore = Core<TmyWStringList, TmyWString, wchar_t>;
 // --- TmyStringList -----------------------------------------------------------------
 
 // Built early: lists may be read during the start-up of other globals.
-TmyString TmyStringList::sEmpty __attribute__((init_priority(250)))("");
+TmyString TmyStringList::sEmpty __attribute__((init_priority(kStaticEmptyString)))(16);
 
 TmyStringList::TmyStringList(int initialCount, int maxCount)
     : TmyList(unsigned(initialCount), unsigned(maxCount)) {
@@ -331,7 +332,7 @@ void TmyStringList::RemoveDuplicates() {
 
 // --- TmyWStringList --------------------------------------------------------------------
 
-TmyWString TmyWStringList::sEmpty __attribute__((init_priority(250)))(L"");
+TmyWString TmyWStringList::sEmpty __attribute__((init_priority(kStaticEmptyWString)))(16);
 
 TmyWStringList::TmyWStringList(int initialCount, int maxCount)
     : TmyList(unsigned(initialCount), unsigned(maxCount)) {

@@ -3,6 +3,7 @@
 // without a back buffer, resizing, focus, cursor and activation handling,
 // and the placement and text operations.
 #include "mycomponent.h"
+#include "mystaticorder.h"
 
 #include <imm.h>
 
@@ -12,7 +13,7 @@
 #include "myinput.h"
 #include "myregistry.h"
 
-TmyCriticalSection gComponentInvalidate("ComponentInvalidate");
+TmyCriticalSection gComponentInvalidate __attribute__((init_priority(kStaticComponentInvalidate)))("ComponentInvalidate");
 
 namespace {
 
