@@ -31,7 +31,10 @@ namespace {
 constexpr double kCarrier = 1.0 / 64;  // the 15 MHz carrier's amplitude (2^-6 of full scale)
 
 // Keeps the taps of every channel; `target` samples at tap 2 of every
-// channel in `waitFor` set `ready`.
+// channel in `waitFor` set `ready`. A test that changes a running channel
+// marks where the change reached the audio, or stops keeping audio before
+// it, so that what it measures never depends on how long the machine took
+// to get there.
 class Recorder : public IHalvexDeviceCallback {
  public:
   struct Channel {
@@ -41,7 +44,11 @@ class Recorder : public IHalvexDeviceCallback {
     float MaxMagnitude = 0;
   };
   Channel ch[3];
-  uint32_t waitFor = 1, target = 48000;
+  std::atomic<uint32_t> waitFor{1}, target{48000};
+  std::atomic<bool> markNext{false};  // the next audio of channel 0 sets `mark`...
+  std::atomic<size_t> mark{0};        // ...to the length of its tap 0 then,
+  std::atomic<size_t> markTap2{0};    // and `target` counts its tap 2 from there
+  std::atomic<bool> keeping{true};    // cleared: no more audio is kept
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ~Recorder() { CloseHandle(ready); }
 
@@ -56,11 +63,19 @@ class Recorder : public IHalvexDeviceCallback {
     for (uint32_t k = 0; k < n; ++k) r.MaxMagnitude = std::max(r.MaxMagnitude, hypotf(x[2 * k], x[2 * k + 1]));
   }
   void Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t c, uint32_t type, const float* x, uint32_t n) override {
+    if (!keeping) return;
+    if (c == 0 && type == 0 && markNext) {
+      markTap2 = ch[0].Audio[2].size();
+      mark = ch[0].Audio[0].size();
+      markNext = false;
+    }
     ch[c].Audio[type].insert(ch[c].Audio[type].end(), x, x + n);
     if (type == 2) {
       bool all = true;
       for (uint32_t i = 0; i < 3; ++i)
-        if ((waitFor >> i & 1) && ch[i].Audio[2].size() < target) all = false;
+        if ((waitFor >> i & 1) && (ch[i].Audio[2].size() < target + (i == 0 ? markTap2.load() : 0) ||
+                                   (i == 0 && markNext)))
+          all = false;
       if (all) SetEvent(ready);
     }
   }
@@ -295,7 +310,8 @@ TEST_F(DeviceChannel, SyncDetectorLocksOnAnOffsetCarrierAndReportsIt) {
   EXPECT_EQ(State<uint32_t>(0, DEMODULATOR_STATE_AMS_LOCK), 1u);
   EXPECT_NEAR(State<double>(0, DEMODULATOR_STATE_AMS_CARRIER_OFFSET), 300.0, 2.0);
   EXPECT_EQ(dev->Channel(0).Chain.Demodulator.Locked, 1);
-  // Retuning restarts the search.
+  // Retuning restarts the search; the tone below is the locked one's.
+  rec.keeping = false;
   ASSERT_TRUE(dev->SetDemodulatorFrequency(0, -200));
   EXPECT_EQ(dev->Channel(0).Chain.Demodulator.Locked, 0);
   ASSERT_TRUE(dev->StopDDC1());
@@ -358,12 +374,17 @@ TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
   ASSERT_TRUE(dev->GetAudioFilterLength(0, &taps));
   EXPECT_EQ(taps, 512u);
   EXPECT_EQ(dev->Channel(0).Chain.Audio.Running, 1);  // audio goes on
-  // A change that succeeds while streaming swaps the filter in place.
+  // A change that succeeds while streaming swaps the filter in place. The
+  // tone is measured from where the new filter's audio starts (the swap's
+  // step in the delay lies before it), however long the steps above took.
+  rec.target = UINT32_MAX;
   ASSERT_TRUE(dev->SetDemodulatorFilterLength(0, 1000));
+  ResetEvent(rec.ready);
+  rec.markNext = true;
   ASSERT_TRUE(dev->GetDemodulatorFilterLength(0, &taps));
   EXPECT_EQ(taps, 1024u);
   Listen(1.0);
-  EXPECT_NEAR(rec.Tone(0, 0, 1000), kCarrier * 0.5, kCarrier * 0.05);
+  EXPECT_NEAR(rec.Tone(0, 0, 1000, rec.mark + 9600), kCarrier * 0.5, kCarrier * 0.05);
 }
 
 TEST_F(DeviceChannel, ChannelZeroTakesTheHardwareStreamAtTheWideTypes) {
