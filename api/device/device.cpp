@@ -617,9 +617,9 @@ BOOL TDevice::PrepareDDC1(uint32_t samplesPerBuffer) {
   const TControl control(*this);
   if (!Prologue(control)) return FALSE;
   const uint64_t rounded = RoundDDC1BlockLength(samplesPerBuffer);
-  // A length the buffers cannot hold is refused before anything running is
-  // touched.
-  if (rounded > kMaxDDC1BlockLength) return Fail(ERROR_OUTOFMEMORY);
+  // A length the buffers can never hold is a bad argument, as in playback,
+  // and is refused before anything running is touched.
+  if (rounded > kMaxDDC1BlockLength) return Fail(ERROR_INVALID_PARAMETER);
   const uint32_t length = uint32_t(rounded);
   if (ddc1Running_) {
     if (length == ddc1BlockLength_ && !playbackActive_) return Succeed();

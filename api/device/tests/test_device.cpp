@@ -363,7 +363,9 @@ TEST_F(OpenDevice, PhaseShiftIsKeptInOneTurn) {
 // Block lengths come from the caller as 32-bit counts; the buffers they size
 // are worked out in 64 bits, so a length whose bytes would wrap the 32-bit
 // build's address arithmetic (0x20000400 pairs x 8 bytes is 8 KB after the
-// wrap) is refused rather than given a short buffer, and what runs stays.
+// wrap) is refused rather than given a short buffer, and what runs stays: a
+// DDC1 length past what any buffer can hold is a bad argument (87), as in
+// playback; the channels' lengths fail their allocation (14).
 TEST_F(OpenDevice, BlockLengthsWhoseBuffersCannotExistAreRefused) {
   ASSERT_TRUE(dev->SetPower(1));
   ASSERT_TRUE(dev->StartDDC1(1024));
@@ -371,7 +373,7 @@ TEST_F(OpenDevice, BlockLengthsWhoseBuffersCannotExistAreRefused) {
   ASSERT_TRUE(dev->StartAudio(0, 1024));
   for (uint32_t asked : {0x20000400u, 0xFFFFFFFFu, 0xFFFFFC01u}) {
     EXPECT_FALSE(dev->StartDDC1(asked)) << asked;
-    EXPECT_EQ(GetLastError(), 14u);
+    EXPECT_EQ(GetLastError(), 87u);
     EXPECT_TRUE(dev->DDC1Running());
     EXPECT_EQ(dev->DDC1BlockLength(), 1024u);
   }
