@@ -336,9 +336,13 @@ TEST_F(CohSet, StoppingReleasesMembersHeldByOneThatDeliversNothing) {
   Bounded("members reach the rendezvous", [this] {
     while (script.Blocks[0].load() < 1 || script.Blocks[2].load() < 1) SwitchToThread();
   });
+  // Held in its first cycle until the stop. Read before stopping: once
+  // released, a member's stream may deliver one more block before its own
+  // stop reaches it, and that block makes no cycle either.
+  EXPECT_EQ(script.Blocks[0].load(), 1u);
   Bounded("stop", [this] { EXPECT_TRUE(set->CohStopDDC1()); });
   EXPECT_EQ(recorder.Calls(), 0u);
-  EXPECT_EQ(script.Blocks[0].load(), 1u);  // held in its first cycle until the stop
+  EXPECT_LE(script.Blocks[0].load(), 2u);
   // The set starts and runs again once every member delivers.
   script.Mute = -1;
   script.Blocks[0] = script.Blocks[1] = script.Blocks[2] = 0;
