@@ -8,7 +8,7 @@
 // The buffer is 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
-#if __has_include("myspectrumbuffer.h")
+#if __has_include("myfftbuffer.h")
 #include <windows.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "myspectrumbuffer.h"
+#include "myfftbuffer.h"
 
 namespace {
 

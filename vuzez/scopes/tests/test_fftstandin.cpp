@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "myspectrumbuffer.h"
+#include "myfftbuffer.h"
 
 namespace {
 

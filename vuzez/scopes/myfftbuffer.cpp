@@ -1,7 +1,7 @@
 // The spectrum buffer: framing of sample blocks at a fixed spectrum rate,
 // the DSP library's transform into the ring's write slot, offsets and floor,
 // commit and the owner's callback, all under the lock "Buffer".
-#include "myspectrumbuffer.h"
+#include "myfftbuffer.h"
 
 #include <emmintrin.h>
 

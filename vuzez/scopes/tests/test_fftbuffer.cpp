@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "myspectrumbuffer.h"
+#include "myfftbuffer.h"
 #include "tracecapture.h"
 
 namespace {
