@@ -148,19 +148,9 @@ HALVEXAPI_EXPORT HalvexDeviceSetHandle HALVEXAPI_CALL CohOpenDeviceSet(const Hal
 }
 
 HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohCloseDeviceSet(HalvexDeviceSetHandle handle) {
-  const uint32_t index = static_cast<uint32_t>(handle) - static_cast<uint32_t>(kFirstSetHandle);
-  if (index >= kSetTableSize) return Fail(ERROR_INVALID_HANDLE);
-  TDeviceSetObject* set;
-  {
-    TExclusiveLock hold(SetTableLock());
-    set = gDeviceSetTable[index];
-    if (!set) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    --gOpenDeviceSetCount;
-    gDeviceSetTable[index] = nullptr;
-  }
+  TDeviceSetObject* set =
+      TakeTableEntry(SetTableLock(), gDeviceSetTable, kFirstSetHandle, handle, gOpenDeviceSetCount);
+  if (!set) return FALSE;
   // No export reaches the set any more, and none runs on it (the exclusive
   // lock waited for them).
   set->CohSetPower(0);

@@ -213,19 +213,8 @@ HALVEXAPI_EXPORT HalvexDeviceHandle HALVEXAPI_CALL OpenDevice(const char* serial
 }
 
 HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CloseDevice(HalvexDeviceHandle handle) {
-  const uint32_t index = static_cast<uint32_t>(handle) - static_cast<uint32_t>(kFirstHandle);
-  if (index >= kTableSize) return Fail(ERROR_INVALID_HANDLE);
-  TDeviceObject* device;
-  {
-    TExclusiveLock hold(DeviceTableLock());
-    device = gDeviceTable[index];
-    if (!device) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    --gOpenDeviceCount;
-    gDeviceTable[index] = nullptr;
-  }
+  TDeviceObject* device = TakeTableEntry(DeviceTableLock(), gDeviceTable, kFirstHandle, handle, gOpenDeviceCount);
+  if (!device) return FALSE;
   // No export reaches the device any more, and none runs on it (the
   // exclusive lock waited for them).
   device->SetPower(0);

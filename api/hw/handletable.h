@@ -29,4 +29,25 @@ BOOL WithTableEntry(TReadWriteLock& lock, T* (&table)[N], int32_t first, int32_t
   return result;
 }
 
+// Takes the entry behind `handle` out of the table under its exclusive lock,
+// which waits for every operation running on it, and counts it closed; null
+// with last error 6 for a handle outside the table or of an empty entry.
+template <typename T, size_t N>
+T* TakeTableEntry(TReadWriteLock& lock, T* (&table)[N], int32_t first, int32_t handle, uint32_t& openCount) {
+  const uint32_t index = static_cast<uint32_t>(handle) - static_cast<uint32_t>(first);
+  if (index >= N) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  TExclusiveLock hold(lock);
+  T* entry = table[index];
+  if (!entry) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  table[index] = nullptr;
+  --openCount;
+  return entry;
+}
+
 }  // namespace halvex
