@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mybitmap.h"
+#include "screenshots.h"
 #include "mycomponent.h"
 #include "mycontrol.h"
 #include "mydrawing.h"
@@ -15,16 +16,7 @@
 
 namespace {
 
-std::string gFolder = ".";
-int gFailures = 0;
-
-void Save(TmyBitmapBase* bitmap, const char* name) {
-  const std::string path = gFolder + "\\" + name + ".bmp";
-  if (!bitmap->SaveBMP(path.c_str())) {
-    std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
-    ++gFailures;
-  }
-}
+using screens::Save;
 
 HFONT LabelFont() { return MakeFont(-11, "Tahoma", false, 0, 0, 0, 0, DEFAULT_CHARSET, DEFAULT_QUALITY); }
 
@@ -225,7 +217,7 @@ void RenderGreyRamp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) gFolder = argv[1];
+  screens::Begin(argc, argv);
   RenderFrames("frames_dark", 0x202020, 0x505050, 0xE0E0E0);
   RenderFrames("frames_light", 0xF0F0F0, 0xC8C8C8, 0x202020);
   RenderGlyphs();
@@ -233,5 +225,5 @@ int main(int argc, char** argv) {
   RenderTree();
   RenderGreyRamp();
   RenderWindow();
-  return gFailures ? 1 : 0;
+  return screens::End();
 }

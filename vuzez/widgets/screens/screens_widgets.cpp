@@ -10,6 +10,7 @@
 
 #include "myapplication.h"
 #include "mybitmap.h"
+#include "screenshots.h"
 #include "mydrawing.h"
 #include "myinput.h"
 #include "mylabeltip.h"
@@ -18,16 +19,7 @@
 
 namespace {
 
-std::string gFolder = ".";
-int gFailures = 0;
-
-void Save(TmyBitmapBase* bitmap, const char* name) {
-  const std::string path = gFolder + "\\" + name + ".bmp";
-  if (!bitmap->SaveBMP(path.c_str())) {
-    std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
-    ++gFailures;
-  }
-}
+using screens::Save;
 
 void Pump() {
   MSG msg;
@@ -153,10 +145,10 @@ void RenderToolTip() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) gFolder = argv[1];
+  screens::Begin(argc, argv);
   RenderMessageBoxes();
   RenderHelpWindow();
   RenderMenuItems();
   RenderToolTip();
-  return gFailures ? 1 : 0;
+  return screens::End();
 }
