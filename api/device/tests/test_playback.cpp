@@ -36,7 +36,8 @@ class Host : public IHalvexDeviceCallback {
   TDevice* device = nullptr;
   WaitDrivenClock* clock = nullptr;
   uint32_t lastPull = 20;        // the pull that returns zero (1-based)
-  uint32_t pauseAtPull = 0;      // pauses the channel and lets 10 s pass inside this pull
+  uint32_t pauseAtPull = 0;      // pauses the channel and lets 10 s pass inside this pull (or the next that can)
+  bool pausedOnce = false;
   std::atomic<uint32_t> pulls{0}, blocks{0};
   std::atomic<DWORD> pullThread{0};
   std::atomic<bool> burst{false};
@@ -58,8 +59,11 @@ class Host : public IHalvexDeviceCallback {
     pullThread = GetCurrentThreadId();
     blockLength = count;
     for (uint32_t i = 0; i < count; ++i) buffer[i] = float(n) + float(i) / 65536.0f;
-    if (n == pauseAtPull) {
-      device->PauseAudioPlayback(channel);
+    // A pull is a callout: while another thread holds the device (the start
+    // may not have returned yet) the pause is refused, so it is tried again
+    // at the next pull until it takes.
+    if (pauseAtPull && n >= pauseAtPull && !pausedOnce && device->PauseAudioPlayback(channel)) {
+      pausedOnce = true;
       clock->Advance(10 * 1000000);
       SetEvent(paused);
     }
