@@ -288,6 +288,9 @@ public:
   void SetHint(TmyString text);
   TmyString GetHint();
   TmyControl* GetMouseTarget() const { return mouseTarget; }
+  // The child that took the last left-button press and keeps the moves and
+  // the release that follow it; null when none.
+  TmyControl* GetCaptureChild() const { return mouseTarget; }
 
   // Flags.
   bool TestFlag(int bit) const { return flags.TestBit(static_cast<unsigned>(bit)) != 0; }

@@ -24,6 +24,7 @@ UINT InputDoubleClickTime() { return gSeam.doubleClickTime ? gSeam.doubleClickTi
 int InputSystemMetrics(int index) { return gSeam.systemMetrics ? gSeam.systemMetrics(index) : GetSystemMetrics(index); }
 SHORT InputAsyncKeyState(int key) { return gSeam.asyncKeyState ? gSeam.asyncKeyState(key) : GetAsyncKeyState(key); }
 BOOL InputCursorPos(POINT* p) { return gSeam.cursorPos ? gSeam.cursorPos(p) : GetCursorPos(p); }
+BOOL InputSetCursorPos(int x, int y) { return gSeam.setCursorPos ? gSeam.setCursorPos(x, y) : SetCursorPos(x, y); }
 
 int GetModifierKeys() {
   int keys = 0;
@@ -273,12 +274,16 @@ LRESULT CALLBACK TimerEntry(void* object, UINT, WPARAM timerId, LPARAM) {
 }  // namespace
 
 int TmyControl::StartTimer(int milliseconds) {
+  if (gSeam.startTimer && gSeam.stopTimer) return gSeam.startTimer(this, milliseconds);
   if (!timerEntry) timerEntry = gApplication.AllocThunk(&TimerEntry, this);
   if (!timerEntry) return 0;
   return static_cast<int>(SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), reinterpret_cast<TIMERPROC>(timerEntry)));
 }
 
-void TmyControl::StopTimer(int timerId) { KillTimer(nullptr, static_cast<UINT_PTR>(timerId)); }
+void TmyControl::StopTimer(int timerId) {
+  if (gSeam.startTimer && gSeam.stopTimer) gSeam.stopTimer(this, timerId);
+  else KillTimer(nullptr, static_cast<UINT_PTR>(timerId));
+}
 
 void TmyControl::PostControlMessage(TmyControl* target, int id, int param) {
   TmyControl* top = GetTopLevelWindow();

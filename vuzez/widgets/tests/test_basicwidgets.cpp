@@ -70,8 +70,9 @@ TEST(Button, AMouseClickOrPerformClickFiresOnClickAndEndsTheRunWithItsCommand) {
   SendMessageA(dialog.GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
   EXPECT_EQ(counter.clicks, 1);
   SendMessageA(dialog.GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+  SendMessageA(dialog.GetHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 80));
   SendMessageA(dialog.GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(150, 80));
-  EXPECT_EQ(counter.clicks, 1) << "released off the button: no click";
+  EXPECT_EQ(counter.clicks, 1) << "dragged off the button and released: no click";
   EXPECT_EQ(button.GetCommand(), 0);
 
   ModalGuard guard(&dialog);
