@@ -65,7 +65,7 @@ void RenderMessageBoxes() {
   for (unsigned n = 1; n <= 4; ++n) {
     TShotBox box(n, files[n - 1]);
     for (unsigned i = 0; i < n; ++i) box.SetButtonText(i, captions[i], 20);
-    box.GetPanel()->SetTextAlign(kAlignHCenter | kAlignVCenter);
+    box.GetPanel()->SetAlignment(kAlignHCenter | kAlignVCenter);
     box.PostUserMessage(1, 0, 0);
     box.ShowMessage(n == 1 ? "The recording is finished." : "Save the changed settings\nbefore closing?", true);
   }

@@ -1,0 +1,139 @@
+// Screenshot program of the labels and panels: labels plain, framed,
+// shadowed, transparent and disabled, the framed panels, and the windowed
+// panel with its caption, each saved as
+// <name>.bmp in the folder given as the first argument (scripts/screens
+// makes PNGs of them). Windows stay hidden: their panels paint into bitmaps.
+#include <windows.h>
+
+#include "mybitmap.h"
+#include "mydrawing.h"
+#include "mylabel.h"
+#include "mypanel.h"
+#include "paintroot.h"
+#include "screenshots.h"
+
+namespace {
+
+using screens::Save;
+
+constexpr COLORREF kWindowFace = RGB(212, 208, 200);
+constexpr COLORREF kDarkFace = RGB(48, 52, 60);
+
+HFONT SampleFont() { return MakeFont(-12, "Tahoma", false, 0, 0, 0, 0, DEFAULT_CHARSET, DEFAULT_QUALITY); }
+
+void Colour(TmyControl* c, COLORREF face, COLORREF text) {
+  c->GetStyle()->MakeUnique();
+  c->SetFaceColor(static_cast<int>(face));
+  c->SetBackColor(static_cast<int>(LightenColor(face, -0.3)));
+  c->SetTextColor(static_cast<int>(text));
+  c->SetDisabledTextColor(static_cast<int>(RGB(140, 140, 140)));
+  c->SetShadow(160);
+}
+
+// Labels in a column: self-sized plain, framed, with a text shadow, on a
+// striped parent (opaque and transparent), right-aligned in a fixed box,
+// and disabled.
+void RenderLabels() {
+  TmyPaintRoot root(260, 230);
+  HFONT font = SampleFont();
+  root.SetFont(font);
+  root.SetFaceColor(static_cast<int>(kWindowFace));
+  TmyFillControl back(&root, 0, 0, 260, 230, kWindowFace);
+  TmyFillControl stripe(&back, 0, 120, 260, 50, RGB(70, 110, 170));
+  TmyFillControl band(&stripe, 110, 20, 150, 10, RGB(230, 200, 60));
+
+  auto* plain = new Tmy_Label("Self-sized label", &back, 10, 10, 0, 0);
+  Colour(plain, kWindowFace, RGB(0, 0, 0));
+  auto* framed = new Tmy_Label("", &back, 10, 40, 0, 0);
+  Colour(framed, RGB(255, 255, 255), RGB(0, 0, 120));
+  framed->SetBorderStyle(3);
+  framed->SetBorderSize(2);
+  framed->SetText("Framed, sunken border", true);
+  auto* shadowed = new Tmy_Label("", &back, 10, 75, 0, 0);
+  Colour(shadowed, kDarkFace, RGB(255, 255, 255));
+  shadowed->SetStyleValue(kStyleTextShadow, 127);
+  shadowed->SetText("Text shadow", true);
+  auto* opaque = new Tmy_Label("Opaque", &stripe, 10, 10, 90, 30);
+  Colour(opaque, RGB(255, 255, 255), RGB(0, 0, 0));
+  opaque->SetAlignment(kAlignHCenter | kAlignVCenter);
+  auto* clear = new Tmy_Label("Transparent", &stripe, 120, 10, 120, 30);
+  Colour(clear, RGB(255, 255, 255), RGB(255, 255, 255));
+  clear->SetBorderStyle(1);
+  clear->SetBorderSize(1);
+  clear->SetTransparent(true);
+  clear->SetAlignment(kAlignHCenter | kAlignVCenter);
+  auto* right = new Tmy_Label("Right, bottom", &back, 10, 180, 150, 40);
+  Colour(right, RGB(250, 250, 235), RGB(0, 0, 0));
+  right->SetBorderStyle(1);
+  right->SetBorderSize(1);
+  right->SetAlignment(kAlignRight | kAlignBottom);
+  auto* disabled = new Tmy_Label("Disabled", &back, 180, 190, 0, 0);
+  Colour(disabled, kWindowFace, RGB(0, 0, 0));
+  disabled->SetEnabled(false);
+
+  root.Paint();
+  Save(root.GetSurface(), "labels");
+  DeleteObject(font);
+}
+
+// Windowless framed panels: raised, sunken, style 2 filled over the whole
+// area, and a dark one with a drop shadow.
+void RenderWindowlessPanels() {
+  TmyPaintRoot root(340, 90);
+  root.SetFaceColor(static_cast<int>(kWindowFace));
+  TmyFillControl back(&root, 0, 0, 340, 90, kWindowFace);
+  const int styles[4] = {4, 3, 2, 7};
+  for (int i = 0; i < 4; ++i) {
+    auto* panel = new Tmy_Panel(&back, 10 + i * 82, 10, 72, 70);
+    Colour(panel, i == 3 ? kDarkFace : RGB(236, 233, 216), RGB(0, 0, 0));
+    panel->SetBorderStyle(styles[i]);
+    panel->SetBorderSize(3);
+  }
+  root.Paint();
+  Save(root.GetSurface(), "panels_windowless");
+}
+
+// The windowed panel: caption centred and at the corners, the disabled
+// caption, and style 3 with the back-colour fill.
+void RenderWindowedPanels() {
+  TmyComponent host("host", WS_POPUP, 0, 0, 0, 400, 200, nullptr);
+  HFONT font = SampleFont();
+  TmyBitmap32 sheet(400, 100);
+  HDC dc = sheet.GetDC();
+  const RECT all = {0, 0, 400, 100};
+  FillRectColor(dc, &all, kWindowFace);
+  struct Case {
+    const char* caption;
+    int alignment, borderStyle;
+    bool enabled;
+  } cases[4] = {{"Centred", 0x44, 4, true},
+                {"Top left", 0x11, 4, true},
+                {"Disabled", 0x22, 4, false},
+                {"Back fill", 0x44, 3, true}};
+  for (int i = 0; i < 4; ++i) {
+    TmyPanel panel(cases[i].caption, host.GetHandle(), 0, 0, 90, 80, WS_CHILD | WS_VISIBLE, 0);
+    panel.SetFont(font);
+    Colour(&panel, RGB(236, 233, 216), RGB(0, 0, 0));
+    panel.SetBorderStyle(cases[i].borderStyle);
+    panel.SetBorderSize(3);
+    panel.SetAlignment(cases[i].alignment);
+    panel.SetEnabled(cases[i].enabled);
+    POINT previous;
+    SetViewportOrgEx(dc, 8 + i * 98, 10, &previous);
+    panel.WMPaint(dc);
+    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+  }
+  GdiFlush();
+  Save(&sheet, "panels_windowed");
+  DeleteObject(font);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  screens::Begin(argc, argv);
+  RenderLabels();
+  RenderWindowlessPanels();
+  RenderWindowedPanels();
+  return screens::End();
+}
