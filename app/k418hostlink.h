@@ -1,6 +1,7 @@
 // The program's link to the multi-receiver host program: while hosted, the
 // host's window, the windows the host hides and shows with it, and the last
-// title sent.
+// title sent. One object, built by the static initialisation; the messages
+// it exchanges with the host come with their own operations.
 #pragma once
 
 #include <windows.h>
@@ -9,23 +10,39 @@
 #include "myobject.h"
 #include "mystring.h"
 
+class TK418window;
+
 class TK418HostLink : public TmyObject {
 public:
-  // Not hosted: no host window, no windows, an empty title.
+  // Not hosted: no host window, windows visible, no windows, an empty title.
   TK418HostLink();
   // Frees the list and the title; sends nothing to the host.
   ~TK418HostLink() override;
 
   HWND GetHostWindow() const { return hostWindow; }
-  bool IsNotHosted() const { return notHosted; }
-  TmyList* GetWindows() { return &windows; }
+  bool IsNotHosted() const { return !hosted; }
+  TmyList* GetWindows() { return &hiddenWindows; }
   TmyString GetLastTitle() const { return lastTitle; }
 
-private:
+  // Set by start-up when "/ztqhandle=" named a window of the host program.
+  bool hosted;
+  // The host program's window; cleared when it disappears.
   HWND hostWindow;
-  bool notHosted;
-  TmyList windows;
+  // Lets the settings take the network ports and address from the
+  // environment (set by the host check).
+  bool environmentFlag;
+  TK418window* mainWindow;
+  // False while the host keeps this program's windows hidden.
+  bool windowsVisible;
+  // Re-showing the windows leaves the main window hidden.
+  bool keepMainHidden;
+  // Raised around the automatic "Connect to remote server" of a hosted start.
+  bool clientStart;
   TmyString lastTitle;
+  // The windows hidden with the main window, in the order they were hidden.
+  TmyList hiddenWindows;
+  // While set, every channel's volume is applied as 0.
+  bool muted;
 };
 
 extern TK418HostLink gHostLink;

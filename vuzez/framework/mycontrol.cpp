@@ -205,6 +205,11 @@ TmyMessageBoxHook gMessageBoxHook = nullptr;
 
 void SetMessageBoxHook(TmyMessageBoxHook hook) { gMessageBoxHook = hook; }
 
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  if (gMessageBoxHook) return gMessageBoxHook(owner, text, caption, type);
+  return ::MessageBoxA(owner, text, caption, type);
+}
+
 TmyControl::TmyControl(TmyControl* parentControl, int x, int y, int width, int height)
     : timerEntry(nullptr),
       nextSibling(nullptr),
@@ -616,8 +621,7 @@ int TmyControl::MessageBox(TmyString text, UINT type, const char* caption) {
   }
   TmyControl* top = GetTopLevelWindow();
   HWND owner = top ? top->GetHandle() : nullptr;
-  if (gMessageBoxHook) return gMessageBoxHook(owner, text.GetText(), title.GetText(), type);
-  return ::MessageBoxA(owner, text.GetText(), title.GetText(), type);
+  return ShowMessageBox(owner, text.GetText(), title.GetText(), type);
 }
 
 void TmyControl::DumpRegion(TmyString name, HRGN rgn) {

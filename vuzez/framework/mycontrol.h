@@ -134,6 +134,8 @@ private:
 // (the default) shows the system's box.
 using TmyMessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void SetMessageBoxHook(TmyMessageBoxHook hook);
+// A message box through the hook (the system's MessageBoxA without one).
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 class TmyControl : public TmyObject {
 public:

@@ -1,0 +1,163 @@
+// TK418windowData: the main window's state block, handed by plain pointer
+// to the receiver panel, the channels, the network option, the scanner and
+// the dialogs. It holds the receiver's objects, its description and DDC
+// type tables, the channel bookkeeping, the user's folders and most of the
+// settings; it lives exactly as long as the main window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "HalvexAPI.h"
+#include "k418displaycolors.h"
+#include "k418shortcuts.h"
+#include "mydatetime.h"
+#include "mylist.h"
+#include "mystring.h"
+#include "mystringlist.h"
+
+class TK418window;
+
+// One recorder kind's settings (DDC or audio); the registry names carry the
+// prefix "DDC" or "Audio".
+struct TK418RecorderSettings {
+  TmyString FileName;
+  int32_t RecAction = 0;     // 0 ask, 1 overwrite, 2 increment the name
+  int32_t PreBuffer = 0;     // ms
+  int32_t LoopPlayback = 0;
+  int32_t StoreFreq = 0;
+  int32_t SplitLarge = 0;
+};
+
+// A client connection profile: per stream kind (wide band, DDC,
+// demodulator, audio) its settings.
+struct TK418ClientProfile {
+  uint32_t AudioSampleRate;
+  uint32_t AudioCompression;
+  uint32_t RBW[4];
+  uint32_t Speed[4];
+  uint32_t Enable[4];
+};
+
+// The most channels the main window uses, whatever the receiver reports.
+constexpr uint32_t kMaxChannels = 20;
+constexpr int kChannelMapSize = 1024;
+constexpr int kClientProfileCount = 6;
+
+class TK418windowData {
+public:
+  // The owned objects in their order, the default shortcuts, a free channel
+  // map; every other field is the main window's and the settings' to set.
+  TK418windowData();
+  // Owned objects in reverse order; saves and releases nothing.
+  ~TK418windowData();
+  TK418windowData(const TK418windowData&) = delete;
+  TK418windowData& operator=(const TK418windowData&) = delete;
+
+  // Receiver objects and receiver channels.
+  IHalvexDevice* Device = nullptr;
+  IHalvexEEPROM* EEPROM = nullptr;
+  IHalvexSpectrumCompensation* SpectrumCompensation = nullptr;
+  // Entry n: the panel's array position of the channel numbered n ("RX"
+  // n + 1), -1 while the number is free. Changed under the panel's
+  // channel-list lock, as is RXCount.
+  int32_t ChannelMap[kChannelMapSize];
+  uint32_t RXCount = 0;
+  HMODULE HelpModule = nullptr;
+  int32_t HelpInitialised = 0;
+
+  // Owned objects.
+  TK418RecorderSettings DDCRecording;
+  TK418RecorderSettings AudioRecording;
+  TK418DisplayColors DisplayColors;
+  TmyString UserDataFolder;
+  TmyString SettingsKey;
+  TmyString SchedulerDirectory;
+  TmyString DefsFolder;
+  TmyDwordList DDCBandwidths;
+  TmyDwordList DDCSampleRates;
+  TmyDwordList DDCBitsPerSample;
+  HalvexDeviceInfo DeviceInfo;
+  struct {
+    uint32_t LoggerRXflags = 0;
+    uint32_t LoggerMinTime = 0;
+    TmyString LoggerRecFile;
+  } Logger;
+  TmyStringList ServerLog;
+  TmyStringList ClientLog;
+  TmyString RemoteAddress;
+  TmyString ServerRecDir;
+  TmyStringList ProfileHosts;
+  TmyDwordList ProfilePorts;
+
+  // Plain settings and state.
+  uint32_t TextDB_SearchRange = 0;
+  uint32_t MemorySearchRange = 0;
+  uint32_t DemodTaps = 0;
+  int32_t UTC = 0;
+  int32_t Time12 = 0;
+  uint32_t AudioMinBlocks = 0;
+  uint32_t AudioMaxBlocks = 0;
+  uint32_t ShortCuts[kShortCutCount];
+  int32_t ShortCutsEnabled = 0;
+  uint32_t VSC_SR_IF = 0;
+  uint32_t VSC_SR_Audio = 0;
+  uint32_t VSC_BuffSize = 0;
+  uint32_t VSC_BuffCount = 0;
+  int32_t AudioMixSwitch = 0;
+  int32_t Range50MHz = 0;
+  int32_t TabAnimation = 0;
+  uint64_t DisplayOffset = 0;
+  int32_t SignalInverted = 0;
+  uint32_t AMSrangeTune = 0;
+  uint32_t AMSrangeLock = 0;
+  int32_t NB_ADC_Enable = 0;
+  uint32_t NB_ADC_Threshold = 0;
+  uint32_t ADCLevel = 0;
+  bool ShowDBuV = false;
+  float LevelCorrection[32] = {};
+  TmyDateTime CPUKernelTime{0};
+  TmyDateTime CPUUserTime{0};
+  TmyDateTime CPUWallTime{0};
+  uint32_t CPULoad = 0;
+  int32_t PlaybackDDCType = -1;
+  uint32_t ProcessorCount = 0;
+  uint32_t DDC1Refresh = 0;
+  uint32_t ScannerState = 0;
+  uint32_t ScannerFoundAction = 0;
+  uint32_t ScannerResumeAction = 0;
+  uint32_t ScannerDelayTime = 0;
+  uint32_t DDCType = 0;
+  uint32_t DDC2Type = 0;
+  uint64_t DDCFrequency = 0;
+  int32_t ActiveChannel = -1;
+  uint32_t TuneStep0 = 0;
+  uint32_t TuneStep1 = 0;
+  uint32_t TuneStep2 = 0;
+  TK418window* Window = nullptr;
+  int32_t WaterfallsTimeStamps = 0;
+  int32_t NetClientMode = 0;
+  int32_t NetworkLogDetails = 0;
+  uint32_t ServerPort = 0;
+  uint32_t ClientPort = 0;
+  uint32_t RMT_AudioSRindex = 0;
+  uint32_t RMT_Audio_kbps = 0;
+  uint32_t RMT_AudioCompression = 0;
+  uint32_t RMT_AutoDisconnect = 0;
+  uint32_t RMT_AutoReconnect = 0;
+  uint32_t MuteServer = 0;
+  uint32_t HidePanel = 0;
+  uint32_t MaxClientsCount = 0;
+  void* ClientSetupDialog = nullptr;
+  // "ClientLogX", "ClientLogY", "ClientLogW", "ClientLogH", "ClientConnectX",
+  // "ClientConnectY", "ClientConnectW", "ClientConnectH".
+  int32_t ClientWindowRects[8] = {};
+  uint32_t ExtraClientAudioBuffer = 0;
+  uint32_t ClientProfileIndex = 0;
+  // All ones: no reference frequency.
+  uint64_t HFLabelReference = ~0ull;
+  uint64_t DDCLabelReference = ~0ull;
+  uint64_t AudioLabelReference = ~0ull;
+  TK418ClientProfile ClientProfiles[kClientProfileCount] = {};
+};

@@ -1,0 +1,463 @@
+// The scripted receiver library double (see apidouble.h).
+#include "apidouble.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+std::mutex gLock;  // guards the script, the call log and the object count
+TDoubleScript gScript;
+std::vector<std::string> gCalls;
+int gLive = 0;
+
+void Log(const std::string& line) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gCalls.push_back(line);
+  if (!gScript.logPath.empty()) {
+    if (FILE* f = std::fopen(gScript.logPath.c_str(), "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  }
+}
+
+TDoubleScript Script() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gScript;
+}
+
+void Count(int delta) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gLive += delta;
+}
+
+std::string MutexName(const TDoubleScript& script, const std::string& serial) {
+  return script.mutexPrefix + "-" + serial;
+}
+
+// Whether another holder (this or another process) has the receiver open.
+bool IsTaken(const TDoubleScript& script, const std::string& serial) {
+  HANDLE probe = OpenMutexA(SYNCHRONIZE, FALSE, MutexName(script, serial).c_str());
+  if (!probe) return false;
+  CloseHandle(probe);
+  return true;
+}
+
+void FillInfo(HalvexDeviceInfo* info, const std::string& serial, uint32_t channels) {
+  std::memset(info, 0, sizeof *info);
+  std::strncpy(info->SerialNumber, serial.c_str(), 8);
+  info->ChannelCount = channels;
+  info->DDCTypeCount = 3;
+}
+
+const HalvexDDCInfo kDdcTypes[3] = {{32000, 20000, 16}, {64000, 50000, 16}, {128000, 100000, 32}};
+
+class TDoubleDevice : public IHalvexDevice {
+public:
+  TDoubleDevice() { Count(1); }
+  virtual ~TDoubleDevice() = default;
+
+  uint32_t AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&refs)); }
+  uint32_t Release() override {
+    LONG left = InterlockedDecrement(&refs);
+    Log("Release " + std::to_string(left));
+    if (left == 0) {
+      Close();
+      Count(-1);
+      delete this;
+    }
+    return static_cast<uint32_t>(left);
+  }
+  BOOL Open(const HalvexDeviceInfo* device) override {
+    TDoubleScript script = Script();
+    if (open) Close();
+    if (!device) {
+      Log("Open DEMO  ");
+      FillInfo(&info, "DEMO  ", script.demoChannels);
+      open = true;
+      return Ok();
+    }
+    std::string serial(device->SerialNumber, strnlen(device->SerialNumber, 8));
+    Log("Open " + serial);
+    for (const TDoubleReceiver& r : script.receivers) {
+      if (r.serial != serial) continue;
+      if (r.failOpen) return Fail(21);
+      HANDLE m = CreateMutexA(nullptr, TRUE, MutexName(script, serial).c_str());
+      if (!m) return Fail(GetLastError());
+      if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(m);
+        return Fail(170);
+      }
+      mutex = m;
+      FillInfo(&info, serial, r.channels);
+      open = true;
+      return Ok();
+    }
+    return Fail(2);
+  }
+  void Close() override {
+    if (mutex) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+    mutex = nullptr;
+    open = false;
+  }
+  BOOL IsOpen() override { return open; }
+  BOOL IsDeviceConnected() override { return open; }
+  void SetCallback(IHalvexDeviceCallback* callback) override {
+    Log(callback ? "SetCallback" : "SetCallback null");
+    this->callback = callback;
+  }
+  IHalvexDeviceCallback* GetCallback() override { return callback; }
+  BOOL GetDeviceInfo(HalvexDeviceInfo* out, uint32_t size) override {
+    Log("GetDeviceInfo");
+    if (!open) return Fail(6);
+    if (!out || size != sizeof *out) return Fail(87);
+    *out = info;
+    return Ok();
+  }
+  BOOL SetPower(uint32_t on) override {
+    Log("SetPower " + std::to_string(on));
+    if (!open) return Fail(6);
+    power = on != 0;
+    return Ok();
+  }
+  BOOL GetPower(uint32_t* on) override {
+    if (!open) return Fail(6);
+    *on = power;
+    return Ok();
+  }
+  BOOL StartIF(uint16_t period) override {
+    Log("StartIF " + std::to_string(period));
+    return open ? Ok() : Fail(6);
+  }
+  BOOL StopIF() override {
+    Log("StopIF");
+    return open ? Ok() : Fail(6);
+  }
+  BOOL GetDDCInfo(uint32_t type, HalvexDDCInfo* out) override {
+    Log("GetDDCInfo " + std::to_string(type));
+    if (!open) return Fail(6);
+    if (type >= 3 || !out) return Fail(87);
+    *out = kDdcTypes[type];
+    return Ok();
+  }
+  BOOL GetDDC1Count(uint32_t* count) override {
+    if (!open) return Fail(6);
+    *count = 3;
+    return Ok();
+  }
+  BOOL SetDDC1(uint32_t type) override {
+    Log("SetDDC1 " + std::to_string(type));
+    return open ? Ok() : Fail(6);
+  }
+  BOOL GetDDC1(uint32_t* type, HalvexDDCInfo* out) override {
+    if (!open) return Fail(6);
+    if (type) *type = 0;
+    if (out) *out = kDdcTypes[0];
+    return Ok();
+  }
+  BOOL StopDDC1() override {
+    Log("StopDDC1");
+    return open ? Ok() : Fail(6);
+  }
+
+  BOOL SetExternalReference(uint32_t) override { return Unsupported("SetExternalReference"); }
+  BOOL GetExternalReference(uint32_t*) override { return Unsupported("GetExternalReference"); }
+  BOOL SetAttenuator(uint32_t) override { return Unsupported("SetAttenuator"); }
+  BOOL GetAttenuator(uint32_t*) override { return Unsupported("GetAttenuator"); }
+  BOOL SetPreselectors(uint32_t, uint32_t) override { return Unsupported("SetPreselectors"); }
+  BOOL GetPreselectors(uint32_t*, uint32_t*) override { return Unsupported("GetPreselectors"); }
+  BOOL SetPreamp(uint32_t) override { return Unsupported("SetPreamp"); }
+  BOOL GetPreamp(uint32_t*) override { return Unsupported("GetPreamp"); }
+  BOOL SetInverted(uint32_t) override { return Unsupported("SetInverted"); }
+  BOOL GetInverted(uint32_t*) override { return Unsupported("GetInverted"); }
+  BOOL SetADCNoiseBlanker(uint32_t) override { return Unsupported("SetADCNoiseBlanker"); }
+  BOOL GetADCNoiseBlanker(uint32_t*) override { return Unsupported("GetADCNoiseBlanker"); }
+  BOOL SetADCNoiseBlankerThreshold(uint16_t) override { return Unsupported("SetADCNoiseBlankerThreshold"); }
+  BOOL GetADCNoiseBlankerThreshold(uint16_t*) override { return Unsupported("GetADCNoiseBlankerThreshold"); }
+  BOOL StartDDC1(uint32_t) override { return Unsupported("StartDDC1"); }
+  BOOL StartDDC1Playback(uint32_t, uint32_t) override { return Unsupported("StartDDC1Playback"); }
+  BOOL PauseDDC1Playback() override { return Unsupported("PauseDDC1Playback"); }
+  BOOL ResumeDDC1Playback() override { return Unsupported("ResumeDDC1Playback"); }
+  BOOL SetDDC1Frequency(uint32_t) override { return Unsupported("SetDDC1Frequency"); }
+  BOOL GetDDC1Frequency(uint32_t*) override { return Unsupported("GetDDC1Frequency"); }
+  BOOL GetDDC2(uint32_t*, HalvexDDCInfo*) override { return Unsupported("GetDDC2"); }
+  BOOL StartDDC2(uint32_t, uint32_t) override { return Unsupported("StartDDC2"); }
+  BOOL StopDDC2(uint32_t) override { return Unsupported("StopDDC2"); }
+  BOOL SetDDC2Frequency(uint32_t, int32_t) override { return Unsupported("SetDDC2Frequency"); }
+  BOOL GetDDC2Frequency(uint32_t, int32_t*) override { return Unsupported("GetDDC2Frequency"); }
+  BOOL SetDDC2NoiseBlanker(uint32_t, uint32_t) override { return Unsupported("SetDDC2NoiseBlanker"); }
+  BOOL GetDDC2NoiseBlanker(uint32_t, uint32_t*) override { return Unsupported("GetDDC2NoiseBlanker"); }
+  BOOL SetDDC2NoiseBlankerThreshold(uint32_t, double) override { return Unsupported("SetDDC2NoiseBlankerThreshold"); }
+  BOOL GetDDC2NoiseBlankerThreshold(uint32_t, double*) override { return Unsupported("GetDDC2NoiseBlankerThreshold"); }
+  BOOL GetDDC2NoiseBlankerExcessValue(uint32_t, double*) override { return Unsupported("GetDDC2NoiseBlankerExcessValue"); }
+  BOOL GetSignalLevel(uint32_t, float*, float*) override { return Unsupported("GetSignalLevel"); }
+  BOOL SetAGC(uint32_t, uint32_t) override { return Unsupported("SetAGC"); }
+  BOOL GetAGC(uint32_t, uint32_t*) override { return Unsupported("GetAGC"); }
+  BOOL SetAGCParams(uint32_t, double, double, double) override { return Unsupported("SetAGCParams"); }
+  BOOL GetAGCParams(uint32_t, double*, double*, double*) override { return Unsupported("GetAGCParams"); }
+  BOOL SetMaxAGCGain(uint32_t, double) override { return Unsupported("SetMaxAGCGain"); }
+  BOOL GetMaxAGCGain(uint32_t, double*) override { return Unsupported("GetMaxAGCGain"); }
+  BOOL SetGain(uint32_t, double) override { return Unsupported("SetGain"); }
+  BOOL GetGain(uint32_t, double*) override { return Unsupported("GetGain"); }
+  BOOL GetCurrentGain(uint32_t, double*) override { return Unsupported("GetCurrentGain"); }
+  BOOL SetNotchFilter(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilter"); }
+  BOOL GetNotchFilter(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilter"); }
+  BOOL SetNotchFilterFrequency(uint32_t, uint32_t, int32_t) override { return Unsupported("SetNotchFilterFrequency"); }
+  BOOL GetNotchFilterFrequency(uint32_t, uint32_t, int32_t*) override { return Unsupported("GetNotchFilterFrequency"); }
+  BOOL SetNotchFilterBandwidth(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilterBandwidth"); }
+  BOOL GetNotchFilterBandwidth(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilterBandwidth"); }
+  BOOL SetNotchFilterLength(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilterLength"); }
+  BOOL GetNotchFilterLength(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilterLength"); }
+  BOOL SetDemodulatorMode(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorMode"); }
+  BOOL GetDemodulatorMode(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorMode"); }
+  BOOL SetDemodulatorFrequency(uint32_t, int32_t) override { return Unsupported("SetDemodulatorFrequency"); }
+  BOOL GetDemodulatorFrequency(uint32_t, int32_t*) override { return Unsupported("GetDemodulatorFrequency"); }
+  BOOL SetDemodulatorFilterBandwidth(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorFilterBandwidth"); }
+  BOOL GetDemodulatorFilterBandwidth(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorFilterBandwidth"); }
+  BOOL SetDemodulatorFilterShift(uint32_t, int32_t) override { return Unsupported("SetDemodulatorFilterShift"); }
+  BOOL GetDemodulatorFilterShift(uint32_t, int32_t*) override { return Unsupported("GetDemodulatorFilterShift"); }
+  BOOL SetDemodulatorFilterLength(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorFilterLength"); }
+  BOOL GetDemodulatorFilterLength(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorFilterLength"); }
+  BOOL SetDemodulatorParam(uint32_t, uint32_t, const void*, uint32_t) override { return Unsupported("SetDemodulatorParam"); }
+  BOOL GetDemodulatorParam(uint32_t, uint32_t, void*, uint32_t) override { return Unsupported("GetDemodulatorParam"); }
+  BOOL GetDemodulatorState(uint32_t, uint32_t, void*, uint32_t) override { return Unsupported("GetDemodulatorState"); }
+  BOOL StartAudio(uint32_t, uint32_t) override { return Unsupported("StartAudio"); }
+  BOOL StopAudio(uint32_t) override { return Unsupported("StopAudio"); }
+  BOOL StartAudioPlayback(uint32_t, uint32_t) override { return Unsupported("StartAudioPlayback"); }
+  BOOL PauseAudioPlayback(uint32_t) override { return Unsupported("PauseAudioPlayback"); }
+  BOOL ResumeAudioPlayback(uint32_t) override { return Unsupported("ResumeAudioPlayback"); }
+  BOOL SetAudioFilter(uint32_t, uint32_t) override { return Unsupported("SetAudioFilter"); }
+  BOOL GetAudioFilter(uint32_t, uint32_t*) override { return Unsupported("GetAudioFilter"); }
+  BOOL SetAudioFilterParams(uint32_t, uint32_t, uint32_t, double) override { return Unsupported("SetAudioFilterParams"); }
+  BOOL GetAudioFilterParams(uint32_t, uint32_t*, uint32_t*, double*) override { return Unsupported("GetAudioFilterParams"); }
+  BOOL SetAudioFilterLength(uint32_t, uint32_t) override { return Unsupported("SetAudioFilterLength"); }
+  BOOL GetAudioFilterLength(uint32_t, uint32_t*) override { return Unsupported("GetAudioFilterLength"); }
+  BOOL SetAudioGain(uint32_t, double) override { return Unsupported("SetAudioGain"); }
+  BOOL GetAudioGain(uint32_t, double*) override { return Unsupported("GetAudioGain"); }
+  BOOL SetVolume(uint32_t, uint8_t) override { return Unsupported("SetVolume"); }
+  BOOL GetVolume(uint32_t, uint8_t*) override { return Unsupported("GetVolume"); }
+  BOOL SetMute(uint32_t, uint32_t) override { return Unsupported("SetMute"); }
+  BOOL GetMute(uint32_t, uint32_t*) override { return Unsupported("GetMute"); }
+  BOOL Reserved96() override { return Unsupported("Reserved96"); }
+  BOOL Reserved97() override { return Unsupported("Reserved97"); }
+  BOOL GetSpectrumCompensation(uint32_t, uint32_t, float*, uint32_t) override { return Unsupported("GetSpectrumCompensation"); }
+  BOOL SetFrequency(uint32_t, uint32_t) override { return Unsupported("SetFrequency"); }
+  BOOL GetFrequency(uint32_t, uint32_t*) override { return Unsupported("GetFrequency"); }
+  BOOL GetTemperature(uint32_t*) override { return Unsupported("GetTemperature"); }
+  BOOL GetDeviceState(uint32_t*) override { return Unsupported("GetDeviceState"); }
+  BOOL SetDAC(uint32_t) override { return Unsupported("SetDAC"); }
+  BOOL GetDAC(uint32_t*) override { return Unsupported("GetDAC"); }
+  BOOL SetBuiltInTest(uint32_t) override { return Unsupported("SetBuiltInTest"); }
+  BOOL GetBuiltInTest(uint32_t*) override { return Unsupported("GetBuiltInTest"); }
+
+private:
+  static BOOL Ok() {
+    SetLastError(0);
+    return TRUE;
+  }
+  static BOOL Fail(DWORD code) {
+    SetLastError(code);
+    return FALSE;
+  }
+  static BOOL Unsupported(const char* name) {
+    Log(name);
+    return Fail(50);
+  }
+
+  volatile LONG refs = 1;
+  bool open = false;
+  bool power = false;
+  HANDLE mutex = nullptr;
+  HalvexDeviceInfo info = {};
+  IHalvexDeviceCallback* callback = nullptr;
+};
+
+class TDoubleEnumerator : public IHalvexDeviceEnumerator {
+public:
+  TDoubleEnumerator() { Count(1); }
+  virtual ~TDoubleEnumerator() = default;
+  uint32_t AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&refs)); }
+  uint32_t Release() override {
+    LONG left = InterlockedDecrement(&refs);
+    if (left == 0) {
+      Count(-1);
+      delete this;
+    }
+    return static_cast<uint32_t>(left);
+  }
+  BOOL Enumerate() override {
+    Log("Enumerate");
+    TDoubleScript script = Script();
+    list.clear();
+    for (const TDoubleReceiver& r : script.receivers) {
+      if (IsTaken(script, r.serial)) continue;
+      HalvexDeviceInfo info;
+      FillInfo(&info, r.serial, r.channels);
+      list.push_back(info);
+    }
+    SetLastError(0);
+    return TRUE;
+  }
+  uint32_t GetCount() override { return static_cast<uint32_t>(list.size()); }
+  BOOL GetDeviceInfo(uint32_t index, HalvexDeviceInfo* info, uint32_t size) override {
+    if (!info || size != sizeof *info || index >= list.size()) {
+      SetLastError(87);
+      return FALSE;
+    }
+    *info = list[index];
+    SetLastError(0);
+    return TRUE;
+  }
+
+private:
+  volatile LONG refs = 1;
+  std::vector<HalvexDeviceInfo> list;
+};
+
+// The EEPROM and compensation objects: they hold their device and fail
+// everything else.
+template <class I>
+class TDoubleAux : public I {
+public:
+  explicit TDoubleAux(const char* name) : name(name) { Count(1); }
+  virtual ~TDoubleAux() = default;
+  uint32_t AddRef() override { return static_cast<uint32_t>(InterlockedIncrement(&refs)); }
+  uint32_t Release() override {
+    LONG left = InterlockedDecrement(&refs);
+    if (left == 0) {
+      Log(std::string(name) + " Release");
+      SetDevice(nullptr);
+      Count(-1);
+      delete this;
+    }
+    return static_cast<uint32_t>(left);
+  }
+  void SetDevice(IHalvexDevice* next) override {
+    if (next) next->AddRef();
+    if (device) device->Release();
+    device = next;
+  }
+  IHalvexDevice* GetDevice() override { return device; }
+
+protected:
+  static BOOL Fail() {
+    SetLastError(50);
+    return FALSE;
+  }
+  const char* name;
+  volatile LONG refs = 1;
+  IHalvexDevice* device = nullptr;
+};
+
+class TDoubleEEPROM : public TDoubleAux<IHalvexEEPROM> {
+public:
+  TDoubleEEPROM() : TDoubleAux("EEPROM") {}
+  BOOL ReadEEPROM(uint16_t, void*, uint16_t) override { return Fail(); }
+  BOOL WriteEEPROM(uint16_t, const void*, uint16_t) override { return Fail(); }
+  BOOL Reserved6() override { return Fail(); }
+  BOOL CalibrateFrequency(int32_t, uint32_t) override { return Fail(); }
+  BOOL SetCalibration(double, uint32_t) override { return Fail(); }
+  BOOL GetCalibration(double*) override { return Fail(); }
+};
+
+class TDoubleCompensation : public TDoubleAux<IHalvexSpectrumCompensation> {
+public:
+  TDoubleCompensation() : TDoubleAux("Compensation") {}
+  BOOL SetCompensation(const float*, uint32_t) override { return Fail(); }
+};
+
+}  // namespace
+
+TDoubleScript TDoubleScript::Parse(const std::string& text) {
+  TDoubleScript script;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "receiver") {
+      TDoubleReceiver r;
+      words >> std::ws;
+      if (words.peek() == '"') {
+        words.get();
+        std::getline(words, r.serial, '"');
+      } else {
+        words >> r.serial;
+      }
+      while (words >> word) {
+        if (word == "failopen") r.failOpen = true;
+        else if (word.rfind("channels=", 0) == 0) r.channels = static_cast<uint32_t>(std::stoul(word.substr(9)));
+      }
+      script.receivers.push_back(r);
+    } else if (word == "nodevice") {
+      script.noDevice = true;
+    } else if (word == "noenumerator") {
+      script.noEnumerator = true;
+    } else if (word == "noaux") {
+      script.noAux = true;
+    } else if (word == "demochannels") {
+      words >> script.demoChannels;
+    } else if (word == "mutexprefix") {
+      words >> script.mutexPrefix;
+    } else if (word == "log") {
+      words >> std::ws;
+      std::getline(words, script.logPath);
+    }
+  }
+  return script;
+}
+
+void SetDoubleScript(const TDoubleScript& script) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gScript = script;
+}
+
+std::vector<std::string> DoubleCalls() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gCalls;
+}
+
+void ClearDoubleCalls() {
+  std::lock_guard<std::mutex> hold(gLock);
+  gCalls.clear();
+}
+
+int LiveDoubleObjects() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gLive;
+}
+
+BOOL __stdcall DoubleCreateInstance(uint32_t id, void** object) {
+  if (!object) {
+    SetLastError(87);
+    return FALSE;
+  }
+  *object = nullptr;
+  TDoubleScript script = Script();
+  switch (id) {
+    case IID_IHalvexDevice:
+      if (!script.noDevice) *object = static_cast<IHalvexDevice*>(new TDoubleDevice);
+      break;
+    case IID_IHalvexDeviceEnumerator:
+      if (!script.noEnumerator) *object = static_cast<IHalvexDeviceEnumerator*>(new TDoubleEnumerator);
+      break;
+    case IID_IHalvexEEPROM:
+      if (!script.noAux) *object = static_cast<IHalvexEEPROM*>(new TDoubleEEPROM);
+      break;
+    case IID_IHalvexSpectrumCompensation:
+      if (!script.noAux) *object = static_cast<IHalvexSpectrumCompensation*>(new TDoubleCompensation);
+      break;
+    default:
+      break;
+  }
+  SetLastError(*object ? 0 : 87);
+  return *object != nullptr;
+}

@@ -1,0 +1,252 @@
+// HALVEX_GUI_TEST: the program's real boxes and windows on the shared desktop.
+// Start-up as a process: Halvex.exe runs in prepared folders beside the
+// maker's library stand-ins and the scripted receiver library, and a
+// harness reads the boxes it shows, answers them and checks the exit code.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "texttable.h"
+
+namespace {
+
+std::string BinFolder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path);
+  return p.substr(0, p.find_last_of('\\'));
+}
+
+std::string Text(unsigned id) {
+  if (gTextTable.GetCount() == 0) LoadTextTable();
+  return gTextTable.GetString(id)->GetText();
+}
+
+// A folder of its own with the program, the stand-ins and the double.
+class TPreparedFolder {
+public:
+  explicit TPreparedFolder(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    tag = "hxproc" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    path = std::string(temp) + tag;
+    CreateDirectoryA(path.c_str(), nullptr);
+  }
+  ~TPreparedFolder() {
+    for (const std::string& f : files) DeleteFileA(f.c_str());
+    RemoveDirectoryA(path.c_str());
+  }
+  void Copy(const std::string& from, const std::string& as) {
+    std::string to = path + "\\" + as;
+    EXPECT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << from;
+    files.push_back(to);
+  }
+  // Everything the program needs; the script of the receiver library.
+  void Standard(const std::string& script) {
+    const std::string bin = BinFolder();
+    Copy(bin + "\\Halvex.exe", "Halvex.exe");
+    Copy(bin + "\\vmqwave.dll", "vmqwave.dll");
+    Copy(bin + "\\ruzodu.dll", "ruzodu.dll");
+    Copy(bin + "\\myExcept.dll", "myExcept.dll");
+    Copy(DoubleLibrary(), "HalvexAPI.dll");
+    Write("apidouble.txt", script + "\nmutexprefix " + tag + "\n");
+  }
+  void Remove(const std::string& name) { DeleteFileA((path + "\\" + name).c_str()); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(path + "\\" + name) << text;
+    files.push_back(path + "\\" + name);
+  }
+  static std::string DoubleLibrary() { return BinFolder() + "\\..\\apidouble\\HalvexAPI.dll"; }
+
+  std::string tag;
+  std::string path;
+  std::vector<std::string> files;
+};
+
+struct TFoundWindow {
+  DWORD process;
+  std::string caption;
+  HWND window;
+};
+
+BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
+  auto* find = reinterpret_cast<TFoundWindow*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  if (pid == find->process && IsWindowVisible(window) && find->caption == caption) {
+    find->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A running Halvex.exe.
+class TChild {
+public:
+  TChild(const std::string& folder, const std::string& arguments, const std::string& workingFolder = "") {
+    std::string line = "\"" + folder + "\\Halvex.exe\" " + arguments;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string cwd = workingFolder.empty() ? folder : workingFolder;
+    started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi) != 0;
+    EXPECT_TRUE(started) << line;
+  }
+  ~TChild() {
+    if (!started) return;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  // The visible top-level window of the process with that caption; null
+  // when the process ends or 30 s pass first.
+  HWND WaitWindow(const std::string& caption) {
+    for (int round = 0; round < 600; ++round) {
+      TFoundWindow find{pi.dwProcessId, caption, nullptr};
+      EnumWindows(FindProc, reinterpret_cast<LPARAM>(&find));
+      if (find.window) return find.window;
+      // The process's own end (or 50 ms) paces the look-ups.
+      if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+  // The exit code, or -1 when the process is still running after 30 s.
+  long Exit() {
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return long(code);
+  }
+
+  bool started = false;
+  PROCESS_INFORMATION pi = {};
+};
+
+// The text of a system message box (its static text control).
+std::string BoxText(HWND box) {
+  char text[1024] = {};
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  return text;
+}
+
+void PostKey(HWND window, int key) { PostMessageA(window, WM_KEYDOWN, WPARAM(key), 1); }
+
+}  // namespace
+
+TEST(StartupProcess, EveryFailureRowShowsItsBoxAndEndsWithZero) {
+  struct Case {
+    const char* name;
+    const char* missing;   // left out of the folder
+    const char* replaced;  // replaced by a library without "CreateInstance"
+    std::string script, arguments;
+    unsigned text;
+  } cases[] = {
+      {"nowave", "vmqwave.dll", nullptr, "", "", 0},
+      {"nodsp", "ruzodu.dll", nullptr, "", "", 1},
+      {"dspentry", nullptr, "ruzodu.dll", "", "", 3},
+      {"noapi", "HalvexAPI.dll", nullptr, "", "", 4},
+      {"apientry", nullptr, "HalvexAPI.dll", "", "", 5},
+      {"nodevice", nullptr, nullptr, "nodevice", "", 5},
+      {"noenum", nullptr, nullptr, "noenumerator", "", 6},
+      {"serial", nullptr, nullptr, "receiver AA000001\nreceiver BB000002", "/#zz000009", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPreparedFolder folder(c.name);
+    folder.Standard(c.script);
+    if (c.missing) folder.Remove(c.missing);
+    if (c.replaced) {
+      folder.Remove(c.replaced);
+      folder.Copy(BinFolder() + "\\myExcept.dll", c.replaced);
+    }
+    TChild child(folder.path, "/nosplash " + c.arguments);
+    HWND box = child.WaitWindow(Text(2));
+    ASSERT_NE(box, nullptr) << "no \"Error\" box";
+    EXPECT_EQ(BoxText(box), Text(c.text));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+}
+
+TEST(StartupProcess, ALibraryPlantedInTheWorkingFolderOrOnThePathIsNotLoaded) {
+  TPreparedFolder program("program");
+  program.Standard("receiver AA000001");
+  program.Remove("HalvexAPI.dll");
+  TPreparedFolder planted("planted");
+  planted.Copy(TPreparedFolder::DoubleLibrary(), "HalvexAPI.dll");
+  planted.Write("apidouble.txt", "receiver AA000001\n");
+  char oldPath[8192] = {};
+  GetEnvironmentVariableA("PATH", oldPath, sizeof oldPath);
+  SetEnvironmentVariableA("PATH", (planted.path + ";" + oldPath).c_str());
+  TChild child(program.path, "/nosplash", planted.path);
+  SetEnvironmentVariableA("PATH", oldPath);
+  HWND box = child.WaitWindow(Text(2));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), Text(4)) << "only the program's and the system's folders are searched";
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(child.Exit(), 0);
+}
+
+TEST(StartupProcess, TheNoReceiverBoxAnswersEachWay) {
+  TPreparedFolder folder("box");
+  folder.Standard("");
+  {
+    SCOPED_TRACE("Cancel (Escape)");
+    TChild child(folder.path, "/nosplash");
+    HWND box = child.WaitWindow(Text(7));
+    ASSERT_NE(box, nullptr);
+    PostKey(box, VK_ESCAPE);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+  {
+    SCOPED_TRACE("Try again (Enter) shows the box again; then its close box");
+    TChild child(folder.path, "/nosplash");
+    HWND box = child.WaitWindow(Text(7));
+    ASSERT_NE(box, nullptr);
+    PostKey(box, VK_RETURN);
+    // Each run of the box is a window of its own: the first one goes first.
+    for (int i = 0; i < 600 && IsWindow(box); ++i) WaitForSingleObject(child.pi.hProcess, 50);
+    HWND again = child.WaitWindow(Text(7));
+    ASSERT_NE(again, nullptr);
+    PostMessageA(again, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+  {
+    SCOPED_TRACE("Run in demo mode (space)");
+    TChild child(folder.path, "/nosplash");
+    HWND box = child.WaitWindow(Text(7));
+    ASSERT_NE(box, nullptr);
+    PostKey(box, VK_SPACE);
+    HWND main = child.WaitWindow("VQ-Halvex");
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+}
+
+TEST(StartupProcess, AHostedStartWithoutTheHostAsParentEndsSilently) {
+  TPreparedFolder folder("hosted");
+  const std::string log = folder.path + "\\calls.log";
+  folder.Standard("receiver AA000001\nlog " + log);
+  folder.files.push_back(log);
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  char handle[32];
+  wsprintfA(handle, "%x", unsigned(reinterpret_cast<uintptr_t>(host)));
+  TChild child(folder.path, std::string("/ztqhandle=") + handle);
+  EXPECT_EQ(child.Exit(), 0);
+  EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES) << "the receiver library was never used";
+  DestroyWindow(host);
+}
+
+TEST(StartupProcess, DemoModeRunsOnTheSimulatedReceiverOfTheRealLibrary) {
+  TChild child(BinFolder(), "/demo /nosplash");
+  HWND main = child.WaitWindow("VQ-Halvex");
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(child.Exit(), 0);
+}
