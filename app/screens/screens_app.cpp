@@ -1,0 +1,85 @@
+// Screenshot program of the application's windows: the "No receiver" box
+// and its help window, each saved as <name>.bmp in the folder given as the
+// first argument (scripts/screens makes PNGs of them). Dialogs are captured
+// from inside their modal runs, which then end themselves.
+#include <windows.h>
+
+#include "mybitmap.h"
+#include "screenshots.h"
+#include "startupdialogs.h"
+#include "startup.h"
+#include "texttable.h"
+
+namespace {
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// The window as it stands on the screen, painted to the end first.
+void Capture(HWND window, const char* name) {
+  Pump();
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  GdiFlush();
+  RECT r;
+  GetWindowRect(window, &r);
+  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
+  HDC screen = GetDC(nullptr);
+  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  screens::Save(&bitmap, name);
+}
+
+// The help window opened by the link: captured and closed from a thread
+// timer once it is active (its modal loop runs the timer).
+HWND gActivated = nullptr;
+HHOOK gHook = nullptr;
+
+void CALLBACK CaptureHelp(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (!gActivated) return;
+  Capture(gActivated, "no_receiver_help");
+  PostMessageA(gActivated, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    char caption[32] = {};
+    GetWindowTextA(reinterpret_cast<HWND>(wParam), caption, sizeof caption);
+    if (lstrcmpA(caption, "Help") == 0 && !gActivated) {
+      gActivated = reinterpret_cast<HWND>(wParam);
+      SetTimer(nullptr, 0, 10, CaptureHelp);
+    }
+  }
+  return CallNextHookEx(gHook, code, wParam, lParam);
+}
+
+class TShotNoReceiver : public TNoReceiverBox {
+public:
+  void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
+    if (id == 1) {
+      Capture(GetHandle(), "no_receiver");
+      gHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
+      ShowNoReceiverHelp(GetLink(), 0, 0, 0);
+      UnhookWindowsHookEx(gHook);
+      EndModal(3);
+    }
+    TNoReceiverBox::DoOnUserMessage(id, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  screens::Begin(argc, argv);
+  LoadTextTable();
+  TShotNoReceiver box;
+  box.PostUserMessage(1, 0, 0);
+  box.Run();
+  return screens::End();
+}
