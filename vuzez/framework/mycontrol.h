@@ -117,6 +117,11 @@ public:
 
   int GetValue(int index) const { return block ? block->GetValue(static_cast<unsigned>(index)) : 0; }
   int GetValueCount() const { return block ? block->GetCount() : 0; }
+  // The block (shared or not) holds n values, at least nine; values added
+  // by growing hold nothing defined until they are set.
+  void SetValueCount(int n) {
+    if (block) block->SetCount(n);
+  }
   int* GetValues() const { return block ? block->GetValues() : nullptr; }
   TmyString GetName() const { return block ? block->GetName() : TmyString(); }
   TmyControl* GetUser(int index) const { return block ? block->GetUser(static_cast<unsigned>(index)) : nullptr; }

@@ -487,6 +487,21 @@ TEST(StyleBlock, PrivateCopyReferenceAndCountedBlockLifetime) {
   EXPECT_EQ(copy.GetValue(kStyleTextShadow), 4) << "the copy outlives its source";
 }
 
+TEST(StyleBlock, AGrownBlockKeepsItsValuesAndTakesTheNewOnesThroughTheSetter) {
+  TmyControl owner(nullptr, 0, 0, 10, 10);
+  owner.SetFaceColor(0x123456);
+  TmyControl sharer(&owner, 0, 0, 5, 5);
+  owner.GetStyle()->SetValueCount(12);
+  EXPECT_EQ(sharer.GetStyle()->GetValueCount(), 12) << "the shared block grew";
+  EXPECT_EQ(sharer.GetFaceColor(), 0x123456);
+  sharer.SetStyleValue(9, 0xABCDEF);
+  EXPECT_EQ(sharer.GetStyleValue(9), 0xABCDEF);
+  EXPECT_EQ(sharer.GetStyle()->GetValueCount(), 12) << "its private copy keeps the count";
+  owner.GetStyle()->SetValueCount(3);
+  EXPECT_EQ(owner.GetStyle()->GetValueCount(), 9) << "never below nine";
+  EXPECT_EQ(owner.GetFaceColor(), 0x123456);
+}
+
 // ---------------------------------------------------------------------------
 // Services
 
