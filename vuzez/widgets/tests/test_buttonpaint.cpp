@@ -258,3 +258,29 @@ TEST(ButtonPaint, SkinnedFaceIsAGradientAroundTheBaseLitByHoverAndDown) {
   button.SetDoubleBuffered(0);
   EXPECT_EQ(button.GetBackBuffer(), nullptr);
 }
+
+TEST(ButtonPaint, ASkinnedDownCaptionTakesTheFaceColourUnlessPlainDown) {
+  TmyPaintRoot root(100, 30);
+  const COLORREF text = RGB(255, 255, 255), face = RGB(0, 0, 120);
+  root.SetFaceColor(RGB(0, 0, 0));
+  Tmy_Btn2 button("Mode", &root, 0, 0, 100, 30);
+  button.SetSkinned(true);
+  button.SetBorderStyle(0);
+  button.SetFaceColor(face);
+  button.SetTextColor(text);
+  button.SetBackColor(RGB(60, 0, 0));
+  button.SetIndicatorColor(text);
+  auto white = [&](COLORREF c) { return c == text; };
+  auto faceInk = [&](COLORREF c) { return c == face; };
+
+  root.Paint();
+  EXPECT_GT(Ink(root, 1, 1, 99, 29, white).count, 0) << "up: the text colour";
+  button.SetDown(1, 0);
+  root.Paint();
+  EXPECT_EQ(Ink(root, 1, 1, 99, 29, white).count, 0) << "down: no text colour left";
+  EXPECT_GT(Ink(root, 1, 1, 99, 29, faceInk).count, 0) << "down: the caption in the face colour";
+  EXPECT_EQ(button.GetIndicatorDownColor(), face) << "an indicator in the text colour turns to the face colour";
+  button.SetPlainDown(1);
+  root.Paint();
+  EXPECT_GT(Ink(root, 1, 1, 99, 29, white).count, 0) << "plain down keeps the up colours";
+}
