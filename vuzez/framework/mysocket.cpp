@@ -270,9 +270,18 @@ TmyClientSocket::TmyClientSocket()
     : TmySocket(SOCK_STREAM, IPPROTO_TCP), lookupTask(nullptr), lookupBuffer(nullptr), port(0) {}
 
 TmyClientSocket::~TmyClientSocket() {
-  // The system would write its answer into the freed buffer otherwise.
-  if (lookupTask) WSACancelAsyncRequest(lookupTask);
+  AbandonLookup();
   EndLookup();
+}
+
+void TmyClientSocket::AbandonLookup() {
+  if (!lookupTask) return;
+  // A cancelled look-up may still write its answer into the buffer (Wine's
+  // cancel stops nothing), so a buffer handed out stays allocated: a small
+  // leak instead of a write into freed memory.
+  WSACancelAsyncRequest(lookupTask);
+  lookupTask = nullptr;
+  lookupBuffer = nullptr;
 }
 
 void TmyClientSocket::EndLookup() {
@@ -284,7 +293,7 @@ void TmyClientSocket::EndLookup() {
 int TmyClientSocket::Connect(TmyString host, int newPort) {
   RegisterTypeId(this, 78, "ClientSocket");
   if (sock == INVALID_SOCKET) return 0;
-  if (lookupTask) WSACancelAsyncRequest(lookupTask);
+  AbandonLookup();
   EndLookup();
   hostName = host;
   port = uint16_t(newPort);

@@ -114,6 +114,8 @@ public:
 
 protected:
   void EndLookup();
+  // Cancels a look-up under way and lets its buffer go without freeing it.
+  void AbandonLookup();
 
   HANDLE lookupTask;
   char* lookupBuffer;
