@@ -116,7 +116,8 @@ void TmyPanel::PaintBackground(HDC dc, RECT* r) {
 
 void TmyPanel::PaintBitmap(HDC dc, RECT* r) {
   if (!bitmap || !memoryDC) return;
-  HBITMAP image = IsEnabled() || !disabledBitmap ? bitmap : disabledBitmap;
+  HBITMAP image = IsEnabled() ? bitmap : disabledBitmap;
+  if (!image) return;
   SelectObject(memoryDC, image);
   const SIZE size = BitmapSize(image);
   const int w = size.cx, h = size.cy;

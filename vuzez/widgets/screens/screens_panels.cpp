@@ -1,6 +1,8 @@
-// Screenshot program of the labels and panels: labels plain, framed,
-// shadowed, transparent and disabled, the framed panels, and the windowed
-// panel with its caption, each saved as
+// Screenshot program of the labels, panels and scroll bars: labels plain,
+// framed, shadowed, transparent and disabled, the framed panels, the
+// windowed panel with its caption and with a background picture (1:1,
+// halved, stretched, disabled), and scroll bars both ways, reversed,
+// disabled and skinned with a marked band, each saved as
 // <name>.bmp in the folder given as the first argument (scripts/screens
 // makes PNGs of them). Windows stay hidden: their panels paint into bitmaps.
 #include <windows.h>
@@ -9,8 +11,10 @@
 #include "mydrawing.h"
 #include "mylabel.h"
 #include "mypanel.h"
+#include "myscrollbar.h"
 #include "paintroot.h"
 #include "screenshots.h"
+#include "testimages.h"
 
 namespace {
 
@@ -28,6 +32,15 @@ void Colour(TmyControl* c, COLORREF face, COLORREF text) {
   c->SetTextColor(static_cast<int>(text));
   c->SetDisabledTextColor(static_cast<int>(RGB(140, 140, 140)));
   c->SetShadow(160);
+}
+
+// A windowed panel painted through its own paint handler into cell i of a
+// sheet (98 pixels a cell).
+void PaintInCell(HDC dc, TmyPanel* panel, int i) {
+  POINT previous;
+  SetViewportOrgEx(dc, 8 + i * 98, 10, &previous);
+  panel->WMPaint(dc);
+  SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
 }
 
 // Labels in a column: self-sized plain, framed, with a text shadow, on a
@@ -118,14 +131,90 @@ void RenderWindowedPanels() {
     panel.SetBorderSize(3);
     panel.SetAlignment(cases[i].alignment);
     panel.SetEnabled(cases[i].enabled);
-    POINT previous;
-    SetViewportOrgEx(dc, 8 + i * 98, 10, &previous);
-    panel.WMPaint(dc);
-    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+    PaintInCell(dc, &panel, i);
   }
   GdiFlush();
   Save(&sheet, "panels_windowed");
   DeleteObject(font);
+}
+
+// The windowed panel's picture in each mode, on a sheet.
+void RenderPanelPictures() {
+  TmyComponent host("host", WS_POPUP, 0, 0, 0, 400, 200, nullptr);
+  TmyBitmap32 sheet(5 * 98 + 8, 100);
+  HDC dc = sheet.GetDC();
+  const RECT all = {0, 0, sheet.GetWidth(), 100};
+  FillRectColor(dc, &all, kWindowFace);
+  struct Case {
+    const char* picture;
+    int alignment;
+    bool halfSize, enabled;
+  } cases[5] = {{TEST_PANEL_EVEN, 0x44, false, true},
+                {TEST_PANEL_ODD, 0x44, true, true},
+                {TEST_PANEL_EVEN, TmyPanel::kBitmapStretch, true, true},
+                {TEST_PANEL_EVEN, 0x44, true, false},
+                {TEST_PANEL_EVEN, 0x11, false, false}};
+  for (int i = 0; i < 5; ++i) {
+    TmyPanel panel("", host.GetHandle(), 0, 0, 90, 80, WS_CHILD | WS_VISIBLE, 0);
+    Colour(&panel, RGB(236, 233, 216), RGB(0, 0, 0));
+    panel.SetDisabledTextColor(static_cast<int>(RGB(90, 90, 160)));
+    panel.SetBorderSize(3);
+    panel.LoadBitmap(cases[i].picture, TmyPanel::ProgramModule());
+    panel.SetBitmapAlignment(cases[i].alignment);
+    panel.SetHalfSizeBitmap(cases[i].halfSize);
+    panel.SetEnabled(cases[i].enabled);
+    PaintInCell(dc, &panel, i);
+  }
+  GdiFlush();
+  Save(&sheet, "panels_pictures");
+}
+
+// Scroll bars: classic vertical and horizontal, reversed, disabled, and
+// skinned with a marked band; the windowed twin beside them.
+void RenderScrollBars() {
+  TmyPaintRoot root(330, 230);
+  root.SetFaceColor(static_cast<int>(kWindowFace));
+  TmyFillControl back(&root, 0, 0, 330, 230, kWindowFace);
+  Colour(&back, kWindowFace, RGB(0, 0, 0));
+  auto* vertical = new Tmy_ScrollBar(&back, true, 10, 10, 17, 210, 0);
+  vertical->SetRange(0, 100, 20, 30, 0, 0);
+  auto* horizontal = new Tmy_ScrollBar(&back, false, 40, 10, 280, 17, 0);
+  horizontal->SetRange(0, 1000, 100, 250, 0, 0);
+  auto* reversed = new Tmy_ScrollBar(&back, false, 40, 40, 280, 17, 0);
+  reversed->SetRange(0, 1000, 100, 250, 0, 0);
+  reversed->SetReversed(true);
+  auto* disabled = new Tmy_ScrollBar(&back, false, 40, 70, 280, 17, 0);
+  disabled->SetEnabled(false);
+
+  TmyFillControl dark(&back, 40, 100, 280, 120, kDarkFace);
+  dark.SetSkinned(true);
+  Colour(&dark, kDarkFace, RGB(200, 210, 230));
+  auto* skinnedAcross = new Tmy_ScrollBar(&dark, false, 10, 10, 260, 17, 0);
+  skinnedAcross->SetBorderStyle(0);
+  skinnedAcross->SetRange(0, 1000, 150, 600, 100, 350);
+  auto* skinnedDown = new Tmy_ScrollBar(&dark, true, 10, 40, 17, 72, 0);
+  skinnedDown->SetBorderStyle(0);
+  skinnedDown->SetRange(0, 100, 25, 0, 60, 80);
+  auto* thin = new Tmy_ScrollBar(&dark, false, 40, 50, 230, 17, 0);
+  thin->SetBorderStyle(0);
+  thin->SetRange(0, 100000, 10000, 0, 50000, 50001);  // a band of one pixel
+  root.Paint();
+  Save(root.GetSurface(), "scrollbars");
+
+  // The windowed twin with its parts, as its window paints them.
+  TmyComponent host("host", WS_POPUP, 0, 0, 0, 300, 60, nullptr);
+  Colour(&host, kWindowFace, RGB(0, 0, 0));
+  TmyScrollBar windowed(host.GetHandle(), false, 0, 0, 280, 17, 0);
+  windowed.SetRange(0, 1000, 100, 400);
+  TmyBitmap32 sheet(280, 17);
+  HDC dc = sheet.GetDC();
+  HRGN clip = CreateRectRgn(0, 0, 280, 17);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  windowed.DoPaint(dc);
+  SelectClipRgn(dc, nullptr);
+  GdiFlush();
+  Save(&sheet, "scrollbar_windowed");
 }
 
 }  // namespace
@@ -135,5 +224,7 @@ int main(int argc, char** argv) {
   RenderLabels();
   RenderWindowlessPanels();
   RenderWindowedPanels();
+  RenderPanelPictures();
+  RenderScrollBars();
   return screens::End();
 }

@@ -1,7 +1,7 @@
 // Labels and panels: the label's self-sizing and its painting over or
 // instead of the parent, the framed panels' fill and frame, the windowed
-// panel's background rules, caption and auto-sizing, and the windowed
-// label. Windows stay hidden: everything is painted into memory bitmaps.
+// panel's background rules, caption, auto-sizing and background picture in
+// its three modes and disabled, and the windowed label. Windows stay hidden: everything is painted into memory bitmaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "mydrawing.h"
 #include "mylabel.h"
 #include "mypanel.h"
+#include "testimages.h"
 
 namespace {
 
@@ -280,4 +281,99 @@ TEST(Label, WindowedLabelFitsItselfAtCreationAndThroughSetCaption) {
 
   TmyLabel sized("fixed", h.host.GetHandle(), 0, 30, 80, 20, WS_CHILD | WS_VISIBLE);
   EXPECT_EQ(sized.GetBoundsWidth(), 80);
+}
+
+namespace {
+
+// A borderless panel of 100 x 80 in the test face colour, its picture
+// loaded from the test program's resources.
+struct PicturePanel : PanelHost {
+  explicit PicturePanel(const char* picture) : panel("", host.GetHandle(), 0, 0, 100, 80, WS_CHILD | WS_VISIBLE, 0) {
+    panel.GetStyle()->MakeUnique();
+    panel.SetBorderStyle(0);
+    panel.SetFaceColor(kFace);
+    panel.SetDisabledTextColor(RGB(0, 0, 255));
+    loaded = panel.LoadBitmap(picture, TmyPanel::ProgramModule());
+  }
+  COLORREF At(int x, int y) {
+    Paint(&panel, &out);
+    return PixelOf(&out, x, y);
+  }
+  TmyPanel panel;
+  TmyBitmap32 out{100, 80};
+  bool loaded;
+};
+
+}  // namespace
+
+TEST(PanelPicture, HalfSizeAveragesThePictureIntoTheBackgroundAtTheTruncatedHalfSize) {
+  PicturePanel p(TEST_PANEL_ODD);  // 41 x 31: drawn 20 x 15
+  ASSERT_TRUE(p.loaded);
+  ASSERT_NE(p.panel.GetDisabledBitmap(), nullptr);
+  p.panel.SetBitmapAlignment(kAlignRight | kAlignBottom);
+  EXPECT_EQ(p.At(99, 79), TEST_PANEL_RIGHT);
+  EXPECT_EQ(p.At(81, 70), TEST_PANEL_LEFT);
+  EXPECT_EQ(p.At(79, 70), kFace) << "20 wide, not 21";
+  EXPECT_EQ(p.At(90, 64), kFace) << "15 high, not 16";
+  // Three transparent corner pixels and one dark red one: (3 x 240 + 200) / 4.
+  EXPECT_EQ(p.At(80, 65), RGB(230, 180, 180));
+}
+
+TEST(PanelPicture, OneToOneCopiesWithoutTransparencyAndStretchingKeepsTheKeyTransparent) {
+  PicturePanel p(TEST_PANEL_EVEN);  // 40 x 30
+  ASSERT_TRUE(p.loaded);
+  p.panel.SetHalfSizeBitmap(false);
+  p.panel.SetBitmapAlignment(kAlignLeft | kAlignTop);
+  EXPECT_EQ(p.At(0, 0), TEST_PANEL_KEY);
+  EXPECT_EQ(p.At(5, 5), TEST_PANEL_LEFT);
+  EXPECT_EQ(p.At(35, 5), TEST_PANEL_RIGHT);
+  EXPECT_EQ(p.At(40, 5), kFace);
+
+  // Stretched over the client area, whatever the half-size flag.
+  p.panel.SetHalfSizeBitmap(true);
+  p.panel.SetBitmapAlignment(TmyPanel::kBitmapStretch);
+  EXPECT_EQ(p.At(0, 0), kFace) << "the key colour lets the background through";
+  EXPECT_EQ(p.At(25, 40), TEST_PANEL_LEFT);
+  EXPECT_EQ(p.At(75, 40), TEST_PANEL_RIGHT);
+  EXPECT_EQ(p.At(99, 79), kFace);
+}
+
+TEST(PanelPicture, ADisabledPanelShowsTheSilhouetteInBothModes) {
+  PicturePanel p(TEST_PANEL_EVEN);
+  ASSERT_TRUE(p.loaded);
+  p.panel.SetEnabled(false);
+  // Half size, centred at (40, 32): the silhouette on the panel's face.
+  EXPECT_EQ(p.At(45, 38), RGB(0, 0, 255));
+  // The last column halves two silhouette and two key pixels:
+  // (2 x 0 + 2 x 240) / 4 and (2 x 255 + 2 x 240) / 4.
+  EXPECT_EQ(p.At(59, 37), RGB(120, 120, 247));
+  EXPECT_EQ(p.At(39, 37), kFace);
+  // 1:1: black where the picture has its key colour.
+  p.panel.SetHalfSizeBitmap(false);
+  p.panel.SetBitmapAlignment(kAlignLeft | kAlignTop);
+  EXPECT_EQ(p.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(p.At(5, 5), RGB(0, 0, 255));
+  p.panel.SetEnabled(true);
+  EXPECT_EQ(p.At(5, 5), TEST_PANEL_LEFT);
+
+  // A disabled picture of its own keeps its colours and its own key.
+  EXPECT_TRUE(p.panel.LoadDisabledBitmap(TEST_PANEL_ODD, GetModuleHandleA(nullptr)));
+  p.panel.SetEnabled(false);
+  p.panel.SetHalfSizeBitmap(true);
+  p.panel.SetBitmapAlignment(kAlignLeft | kAlignTop);
+  EXPECT_EQ(p.At(3, 5), TEST_PANEL_LEFT);
+}
+
+TEST(PanelPicture, AMissingResourceLeavesNoPictureAndNothingDrawn) {
+  PicturePanel p("NO_SUCH_PICTURE");
+  EXPECT_FALSE(p.loaded);
+  EXPECT_EQ(p.panel.GetBitmap(), nullptr);
+  EXPECT_EQ(p.At(50, 40), kFace);
+  ASSERT_TRUE(p.panel.LoadBitmap(TEST_PANEL_EVEN, TmyPanel::ProgramModule()));
+  EXPECT_FALSE(p.panel.LoadDisabledBitmap("NO_SUCH_PICTURE", GetModuleHandleA(nullptr)));
+  EXPECT_EQ(p.panel.GetDisabledBitmap(), nullptr);
+  p.panel.SetEnabled(false);
+  EXPECT_EQ(p.At(50, 40), kFace) << "disabled without a disabled picture: nothing drawn";
+  EXPECT_FALSE(p.panel.LoadBitmap("NO_SUCH_PICTURE", TmyPanel::ProgramModule()));
+  EXPECT_EQ(p.panel.GetBitmap(), nullptr) << "the old picture is gone";
 }
