@@ -29,7 +29,10 @@ void Pump() {
   }
 }
 
-// The whole window as it stands on the screen.
+// The whole window, frame and children, as it has drawn itself. It is read
+// from the window's own DC rather than from the screen: what reaches the
+// screen lags behind the drawing until the thread next waits for messages,
+// so a screen copy taken straight after painting may still show nothing.
 void Capture(HWND window, const char* name) {
   Pump();
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -38,9 +41,9 @@ void Capture(HWND window, const char* name) {
   RECT r;
   GetWindowRect(window, &r);
   TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
-  HDC screen = GetDC(nullptr);
-  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
+  HDC source = GetWindowDC(window);
+  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
+  ReleaseDC(window, source);
   GdiFlush();
   Save(&bitmap, name);
 }
