@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "k418hostlink.h"
 #include "kvpserver.h"
 #include "myapplication.h"
+#include "mycomponent.h"
+#include "mymodalwindows.h"
 #include "mystaticorder.h"
 #include "mystyles.h"
 #include "texttable.h"
@@ -59,7 +62,85 @@ struct Probe {
 Probe gProbeA __attribute__((init_priority(kStaticDefaultStyles + 5)))('a');
 Probe gProbeB __attribute__((init_priority(kStaticPluginHosts + 5)))('b');
 
+// The sixty style blocks of both schemes as they stand when the exit reaches
+// the current scheme, and which of them the exit has freed since: the global
+// deallocation functions below mark them.
+constexpr int kBlocks = 2 * TmyStyleScheme::kCount;
+const void* gBlocks[kBlocks];
+bool gBlockFreed[kBlocks];
+bool gWatchFrees;
+
+void NoteFree(void* p) {
+  if (!gWatchFrees || !p) return;
+  for (int i = 0; i < kBlocks; ++i) gBlockFreed[i] |= gBlocks[i] == p;
+}
+
+// Destroyed just before the current scheme: starts watching.
+struct BlockWatch {
+  ~BlockWatch() {
+    for (int i = 0; i < TmyStyleScheme::kCount; ++i) {
+      gBlocks[i] = gCurrentStyles.Get(i)->GetBlock();
+      gBlocks[TmyStyleScheme::kCount + i] = gDefaultStyles.Get(i)->GetBlock();
+    }
+    gWatchFrees = true;
+  }
+};
+// Destroyed after the default scheme, the last of the program's objects.
+struct BlockCheck {
+  ~BlockCheck() {
+    gWatchFrees = false;
+    int freed = 0;
+    for (bool f : gBlockFreed) freed += f;
+    if (freed != kBlocks) {
+      std::fprintf(stderr, "%d of the %d style blocks were freed at exit\n", freed, kBlocks);
+      std::_Exit(4);
+    }
+  }
+};
+BlockCheck gBlockCheck __attribute__((init_priority(kStaticDefaultStyles - 5)));
+BlockWatch gBlockWatch __attribute__((init_priority(kStaticCurrentStyles + 5)));
+
+// Class ids seen right after the application object was built, of objects
+// built before it and of the application itself.
+struct RegistryProbe {
+  RegistryProbe()
+      : textTable(GetTypeId(&gTextTable, nullptr)),
+        traceClock(GetTypeId(&gTraceClock, nullptr)),
+        modalWindows(GetTypeId(&gModalWindows, nullptr)),
+        invalidateLock(GetTypeId(&gComponentInvalidate, nullptr)),
+        application(GetTypeId(&gApplication, nullptr)) {}
+  int textTable, traceClock, modalWindows, invalidateLock, application;
+};
+RegistryProbe gRegistryProbe __attribute__((init_priority(kStaticApplication + 5)));
+
 }  // namespace
+
+// Plain heap functions, so that the frees at exit can be watched.
+void* operator new(std::size_t n) {
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  NoteFree(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  NoteFree(p);
+  std::free(p);
+}
+
+TEST(StaticOrder, ObjectsBuiltBeforeTheApplicationAreNotRegistered) {
+  EXPECT_EQ(gRegistryProbe.textTable, 0);
+  EXPECT_EQ(gRegistryProbe.traceClock, 0);
+  EXPECT_EQ(gRegistryProbe.modalWindows, 0);
+  EXPECT_EQ(gRegistryProbe.invalidateLock, 0);
+  EXPECT_EQ(gRegistryProbe.application, 34) << "the application registers itself";
+  // Objects built later register their classes.
+  TmyStringList later(16, 1024);
+  EXPECT_EQ(GetTypeId(&later, nullptr), 82);
+  TmyCriticalSection lock("later");
+  EXPECT_EQ(GetTypeId(&lock, nullptr), 35);
+}
 
 TEST(StaticOrder, ObjectsAreBuiltInTheirOrderBeforeMain) {
   EXPECT_EQ(std::string(gTrace, 10), "+a10 +b11 ") << "a sees only the defaults, b both schemes";

@@ -161,6 +161,7 @@ TmyApplication::TmyApplication()
       csMonitor(nullptr),
       logFile(nullptr),
       heartbeat(0),
+      tickSource(nullptr),
       defaultCursor(nullptr),
       classAtom(0),
       thunkPool(nullptr),
@@ -405,6 +406,7 @@ int TmyApplication::Run() {
   while (!quit) {
     result = GetMessageA(&message, nullptr, 0, 0);
     if (result == 0 || result == -1) break;
+    Beat();
     TranslateMessage(&message);
     DispatchMessageA(&message);
     message.message = WM_NULL;
@@ -414,7 +416,10 @@ int TmyApplication::Run() {
 
 void TmyApplication::ProcessMessages(HWND window) {
   MSG msg;
+  // A long task that keeps the interface alive this way is no stall.
+  Beat();
   while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) {
+    Beat();
     if (msg.message == WM_QUIT) {
       // Leave the quit message to the loop that runs the program.
       PostQuitMessage(int(msg.wParam));

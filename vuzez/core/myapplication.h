@@ -84,8 +84,14 @@ public:
   ATOM GetWindowClassAtom() const { return classAtom; }
   TmyFile* GetLogFile() const { return logFile; }
   TmyProfiler* GetProfiler() const { return profiler; }
+  // The heartbeat: the tick count at which a message loop of the user-
+  // interface thread last took a message. The critical-section monitor
+  // reports a stall when it falls behind the tick count by its time-out.
   uint32_t GetHeartbeat() const { return heartbeat; }
-  void Beat() { ++heartbeat; }
+  void Beat() { heartbeat = tickSource ? tickSource() : GetTickCount(); }
+  // The clock of the heartbeat (null: the system tick count). The window
+  // framework points it at its time seam, which the monitor reads as well.
+  void SetTickSource(DWORD (*source)()) { tickSource = source; }
 
   // The window procedure behind the class "TmyComponent": the window
   // framework installs its initial procedure here before it creates its
@@ -130,7 +136,8 @@ private:
   TmyObject* hoverMonitor;
   TmyObject* csMonitor;
   TmyFile* logFile;
-  uint32_t heartbeat;
+  volatile uint32_t heartbeat;  // written by the loops, read by the monitor thread
+  DWORD (*tickSource)();
   HCURSOR defaultCursor;
   ATOM classAtom;
   uint8_t* thunkPool;    // 65,536 bytes, readable, writable and executable

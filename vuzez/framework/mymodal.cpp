@@ -57,6 +57,7 @@ int TmyComponent::ModalLoop(HWND owner) {
       modalResult = -1;
       break;
     }
+    gApplication.Beat();
     if (msg->message == WM_CLOSE && msg->hwnd != handle) {
       bool ancestor = false;
       for (TmyControl* p = parent; p && !ancestor; p = p->GetParent()) ancestor = p->GetHandle() == msg->hwnd;
