@@ -156,6 +156,8 @@ TEST(ButtonPaint, GlyphModesAreTheBitmapOrTintedMasksBlendedPerPixel) {
   Tmy_Btn button("", &root, 5, 5, 30, 30);  // bevel 3: the glyph's corner at (12, 12)
   button.LoadGlyph("NO_SUCH_GLYPH", nullptr);
   EXPECT_EQ(button.GetGlyph(), nullptr);
+  button.LoadGlyph(TEST_GLYPH, reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(-1)));
+  ASSERT_NE(button.GetGlyph(), nullptr) << "-1: the application's module";
   button.LoadGlyph(TEST_GLYPH, nullptr);
   ASSERT_NE(button.GetGlyph(), nullptr);
   EXPECT_EQ(button.GetGlyphColorMode(), 0);
@@ -233,6 +235,18 @@ TEST(ButtonPaint, SkinnedFaceIsAGradientAroundTheBaseLitByHoverAndDown) {
   EXPECT_EQ(root.Pixel(0, 19), row(face, 19)) << "a tab keeps its bottom corners";
   EXPECT_EQ(root.Pixel(0, 0), parentFace);
   button.SetTabStyle(0);
+
+  // Border style 8 (two rings here): the face's top corners take the
+  // parent's face, its bottom corners black.
+  button.SetBorderStyle(8);
+  button.SetBorderSize(2);
+  root.Paint();
+  EXPECT_EQ(root.Pixel(2, 2), parentFace);
+  EXPECT_EQ(root.Pixel(37, 2), parentFace);
+  EXPECT_EQ(root.Pixel(2, 17), RGB(0, 0, 0));
+  EXPECT_EQ(root.Pixel(37, 17), RGB(0, 0, 0));
+  EXPECT_EQ(root.Pixel(20, 2), LightenColor(face, static_cast<double>(k) / 255.0)) << "the face's top row";
+  button.SetBorderStyle(0);
 
   // Hovered to the full level: half of 80/255 lighter; down: the back colour
   // at the full 80/255.
