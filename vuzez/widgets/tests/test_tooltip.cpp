@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "myapplication.h"
+#include "mybitmap.h"
 #include "myhover.h"
 #include "myinput.h"
 #include "mylabeltip.h"
@@ -100,6 +101,47 @@ TEST_F(ToolTip, ShowsAtTheCursorStaysWhileInsideAndHidesAfterLeaving) {
   SendMessageA(tip->GetHandle(), WM_TIMER, TmyToolTip::kTimer, 0);
   EXPECT_FALSE(IsWindowVisible(tip->GetHandle()));
   EXPECT_EQ(tip->GetActiveHint(), 0);
+}
+
+TEST_F(ToolTip, TheWholeTextIsDrawnUncut) {
+  TmyComponent window("window", WS_POPUP | WS_VISIBLE, 0, 100, 100, 300, 200, nullptr);
+  TmyControl control(&window, 20, 20, 200, 40);
+  // Ending in a capital: cut with an ellipsis, its place holds dots on the
+  // base line only.
+  const char text[] = "Tuned frequency in kHz, level in dB";
+  control.SetHint(text);
+  TmyToolTip* tip = gApplication.GetToolTip();
+  tip->Activate(control.GetHintIndex());
+  gCursor = At(&window, 30, 30);
+  SendMessageA(tip->GetHandle(), WM_TIMER, TmyToolTip::kTimer, 0);
+  ASSERT_TRUE(IsWindowVisible(tip->GetHandle()));
+  RedrawWindow(tip->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+  RECT client;
+  GetClientRect(tip->GetHandle(), &client);
+  TmyBitmap32 shot(client.right, client.bottom);
+  HDC dc = GetDC(tip->GetHandle());
+  BitBlt(shot.GetDC(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  ReleaseDC(tip->GetHandle(), dc);
+  GdiFlush();
+
+  // Where the final "B" stands when the text is drawn whole from the frame's
+  // inner corner: its upper half must hold ink.
+  SIZE whole, head;
+  HDC measuring = CreateCompatibleDC(nullptr);
+  SelectObject(measuring, tip->GetFont());
+  GetTextExtentPoint32A(measuring, text, int(sizeof text - 1), &whole);
+  GetTextExtentPoint32A(measuring, text, int(sizeof text - 2), &head);
+  DeleteDC(measuring);
+  const int inner = 1;  // the tip's one-pixel frame
+  ASSERT_GE(client.right, inner + whole.cx) << "room for the whole text";
+  const COLORREF colour = static_cast<COLORREF>(tip->GetFaceColor());  // 0x00BBGGRR; pixels are 0x00RRGGBB
+  const DWORD face = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  EXPECT_EQ(shot.GetPixel(inner + head.cx, client.bottom - 2) & 0xFFFFFF, face) << "under the last letter";
+  int ink = 0;
+  for (int x = inner + head.cx; x < inner + whole.cx; ++x)
+    for (int y = inner + 2; y < inner + whole.cy / 2; ++y) ink += (shot.GetPixel(x, y) & 0xFFFFFF) != face;
+  EXPECT_GT(ink, 3) << "the last letter is drawn, not an ellipsis";
 }
 
 TEST_F(ToolTip, AnEmptyTextNeverShowsAndADestroyedControlSwitchesItOff) {
