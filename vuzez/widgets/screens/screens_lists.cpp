@@ -8,7 +8,10 @@
 
 #include "inputfixture.h"
 #include "mybutton.h"
+#include "mycombobox.h"
 #include "mydrawing.h"
+#include "myfloatingselection.h"
+#include "mylistbox.h"
 #include "mylogo.h"
 #include "mysplitter.h"
 #include "mytabcontrol.h"
@@ -72,6 +75,51 @@ TmyComponent* NewHost(int x, int y, int w, int h) {
   host->SetTextColor(static_cast<int>(kText));
   host->SetBorderStyle(0);
   return host;
+}
+
+void RenderListBoxes() {
+  TmyComponent* host = NewHost(20, 20, 4 * 170 + 10, 190);
+  const char* names[] = {"Amateur 80 m", "Broadcast 49 m", "Amateur 40 m", "Broadcast 31 m", "Broadcast 25 m",
+                         "Amateur 20 m", "Broadcast 19 m", "Amateur 15 m", "Broadcast 13 m", "Amateur 10 m"};
+  for (int mode = 0; mode < 4; ++mode) {
+    auto* list = new TmyListBox(host->GetHandle(), 10 + 170 * mode, 10, 160, 170, mode, 1);
+    Scheme(list);
+    list->SetSelectionBackColor(RGB(230, 170, 40));
+    list->SetSelectionTextColor(RGB(20, 20, 20));
+    for (const char* n : names) list->AddItem(n);
+    if (mode == 0 || mode == 1) list->SetSelected(mode == 0 ? 2 : 5, 1);
+    if (mode == 2) {
+      list->SetSelected(1, 1);
+      list->SetSelected(2, 1);
+      list->SetSelected(6, 1);
+    }
+  }
+  Capture(host->GetHandle(), "listboxes");
+  delete host;
+}
+
+void RenderComboBox() {
+  TInputFixture input;
+  TmyComponent* host = NewHost(20, 240, 240, 60);
+  auto* combo = new Tmy_ComboBox(host, 10, 18, 160, 22);
+  Scheme(combo);
+  Scheme(combo->GetButton());
+  for (const char* t : {"AM", "SAM", "LSB", "USB", "CW", "FM", "DRM"}) combo->AddItem(t);
+  combo->SetItemIndex(3);
+  Capture(host->GetHandle(), "combobox_closed");
+  combo->DropDown();
+  RECT r;
+  GetWindowRect(host->GetHandle(), &r);
+  if (TmyFloatingSelection* list = combo->GetSelection()) {
+    RECT pop;
+    GetWindowRect(list->GetHandle(), &pop);
+    RedrawWindow(list->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    UnionRect(&r, &r, &pop);
+  }
+  CaptureRect(r, "combobox_open");
+  if (TmyFloatingSelection* list = combo->GetSelection()) SendMessageA(list->GetHandle(), WM_CLOSE, 0, 0);
+  Pump();
+  delete host;
 }
 
 void AddPages(Tmy_TabControl* tabs) {
@@ -213,6 +261,8 @@ void RenderSplitters() {
 
 int main(int argc, char** argv) {
   screens::Begin(argc, argv);
+  RenderListBoxes();
+  RenderComboBox();
   RenderWindowlessTabs();
   RenderWindowedTabs(false, "tabs_windowed");
   RenderWindowedTabs(true, "tabs_windowed_fade");

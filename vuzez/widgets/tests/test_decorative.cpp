@@ -10,6 +10,7 @@
 #include "mycomponent.h"
 #include "mydrawing.h"
 #include "mylogo.h"
+#include "myscrollbar.h"
 #include "myscrollpanel.h"
 
 namespace {
@@ -222,4 +223,29 @@ TEST(InvisiblePanel, FillsItsParentAndPaintsItsParentsFace) {
   TmyBitmap32 canvas(120, 80);
   EXPECT_EQ(SendMessageA(panel->GetHandle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.GetDC()), 0), 1);
   EXPECT_EQ(GetPixel(canvas.GetDC(), 60, 40), RGB(12, 200, 34));
+}
+
+TEST(ScrollPanel, TheBarShowsOnlyWhileTheContentIsTaller) {
+  TmyComponent window("window", WS_POPUP | WS_VISIBLE, 0, 10, 10, 300, 200, nullptr);
+  auto* panel = new TmyScrollPanel(window.GetHandle(), 0, 0, 200, 150);
+  EXPECT_EQ(panel->GetTypeId(), 56);
+  TmyComponent* viewport = panel->GetViewport();
+  TmyComponent* content = panel->GetContent();
+  Tmy_ScrollBar* bar = panel->GetScrollBar();
+  EXPECT_EQ(bar->GetBoundsWidth(), 2 * panel->GetBorderWidth() + 10);
+  EXPECT_EQ(content->GetBoundsWidth(), viewport->GetWidth()) << "the content is as wide as the viewport";
+  struct Case {
+    int height;
+    bool bar;
+  } cases[] = {{50, false}, {400, true}, {viewport->GetHeight(), false}, {viewport->GetHeight() + 1, true}};
+  for (const Case& c : cases) {
+    content->Resize(content->GetBoundsWidth(), c.height);
+    panel->Update();
+    EXPECT_EQ(!bar->IsHidden(), c.bar) << c.height;
+    EXPECT_EQ(content->GetBoundsWidth(), viewport->GetWidth()) << "the viewport follows the bar";
+  }
+  content->Resize(content->GetBoundsWidth(), 400);
+  panel->Update();
+  bar->SetPosition(120);
+  EXPECT_EQ(content->GetTop(), -120) << "the content moves up by the position";
 }
