@@ -451,7 +451,7 @@ void TmyScope::MoveMouseTo(int64_t frequency) {
   GetScreenPosition(&screen, true);
   POINT now;
   if (!InputCursorPos(&now)) return;
-  SetCursorPos(screen.x + GetBorderWidth() + FrequencyToX(frequency), now.y);
+  InputSetCursorPos(screen.x + GetBorderWidth() + FrequencyToX(frequency), now.y);
 }
 
 TmyBitmapDD* TmyScope::GetTraceBitmap() {

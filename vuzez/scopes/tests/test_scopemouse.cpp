@@ -8,6 +8,7 @@
 
 #include "myapplication.h"
 #include "mycomponent.h"
+#include "myinput.h"
 #include "scopetesting.h"
 
 namespace {
@@ -227,4 +228,25 @@ TEST_F(ScopeMouse, ThePointerShowsWhatCanBeDragged) {
   ASSERT_NE(scope->sizeCursor, nullptr);
   ASSERT_NE(scope->handCursor, nullptr);
   ASSERT_NE(scope->sizeCursor, gApplication.GetDefaultCursor());
+}
+
+TEST_F(ScopeMouse, MoveMouseToPutsThePointerOnTheFrequencysColumnInItsRow) {
+  static POINT pointer = {5, 77};
+  TmyInputSeam seam = {};
+  seam.cursorPos = [](POINT* p) {
+    *p = pointer;
+    return TRUE;
+  };
+  seam.setCursorPos = [](int x, int y) {
+    pointer = {x, y};
+    return TRUE;
+  };
+  SetInputSeam(&seam);
+  scope->Move(30, 0);
+  POINT origin;
+  scope->GetScreenPosition(&origin, true);
+  scope->MoveMouseTo(9000);
+  SetInputSeam(nullptr);
+  EXPECT_EQ(pointer.x, origin.x + X(9000));
+  EXPECT_EQ(pointer.y, 77);
 }
