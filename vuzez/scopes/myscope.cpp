@@ -207,6 +207,23 @@ void TmyScope::SetLevelRange(int32_t min, int32_t max) {
 // ---------------------------------------------------------------------------
 // Trace data
 
+void TmyScope::PutColumn(POINT* p, uint32_t j, int32_t rowOfLeast, int32_t rowOfGreatest) {
+  const LONG x = plotLeft + static_cast<LONG>(j);
+  p[2 * j] = {x, rowOfLeast};
+  p[2 * j + 1] = {x, rowOfGreatest};
+  // A flat column still gets a segment one pixel long.
+  if (rowOfLeast == rowOfGreatest) ++p[2 * j + 1].y;
+}
+
+void TmyScope::PutLevelColumn(POINT* p, uint32_t j, const int16_t* values, int64_t start, int64_t end) {
+  int16_t lo = 32767, hi = -32768;
+  for (int64_t i = start; i <= end; ++i) {
+    if (values[i] < lo) lo = values[i];
+    if (values[i] > hi) hi = values[i];
+  }
+  PutColumn(p, j, LevelToY(static_cast<int32_t>(lo + levelOffset)), LevelToY(static_cast<int32_t>(hi + levelOffset)));
+}
+
 int TmyScope::SetTraceData(uint32_t trace, const int16_t* values, uint32_t count) {
   if (count == 1) return 0;
   {
@@ -241,15 +258,7 @@ int TmyScope::SetTraceData(uint32_t trace, const int16_t* values, uint32_t count
       for (uint32_t j = 0; j < w; ++j) {
         int64_t end = XToSampleIndex(plotLeft + static_cast<int32_t>(j) + 1, count - 1);
         if (end > count - 1) end = count - 1;
-        int16_t lo = values[start], hi = values[start];
-        for (int64_t i = start; i <= end; ++i) {
-          if (values[i] < lo) lo = values[i];
-          if (values[i] > hi) hi = values[i];
-        }
-        const int32_t x = plotLeft + static_cast<int32_t>(j);
-        p[2 * j] = {x, LevelToY(static_cast<int32_t>(lo + levelOffset))};
-        p[2 * j + 1] = {x, LevelToY(static_cast<int32_t>(hi + levelOffset))};
-        if (p[2 * j].y == p[2 * j + 1].y) ++p[2 * j + 1].y;
+        PutLevelColumn(p, j, values, start, end);
         start = end;
       }
       t->pointCount = 2 * w;

@@ -202,6 +202,10 @@ protected:
   // The press and move positions as frequencies.
   int64_t PressFrequency(int32_t x) const;
   int64_t MoveFrequency(int32_t x) const;
+  // The segment of column j from the row of its least value to that of its
+  // greatest; the second form finds them among values[start..end].
+  void PutColumn(POINT* p, uint32_t j, int32_t rowOfLeast, int32_t rowOfGreatest);
+  void PutLevelColumn(POINT* p, uint32_t j, const int16_t* values, int64_t start, int64_t end);
   // Stores the plot rectangle under the lock (the data threads read it).
   void SetPlotRect(int32_t left, int32_t top, int32_t width, int32_t height);
   // Draws the readout, marker texts and labels into the trace layer.

@@ -1,7 +1,8 @@
 // Screenshot program of the spectrum scopes: a scope with its grid, two
 // traces, markers (active and not), frequency labels, the readout line and
-// an overlay; one with a range selection under way; one disabled. Each is
-// saved as <name>.bmp in the folder given as the first argument.
+// an overlay; one with a range selection under way; one disabled; zoomed
+// scopes at zoom 1 and at zoom 8 with both scroll bars. Each is saved as
+// <name>.bmp in the folder given as the first argument.
 #include <windows.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "mydrawing.h"
 #include "myscope.h"
+#include "myscopezoomed.h"
 #include "paintroot.h"
 #include "screenshots.h"
 
@@ -100,6 +102,31 @@ void RenderDisabled() {
   Save(root.GetSurface(), "scope_disabled");
 }
 
+// A zoomed scope over a DDC band twice as wide as its full range, at zoom 1
+// (no bars) and at frequency zoom 8 with level zoom 2 (both bars shown).
+void RenderZoomed(float frequencyZoom, float levelZoom, const char* name) {
+  TmyPaintRoot root(640, 320);
+  TmyScopeZoomed* scope = new TmyScopeZoomed(&root, 0, 0, 640, 320, 1);
+  Style(scope);
+  scope->SetLevelRange(-140, 0);
+  const int64_t fc = 7100000;
+  scope->SetFullRange(fc - 50000, fc + 50000, fc, 200000);
+  std::vector<float> values(8192);
+  unsigned seed = 3;
+  for (unsigned i = 0; i < values.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const double d1 = (i - 4300.0) / 6.0, d2 = (i - 3600.0) / 60.0;
+    values[i] = static_cast<float>(-118.0 + (seed >> 16) % 8 + 75.0 * std::exp(-d1 * d1) + 40.0 * std::exp(-d2 * d2));
+  }
+  scope->SetMarker(0, fc + 3000, 6000, "DDC", static_cast<COLORREF>(-1), 7);
+  scope->SetFrequencyZoom(frequencyZoom);
+  scope->SetLevelZoom(levelZoom);
+  scope->SetCenterFrequency(fc + 4000);
+  scope->PaintGraph(0, values.data(), static_cast<uint32_t>(values.size()));
+  root.Paint();
+  Save(root.GetSurface(), name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +134,7 @@ int main(int argc, char** argv) {
   RenderFull();
   RenderSelection();
   RenderDisabled();
+  RenderZoomed(1.0f, 1.0f, "scope_zoomed_1");
+  RenderZoomed(8.0f, 2.0f, "scope_zoomed_8");
   return screens::End();
 }
