@@ -1,8 +1,8 @@
-// Screenshot program of the labels, panels and scroll bars: labels plain,
-// framed, shadowed, transparent and disabled, the framed panels, the
-// windowed panel with its caption and with a background picture (1:1,
-// halved, stretched, disabled), and scroll bars both ways, reversed,
-// disabled and skinned with a marked band, each saved as
+// Screenshot program of the labels, panels, scroll bars and up-downs:
+// labels plain, framed, shadowed, transparent and disabled, the framed
+// panels, the windowed panel with its caption and with a background picture
+// (1:1, halved, stretched, disabled), scroll bars both ways, reversed,
+// disabled and skinned with a marked band, and up-downs in both layouts, each saved as
 // <name>.bmp in the folder given as the first argument (scripts/screens
 // makes PNGs of them). Windows stay hidden: their panels paint into bitmaps.
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include "mylabel.h"
 #include "mypanel.h"
 #include "myscrollbar.h"
+#include "myupdown.h"
 #include "paintroot.h"
 #include "screenshots.h"
 #include "testimages.h"
@@ -41,6 +42,18 @@ void PaintInCell(HDC dc, TmyPanel* panel, int i) {
   SetViewportOrgEx(dc, 8 + i * 98, 10, &previous);
   panel->WMPaint(dc);
   SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+}
+
+// A window-backed control with its windowless children, as its window
+// paints them, into a bitmap of its size.
+void PaintWindowTree(TmyComponent* control, TmyBitmap32* into) {
+  HDC dc = into->GetDC();
+  HRGN clip = CreateRectRgn(0, 0, into->GetWidth(), into->GetHeight());
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  control->DoPaint(dc);
+  SelectClipRgn(dc, nullptr);
+  GdiFlush();
 }
 
 // Labels in a column: self-sized plain, framed, with a text shadow, on a
@@ -207,14 +220,48 @@ void RenderScrollBars() {
   TmyScrollBar windowed(host.GetHandle(), false, 0, 0, 280, 17, 0);
   windowed.SetRange(0, 1000, 100, 400);
   TmyBitmap32 sheet(280, 17);
-  HDC dc = sheet.GetDC();
-  HRGN clip = CreateRectRgn(0, 0, 280, 17);
-  SelectClipRgn(dc, clip);
-  DeleteObject(clip);
-  windowed.DoPaint(dc);
-  SelectClipRgn(dc, nullptr);
-  GdiFlush();
+  PaintWindowTree(&windowed, &sheet);
   Save(&sheet, "scrollbar_windowed");
+}
+
+// Up-downs: vertical and horizontal, with and without the drag button,
+// classic and skinned, one with its down button held; the windowed form.
+void RenderUpDowns() {
+  TmyPaintRoot root(260, 110);
+  root.SetFaceColor(static_cast<int>(kWindowFace));
+  TmyFillControl back(&root, 0, 0, 260, 110, kWindowFace);
+  Colour(&back, kWindowFace, RGB(0, 0, 0));
+  struct Case {
+    int x, y, w, h;
+    bool drag;
+  } cases[4] = {{10, 10, 16, 40, true}, {36, 10, 16, 40, false}, {62, 10, 60, 20, true}, {62, 36, 60, 20, false}};
+  for (const Case& c : cases) {
+    auto* u = new Tmy_UpDown(&back, c.x, c.y, c.w, c.h, 0, c.drag);
+    u->SetBorderStyle(0);
+    u->SetBorderSize(0);
+  }
+  TmyFillControl dark(&back, 130, 0, 130, 110, kDarkFace);
+  dark.SetSkinned(true);
+  Colour(&dark, kDarkFace, RGB(200, 210, 230));
+  auto* tall = new Tmy_UpDown(&dark, 10, 10, 18, 48, 0, true);
+  auto* wide = new Tmy_UpDown(&dark, 40, 10, 72, 22, 0, true);
+  auto* held = new Tmy_UpDown(&dark, 40, 40, 72, 22, 0, false);
+  for (Tmy_UpDown* u : {tall, wide, held}) {
+    u->SetBorderStyle(0);
+    u->SetBorderSize(0);
+    u->GetUpButton()->GetStyle()->SetValue(kStyleShadow, 180, false);
+  }
+  held->GetDownButton()->SetDown(1, 0);
+
+  // The windowed form on its own sheet part.
+  TmyComponent host("host", WS_POPUP, 0, 0, 0, 300, 100, nullptr);
+  Colour(&host, kWindowFace, RGB(0, 0, 0));
+  TmyUpDown windowed(host.GetHandle(), 0, 0, 16, 40, 0, true);
+  root.Paint();
+  TmyBitmap32 own(16, 40);
+  PaintWindowTree(&windowed, &own);
+  BitBlt(root.GetSurface()->GetDC(), 10, 62, 16, 40, own.GetDC(), 0, 0, SRCCOPY);
+  Save(root.GetSurface(), "updowns");
 }
 
 }  // namespace
@@ -226,5 +273,6 @@ int main(int argc, char** argv) {
   RenderWindowedPanels();
   RenderPanelPictures();
   RenderScrollBars();
+  RenderUpDowns();
   return screens::End();
 }
