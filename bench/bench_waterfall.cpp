@@ -43,12 +43,17 @@ struct TBenchWaterfall {
     scope = new TmyScope3D(&root, 0, 0, 100, 100, -140, 0);
     scope->SetBorderStyle(0);
     scope->SetHistorySize(columns, 2000);
-    Paint();
-    // Grow by what the layers took, so the plot comes out at its size.
-    const int w = 100 + kPlotWidth - scope->GetPlot()->GetWidth();
-    const int h = 100 + kPlotHeight - scope->GetPlot()->GetHeight();
-    scope->Resize(w, h);
-    Paint();
+    // Grow by what the layers took until the plot comes out at its size
+    // (the time axis widens with the labels a taller axis carries).
+    int w = 100, h = 100;
+    for (int i = 0; i < 6; ++i) {
+      Paint();
+      const int dw = kPlotWidth - scope->GetPlot()->GetWidth(), dh = kPlotHeight - scope->GetPlot()->GetHeight();
+      if (dw == 0 && dh == 0) break;
+      w += dw;
+      h += dh;
+      scope->Resize(w, h);
+    }
     Paint();
     levels.resize(static_cast<size_t>(columns));
     for (size_t i = 0; i < levels.size(); ++i) levels[i] = -130.0f + static_cast<float>((i * 2654435761u) >> 26);
@@ -77,7 +82,8 @@ void BM_RenderRows600(benchmark::State& state) {
   for (int y = 0; y < 2000; ++y)
     for (int x = 0; x < 4096; ++x) history.GetScanLine(static_cast<unsigned>(y))[x] = static_cast<uint8_t>((x * 7 + y * 13) >> 3);
   const TmyWaterfallSource source = {&history, 1999, 1.0, 0.5};
-  for (auto _ : state) RenderWaterfallRows(source, &plot, 0, kPlotHeight, 0, kPlotWidth, 0, 3000, zoom);
+  const unsigned position = zoom > 1.0f ? 3000u : 0u;  // inside the zoomed row
+  for (auto _ : state) RenderWaterfallRows(source, &plot, 0, kPlotHeight, 0, kPlotWidth, 0, position, zoom);
   state.counters["renders/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderRows600)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -300,6 +300,7 @@ TmyScope3D::TmyScope3D(TmyControl* parent, int x, int y, int width, int height, 
       timeAxis(nullptr),
       levelBar(nullptr),
       backBuffer(nullptr),
+      plotView(nullptr),
       frequencyAxisValid(0),
       timeAxisValid(0),
       titleStripValid(0),
@@ -353,6 +354,7 @@ TmyScope3D::~TmyScope3D() {
   delete levelBar;
   delete plot;
   delete backBuffer;
+  delete plotView;
   delete frozenHistory;
 }
 

@@ -206,6 +206,7 @@ public:
   int64_t GetSelectionAnchor() const { return selectionAnchor; }
   int64_t GetSelectionEnd() const { return selectionEnd; }
   int GetMouseRow() const { return mouseRow; }
+  uint8_t GetOverlayAlpha() const { return overlayAlpha; }
   // The plot x of a frequency at a scroll position and zoom.
   int PlotX(int64_t frequency, int horzPos, float atZoom) const;
 
@@ -231,6 +232,7 @@ private:
   int VertBarWidth() const;
   void InvalidateScales();
   void ReplaceLayer(TmyBitmapBase** layer, TmyBitmapBase* with);
+  void DrawPlotView(HDC dc, int x, int y);
 
   TmyCriticalSection historyLock;  // the history, writeRow, the level range, the frozen copy
   int activeMarker;
@@ -290,6 +292,7 @@ private:
   TmyBitmapBase* timeAxis;
   TmyBitmapBase* levelBar;
   TmyBitmapBase* backBuffer;
+  TmyBitmapBase* plotView;  // the plot in 32-bit pixels, made on each paint
   int32_t frequencyAxisValid;
   int32_t timeAxisValid;
   int32_t titleStripValid;

@@ -250,7 +250,7 @@ int TmyScope3D::PaintTo(HDC hdc, RECT* area, int horzPos, int vertPos, int vertP
     FillRectColor(hdc, area, static_cast<COLORREF>(GetBackColor()));
     return 1;
   }
-  plot->Draw(hdc, area->left, area->top, nullptr, SRCCOPY);
+  DrawPlotView(hdc, area->left, area->top);
   {
     TDcState state(hdc);
     int cursorX = PlotX(cursorFrequency, horzPos, atZoom);
@@ -663,6 +663,29 @@ int TmyScope3D::PaintToBitmap(TmyBitmapBase* target) {
   plotValid = 0;
   Invalidate();
   return result;
+}
+
+// The system's blit of an 8-bit picture to a 32-bit surface costs several
+// times the table look-up of its pixels and a plain 32-bit copy, so the
+// plot is shown through a 32-bit picture made from it on each paint; the
+// plot itself stays the 8-bit picture that lines are rendered into.
+void TmyScope3D::DrawPlotView(HDC hdc, int x, int y) {
+  const int w = plot->GetWidth(), h = plot->GetHeight();
+  if (plotView && (plotView->GetWidth() != w || plotView->GetHeight() != h)) ReplaceLayer(&plotView, nullptr);
+  if (!plotView) plotView = new TmyBitmap32(w, h);
+  if (!plotView->GetBits()) {
+    plot->Draw(hdc, x, y, nullptr, SRCCOPY);
+    return;
+  }
+  plotLock.Enter();  // lines reach the plot from data threads
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* from = plot->GetScanLine(static_cast<unsigned>(row));
+    uint32_t* to = reinterpret_cast<uint32_t*>(plotView->GetScanLine(static_cast<unsigned>(row)));
+    for (int i = 0; i < w; ++i) to[i] = colorTable[from[i]];
+  }
+  plotLock.Leave();
+  GdiFlush();
+  plotView->Draw(hdc, x, y, nullptr, SRCCOPY);
 }
 
 void TmyScope3D::DrawPlotTo(HDC dc, int x, int y, const RECT* source) {

@@ -568,3 +568,36 @@ TEST_F(WaterfallWindow, LinesFromASpectrumBufferMeetEveryGuiOperationWithoutDead
   EXPECT_GT(feeder.lines.load(), 60) << "lines kept arriving";
   EXPECT_LT(GetTickCount() - begin, 30000u);
 }
+
+TEST_F(WaterfallWindow, LevelBarLabelsStepByTwentyWhenTheScaleHasRoomForSix) {
+  // -130..0 on a scale of 8 text heights: 130, 65, 26 and 13 intervals are
+  // too tight, 6 fit, so the labels (and their ticks) stand every 20 dB.
+  const int th = scope->GetTextHeight();
+  TmyScope3D bar(&window, 0, 0, 200, 8 * th + 2 * th + 3, -130, 0);
+  bar.SetBorderStyle(0);
+  bar.SetHistorySize(64, 100);
+  TmyBitmap32 picture(200, 8 * th + 2 * th + 3);
+  bar.WMPaint(picture.GetDC());
+  TmyBitmapBase* layer = bar.GetLayerBitmap(1);
+  const int g = 8 * th, lw = bar.GetLevelBarWidth() - 12;
+  auto tickAt = [&](int level) {
+    const int y = th + g - (level + 130) * g / 130 - 1;
+    return LayerPixel(layer, lw + 2, y) == RGB(255, 255, 0);
+  };
+  for (int level = -130; level <= 0; level += 20) EXPECT_TRUE(tickAt(level)) << level;
+  for (int level : {-120, -100, -60}) EXPECT_FALSE(tickAt(level)) << level;
+}
+
+TEST_F(WaterfallWindow, OverlayFadesInFiveStepsAPaintUnderTheMouseAndBackOutside) {
+  TmyBitmap32 badge(20, 10);
+  scope->SetOverlayBitmap(&badge, 4, 4, 100, 120, 0);
+  gCursor = {10, PlotTop() + 8};  // the window sits at the screen's origin
+  for (int i = 0; i < 6; ++i) Paint();
+  EXPECT_EQ(scope->GetOverlayAlpha(), 120) << "up to its maximum";
+  gCursor = {300, 200};
+  Paint();
+  EXPECT_EQ(scope->GetOverlayAlpha(), 115);
+  for (int i = 0; i < 6; ++i) Paint();
+  EXPECT_EQ(scope->GetOverlayAlpha(), 100) << "down to its minimum";
+  scope->SetOverlayBitmap(nullptr, 0, 0, 0, 0, 0);
+}
