@@ -422,7 +422,8 @@ void TmyComboBox::ButtonClicked(TmyControl* sender) {
 
 void TmyComboBox::ListFocus(TmyControl* sender, bool gained) {
   (void)sender;
-  if (!gained && listBox && IsWindowVisible(listBox->GetHandle())) ShowList(0);
+  // Also after Escape has hidden the list itself: the button comes up too.
+  if (!gained && listBox) ShowList(0);
 }
 
 void TmyComboBox::ShowList(int show) {

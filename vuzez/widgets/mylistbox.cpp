@@ -52,7 +52,7 @@ TmyListBox::~TmyListBox() {
 }
 
 LRESULT TmyListBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return TmyPanel::WndProc(message, wParam, lParam);
+  return TmyComponent::WndProc(message, wParam, lParam);
 }
 
 void TmyListBox::DoOnScroll() { OnScroll.Invoke(this); }

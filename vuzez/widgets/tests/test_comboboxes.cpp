@@ -12,6 +12,7 @@
 #include "mycomponent.h"
 #include "myfloatingselection.h"
 #include "mylistbox.h"
+#include "myscrollbar.h"
 #include "mysysinfo.h"
 
 namespace {
@@ -203,11 +204,14 @@ TEST(ComboBox2, TheButtonTakesTheLastPixelsOfTheWidth) {
 
 namespace {
 
-// The older combo box keeps its list box to itself.
+// The older combo box keeps its list box to itself. The list knows its box
+// by the type id, which this class takes over.
 class TListCombo : public TmyComboBox {
 public:
+  TListCombo(HWND parent, int x, int y, int w, int h) : TmyComboBox(parent, x, y, w, h) {
+    RegisterTypeId(this, 10, "ComboBox");
+  }
   using TmyComboBox::GetListBox;
-  using TmyComboBox::TmyComboBox;
 };
 
 }  // namespace
@@ -270,6 +274,14 @@ TEST(ComboBoxWithList, AChosenItemBecomesTheTextAndClosesTheList) {
   EXPECT_TRUE(list->IsSelected(1));
   combo->SetButtonWidth(26);
   EXPECT_EQ(combo->GetButtonWidth(), 26);
+  EXPECT_EQ(list->GetScrollBar()->GetBoundsWidth(), 26);
+
+  // Escape in the open list closes it and brings the button up.
+  combo->ShowList(1);
+  SendMessageA(list->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindowVisible(list->GetHandle()));
+  EXPECT_FALSE(combo->GetButton()->IsDown());
+  EXPECT_EQ(combo->GetItemIndex(), 1) << "Escape chooses nothing";
 }
 
 TEST(ComboBoxWithList, TheSkinnedListIsALayeredWindow) {

@@ -271,6 +271,12 @@ TEST_F(ListBoxTest, TheDrumShowsTheMiddleRowLargeAndWraps) {
   ReleaseDC(probe.GetHandle(), measure);
   const int frame = 3;
   const int inner = big.cy + 6 * small.cy + 2;
+  LOGFONTA font = {};
+  GetObjectA(probe.GetBigFont(), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -20);
+  EXPECT_EQ(font.lfWeight, FW_BOLD);
+  EXPECT_STREQ(font.lfFaceName, "Arial");
+  EXPECT_TRUE(probe.GetScrollBar()->IsHidden()) << "the drum has no bar";
   list = new TmyListBox(host.GetHandle(), 0, 0, 300, inner + 2 * frame, 3, 1);
   ASSERT_EQ(list->GetBorderWidth(), frame);
   const char* texts[] = {"W", "WW", "WWW", "WWWW", "WWWWWWW"};
