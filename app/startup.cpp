@@ -7,11 +7,11 @@
 
 #include "k418hostlink.h"
 #include "myapplication.h"
+#include "myfftbuffer.h"  // defines gRuzOduCreateInstance, which the spectrum buffers share
 #include "texttable.h"
 #include "ztqhostnames.h"
 
 PVMQWAVE_CREATE_INSTANCE gVmqWaveCreateInstance = nullptr;
-PRUZODU_CREATE_INSTANCE gRuzOduCreateInstance = nullptr;
 PHALVEX_CREATE_INSTANCE gHalvexCreateInstance = nullptr;
 bool gNetServerMode = false;
 bool gNetClientMode = false;

@@ -121,6 +121,9 @@ constexpr int kSplashHeight = 305;
 void TStartupSystem::CreateSplash() {
   TmyPanel* splash = new TmyPanel("", nullptr, -1, -1, kSplashWidth, kSplashHeight, WS_POPUP, WS_EX_TOPMOST);
   splash->SetBorderStyle(0);
+  // At full size: panels halve their pictures unless told otherwise.
+  splash->SetHalfSizeBitmap(false);
+  splash->LoadBitmap(MAKEINTRESOURCEA(kSplashBitmap), TmyPanel::ProgramModule());
   gSplashPanel = splash;
   splash->SetVisible(true);
   splash->Update();
@@ -178,6 +181,7 @@ TNoReceiverBox::TNoReceiverBox() : TmyMsgBox(nullptr, 3, Text(7)) {
   SetFont(font);
   TmyPanel* content = GetPanel();
   first = new Tmy_Label(Text(8), content, 20, 20, 0, 0);
+  first->SetAlignment(kAlignHCenter | kAlignVCenter);
   const int row2 = first->GetBottom() + 10;
   second = new Tmy_Label(Text(9), content, first->GetLeft(), row2, 0, 0);
   link = new Tmy_Label(Text(10), content, second->GetRight(), row2, 0, 0);

@@ -1,7 +1,7 @@
-// Screenshot program of the application's windows: the "No receiver" box
-// and its help window, each saved as <name>.bmp in the folder given as the
-// first argument (scripts/screens makes PNGs of them). Dialogs are captured
-// from inside their modal runs, which then end themselves.
+// Screenshot program of the application's windows: the splash, the "No
+// receiver" box and its help window, each saved as <name>.bmp in the folder
+// given as the first argument (scripts/screens makes PNGs of them). Dialogs
+// are captured from inside their modal runs, which then end themselves.
 #include <windows.h>
 
 #include "mybitmap.h"
@@ -78,6 +78,10 @@ public:
 int main(int argc, char** argv) {
   screens::Begin(argc, argv);
   LoadTextTable();
+  TStartupSystem system;
+  system.CreateSplash();
+  Capture(gSplashPanel->GetHandle(), "splash");
+  system.DeleteSplash();
   TShotNoReceiver box;
   box.PostUserMessage(1, 0, 0);
   box.Run();

@@ -1,0 +1,176 @@
+// HALVEX_GUI_TEST: real windows on the shared desktop.
+// The windows of start-up: the splash with its picture, the "No receiver"
+// box's layout, keys and colours, and the help window its link opens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "mybitmap.h"
+#include "mydrawing.h"
+#include "mystyles.h"
+#include "mypanel.h"
+#include "startup.h"
+#include "startupdialogs.h"
+#include "texttable.h"
+
+namespace {
+
+std::string Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
+
+COLORREF PixelOf(TmyBitmap32& bitmap, int x, int y) { return GetPixel(bitmap.GetDC(), x, y) & 0xFFFFFF; }
+
+// Watches the thread's windows being activated: the help window is
+// measured, read and closed as soon as its modal run shows it.
+struct THelpSeen {
+  HWND window = nullptr;
+  RECT rect = {};
+  std::string text;
+};
+THelpSeen gHelp;
+HHOOK gHook = nullptr;
+
+BOOL CALLBACK ReadMemo(HWND child, LPARAM) {
+  char cls[32] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Edit") != 0) return TRUE;
+  char text[2048] = {};
+  GetWindowTextA(child, text, sizeof text);
+  gHelp.text = text;
+  return FALSE;
+}
+
+LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && !gHelp.window) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    char caption[32] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    if (lstrcmpA(caption, "Help") == 0) {
+      // Placed and filled before it is shown.
+      gHelp.window = window;
+      GetWindowRect(window, &gHelp.rect);
+      EnumChildWindows(window, ReadMemo, 0);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  return CallNextHookEx(gHook, code, wParam, lParam);
+}
+
+class StartupWindows : public ::testing::Test {
+protected:
+  void SetUp() override { LoadTextTable(); }
+};
+
+}  // namespace
+
+TEST_F(StartupWindows, TheSplashIsACentredTopmostPopupShowingItsPicture) {
+  TStartupSystem system;
+  system.CreateSplash();
+  ASSERT_NE(gSplashPanel, nullptr);
+  HWND window = gSplashPanel->GetHandle();
+  RECT r;
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, 402);
+  EXPECT_EQ(r.bottom - r.top, 305);
+  EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 20) << "centred in the work area";
+  EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & (WS_POPUP | WS_CAPTION), LONG(WS_POPUP));
+  EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetParent(window), nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  ASSERT_NE(gSplashPanel->GetBitmap(), nullptr) << "picture 135 loaded";
+
+  TmyBitmap32 picture(402, 305);
+  gSplashPanel->WMPaint(picture.GetDC());
+  GdiFlush();
+  EXPECT_EQ(PixelOf(picture, 200, 61), RGB(0xF4, 0xF2, 0xA4)) << "the peak of the picture's trace";
+  EXPECT_EQ(PixelOf(picture, 1, 0), RGB(0x0E, 0x1A, 0x50)) << "the picture's top row";
+  EXPECT_EQ(PixelOf(picture, 401, 304), RGB(0x05, 0x08, 0x18)) << "its bottom-right corner, at full size";
+
+  system.HideSplash();
+  EXPECT_FALSE(IsWindowVisible(window));
+  system.DeleteSplash();
+  EXPECT_EQ(gSplashPanel, nullptr);
+  EXPECT_FALSE(IsWindow(window));
+  system.DeleteSplash();  // none left: nothing happens
+}
+
+TEST_F(StartupWindows, TheNoReceiverBoxLaysOutItsTextsLinkAndButtons) {
+  TNoReceiverBox box;
+  char caption[64] = {};
+  GetWindowTextA(box.GetHandle(), caption, sizeof caption);
+  EXPECT_EQ(std::string(caption), Text(7));
+  EXPECT_EQ(box.GetOwner(), nullptr);
+  EXPECT_EQ(box.GetButtonCount(), 3u);
+  EXPECT_TRUE(box.IsSkinned());
+  EXPECT_EQ(box.GetStyle()->GetBlock(), gCurrentStyles.Find("Panel")->GetBlock());
+  EXPECT_EQ(box.GetPanel()->GetStyle()->GetBlock(), gCurrentStyles.Find("Panel")->GetBlock());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(box.GetButton(i)->GetStyle()->GetBlock(), gCurrentStyles.Find("Buttons")->GetBlock()) << i;
+
+  Tmy_Label* first = box.GetFirstLabel();
+  Tmy_Label* link = box.GetLink();
+  Tmy_Label* last = box.GetLastLabel();
+  EXPECT_EQ(first->GetLeft(), 20);
+  EXPECT_EQ(first->GetTop(), 20);
+  EXPECT_EQ(first->GetText(), TmyString(Text(8).c_str()));
+  EXPECT_EQ(first->GetAlignment() & kAlignHCenter, kAlignHCenter);
+  EXPECT_EQ(link->GetTop(), first->GetBottom() + 10);
+  EXPECT_GT(link->GetLeft(), first->GetLeft()) << "right after the label with text 9";
+  EXPECT_EQ(link->GetText(), TmyString(Text(10).c_str()));
+  EXPECT_EQ(link->GetCursor(), LoadCursorA(nullptr, IDC_HAND));
+  LOGFONTA font = {};
+  GetObjectA(box.GetLinkFont(), sizeof font, &font);
+  EXPECT_TRUE(font.lfUnderline);
+  EXPECT_EQ(font.lfHeight, 14);
+  EXPECT_STREQ(font.lfFaceName, "Arial");
+  EXPECT_EQ(last->GetLeft(), 20);
+  EXPECT_EQ(last->GetTop(), link->GetBottom() + 10);
+  EXPECT_EQ(last->GetText(), TmyString(Text(11).c_str()));
+
+  const int widths[3] = {70, 100, 70};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(box.GetButton(i)->GetBoundsWidth(), widths[i]) << i;
+    EXPECT_EQ(box.GetButton(i)->GetBoundsHeight(), 20) << i;
+    EXPECT_EQ(box.GetButton(i)->GetCaption(), TmyString(Text(12 + unsigned(i)).c_str())) << i;
+    EXPECT_EQ(box.GetButton(i)->GetTop(), box.GetPanel()->GetBottom()) << i;
+  }
+  EXPECT_EQ(box.GetButton(0)->GetLeft(), first->GetLeft());
+  EXPECT_EQ(box.GetButton(2)->GetRight(), first->GetRight());
+  const int gapLeft = box.GetButton(1)->GetLeft() - box.GetButton(0)->GetRight();
+  const int gapRight = box.GetButton(2)->GetLeft() - box.GetButton(1)->GetRight();
+  EXPECT_LE(std::abs(gapLeft - gapRight), 1) << "the middle button centred in the gap";
+  EXPECT_EQ(box.GetKeyButton(VK_RETURN), 0);
+  EXPECT_EQ(box.GetKeyButton(VK_ESCAPE), 2);
+  EXPECT_EQ(box.GetKeyButton(VK_SPACE), 1);
+  EXPECT_GE(box.GetPanel()->GetRight(), first->GetRight() + 20) << "the content sized with a margin of 20";
+}
+
+TEST_F(StartupWindows, TheBoxAnswersWithItsButtonOrMinusTwoWhenClosed) {
+  struct Case { int key; int answer; } cases[] = {{VK_RETURN, 0}, {VK_SPACE, 1}, {VK_ESCAPE, 2}, {0, -2}};
+  for (const Case& c : cases) {
+    TNoReceiverBox box;
+    if (c.key) PostMessageA(box.GetHandle(), WM_KEYDOWN, WPARAM(c.key), 1);
+    else PostMessageA(box.GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(box.Run(), c.answer) << c.key;
+  }
+}
+
+TEST_F(StartupWindows, TheLinkOpensTheHelpTextCentredOnTheBox) {
+  TNoReceiverBox box;
+  box.SetBounds(100, 80, 400, 300);
+  gHelp = {};
+  gHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
+  box.GetLink()->OnMouseUp.Invoke(box.GetLink(), 0, 1, 1);
+  UnhookWindowsHookEx(gHook);
+  ASSERT_NE(gHelp.window, nullptr) << "a help window ran";
+  EXPECT_FALSE(IsWindow(gHelp.window)) << "deleted after its run";
+  RECT boxRect;
+  GetWindowRect(box.GetHandle(), &boxRect);
+  const int cx = (boxRect.left + boxRect.right) / 2, cy = (boxRect.top + boxRect.bottom) / 2;
+  EXPECT_EQ(gHelp.rect.left, cx - 150);
+  EXPECT_EQ(gHelp.rect.top, cy - 125);
+  EXPECT_EQ(gHelp.rect.right - gHelp.rect.left, 300);
+  EXPECT_EQ(gHelp.rect.bottom - gHelp.rect.top, 250);
+  EXPECT_EQ(gHelp.text, Text(134) + "\r\n\r\n" + Text(135));
+}
