@@ -9,8 +9,14 @@
 #include "mydrawing.h"
 #include "myfile.h"
 #include "mypanel.h"
+#include "mybutton.h"
+#include "mylabel.h"
+#include "mylogo.h"
+#include "mysplitter.h"
 #include "mystyles.h"
+#include "mytabcontrol.h"
 #include "startup.h"
+#include "texttable.h"
 
 namespace {
 
@@ -18,6 +24,33 @@ constexpr DWORD kMainStyle =
     WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 int MainWidth() { return TK418window::kClientWidth + 2 * GetSystemMetrics(SM_CXSIZEFRAME); }
+
+const char* Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
+
+void UseScheme(TmyControl* control, const char* entry) {
+  if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
+}
+
+// Each toggle button is a group of its own that may be all up.
+void MakeToggle(Tmy_Btn* button) {
+  static int nextGroup = 0x4B00;
+  button->SetGroup(++nextGroup);
+  button->SetAllowAllUp(1);
+}
+
+constexpr int kAnchorRightTop = 0x02 | 0x10;
+// Resources of the glyph buttons and logos.
+constexpr int kGlyphZoomIn = 101, kGlyphZoomOut = 103, kGlyphSave = 105, kGlyphStrip = 140;
+constexpr int kLogoLeft = 123, kLogoRight = 129;
+// The freeze button's two vertical bars.
+constexpr int kKindPause = 12;
+
+Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int resource) {
+  Tmy_Btn2* button = new Tmy_Btn2("", parent, x, y, TK418window::kRow, TK418window::kRow);
+  button->LoadGlyph(MAKEINTRESOURCEA(resource), reinterpret_cast<HINSTANCE>(-1));
+  UseScheme(button, "Icon buttons");
+  return button;
+}
 
 }  // namespace
 
@@ -78,6 +111,8 @@ TK418window::TK418window(IHalvexDevice* device)
     gSplashPanel->Update();
   }
 
+  BuildLayout();
+
   for (unsigned i = 1; i < gApplication.GetParamCount(); ++i) {
     TmyString arg = gApplication.GetParam(i).ToLower();
     if (arg == "/rmtlog") data.NetworkLogDetails = 1;
@@ -135,6 +170,126 @@ TK418window::~TK418window() {
   if (gHostLink.mainWindow == this) gHostLink.mainWindow = nullptr;
   if (gApplication.GetMainWindow() == this) gApplication.SetMainWindow(nullptr);
   gApplication.Terminate();
+}
+
+void TK418window::BuildLayout() {
+  MainPanel = new Tmy_Panel(this, 0, 0, 0, 0);
+  UseScheme(MainPanel, "Outer border");
+  MainPanel->SetAlign(7);
+  // The receiver panel's place and final size; the panel itself comes with
+  // the DDC view.
+  Panel = new Tmy_Panel(MainPanel, 0, 0, 0, kPanelHeight);
+  Panel->SetAlign(1);
+  Splitter = new Tmy_Splitter(MainPanel, 1, 4);
+  UseScheme(Splitter, "Outer border");
+  Splitter->SetMinFar(60);
+  Splitter->SetMinNear(140);
+  HFArea = new Tmy_Panel(MainPanel, 0, 0, 0, 0);
+  UseScheme(HFArea, "Inner border");
+  HFArea->SetAlign(7);
+  HFTabs = new Tmy_TabControl(HFArea, 0, 0, 0, 0);
+  UseScheme(HFTabs, "Tab header");
+  HFTabs->SetHeaderHeight(0);
+  HFTabs->SetAlign(7);
+  Tmy_Tab* spectrum = HFTabs->AddTab(Text(75), 0, static_cast<unsigned>(-1));
+  Tmy_Tab* waterfall = HFTabs->AddTab(Text(76), 0, static_cast<unsigned>(-1));
+  UseScheme(spectrum, "Panel");
+  UseScheme(waterfall, "Panel");
+  BuildSpectrumPage(spectrum);
+  BuildWaterfallPage(waterfall);
+  BottomBar = new Tmy_Panel(MainPanel, 0, 0, 0, kRow);
+  UseScheme(BottomBar, "Bottom panel");
+  BottomBar->SetAlign(6);
+  BuildBottomBar();
+}
+
+// A page's settings strip along its right edge, closed (0 wide) at start,
+// with the save and zoom buttons stacked from the top.
+Tmy_Panel* TK418window::BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs) {
+  Tmy_Panel* strip = new Tmy_Panel(page, 0, 0, 0, 0);
+  UseScheme(strip, "HF panel");
+  strip->SetAlign(4);
+  const int resources[3] = {kGlyphSave, kGlyphZoomIn, kGlyphZoomOut};
+  for (int i = 0; i < 3; ++i) glyphs[i] = GlyphButton(strip, 0, i * kRow, resources[i]);
+  return strip;
+}
+
+void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
+  SpectrumBar = new Tmy_Panel(page, 0, 0, 0, kRow);
+  UseScheme(SpectrumBar, "HF panel");
+  SpectrumBar->SetAlign(1);
+  WaterfallButton = new Tmy_Btn2(Text(76), SpectrumBar, 3, 0, 60, kRow);
+  SpectrumStrip = BuildSettingsStrip(page, StripGlyphs[0]);
+  SpectrumStripButton = GlyphButton(SpectrumBar, SpectrumBar->GetBoundsWidth() - kRow, 0, kGlyphStrip);
+  MakeToggle(SpectrumStripButton);
+  SpectrumStripButton->SetAnchors(kAnchorRightTop);
+}
+
+void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
+  WaterfallBar = new Tmy_Panel(page, 0, 0, 0, kRow);
+  UseScheme(WaterfallBar, "HF panel");
+  WaterfallBar->SetAlign(1);
+  WaterfallBar->SetCursor(gApplication.GetDefaultCursor());
+  SpectrumButton = new Tmy_Btn2(Text(75), WaterfallBar, 3, 0, 60, kRow);
+  WaterfallStrip = BuildSettingsStrip(page, StripGlyphs[1]);
+  FreezeButton = new Tmy_Btn2("", WaterfallStrip, 0, 3 * kRow, kRow, kRow);
+  UseScheme(FreezeButton, "Icon buttons");
+  FreezeButton->SetKind(kKindPause);
+  MakeToggle(FreezeButton);
+  WaterfallStripButton = GlyphButton(WaterfallBar, WaterfallBar->GetBoundsWidth() - kRow, 0, kGlyphStrip);
+  MakeToggle(WaterfallStripButton);
+  WaterfallStripButton->SetAnchors(kAnchorRightTop);
+}
+
+void TK418window::BuildBottomBar() {
+  int x = 3;
+  // Each control right after the one before it.
+  auto place = [&x](TmyControl* control) {
+    control->Move(x, 0);
+    x = control->GetRight();
+  };
+  auto toggle = [&](unsigned text, int width) {
+    Tmy_Btn2* button = new Tmy_Btn2(Text(text), BottomBar, 0, 0, width, kRow);
+    MakeToggle(button);
+    place(button);
+    return button;
+  };
+  AttenButton = toggle(83, 40);
+  AutoAttenButton = toggle(85, 40);
+  PreampButton = toggle(86, 50);
+  RFFilterButton = toggle(88, 50);
+  PreselDash = new Tmy_Label(" -", BottomBar, 0, 0, 0, 0);
+  place(PreselDash);
+  PreselDash->Move(PreselDash->GetLeft(), (kRow - PreselDash->GetBoundsHeight()) / 2);
+  PreselAutoButton = toggle(85, 50);
+
+  const int border = BottomBar->GetBorderWidth();
+  PowerButton = new Tmy_Btn2(Text(90), BottomBar, BottomBar->GetBoundsWidth() - border - 50, 0, 50, kRow);
+  UseScheme(PowerButton, "Buttons");
+  MakeToggle(PowerButton);
+  PowerButton->SetDown(1, 0);
+  PowerButton->SetAnchors(kAnchorRightTop);
+
+  // The logos side by side, centred between the front-end controls and the
+  // power button.
+  const COLORREF ink = static_cast<COLORREF>(BottomBar->GetTextColor());
+  const int resources[2] = {kLogoLeft, kLogoRight};
+  for (int i = 0; i < 2; ++i) {
+    HBITMAP picture = LoadBitmapA(gApplication.GetHInstance(), MAKEINTRESOURCEA(resources[i]));
+    if (!picture) continue;
+    Logos[i] = new TmyLogo(BottomBar, 0, 0, picture, ink);
+    DeleteObject(picture);
+    UseScheme(Logos[i], "Bottom panel");
+  }
+  if (Logos[0] && Logos[1]) {
+    const int left = PreselAutoButton->GetRight() + 10;
+    const int both = Logos[0]->GetBoundsWidth() + Logos[1]->GetBoundsWidth();
+    const int start = left + (PowerButton->GetLeft() - left - both) / 2;
+    Logos[0]->Move(start, (kRow - Logos[0]->GetBoundsHeight()) / 2);
+    Logos[1]->Move(Logos[0]->GetRight(), (kRow - Logos[1]->GetBoundsHeight()) / 2);
+    Logos[0]->SetAnchors(kAnchorRightTop);
+    Logos[1]->SetAnchors(kAnchorRightTop);
+  }
 }
 
 int TK418window::DoOnEraseBackground(HDC dc) {

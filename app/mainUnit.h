@@ -13,6 +13,14 @@
 #include "mylocks.h"
 #include "ruzodu.h"
 
+class Tmy_Btn2;
+class Tmy_Label;
+class Tmy_Panel;
+class Tmy_Splitter;
+class Tmy_Tab;
+class Tmy_TabControl;
+class TmyLogo;
+
 class TK418window : public TmyComponent, public IHalvexDeviceCallback {
 public:
   // The window with the opened receiver; WinMain keeps the device's own
@@ -25,6 +33,31 @@ public:
 
   // The children cover the whole client area: nothing is erased.
   int DoOnEraseBackground(HDC dc) override;
+
+  // The controls, for the handlers and the tests.
+  Tmy_Panel* GetMainPanel() const { return MainPanel; }
+  Tmy_Panel* GetPanel() const { return Panel; }
+  Tmy_Splitter* GetSplitter() const { return Splitter; }
+  Tmy_Panel* GetHFArea() const { return HFArea; }
+  Tmy_TabControl* GetHFTabs() const { return HFTabs; }
+  Tmy_Panel* GetBottomBar() const { return BottomBar; }
+  Tmy_Panel* GetSpectrumBar() const { return SpectrumBar; }
+  Tmy_Panel* GetWaterfallBar() const { return WaterfallBar; }
+  Tmy_Panel* GetSpectrumStrip() const { return SpectrumStrip; }
+  Tmy_Panel* GetWaterfallStrip() const { return WaterfallStrip; }
+  Tmy_Btn2* GetWaterfallButton() const { return WaterfallButton; }
+  Tmy_Btn2* GetSpectrumButton() const { return SpectrumButton; }
+  Tmy_Btn2* GetSpectrumStripButton() const { return SpectrumStripButton; }
+  Tmy_Btn2* GetWaterfallStripButton() const { return WaterfallStripButton; }
+  Tmy_Btn2* GetFreezeButton() const { return FreezeButton; }
+  Tmy_Btn2* GetStripGlyphButton(int page, int index) const { return StripGlyphs[page][index]; }
+  Tmy_Btn2* GetAttenButton() const { return AttenButton; }
+  Tmy_Btn2* GetAutoAttenButton() const { return AutoAttenButton; }
+  Tmy_Btn2* GetPreampButton() const { return PreampButton; }
+  Tmy_Btn2* GetRFFilterButton() const { return RFFilterButton; }
+  Tmy_Btn2* GetPreselAutoButton() const { return PreselAutoButton; }
+  Tmy_Btn2* GetPowerButton() const { return PowerButton; }
+  TmyLogo* GetLogo(int index) const { return Logos[index]; }
 
   // IHalvexDeviceCallback. The streams start only with the settings load;
   // until their handlers are bound a block is dropped.
@@ -48,7 +81,16 @@ public:
   static constexpr int kHeight = 600;
   static constexpr int kIconResource = 122;
 
+  static constexpr int kPanelHeight = 300;
+  static constexpr int kRow = 20;  // the height of buttons, edits and bars
+
 private:
+  void BuildLayout();
+  void BuildSpectrumPage(Tmy_Tab* page);
+  void BuildWaterfallPage(Tmy_Tab* page);
+  void BuildBottomBar();
+  Tmy_Panel* BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs);
+
   TK418windowData data;
   HFONT Font = nullptr;
   IRuzOduFFT* IFTransform = nullptr;
@@ -60,4 +102,30 @@ private:
   TmyCriticalSection MainSection;
   TmyList HandoffWindows;
   HFONT ClockFont = nullptr;
+
+  Tmy_Panel* MainPanel = nullptr;
+  Tmy_Panel* Panel = nullptr;  // the receiver panel's place
+  Tmy_Splitter* Splitter = nullptr;
+  Tmy_Panel* HFArea = nullptr;
+  Tmy_TabControl* HFTabs = nullptr;
+  Tmy_Panel* SpectrumBar = nullptr;
+  Tmy_Btn2* WaterfallButton = nullptr;
+  Tmy_Panel* SpectrumStrip = nullptr;
+  Tmy_Btn2* SpectrumStripButton = nullptr;
+  Tmy_Panel* WaterfallBar = nullptr;
+  Tmy_Btn2* SpectrumButton = nullptr;
+  Tmy_Panel* WaterfallStrip = nullptr;
+  Tmy_Btn2* FreezeButton = nullptr;
+  Tmy_Btn2* WaterfallStripButton = nullptr;
+  // The save, zoom-in and zoom-out buttons of each page's strip.
+  Tmy_Btn2* StripGlyphs[2][3] = {};
+  Tmy_Panel* BottomBar = nullptr;
+  Tmy_Btn2* AttenButton = nullptr;
+  Tmy_Btn2* AutoAttenButton = nullptr;
+  Tmy_Btn2* PreampButton = nullptr;
+  Tmy_Btn2* RFFilterButton = nullptr;
+  Tmy_Label* PreselDash = nullptr;
+  Tmy_Btn2* PreselAutoButton = nullptr;
+  TmyLogo* Logos[2] = {};
+  Tmy_Btn2* PowerButton = nullptr;
 };

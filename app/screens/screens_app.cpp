@@ -1,10 +1,12 @@
 // Screenshot program of the application's windows: the splash, the "No
-// receiver" box and its help window, each saved as <name>.bmp in the folder
+// receiver" box and its help window and the main window, each saved as <name>.bmp in the folder
 // given as the first argument (scripts/screens makes PNGs of them). Dialogs
 // are captured from inside their modal runs, which then end themselves.
 #include <windows.h>
 
+#include "mainUnit.h"
 #include "mybitmap.h"
+#include "mytabcontrol.h"
 #include "screenshots.h"
 #include "startupdialogs.h"
 #include "startup.h"
@@ -73,6 +75,31 @@ public:
   }
 };
 
+// The main window on the simulated receiver of the library beside the
+// program, on each page of the wide-band view.
+void RenderMainWindow() {
+  HMODULE api = LoadLibraryA(kApiLibrary);
+  if (!api) {
+    ++screens::Failures();
+    return;
+  }
+  gHalvexCreateInstance = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(
+      reinterpret_cast<void*>(GetProcAddress(api, "CreateInstance")));
+  IHalvexDevice* device = nullptr;
+  if (!gHalvexCreateInstance || !gHalvexCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device))) {
+    ++screens::Failures();
+    return;
+  }
+  device->Open(nullptr);
+  TK418window* window = new TK418window(device);
+  Capture(window->GetHandle(), "main_spectrum");
+  window->GetHFTabs()->SetActiveTab(1, 0);
+  Capture(window->GetHandle(), "main_waterfall");
+  delete window;
+  device->Release();
+  FreeLibrary(api);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,5 +112,6 @@ int main(int argc, char** argv) {
   TShotNoReceiver box;
   box.PostUserMessage(1, 0, 0);
   box.Run();
+  RenderMainWindow();
   return screens::End();
 }
