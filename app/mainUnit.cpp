@@ -111,6 +111,9 @@ TK418window::TK418window(IHalvexDevice* device)
     gSplashPanel->Update();
   }
 
+  // The layout is laid against the window's real client area, which the
+  // first WM_SIZE may not have reported yet.
+  UpdateBounds();
   BuildLayout();
 
   for (unsigned i = 1; i < gApplication.GetParamCount(); ++i) {

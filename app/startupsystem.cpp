@@ -105,7 +105,7 @@ bool TStartupSystem::GetParentProcessPath(TmyString* path) {
 
 unsigned TStartupSystem::GetDebugFlags() { return gDebugFlags; }
 
-void TStartupSystem::SetCSMonitor(bool on, int timeoutMs) { (void)on, (void)timeoutMs; }
+void TStartupSystem::SetCSMonitor(bool on, int timeoutMs) { gApplication.SetCSMonitor(on, timeoutMs); }
 
 void TStartupSystem::GetArguments(TmyStringList* arguments) {
   for (unsigned i = 0; i < gApplication.GetParamCount(); ++i) arguments->Add(gApplication.GetParam(i), -1);

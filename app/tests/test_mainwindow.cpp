@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +18,14 @@
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "myapplication.h"
+#include "mybutton.h"
+#include "mylogo.h"
+#include "mypanel.h"
+#include "mysplitter.h"
+#include "mystyles.h"
+#include "mytabcontrol.h"
 #include "startup.h"
+#include "texttable.h"
 
 namespace {
 
@@ -133,4 +142,105 @@ TEST_F(MainWindowTest, AHostedWindowStartsHidden) {
   EXPECT_FALSE(IsWindowVisible(window->GetHandle()));
   delete window;
   gHostLink.windowsVisible = true;
+}
+
+namespace {
+
+void ExpectRect(TmyControl* c, int left, int top, int width, int height, const char* name) {
+  EXPECT_EQ(c->GetLeft(), left) << name;
+  EXPECT_EQ(c->GetTop(), top) << name;
+  EXPECT_EQ(c->GetBoundsWidth(), width) << name;
+  EXPECT_EQ(c->GetBoundsHeight(), height) << name;
+}
+
+bool Shares(TmyControl* c, const char* entry) {
+  return c->GetStyle()->GetBlock() == gCurrentStyles.Find(entry)->GetBlock();
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheLayoutStacksPanelSplitterWideBandAreaAndFrontEndBar) {
+  LoadTextTable();
+  TK418window* window = new TK418window(device);
+  const int w = window->GetWidth(), h = window->GetHeight();
+  EXPECT_EQ(w, 1024);
+  Tmy_Panel* main = window->GetMainPanel();
+  ExpectRect(main, 0, 0, w, h, "MainPanel");
+  EXPECT_TRUE(Shares(main, "Outer border"));
+  const int b = main->GetBorderWidth();
+  const int inner = w - 2 * b;
+  ExpectRect(window->GetPanel(), b, b, inner, 300, "Panel");
+  ExpectRect(window->GetSplitter(), b, b + 300, inner, 4, "Splitter");
+  EXPECT_TRUE(Shares(window->GetSplitter(), "Outer border"));
+  ExpectRect(window->GetBottomBar(), b, h - b - 20, inner, 20, "BottomBar");
+  EXPECT_TRUE(Shares(window->GetBottomBar(), "Bottom panel"));
+  ExpectRect(window->GetHFArea(), b, b + 304, inner, h - 2 * b - 304 - 20, "HFArea");
+  EXPECT_TRUE(Shares(window->GetHFArea(), "Inner border"));
+
+  Tmy_TabControl* tabs = window->GetHFTabs();
+  EXPECT_EQ(tabs->GetHeaderHeight(), 0) << "no visible tabs";
+  EXPECT_TRUE(Shares(tabs, "Tab header"));
+  ASSERT_EQ(tabs->GetTabCount(), 2);
+  EXPECT_EQ(tabs->GetTabButton(0)->GetCaption(), TmyString(gTextTable.GetString(75)->GetText()));
+  EXPECT_EQ(tabs->GetTabButton(1)->GetCaption(), TmyString(gTextTable.GetString(76)->GetText()));
+  EXPECT_EQ(tabs->GetActiveTab(), 0);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Shares(tabs->GetTab(unsigned(i)), "Panel")) << i;
+
+  struct Page { Tmy_Panel* bar; Tmy_Btn2* button; unsigned text; Tmy_Panel* strip; Tmy_Btn2* stripButton; } pages[] = {
+      {window->GetSpectrumBar(), window->GetWaterfallButton(), 76, window->GetSpectrumStrip(),
+       window->GetSpectrumStripButton()},
+      {window->GetWaterfallBar(), window->GetSpectrumButton(), 75, window->GetWaterfallStrip(),
+       window->GetWaterfallStripButton()}};
+  for (int p = 0; p < 2; ++p) {
+    const Page& page = pages[p];
+    const int pageWidth = tabs->GetTab(unsigned(p))->GetBoundsWidth();
+    ExpectRect(page.bar, 0, 0, pageWidth, 20, "bar");
+    EXPECT_TRUE(Shares(page.bar, "HF panel"));
+    ExpectRect(page.button, 3, 0, 60, 20, "page button");
+    EXPECT_EQ(page.button->GetCaption(), TmyString(gTextTable.GetString(page.text)->GetText()));
+    EXPECT_EQ(page.strip->GetBoundsWidth(), 0) << "closed at start";
+    EXPECT_EQ(page.strip->GetAlign(), 4);
+    ExpectRect(page.stripButton, pageWidth - page.bar->GetBorderWidth() * 0 - 20, 0, 20, 20, "strip button");
+    EXPECT_TRUE(Shares(page.stripButton, "Icon buttons"));
+    for (int g = 0; g < 3; ++g) ExpectRect(window->GetStripGlyphButton(p, g), 0, 20 * g, 20, 20, "glyph");
+  }
+  ExpectRect(window->GetFreezeButton(), 0, 60, 20, 20, "freeze");
+  EXPECT_EQ(window->GetFreezeButton()->GetKind(), 12);
+
+  Tmy_Btn2* toggles[] = {window->GetAttenButton(), window->GetAutoAttenButton(), window->GetPreampButton(),
+                         window->GetRFFilterButton(), window->GetPreselAutoButton(), window->GetPowerButton(),
+                         window->GetSpectrumStripButton(), window->GetWaterfallStripButton(), window->GetFreezeButton()};
+  for (size_t i = 0; i < std::size(toggles); ++i) {
+    EXPECT_NE(toggles[i]->GetGroup(), 0) << i;
+    EXPECT_EQ(toggles[i]->GetAllowAllUp(), 1) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(toggles[i]->GetGroup(), toggles[j]->GetGroup()) << i << " " << j;
+  }
+  struct Front { Tmy_Btn2* button; unsigned text; int width; } front[] = {
+      {window->GetAttenButton(), 83, 40},   {window->GetAutoAttenButton(), 85, 40}, {window->GetPreampButton(), 86, 50},
+      {window->GetRFFilterButton(), 88, 50}, {window->GetPreselAutoButton(), 85, 50}, {window->GetPowerButton(), 90, 50}};
+  for (const Front& f : front) {
+    EXPECT_EQ(f.button->GetCaption(), TmyString(gTextTable.GetString(f.text)->GetText())) << f.text;
+    EXPECT_EQ(f.button->GetBoundsWidth(), f.width) << f.text;
+    EXPECT_EQ(f.button->GetBoundsHeight(), 20) << f.text;
+  }
+  EXPECT_EQ(window->GetAttenButton()->GetLeft(), 3);
+  EXPECT_EQ(window->GetAutoAttenButton()->GetLeft(), window->GetAttenButton()->GetRight());
+  Tmy_Btn2* power = window->GetPowerButton();
+  EXPECT_TRUE(power->IsDown()) << "on at start";
+  EXPECT_TRUE(Shares(power, "Buttons"));
+  EXPECT_EQ(power->GetRight(), window->GetBottomBar()->GetBoundsWidth() - window->GetBottomBar()->GetBorderWidth());
+  ASSERT_NE(window->GetLogo(0), nullptr);
+  ASSERT_NE(window->GetLogo(1), nullptr);
+  EXPECT_EQ(window->GetLogo(1)->GetLeft(), window->GetLogo(0)->GetRight()) << "side by side";
+  const int gapLeft = window->GetLogo(0)->GetLeft() - (window->GetPreselAutoButton()->GetRight() + 10);
+  const int gapRight = power->GetLeft() - window->GetLogo(1)->GetRight();
+  EXPECT_LE(std::abs(gapLeft - gapRight), 1) << "centred between the controls and the power button";
+
+  // Anchored to the right: a wider window keeps them at the right end.
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 1224 + 2 * GetSystemMetrics(SM_CXSIZEFRAME), 600,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(window->GetWidth(), 1224);
+  EXPECT_EQ(power->GetRight(), window->GetBottomBar()->GetBoundsWidth() - window->GetBottomBar()->GetBorderWidth());
+  EXPECT_EQ(window->GetSpectrumStripButton()->GetRight(), window->GetSpectrumBar()->GetBoundsWidth());
+  delete window;
 }

@@ -166,7 +166,7 @@ TEST(StartupProcess, EveryFailureRowShowsItsBoxAndEndsWithZero) {
     }
     TChild child(folder.path, "/nosplash " + c.arguments);
     HWND box = child.WaitWindow(Text(2));
-    ASSERT_NE(box, nullptr) << "no \"Error\" box";
+    ASSERT_NE(box, nullptr) << "no \"Error\" box; exit code " << child.Exit();
     EXPECT_EQ(BoxText(box), Text(c.text));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(child.Exit(), 0);
