@@ -378,20 +378,7 @@ void TmyScope::SetMarkerColor(COLORREF colour) {
 
 void TmyScope::SetFrequencyLabel(uint32_t index, int64_t frequency, TmyString text, TmyString text2,
                                  COLORREF colour) {
-  if (index >= kScopeLabelCount) return;
-  // Free slots hold 0 Hz and cleared ones their old frequency: only labels
-  // in use keep another from standing at the same frequency.
-  for (uint32_t i = 0; i < kScopeLabelCount; ++i) {
-    if (i != index && labels[i].used && labels[i].frequency == frequency) return;
-  }
-  TmyScopeLabel& l = labels[index];
-  l.used = 1;
-  l.frequency = frequency;
-  l.text = text;
-  l.text2 = text2;
-  l.spare = 0;
-  if (colour != static_cast<COLORREF>(-1)) l.colour = colour;
-  Invalidate();
+  if (PlaceScopeLabel(labels, index, frequency, text, text2, colour)) Invalidate();
 }
 
 void TmyScope::ShowCursorLine(int32_t show) {

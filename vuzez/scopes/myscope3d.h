@@ -89,6 +89,15 @@ enum : int { kHandleTop = 0, kHandleBottom = 1, kHandleGravity = 2 };
 
 // The 1-2-5 step of at least span / (pixels / minSpacing).
 int64_t GetAxisStep(unsigned pixels, int64_t span, unsigned minSpacing);
+// The unit of a frequency axis whose largest label is `largest` Hz (G, M
+// or k strictly above 1e9, 1e6, 1e3; the prefix has its leading blank) and
+// the decimals its labels need at that step.
+struct TmyAxisUnit {
+  int64_t divisor;
+  const char* prefix;
+  int decimals;
+};
+TmyAxisUnit GetAxisUnit(int64_t largest, int64_t step);
 
 class TmyScope3D : public TmyControl {
 public:

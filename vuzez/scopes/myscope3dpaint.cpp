@@ -62,6 +62,18 @@ int64_t GetAxisStep(unsigned pixels, int64_t span, unsigned minSpacing) {
   return step;
 }
 
+TmyAxisUnit GetAxisUnit(int64_t largest, int64_t step) {
+  TmyAxisUnit unit = {1, " ", 0};
+  if (largest > 1000000000) unit = {1000000000, " G", 0};
+  else if (largest > 1000000) unit = {1000000, " M", 0};
+  else if (largest > 1000) unit = {1000, " k", 0};
+  if (step < unit.divisor) {
+    for (int64_t d = unit.divisor; d > 1; d /= 10) ++unit.decimals;
+    for (int64_t s = step; s > 0 && s % 10 == 0 && unit.decimals > 0; s /= 10) --unit.decimals;
+  }
+  return unit;
+}
+
 int TmyScope3D::PlotX(int64_t frequency, int horzPos, float atZoom) const {
   const double w = FrequencyAxisWidth();
   const double x = w * atZoom * static_cast<double>(frequency - lowFrequency) / static_cast<double>(highFrequency - lowFrequency);
@@ -434,25 +446,10 @@ void TmyScope3D::DrawFrequencyAxis(TmyBitmapBase** axis, int horzPos, float atZo
     first = lowFrequency / step * step;
     if (first < lowFrequency) first += step;
     last = highFrequency / step * step;
-    const int64_t m = std::max(first < 0 ? -first : first, last);
-    if (m > 1000000000) {
-      divisor = 1000000000;
-      unit = TmyString(" G") + frequencyUnit;
-    } else if (m > 1000000) {
-      divisor = 1000000;
-      unit = TmyString(" M") + frequencyUnit;
-    } else if (m > 1000) {
-      divisor = 1000;
-      unit = TmyString(" k") + frequencyUnit;
-    } else {
-      divisor = 1;
-      unit = TmyString(" ") + frequencyUnit;
-    }
-    decimals = 0;
-    if (step < divisor) {
-      decimals = static_cast<int>(std::log10(static_cast<double>(divisor)) + 1e-9);
-      for (int64_t s = step; s % 10 == 0 && decimals > 0; s /= 10) --decimals;
-    }
+    const TmyAxisUnit axisUnit = GetAxisUnit(std::max(first < 0 ? -first : first, last), step);
+    divisor = axisUnit.divisor;
+    decimals = axisUnit.decimals;
+    unit = TmyString(axisUnit.prefix) + frequencyUnit;
     const unsigned widest =
         static_cast<unsigned>(std::max(TextSize(dc, label(first)).cx, TextSize(dc, label(last)).cx));
     if (minSpacing > widest * 5 / 3) minSpacing = widest * 5 / 3;
@@ -585,17 +582,7 @@ void TmyScope3D::DrawTitleStrip(TmyBitmapBase** strip, int horzPos, float atZoom
 // Setters of the painted parts
 
 void TmyScope3D::SetFrequencyLabel(unsigned index, int64_t frequency, TmyString text, TmyString text2, COLORREF colour) {
-  if (index >= kScopeLabelCount) return;
-  for (unsigned i = 0; i < kScopeLabelCount; ++i)
-    if (i != index && labels[i].used && labels[i].frequency == frequency) return;
-  TmyScopeLabel& label = labels[index];
-  label.used = 1;
-  label.frequency = frequency;
-  label.text = text;
-  label.text2 = text2;
-  label.spare = 0;
-  if (colour != CLR_INVALID) label.colour = colour;
-  Invalidate();
+  if (PlaceScopeLabel(labels, index, frequency, text, text2, colour)) Invalidate();
 }
 
 void TmyScope3D::SetMarker(unsigned index, int64_t centre, int64_t width, TmyString text, COLORREF colour) {

@@ -133,12 +133,26 @@ struct WaterfallWindow : ::testing::Test {
 
 }  // namespace
 
-TEST(WaterfallScales, AxisStepsUnitsAndLevelLabelSteps) {
+TEST(WaterfallScales, AxisStepsAndUnitsWithTheDecimalsTheirStepNeeds) {
   EXPECT_EQ(GetAxisStep(1000, 32000000, 60), 2000000);
   EXPECT_EQ(GetAxisStep(1000, 32000000, 100), 5000000);
   EXPECT_EQ(GetAxisStep(1000, 32000000, 0), 50000);
   EXPECT_EQ(GetAxisStep(10, 5, 100), 5);
   EXPECT_EQ(GetAxisStep(400, 0, 40), 1) << "an empty span still steps";
+  const struct {
+    int64_t largest, step, divisor;
+    const char* prefix;
+    int decimals;
+  } units[] = {{32000000, 2000000, 1000000, " M", 0}, {32000000, 500000, 1000000, " M", 1},
+               {32000000, 20000, 1000000, " M", 2},   {1000000, 100000, 1000, " k", 0},
+               {1000001, 1, 1000000, " M", 6},        {1000, 200, 1, " ", 0},
+               {2000000000, 50000000, 1000000000, " G", 2}};
+  for (const auto& u : units) {
+    const TmyAxisUnit got = GetAxisUnit(u.largest, u.step);
+    EXPECT_EQ(got.divisor, u.divisor) << u.largest;
+    EXPECT_STREQ(got.prefix, u.prefix) << u.largest;
+    EXPECT_EQ(got.decimals, u.decimals) << u.largest << " / " << u.step;
+  }
 }
 
 TEST_F(WaterfallWindow, PlotPixelsAreTheColourTableEntriesOfTheirHistoryBytes) {
