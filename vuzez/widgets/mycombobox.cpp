@@ -27,9 +27,12 @@ int LastIndexOf(const TmyStringList& items, const TmyString& text) {
   return -1;
 }
 
-// The nearest ancestor from start up that can take the focus (the top-level
-// window at the latest) gets it.
+// When the closed list leaves the box with the focus, the nearest ancestor
+// from start up that can take it (the top-level window at the latest) gets
+// it. A list closed because the box lost the focus leaves the focus where
+// it went.
 void FocusAncestor(TmyControl* from, TmyControl* start) {
+  if (!from->HasFocus()) return;
   TmyControl* top = from->GetTopLevelWindow();
   TmyControl* c = start;
   while (c && c->GetParent() && !c->TestFlag(TmyControl::kFlagFocusable) && c != top) c = c->GetParent();

@@ -133,9 +133,24 @@ TEST_F(ComboTest, LosingTheFocusClosesTheListOnTheLastHighlightedItem) {
   auto* other = new TmyControl(&host, 300, 200, 20, 20);
   other->SetFlag(TmyControl::kFlagFocusable, true);
   other->SetFocus();
+  EXPECT_TRUE(other->HasFocus()) << "the focus stays where it went";
+  EXPECT_FALSE(combo->HasFocus());
   EXPECT_EQ(combo->GetSelection(), nullptr);
   EXPECT_EQ(combo->GetItemIndex(), 1);
   EXPECT_EQ(combo->GetText(), TmyString("Bravo"));
+
+  // Closed by Escape, the list hands the focus to the box's nearest
+  // ancestor that takes it.
+  combo->DropDown();
+  ASSERT_TRUE(combo->HasFocus());
+  SendMessageA(host.GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  MSG msg;
+  while (PeekMessageA(&msg, combo->GetSelection() ? combo->GetSelection()->GetHandle() : nullptr, WM_CLOSE, WM_CLOSE,
+                      PM_REMOVE))
+    DispatchMessageA(&msg);
+  EXPECT_EQ(combo->GetSelection(), nullptr);
+  EXPECT_FALSE(combo->HasFocus());
+  EXPECT_EQ(combo->GetItemIndex(), 1);
 }
 
 TEST_F(ComboTest, TheButtonFollowsTheBox) {
