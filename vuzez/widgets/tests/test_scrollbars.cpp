@@ -1,3 +1,4 @@
+// HALVEX_GUI_TEST: presses focus the hidden host windows, which takes the shared desktop.
 // Scroll bars: a new bar's values and thumb, the range rules, the thumb's
 // geometry, arrow steps with the modifier keys, the page-click repeat, a
 // thumb drag through real mouse messages, the disabled bar, the skinned
@@ -532,4 +533,21 @@ TEST_F(WindowedBarTest, SharesTheModelAndDiffersInMirrorSnapPagingAndRelease) {
   EXPECT_EQ(bar->GetPosition(), 20);
   bar->SetPosition(500);
   EXPECT_EQ(bar->GetPosition(), 100) << "a negative page is raised to 0";
+}
+
+TEST_F(WindowedBarTest, SkinnedWindowedBarsDrawTheRailsOverTheirFace) {
+  TmyScrollBar* bar = MakeBar(true);
+  bar->SetBorderStyle(0);
+  bar->SetSkinned(true);
+  EXPECT_TRUE(Part(bar, 2)->IsSkinned()) << "the parts take the look too";
+  bar->SetFaceColor(static_cast<int>(RGB(30, 30, 30)));
+  bar->SetTextColor(static_cast<int>(RGB(250, 200, 0)));
+  TmyBitmap32 out(16, 200);
+  bar->WMPaint(out.GetDC());
+  GdiFlush();
+  // Rails at 16 / 2 - 2 = 6 and 9 between the arrows (16 to 184).
+  EXPECT_EQ(::GetPixel(out.GetDC(), 6, 100), RGB(250, 200, 0));
+  EXPECT_EQ(::GetPixel(out.GetDC(), 9, 17), RGB(250, 200, 0));
+  EXPECT_EQ(::GetPixel(out.GetDC(), 7, 100), RGB(30, 30, 30));
+  EXPECT_EQ(::GetPixel(out.GetDC(), 6, 190), RGB(30, 30, 30)) << "no rail beside the arrows";
 }

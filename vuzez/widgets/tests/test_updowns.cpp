@@ -1,3 +1,4 @@
+// HALVEX_GUI_TEST: presses focus the hidden host windows, which takes the shared desktop.
 // Up-down controls: steps from the arrows (with their repeat) and from the
 // drag button, delivered as wheel turns to the target and reported by
 // OnStep; the pointer wrapped at the monitor's top; the vertical and
