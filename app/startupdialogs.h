@@ -2,8 +2,10 @@
 // demo mode or cancel, with a link to the help text) and "Choose receiver".
 #pragma once
 
+#include "mycombobox.h"
 #include "mylabel.h"
 #include "mymsgbox.h"
+#include "mystringlist.h"
 
 // The bitmap resource of the splash window (402 x 305).
 constexpr int kSplashBitmap = 135;
@@ -30,4 +32,23 @@ private:
   Tmy_Label* link;
   Tmy_Label* dot;
   Tmy_Label* last;
+};
+
+class TChooseReceiverDialog : public TmyMsgBox {
+public:
+  // The serial numbers in enumeration order; the first is selected.
+  explicit TChooseReceiverDialog(const TmyStringList& serials);
+  ~TChooseReceiverDialog() override;
+  // The index of the chosen serial number; -1 for "Cancel", a close or no
+  // selection.
+  int Run();
+
+  Tmy_Label* GetLabel() const { return label; }
+  Tmy_ComboBox* GetList() const { return list; }
+  HFONT GetDialogFont() const { return font; }
+
+private:
+  HFONT font;
+  Tmy_Label* label;
+  Tmy_ComboBox* list;
 };

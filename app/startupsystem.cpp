@@ -222,14 +222,40 @@ int TNoReceiverBox::Run() {
   return Execute(true, false);
 }
 
+TChooseReceiverDialog::TChooseReceiverDialog(const TmyStringList& serials) : TmyMsgBox(nullptr, 2, Text(572)) {
+  StyleDialog(this);
+  font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
+  SetFont(font);
+  TmyPanel* content = GetPanel();
+  label = new Tmy_Label(Text(572), content, 20, 20, 0, 0);
+  // Vertically centred on the label, just right of it.
+  list = new Tmy_ComboBox(content, label->GetRight() + 10, label->GetTop() + (label->GetBoundsHeight() - 20) / 2, 100, 20);
+  if (TmyStyleRef* edits = gCurrentStyles.Find("Edits")) list->SetStyle(edits);
+  if (TmyStyleRef* button = gCurrentStyles.Find("Combo buttons")) list->GetButton()->SetStyle(button);
+  for (int i = 0; i < serials.GetCount(); ++i) list->AddItem(*serials.GetString(unsigned(i)));
+  if (serials.GetCount() > 0) list->SetItemIndex(0);
+  SetButtonText(0, Text(98), 20);
+  SetButtonText(1, Text(14), 20);
+  content->AutoSize(20, 20);
+  SetDefaultButton(0);
+  SetCancelButton(1);
+}
+
+TChooseReceiverDialog::~TChooseReceiverDialog() { DeleteObject(font); }
+
+int TChooseReceiverDialog::Run() {
+  const int button = Execute(true, true);
+  return button == 0 ? list->GetItemIndex() : -1;
+}
+
 int TStartupSystem::AskNoReceiver() {
   TNoReceiverBox box;
   return box.Run();
 }
 
 int TStartupSystem::ChooseReceiver(const TmyStringList& serials) {
-  (void)serials;
-  return -1;
+  TChooseReceiverDialog dialog(serials);
+  return dialog.Run();
 }
 
 // --- main window -----------------------------------------------------------------

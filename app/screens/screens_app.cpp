@@ -1,7 +1,8 @@
 // Screenshot program of the application's windows: the splash, the "No
-// receiver" box and its help window and the main window, each saved as <name>.bmp in the folder
-// given as the first argument (scripts/screens makes PNGs of them). Dialogs
-// are captured from inside their modal runs, which then end themselves.
+// receiver" box and its help window, "Choose receiver" and the main window,
+// each saved as <name>.bmp in the folder given as the first argument
+// (scripts/screens makes PNGs of them). Dialogs are captured from inside
+// their modal runs, which then end themselves.
 #include <windows.h>
 
 #include "mainUnit.h"
@@ -75,6 +76,27 @@ public:
   }
 };
 
+class TShotChoose : public TChooseReceiverDialog {
+public:
+  explicit TShotChoose(const TmyStringList& serials) : TChooseReceiverDialog(serials) {}
+  void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
+    if (id == 1) {
+      Capture(GetHandle(), "choose_receiver");
+      EndModal(3);
+    }
+    TChooseReceiverDialog::DoOnUserMessage(id, wParam, lParam);
+  }
+};
+
+void RenderChooseReceiver() {
+  TmyStringList serials(0, 0);
+  serials.Add("AB000123", -1);
+  serials.Add("AB000456", -1);
+  TShotChoose dialog(serials);
+  dialog.PostUserMessage(1, 0, 0);
+  dialog.Run();
+}
+
 // The main window on the simulated receiver of the library beside the
 // program, on each page of the wide-band view.
 void RenderMainWindow() {
@@ -112,6 +134,7 @@ int main(int argc, char** argv) {
   TShotNoReceiver box;
   box.PostUserMessage(1, 0, 0);
   box.Run();
+  RenderChooseReceiver();
   RenderMainWindow();
   return screens::End();
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,52 @@ TEST(StartupProcess, TheNoReceiverBoxAnswersEachWay) {
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.Exit(), 0);
   }
+}
+
+TEST(StartupProcess, TwoInstancesPickTwoReceivers) {
+  TPreparedFolder folder("two");
+  const std::string log = folder.path + "\\calls.log";
+  folder.Standard("receiver AA000001\nreceiver BB000002\nlog " + log);
+  folder.files.push_back(log);
+  TChild first(folder.path, "/nosplash");
+  TChild second(folder.path, "/nosplash");
+  TChild* children[2] = {&first, &second};
+  HWND mains[2] = {nullptr, nullptr};
+  std::vector<HWND> answered;
+  // Each takes the first entry of a "Choose receiver" it shows: the one
+  // that comes second finds it taken and opens the other.
+  for (int round = 0; round < 600 && !(mains[0] && mains[1]); ++round) {
+    for (int i = 0; i < 2; ++i) {
+      if (mains[i]) continue;
+      TFoundWindow main{children[i]->pi.dwProcessId, "VQ-Halvex", nullptr};
+      EnumWindows(FindProc, reinterpret_cast<LPARAM>(&main));
+      mains[i] = main.window;
+      TFoundWindow choose{children[i]->pi.dwProcessId, Text(572), nullptr};
+      EnumWindows(FindProc, reinterpret_cast<LPARAM>(&choose));
+      if (choose.window && std::find(answered.begin(), answered.end(), choose.window) == answered.end()) {
+        answered.push_back(choose.window);
+        PostKey(choose.window, VK_RETURN);
+      }
+    }
+    if (WaitForSingleObject(first.pi.hProcess, 50) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_NE(mains[0], nullptr);
+  ASSERT_NE(mains[1], nullptr);
+  EXPECT_GE(answered.size(), 1u) << "two receivers listed: the choice was offered";
+  // The open that succeeded last for each receiver is held to the end.
+  PostMessageA(mains[0], WM_CLOSE, 0, 0);
+  PostMessageA(mains[1], WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Exit(), 0);
+  EXPECT_EQ(second.Exit(), 0);
+  std::ifstream in(log);
+  std::string line;
+  int openA = 0, openB = 0;
+  while (std::getline(in, line)) {
+    openA += line == "Open AA000001";
+    openB += line == "Open BB000002";
+  }
+  EXPECT_GE(openA, 1);
+  EXPECT_EQ(openB, 1) << "the receiver left over was opened once, by the instance that came second";
 }
 
 TEST(StartupProcess, AHostedStartWithoutTheHostAsParentEndsSilently) {

@@ -174,3 +174,44 @@ TEST_F(StartupWindows, TheLinkOpensTheHelpTextCentredOnTheBox) {
   EXPECT_EQ(gHelp.rect.bottom - gHelp.rect.top, 250);
   EXPECT_EQ(gHelp.text, Text(134) + "\r\n\r\n" + Text(135));
 }
+
+TEST_F(StartupWindows, ChooseReceiverListsTheSerialsAndAnswersWithTheSelection) {
+  TmyStringList serials(0, 0);
+  for (const char* s : {"AA000001", "DEMO  ", "CC000003"}) serials.Add(s, -1);
+  TChooseReceiverDialog dialog(serials);
+  char caption[64] = {};
+  GetWindowTextA(dialog.GetHandle(), caption, sizeof caption);
+  EXPECT_EQ(std::string(caption), Text(572));
+  EXPECT_EQ(dialog.GetButtonCount(), 2u);
+  EXPECT_EQ(dialog.GetButton(0)->GetCaption(), TmyString(Text(98).c_str()));
+  EXPECT_EQ(dialog.GetButton(1)->GetCaption(), TmyString(Text(14).c_str()));
+  Tmy_Label* label = dialog.GetLabel();
+  Tmy_ComboBox* list = dialog.GetList();
+  EXPECT_EQ(label->GetLeft(), 20);
+  EXPECT_EQ(label->GetTop(), 20);
+  EXPECT_EQ(label->GetText(), TmyString(Text(572).c_str()));
+  EXPECT_GT(list->GetLeft(), label->GetLeft());
+  EXPECT_EQ(list->GetBoundsWidth(), 100);
+  EXPECT_EQ(list->GetBoundsHeight(), 20);
+  EXPECT_LE(std::abs((list->GetTop() + 10) - (label->GetTop() + label->GetBoundsHeight() / 2)), 1) << "centred on the label";
+  EXPECT_EQ(list->GetStyle()->GetBlock(), gCurrentStyles.Find("Edits")->GetBlock());
+  EXPECT_EQ(list->GetButton()->GetStyle()->GetBlock(), gCurrentStyles.Find("Combo buttons")->GetBlock());
+  ASSERT_EQ(list->GetCount(), 3u);
+  EXPECT_EQ(list->GetItem(1), TmyString("DEMO  ")) << "the blanks kept";
+  EXPECT_EQ(list->GetItemIndex(), 0) << "the first one selected";
+  LOGFONTA font = {};
+  GetObjectA(dialog.GetDialogFont(), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -11);
+  EXPECT_STREQ(font.lfFaceName, "Arial");
+
+  list->SetItemIndex(2);
+  PostMessageA(dialog.GetHandle(), WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(dialog.Run(), 2);
+  PostMessageA(dialog.GetHandle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_EQ(dialog.Run(), -1);
+  PostMessageA(dialog.GetHandle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dialog.Run(), -1);
+  list->SetItemIndex(-1);
+  PostMessageA(dialog.GetHandle(), WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(dialog.Run(), -1) << "no selection";
+}
