@@ -2,6 +2,7 @@
 #include "mainUnit.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "appfolders.h"
 #include "k418hostlink.h"
@@ -10,9 +11,13 @@
 #include "myfile.h"
 #include "mypanel.h"
 #include "mybutton.h"
+#include "mycombobox.h"
+#include "myformat.h"
 #include "mylabel.h"
 #include "mylogo.h"
 #include "mysplitter.h"
+#include "myscope3d.h"
+#include "myscopezoomed.h"
 #include "mystyles.h"
 #include "mytabcontrol.h"
 #include "startup.h"
@@ -52,7 +57,22 @@ Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int resource) {
   return button;
 }
 
+// The front-end bar's preselector edges.
+const uint32_t kPreselLow[] = {0, 850000, 2400000, 5400000, 11800000};
+const uint32_t kPreselHigh[] = {3100000, 5400000, 11800000, 23300000, 50000000};
+
+constexpr int64_t kHFRange = 32000000;
+
 }  // namespace
+
+uint32_t RBWForTransformSize(uint32_t points) {
+  uint32_t value = (100000000u + points / 2) / points;
+  auto round = [](uint32_t v, uint32_t unit) { return (v + unit / 2) / unit * unit; };
+  if (value > 10000) return round(value, 1000);
+  if (value > 1000) return round(value, 100);
+  if (value > 100) return round(value, 10);
+  return value;
+}
 
 TK418window::TK418window(IHalvexDevice* device)
     : TmyComponent("VQ-Halvex", kMainStyle, 0, -1, -1, MainWidth(), kHeight, nullptr), MainSection("Main section") {
@@ -222,10 +242,31 @@ void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
   UseScheme(SpectrumBar, "HF panel");
   SpectrumBar->SetAlign(1);
   WaterfallButton = new Tmy_Btn2(Text(76), SpectrumBar, 3, 0, 60, kRow);
+  int x = WaterfallButton->GetRight();
+  BuildLabel(SpectrumBar, &x, 77, 5);
+  SpectrumRBW = BuildList(SpectrumBar, &x, 60);
+  FillRBWList(SpectrumRBW);
   SpectrumStrip = BuildSettingsStrip(page, StripGlyphs[0]);
   SpectrumStripButton = GlyphButton(SpectrumBar, SpectrumBar->GetBoundsWidth() - kRow, 0, kGlyphStrip);
   MakeToggle(SpectrumStripButton);
   SpectrumStripButton->SetAnchors(kAnchorRightTop);
+
+  HFScope = new TmyScopeZoomed(page, 0, 0, 0, 0, 1);
+  UseScheme(HFScope, "HF scope");
+  HFScope->SetAlign(7);
+  for (Tmy_ScrollBar* bar : {HFScope->GetHorzScrollBar(), HFScope->GetVertScrollBar()}) {
+    if (!bar) continue;
+    UseScheme(bar, "Panel");
+    for (int i = 0; i < 3; ++i)
+      if (Tmy_Btn2* button = bar->GetButton(i)) UseScheme(button, "Scroll bar buttons");
+  }
+  HFScope->SetFullRange(0, kHFRange, kHFRange / 2, kHFRange);
+  HFScope->SetTraceColor(0, 0xA4F2F4);
+  HFScope->SetGridColor(0xFFB8B0);
+  HFScope->SetReadoutColor(0x3E3EF0);
+  HFScope->ShowCursorLine(1);
+  HFScope->SetActiveMarker(0);
+  HFScope->SetLevelOffset(IFLevelOffset);
 }
 
 void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
@@ -234,6 +275,12 @@ void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
   WaterfallBar->SetAlign(1);
   WaterfallBar->SetCursor(gApplication.GetDefaultCursor());
   SpectrumButton = new Tmy_Btn2(Text(75), WaterfallBar, 3, 0, 60, kRow);
+  int x = SpectrumButton->GetRight();
+  BuildLabel(WaterfallBar, &x, 77, 5);
+  WaterfallRBW = BuildList(WaterfallBar, &x, 60);
+  FillRBWList(WaterfallRBW);
+  BuildLabel(WaterfallBar, &x, 82, 10);
+  Palette = BuildList(WaterfallBar, &x, 80);
   WaterfallStrip = BuildSettingsStrip(page, StripGlyphs[1]);
   FreezeButton = new Tmy_Btn2("", WaterfallStrip, 0, 3 * kRow, kRow, kRow);
   UseScheme(FreezeButton, "Icon buttons");
@@ -242,6 +289,34 @@ void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
   WaterfallStripButton = GlyphButton(WaterfallBar, WaterfallBar->GetBoundsWidth() - kRow, 0, kGlyphStrip);
   MakeToggle(WaterfallStripButton);
   WaterfallStripButton->SetAnchors(kAnchorRightTop);
+
+  HFWaterfall = new TmyScope3D(page, 0, 0, 0, 0, -140, 0);
+  UseScheme(HFWaterfall, "HF waterfall");
+  HFWaterfall->SetAlign(7);
+  HFWaterfall->SetHistorySize(HFWaterfall->GetWidth() > 0 ? HFWaterfall->GetWidth() : 1, 2000);
+  HFWaterfall->SetTickColor(0xFFAAAA);
+  HFWaterfall->SetLineRate(10.0f);
+}
+
+Tmy_Label* TK418window::BuildLabel(TmyControl* parent, int* x, unsigned text, int gap) {
+  Tmy_Label* label = new Tmy_Label(Text(text), parent, *x + gap, 0, 0, 0);
+  label->Move(label->GetLeft(), (kRow - label->GetBoundsHeight()) / 2);
+  *x = label->GetRight() + 3;
+  return label;
+}
+
+// A drop-down list at x; x moves past its drop button.
+Tmy_ComboBox* TK418window::BuildList(TmyControl* parent, int* x, int width) {
+  Tmy_ComboBox* list = new Tmy_ComboBox(parent, *x, 0, width, kRow);
+  UseScheme(list, "Edits");
+  UseScheme(list->GetButton(), "Combo buttons");
+  *x = list->GetButton()->GetRight();
+  return list;
+}
+
+void TK418window::FillRBWList(Tmy_ComboBox* list) {
+  for (uint32_t points = 1024; points <= 65536; points *= 2)
+    list->AddItem(FrequencyToStr(RBWForTransformSize(points), true, -1));
 }
 
 void TK418window::BuildBottomBar() {
@@ -261,9 +336,15 @@ void TK418window::BuildBottomBar() {
   AutoAttenButton = toggle(85, 40);
   PreampButton = toggle(86, 50);
   RFFilterButton = toggle(88, 50);
+  PreselLow = BuildList(BottomBar, &x, 60);
+  for (uint32_t edge : kPreselLow) PreselLow->AddItem(FrequencyToStr(edge, true, -1));
+  PreselLow->SetItemIndex(0);
   PreselDash = new Tmy_Label(" -", BottomBar, 0, 0, 0, 0);
   place(PreselDash);
   PreselDash->Move(PreselDash->GetLeft(), (kRow - PreselDash->GetBoundsHeight()) / 2);
+  PreselHigh = BuildList(BottomBar, &x, 60);
+  for (uint32_t edge : kPreselHigh) PreselHigh->AddItem(FrequencyToStr(edge, true, -1));
+  PreselHigh->SetItemIndex(int(std::size(kPreselHigh)) - 1);
   PreselAutoButton = toggle(85, 50);
 
   const int border = BottomBar->GetBorderWidth();
@@ -293,6 +374,17 @@ void TK418window::BuildBottomBar() {
     Logos[0]->SetAnchors(kAnchorRightTop);
     Logos[1]->SetAnchors(kAnchorRightTop);
   }
+
+  // The preselector range on the wide-band scope, in its display colour.
+  const int64_t low = kPreselLow[PreselLow->GetItemIndex()], high = kPreselHigh[PreselHigh->GetItemIndex()];
+  HFScope->SetMarker(1, (low + high) / 2, high - low, "", data.DisplayColors.InactiveRXMarker, 5);
+}
+
+void TK418window::DoOnResize() {
+  TmyComponent::DoOnResize();
+  if (!IsVisible() || !Panel || !HFScope) return;
+  if (HFScope->GetBoundsHeight() < 10) Panel->Resize(Panel->GetBoundsWidth(), GetHeight() / 2);
+  if (Panel->GetBoundsHeight() < 140) Panel->Resize(Panel->GetBoundsWidth(), 140);
 }
 
 int TK418window::DoOnEraseBackground(HDC dc) {

@@ -14,12 +14,20 @@
 #include "ruzodu.h"
 
 class Tmy_Btn2;
+class Tmy_ComboBox;
 class Tmy_Label;
 class Tmy_Panel;
 class Tmy_Splitter;
 class Tmy_Tab;
 class Tmy_TabControl;
 class TmyLogo;
+class TmyScope3D;
+class TmyScopeZoomed;
+
+// The resolution bandwidths of the wide-band spectrum, one per transform
+// size from 1024 to 65536 points: 100 MHz / size, rounded to two figures.
+constexpr int kRBWCount = 7;
+uint32_t RBWForTransformSize(uint32_t points);
 
 class TK418window : public TmyComponent, public IHalvexDeviceCallback {
 public:
@@ -33,6 +41,10 @@ public:
 
   // The children cover the whole client area: nothing is erased.
   int DoOnEraseBackground(HDC dc) override;
+  // After the children are aligned: the receiver panel takes half the
+  // window when the wide-band scope is squeezed under 10 pixels, and never
+  // less than 140.
+  void DoOnResize() override;
 
   // The controls, for the handlers and the tests.
   Tmy_Panel* GetMainPanel() const { return MainPanel; }
@@ -58,6 +70,13 @@ public:
   Tmy_Btn2* GetPreselAutoButton() const { return PreselAutoButton; }
   Tmy_Btn2* GetPowerButton() const { return PowerButton; }
   TmyLogo* GetLogo(int index) const { return Logos[index]; }
+  TmyScopeZoomed* GetHFScope() const { return HFScope; }
+  TmyScope3D* GetHFWaterfall() const { return HFWaterfall; }
+  Tmy_ComboBox* GetSpectrumRBW() const { return SpectrumRBW; }
+  Tmy_ComboBox* GetWaterfallRBW() const { return WaterfallRBW; }
+  Tmy_ComboBox* GetPalette() const { return Palette; }
+  Tmy_ComboBox* GetPreselLow() const { return PreselLow; }
+  Tmy_ComboBox* GetPreselHigh() const { return PreselHigh; }
 
   // IHalvexDeviceCallback. The streams start only with the settings load;
   // until their handlers are bound a block is dropped.
@@ -90,6 +109,9 @@ private:
   void BuildWaterfallPage(Tmy_Tab* page);
   void BuildBottomBar();
   Tmy_Panel* BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs);
+  Tmy_ComboBox* BuildList(TmyControl* parent, int* x, int width);
+  Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
+  void FillRBWList(Tmy_ComboBox* list);
 
   TK418windowData data;
   HFONT Font = nullptr;
@@ -110,10 +132,15 @@ private:
   Tmy_TabControl* HFTabs = nullptr;
   Tmy_Panel* SpectrumBar = nullptr;
   Tmy_Btn2* WaterfallButton = nullptr;
+  Tmy_ComboBox* SpectrumRBW = nullptr;
+  TmyScopeZoomed* HFScope = nullptr;
   Tmy_Panel* SpectrumStrip = nullptr;
   Tmy_Btn2* SpectrumStripButton = nullptr;
   Tmy_Panel* WaterfallBar = nullptr;
   Tmy_Btn2* SpectrumButton = nullptr;
+  Tmy_ComboBox* WaterfallRBW = nullptr;
+  Tmy_ComboBox* Palette = nullptr;
+  TmyScope3D* HFWaterfall = nullptr;
   Tmy_Panel* WaterfallStrip = nullptr;
   Tmy_Btn2* FreezeButton = nullptr;
   Tmy_Btn2* WaterfallStripButton = nullptr;
@@ -124,7 +151,9 @@ private:
   Tmy_Btn2* AutoAttenButton = nullptr;
   Tmy_Btn2* PreampButton = nullptr;
   Tmy_Btn2* RFFilterButton = nullptr;
+  Tmy_ComboBox* PreselLow = nullptr;
   Tmy_Label* PreselDash = nullptr;
+  Tmy_ComboBox* PreselHigh = nullptr;
   Tmy_Btn2* PreselAutoButton = nullptr;
   TmyLogo* Logos[2] = {};
   Tmy_Btn2* PowerButton = nullptr;

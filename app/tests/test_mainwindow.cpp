@@ -19,6 +19,9 @@
 #include "mainUnit.h"
 #include "myapplication.h"
 #include "mybutton.h"
+#include "mycombobox.h"
+#include "myscope3d.h"
+#include "myscopezoomed.h"
 #include "mylogo.h"
 #include "mypanel.h"
 #include "mysplitter.h"
@@ -242,5 +245,73 @@ TEST_F(MainWindowTest, TheLayoutStacksPanelSplitterWideBandAreaAndFrontEndBar) {
   EXPECT_EQ(window->GetWidth(), 1224);
   EXPECT_EQ(power->GetRight(), window->GetBottomBar()->GetBoundsWidth() - window->GetBottomBar()->GetBorderWidth());
   EXPECT_EQ(window->GetSpectrumStripButton()->GetRight(), window->GetSpectrumBar()->GetBoundsWidth());
+  delete window;
+}
+
+TEST(MainWindowLists, ResolutionBandwidthsRoundToTwoFigures) {
+  const uint32_t expected[kRBWCount] = {98000, 49000, 24000, 12000, 6100, 3100, 1500};
+  for (int i = 0; i < kRBWCount; ++i) EXPECT_EQ(RBWForTransformSize(1024u << i), expected[i]) << (1024u << i);
+  EXPECT_EQ(RBWForTransformSize(262144), 380u) << "above 100 to the nearest 10";
+  EXPECT_EQ(RBWForTransformSize(1048576), 95u);
+}
+
+TEST_F(MainWindowTest, ListsScopeAndWaterfallStartAsSetUp) {
+  TK418window* window = new TK418window(device);
+  for (Tmy_ComboBox* rbw : {window->GetSpectrumRBW(), window->GetWaterfallRBW()}) {
+    std::vector<std::string> texts;
+    for (unsigned i = 0; i < rbw->GetCount(); ++i) texts.push_back(rbw->GetItem(int(i)).GetText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"98 kHz", "49 kHz", "24 kHz", "12 kHz", "6.1 kHz", "3.1 kHz", "1.5 kHz"}));
+    EXPECT_EQ(rbw->GetBoundsWidth(), 60);
+    EXPECT_EQ(rbw->GetStyle()->GetBlock(), gCurrentStyles.Find("Edits")->GetBlock());
+    EXPECT_EQ(rbw->GetButton()->GetStyle()->GetBlock(), gCurrentStyles.Find("Combo buttons")->GetBlock());
+  }
+  Tmy_ComboBox* low = window->GetPreselLow();
+  Tmy_ComboBox* high = window->GetPreselHigh();
+  ASSERT_EQ(low->GetCount(), 5u);
+  ASSERT_EQ(high->GetCount(), 5u);
+  EXPECT_EQ(low->GetItem(1), TmyString("850 kHz"));
+  EXPECT_EQ(low->GetItem(4), TmyString("11.8 MHz"));
+  EXPECT_EQ(high->GetItem(0), TmyString("3.1 MHz"));
+  EXPECT_EQ(high->GetItem(4), TmyString("50 MHz"));
+  EXPECT_EQ(low->GetItemIndex(), 0);
+  EXPECT_EQ(high->GetItemIndex(), 4);
+  EXPECT_EQ(low->GetBoundsWidth(), 60);
+  EXPECT_EQ(window->GetPalette()->GetBoundsWidth(), 80);
+
+  TmyScopeZoomed* scope = window->GetHFScope();
+  EXPECT_EQ(scope->GetAlign(), 7);
+  EXPECT_EQ(scope->GetFrequencyLow(), 0);
+  EXPECT_EQ(scope->GetFrequencyHigh(), 32000000);
+  EXPECT_EQ(scope->GetTraceCount(), 1u);
+  EXPECT_EQ(scope->GetTraceColor(0), COLORREF(0xA4F2F4));
+  EXPECT_EQ(scope->GetGridColor(), COLORREF(0xFFB8B0));
+  EXPECT_EQ(scope->GetReadoutColor(), COLORREF(0x3E3EF0));
+  EXPECT_EQ(scope->GetActiveMarker(), 0);
+  EXPECT_TRUE(scope->GetStyle()->GetBlock() == gCurrentStyles.Find("HF scope")->GetBlock());
+  TmyScopeMarker* presel = scope->GetMarker(1);
+  EXPECT_EQ(presel->style, 5);
+  EXPECT_EQ(presel->centre, 25000000);
+  EXPECT_EQ(presel->width, 50000000);
+  EXPECT_EQ(presel->colourLower, COLORREF(0x402424));
+
+  TmyScope3D* waterfall = window->GetHFWaterfall();
+  EXPECT_EQ(waterfall->GetAlign(), 7);
+  EXPECT_EQ(waterfall->GetBitmapHeight(), 2000);
+  EXPECT_EQ(waterfall->GetBitmapWidth(), waterfall->GetWidth());
+  EXPECT_EQ(waterfall->GetTickColor(), COLORREF(0xFFAAAA));
+  EXPECT_FLOAT_EQ(waterfall->GetLineRate(), 10.0f);
+  EXPECT_TRUE(waterfall->GetStyle()->GetBlock() == gCurrentStyles.Find("HF waterfall")->GetBlock());
+  delete window;
+}
+
+TEST_F(MainWindowTest, ShrinkingKeepsTheReceiverPanelAtLeast140High) {
+  TK418window* window = new TK418window(device);
+  const int frame = GetSystemMetrics(SM_CYSIZEFRAME) * 2 + GetSystemMetrics(SM_CYCAPTION);
+  // 300 + 4 + 20 and the spectrum bar leave the scope under 10 pixels.
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 340 + frame, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), window->GetHeight() / 2) << "the scope squeezed out";
+  EXPECT_GE(window->GetHFScope()->GetBoundsHeight(), 10);
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 200 + frame, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), 140) << "never less than 140";
   delete window;
 }
