@@ -248,6 +248,10 @@ TEST_F(WaterfallWindow, MarkersAreBandsOnTheFrequencyAxisAndAZeroWidthOneIsThree
   EXPECT_EQ(LayerPixel(axis, 215, 1), RGB(0, 255, 0));
   EXPECT_NE(LayerPixel(axis, 177, 1), RGB(0, 255, 0));
   EXPECT_EQ(scope->GetMarker(32), nullptr);
+  scope->SetFrequencyLabel(3, 5000000, "a", "", CLR_INVALID);
+  scope->SetFrequencyLabel(4, 5000000, "b", "", CLR_INVALID);
+  EXPECT_FALSE(scope->GetFrequencyLabel(4)->used) << "a frequency another label holds";
+  EXPECT_EQ(scope->GetFrequencyLabel(3)->colour, 0xFFu) << "-1 keeps the red of a new label";
   EXPECT_EQ(scope->GetFrequencyLabel(16), nullptr);
 }
 
@@ -401,9 +405,24 @@ TEST_F(WaterfallWindow, ScrollingBackRendersOnlyTheExposedRowsAndMatchesAFullRen
   AddRandomLines(700, 5);
   Paint();
   Tmy_ScrollBar* bar = scope->GetScrollBar(true);
+  // A mark in a row that only moves: scrolling back 30 lines carries it 30
+  // rows down instead of rendering that row again.
+  TmyBitmap8* plot = scope->GetPlot();
+  plot->GetScanLine(10)[3] = 0xAB;
   for (int64_t position : {30, 12, 40, 0}) {
     bar->SetPosition(position);
     ASSERT_TRUE(scope->IsPlotValid());
+    if (position == 30) {
+      EXPECT_EQ(plot->GetScanLine(40)[3], 0xAB) << "moved, not rendered";
+      plot->GetScanLine(40)[3] = scope->GetHistory()->GetScanLine(0)[0];  // leave no trace for the comparison
+      scope->Freeze();
+      Paint();
+      const uint8_t rendered = scope->GetPlot()->GetScanLine(40)[3];
+      scope->Unfreeze();
+      Paint();
+      plot = scope->GetPlot();
+      ASSERT_EQ(plot->GetScanLine(40)[3], rendered);
+    }
     const std::vector<uint8_t> scrolled = PlotBytes();
     scope->Freeze();  // the same lines, rendered in full
     Paint();
@@ -424,11 +443,19 @@ TEST_F(WaterfallWindow, ScrollingBackRendersOnlyTheExposedRowsAndMatchesAFullRen
 
 TEST_F(WaterfallWindow, HorizontalScrollShiftsColumnsAndRendersTheExposedOnes) {
   AddRandomLines(100, 9);
+  SetColumnFrequencies();
+  const int64_t middle = (scope->GetVisibleLowFrequency() + scope->GetVisibleHighFrequency()) / 2;
   scope->SetZoom(4.0f);
   EXPECT_FALSE(scope->GetScrollBar(false)->IsHidden());
   Paint();
   Tmy_ScrollBar* bar = scope->GetScrollBar(false);
   EXPECT_EQ(bar->GetMax(), static_cast<int64_t>(PlotWidth() * 4));
+  const int64_t pixel = (scope->GetHighFrequency() - scope->GetLowFrequency()) / (PlotWidth() * 4);
+  EXPECT_NEAR((scope->GetVisibleLowFrequency() + scope->GetVisibleHighFrequency()) / 2, middle, 2 * pixel)
+      << "zooming keeps the centre";
+  scope->ScrollToFrequency(middle / 2);
+  Paint();
+  EXPECT_NEAR((scope->GetVisibleLowFrequency() + scope->GetVisibleHighFrequency()) / 2, middle / 2, 2 * pixel);
   const int64_t start = bar->GetPosition();
   for (int64_t d : {int64_t{17}, int64_t{-40}}) {
     bar->SetPosition(bar->GetPosition() + d);
