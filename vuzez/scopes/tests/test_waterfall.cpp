@@ -212,6 +212,16 @@ TEST_F(WaterfallWindow, TimeAxisTicksStandAtWholeSecondsAndClockLabelsWidenIt) {
   const int th = scope->GetTextHeight(), bottom = axis->GetHeight() - 1 - th - 3;
   for (int i : {0, 10, 20, 30}) EXPECT_EQ(LayerPixel(axis, 1, bottom - i), RGB(255, 255, 0)) << "tick at row " << i;
   for (int i : {5, 15}) EXPECT_EQ(LayerPixel(axis, 1, bottom - i), kBack) << "no tick at row " << i;
+  // A label is some text beside its tick: every n-th tick, n = th / 10 + 1.
+  auto labelled = [&](TmyBitmapBase* layer, int row) {
+    for (int y = row - 2; y <= row + 2; ++y)
+      for (int x = 4; x < layer->GetWidth(); ++x)
+        if (LayerPixel(layer, x, y) != kBack) return true;
+    return false;
+  };
+  const int every = th / 10 + 1;
+  for (int tick = 0; tick < 6; ++tick)
+    EXPECT_EQ(labelled(axis, bottom - 10 * tick), tick % every == 0) << "tick " << tick;
 
   scope->SetLineRate(0.5f);
   Paint();
