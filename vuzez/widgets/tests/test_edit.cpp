@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "myapplication.h"
 #include "../../framework/tests/paintroot.h"
 #include "mydrawing.h"
 #include "myedit.h"
@@ -20,13 +21,7 @@ SHORT FakeKeys(int key) {
   return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+void Pump() { gApplication.ProcessMessages(); }
 
 bool PutClipboardText(const char* text) {
   if (!OpenClipboard(nullptr)) return false;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "myapplication.h"
 #include "../../framework/tests/inputfixture.h"
 #include "../../framework/tests/modalguard.h"
 #include "mybitmap.h"
@@ -14,13 +15,7 @@
 
 namespace {
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+void Pump() { gApplication.ProcessMessages(); }
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
