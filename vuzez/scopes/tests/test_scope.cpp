@@ -181,6 +181,13 @@ TEST(Scope, EmptyRangesBuildNothingInsteadOfDividingByZero) {
   EXPECT_EQ(scope.LevelToY(-49), 1);
   scope.PaintGrid();  // one level line, no endless loop
   EXPECT_TRUE(scope.GetTraceBitmap());
+  // Plain steps over a span narrower than the divisions: a step of 1.
+  scope.SetNiceSteps(0);
+  scope.SetLevelRange(-100, 0);
+  scope.SetFrequencyRange(0, 5);
+  scope.PaintGrid();
+  scope.SetNiceSteps(1);
+  EXPECT_EQ(scope.GetPlotLeft() + scope.GetPlotWidth(), scope.GetGridBitmap()->GetWidth());
 }
 
 TEST(Scope, FloatBarsRiseFromTheBottomByTheirFraction) {
@@ -205,6 +212,9 @@ TEST(Scope, FloatBarsRiseFromTheBottomByTheirFraction) {
   EXPECT_EQ(t->points[21].y, 105);
   EXPECT_EQ(scope.SetTraceData(0, few, 1), 0);
   EXPECT_EQ(scope.SetTraceData(0, few, 0), 1);
+  EXPECT_EQ(t->pointCount, 0u);
+  scope.SetTraceData(0, few, 3);
+  scope.ClearTraces();
   EXPECT_EQ(t->pointCount, 0u);
 }
 

@@ -262,3 +262,18 @@ TEST_F(Zoomed, PicturesShowTheFullRangeAtZoomOneAndLeaveTheViewAsItWas) {
   EXPECT_EQ(scope->GetVisibleLow(), low);
   EXPECT_EQ(scope->GetHorzPosition(), hpos);
 }
+
+TEST_F(Zoomed, AnEmptyFullRangeIsWidenedToOneHertzBeforeAnyDivision) {
+  Make(400, 200);
+  scope->SetFullRange(5000, 5000, 0, 0);
+  std::vector<float> values(5000, -60.0f);
+  EXPECT_EQ(scope->PaintGraph(0, values.data(), 5000), 1);
+  EXPECT_EQ(scope->GetFrequencyHigh(), 5001);
+  std::vector<int16_t> levels(3000, -60);
+  EXPECT_EQ(scope->SetTraceData(0, levels.data(), 3000), 1);
+  scope->SetFullRange(0, 100000, 0, 0);
+  scope->SetLevelRange(-50, -50);  // an empty level range: 1 dB
+  EXPECT_EQ(scope->PaintGraph(0, values.data(), 1000), 1);
+  EXPECT_EQ(scope->GetTrace(0)->pointCount, 1999u);
+  scope->GetTraceBitmap();
+}
