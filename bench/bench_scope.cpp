@@ -31,37 +31,55 @@ std::vector<float> Spectrum() {
   return v;
 }
 
+// A scope on a hidden window whose plot is 1600 x 400 at zoom 1, showing a
+// DDC band twice as wide as its full range at the given zoom.
+struct TBenchScope {
+  TBenchScope(float zoom, uint32_t traces)
+      : window("bench", WS_POPUP, 0, 0, 0, kPlotWidth + 200, kPlotHeight + 200, nullptr),
+        scope(new TmyScopeZoomed(&window, 0, 0, kPlotWidth + 100, kPlotHeight + 100, traces)),
+        spectrum(Spectrum()) {
+    scope->Resize(kPlotWidth + (scope->GetBoundsWidth() - scope->GetPlotWidth()),
+                  kPlotHeight + (scope->GetBoundsHeight() - scope->GetPlotHeight()));
+    const int64_t fc = 7100000;
+    scope->SetFullRange(fc - 50000, fc + 50000, fc, 200000);
+    scope->SetFrequencyZoom(zoom);
+    scope->SetCenterFrequency(fc + 5000);
+  }
+  TmyComponent window;
+  TmyScopeZoomed* scope;  // the window deletes it
+  std::vector<float> spectrum;
+};
+
 // args: zoom, traces, grid repainted every frame (1) or cached (0).
 void BM_ZoomedFrame(benchmark::State& state) {
-  const float zoom = static_cast<float>(state.range(0));
   const uint32_t traces = static_cast<uint32_t>(state.range(1));
   const bool repaintGrid = state.range(2) != 0;
-  TmyComponent window("bench", WS_POPUP, 0, 0, 0, kPlotWidth + 200, kPlotHeight + 200, nullptr);
-  TmyScopeZoomed* scope = new TmyScopeZoomed(&window, 0, 0, kPlotWidth + 100, kPlotHeight + 100, traces);
-  scope->Resize(kPlotWidth + (scope->GetBoundsWidth() - scope->GetPlotWidth()),
-                kPlotHeight + (scope->GetBoundsHeight() - scope->GetPlotHeight()));
-  const int64_t fc = 7100000;
-  scope->SetFullRange(fc - 50000, fc + 50000, fc, 200000);
-  scope->SetFrequencyZoom(zoom);
-  scope->SetCenterFrequency(fc + 5000);
-  const std::vector<float> spectrum = Spectrum();
-  TmyBitmap32 frame(scope->GetBoundsWidth(), scope->GetBoundsHeight());
+  TBenchScope b(static_cast<float>(state.range(0)), traces);
+  TmyBitmap32 frame(b.scope->GetBoundsWidth(), b.scope->GetBoundsHeight());
   HDC dc = frame.GetDC();
-  scope->WMPaint(dc);
+  b.scope->WMPaint(dc);
   for (auto _ : state) {
-    for (uint32_t t = 0; t < traces; ++t) scope->PaintGraph(t, spectrum.data(), kValues);
-    if (repaintGrid) scope->InvalidateGrid();
-    scope->WMPaint(dc);
+    for (uint32_t t = 0; t < traces; ++t) b.scope->PaintGraph(t, b.spectrum.data(), kValues);
+    if (repaintGrid) b.scope->InvalidateGrid();
+    b.scope->WMPaint(dc);
     GdiFlush();
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["points"] = scope->GetTrace(0)->pointCount;
+  state.counters["points"] = b.scope->GetTrace(0)->pointCount;
 }
 BENCHMARK(BM_ZoomedFrame)
     ->ArgNames({"zoom", "traces", "grid"})
     ->ArgsProduct({{1, 16, 64}, {1, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The reduction alone: one trace built from the spectrum, nothing drawn.
+void BM_ZoomedBuild(benchmark::State& state) {
+  TBenchScope b(static_cast<float>(state.range(0)), 1);
+  for (auto _ : state) b.scope->PaintGraph(0, b.spectrum.data(), kValues);
+  state.counters["points"] = b.scope->GetTrace(0)->pointCount;
+}
+BENCHMARK(BM_ZoomedBuild)->ArgName("zoom")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 #endif
