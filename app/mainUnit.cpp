@@ -7,6 +7,7 @@
 #include "appfolders.h"
 #include "k418hostlink.h"
 #include "myapplication.h"
+#include "myaveragingring.h"
 #include "mydrawing.h"
 #include "myfile.h"
 #include "mypanel.h"
@@ -114,6 +115,8 @@ TK418window::TK418window(IHalvexDevice* device)
   HICON icon = LoadIconA(gApplication.GetHInstance(), MAKEINTRESOURCEA(kIconResource));
   if (icon) SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
+  IFAverage = new TmyAveragingRing(-200.0f);
+  IFAverage->SetSize(kIFPoints, kIFFrames);
   Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
   SetFont(Font);
 
@@ -182,6 +185,8 @@ TK418window::~TK418window() {
   if (data.SpectrumCompensation) data.SpectrumCompensation->Release();
   data.SpectrumCompensation = nullptr;
 
+  delete IFAverage;
+  IFAverage = nullptr;
   if (IFTransform) IFTransform->Release();
   IFTransform = nullptr;
   if (Font) DeleteObject(Font);

@@ -20,6 +20,7 @@ class Tmy_Panel;
 class Tmy_Splitter;
 class Tmy_Tab;
 class Tmy_TabControl;
+class TmyAveragingRing;
 class TmyLogo;
 class TmyScope3D;
 class TmyScopeZoomed;
@@ -70,6 +71,7 @@ public:
   Tmy_Btn2* GetPreselAutoButton() const { return PreselAutoButton; }
   Tmy_Btn2* GetPowerButton() const { return PowerButton; }
   TmyLogo* GetLogo(int index) const { return Logos[index]; }
+  TmyAveragingRing* GetIFAverage() const { return IFAverage; }
   TmyScopeZoomed* GetHFScope() const { return HFScope; }
   TmyScope3D* GetHFWaterfall() const { return HFWaterfall; }
   Tmy_ComboBox* GetSpectrumRBW() const { return SpectrumRBW; }
@@ -101,6 +103,9 @@ public:
   static constexpr int kIconResource = 122;
 
   static constexpr int kPanelHeight = 300;
+  // The wide-band spectrum's points and the frames its averaging keeps.
+  static constexpr uint32_t kIFPoints = 4096;
+  static constexpr uint32_t kIFFrames = 200;
   static constexpr int kRow = 20;  // the height of buttons, edits and bars
 
 private:
@@ -116,6 +121,8 @@ private:
   TK418windowData data;
   HFONT Font = nullptr;
   IRuzOduFFT* IFTransform = nullptr;
+  TmyAveragingRing* IFAverage = nullptr;
+  float IFSpectrum[kIFPoints] = {};  // level correction of the wide-band spectrum
   float IFLevelOffset = 0.0f;
   unsigned ClockTimerId = 1;
   unsigned StripTimerId = 2;

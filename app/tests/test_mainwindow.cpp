@@ -18,6 +18,7 @@
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "myapplication.h"
+#include "myaveragingring.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myscope3d.h"
@@ -115,6 +116,9 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   EXPECT_EQ(gHostLink.mainWindow, window);
   EXPECT_EQ(gApplication.GetMainWindow(), window);
   EXPECT_EQ(window->DoOnEraseBackground(nullptr), 1);
+  ASSERT_NE(window->GetIFAverage(), nullptr);
+  EXPECT_EQ(window->GetIFAverage()->GetBinCount(), 4096u);
+  EXPECT_EQ(window->GetIFAverage()->GetDepth(), 200u);
 
   ClearDoubleCalls();
   delete window;
@@ -314,4 +318,42 @@ TEST_F(MainWindowTest, ShrinkingKeepsTheReceiverPanelAtLeast140High) {
   SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 200 + frame, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), 140) << "never less than 140";
   delete window;
+}
+
+TEST(MainWindowDemo, OnTheSimulatedReceiverOfTheLibrary) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string documents = std::string(temp) + "hxdemo" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(documents.c_str(), nullptr);
+  SetDocumentsFolder(documents.c_str());
+  HMODULE api = LoadLibraryA("HalvexAPI.dll");
+  ASSERT_NE(api, nullptr);
+  gHalvexCreateInstance =
+      reinterpret_cast<PHALVEX_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(api, "CreateInstance")));
+  IHalvexDevice* device = nullptr;
+  ASSERT_TRUE(gHalvexCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
+  ASSERT_TRUE(device->Open(nullptr));
+  TK418window* window = new TK418window(device);
+  TK418windowData* data = window->GetData();
+  EXPECT_EQ(std::string(data->DeviceInfo.SerialNumber), "DEMO  ") << "two trailing blanks kept";
+  EXPECT_EQ(data->DeviceInfo.ChannelCount, 3u);
+  EXPECT_EQ(data->DDCBandwidths.GetCount(), int(data->DeviceInfo.DDCTypeCount));
+  EXPECT_GT(data->DDCBandwidths.GetCount(), 0);
+  for (int i = 1; i < data->DDCBandwidths.GetCount(); ++i)
+    EXPECT_GT(data->DDCBandwidths.GetValue(unsigned(i)), data->DDCBandwidths.GetValue(unsigned(i - 1))) << i;
+  EXPECT_NE(data->EEPROM, nullptr);
+  EXPECT_NE(data->SpectrumCompensation, nullptr);
+  EXPECT_EQ(device->GetCallback(), static_cast<IHalvexDeviceCallback*>(window));
+  delete window;
+  uint32_t power = 1;
+  device->GetPower(&power);
+  EXPECT_EQ(power, 0u) << "switched off by the window";
+  EXPECT_TRUE(device->IsOpen()) << "the device is its creator's to release";
+  device->Release();
+  gHalvexCreateInstance = nullptr;
+  FreeLibrary(api);
+  RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
+  RemoveDirectoryA((documents + "\\Quellant").c_str());
+  RemoveDirectoryA(documents.c_str());
+  SetDocumentsFolder("");
 }
