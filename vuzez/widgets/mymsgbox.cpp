@@ -125,7 +125,7 @@ TmyHelpWindow::TmyHelpWindow(HWND owner)
 }
 
 void TmyHelpWindow::ShowText(const char* text) {
-  memo->SetContent(text);
+  memo->SetText(text);
   buttonBar->Resize(GetWidth(), closeButton->GetBoundsHeight() + 20);
   SetVisible(true);
   SetForegroundWindow(handle);

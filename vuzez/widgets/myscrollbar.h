@@ -169,6 +169,9 @@ public:
   void SetLineStep(int64_t step) { parts.lineStep = step; }
   void SetMinThumbLength(int pixels);
   int64_t GetPosition() const { return parts.position; }
+  int64_t GetMin() const { return parts.min; }
+  int64_t GetMax() const { return parts.max; }
+  int64_t GetPageSize() const { return parts.pageSize; }
   // A thumb drag under way.
   bool IsTracking();
   void UpdateThumb();

@@ -90,7 +90,7 @@ void RenderHelpWindow() {
   TShotHelp help;
   std::string text = "Keys of the main window\r\n\r\n";
   for (int i = 1; i <= 30; ++i) text += "F" + std::to_string(i % 12 + 1) + "\tcommand number " + std::to_string(i) + "\r\n";
-  help.GetMemo()->SetContent(text.c_str());
+  help.GetMemo()->SetText(text.c_str());
   help.PostUserMessage(1, 0, 0);
   help.ShowModal(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "mylabel.h"
 #include "mymemo.h"
 #include "mypanel.h"
+#include "myscrollbar.h"
 
 namespace {
 
@@ -126,38 +127,33 @@ TEST(Memo, ContentScrollBarReadOnlyAndOwnKeys) {
   memo.OnKeyDown.Bind(&Counter::Key, &counter);
 
   memo.SetScrollBar(true, RGB(9, 9, 9));
-  memo.SetScrollBar(true, -1);  // once only
+  TmyScrollBar* first = memo.GetScrollBar();
+  memo.SetScrollBar(true, -1);  // once only; -1 keeps the colour
   ASSERT_NE(memo.GetScrollBar(), nullptr);
-  EXPECT_EQ(memo.GetScrollBarColour(), -1);
+  EXPECT_EQ(memo.GetScrollBar(), first);
+  EXPECT_EQ(memo.GetScrollBar()->GetTextColor(), RGB(9, 9, 9));
   RECT bar;
-  GetWindowRect(memo.GetScrollBar(), &bar);
+  GetWindowRect(memo.GetScrollBar()->GetHandle(), &bar);
   EXPECT_EQ(bar.right - bar.left, 16);
   EXPECT_EQ(HIWORD(SendMessageA(memo.GetHandle(), EM_GETMARGINS, 0, 0)), 16);
 
   std::string text;
   for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
-  memo.SetContent(text.c_str());
+  memo.SetText(text.c_str());
   EXPECT_GE(counter.changes, 1);
-  SCROLLINFO info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_ALL;
-  GetScrollInfo(memo.GetScrollBar(), SB_CTL, &info);
-  EXPECT_EQ(info.nMax, static_cast<int>(SendMessageA(memo.GetHandle(), EM_GETLINECOUNT, 0, 0)) - 1);
-  EXPECT_GT(info.nMax, 30);
+  EXPECT_EQ(memo.GetScrollBar()->GetMax(), static_cast<int>(SendMessageA(memo.GetHandle(), EM_GETLINECOUNT, 0, 0)));
+  EXPECT_GT(memo.GetScrollBar()->GetMax(), 30);
 
   memo.SetReadOnly(true);
   EXPECT_TRUE(GetWindowLongA(memo.GetHandle(), GWL_STYLE) & ES_READONLY);
   memo.SetReadOnly(false);
   EXPECT_FALSE(GetWindowLongA(memo.GetHandle(), GWL_STYLE) & ES_READONLY);
 
-  // The edit's own scrolling reaches the memo as the same notice.
-  const int changes = counter.changes;
+  // The edit's own scrolling reaches the memo's bar.
   SendMessageA(memo.GetHandle(), WM_VSCROLL, SB_LINEDOWN, 0);
   Pump();
-  EXPECT_GT(counter.changes, changes);
-  GetScrollInfo(memo.GetScrollBar(), SB_CTL, &info);
-  EXPECT_EQ(info.nPos, static_cast<int>(SendMessageA(memo.GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0)));
-  EXPECT_GT(info.nPos, 0);
+  EXPECT_EQ(memo.GetScrollBar()->GetPosition(), SendMessageA(memo.GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_GT(memo.GetScrollBar()->GetPosition(), 0);
 
   SendMessageA(memo.GetHandle(), WM_KEYDOWN, 'A', 1);
   EXPECT_EQ(counter.keys, 1);

@@ -179,7 +179,7 @@ TEST(HelpWindow, EscapeTheCloseButtonAndTheSystemCloseHideItAndEndTheRun) {
   EXPECT_EQ(help.GetButtonBar()->GetAlign(), 6);
   EXPECT_EQ(help.GetMemo()->GetAlign(), 7);
   EXPECT_TRUE(GetWindowLongA(help.GetMemo()->GetHandle(), GWL_STYLE) & ES_READONLY);
-  help.GetMemo()->SetContent("Line 1\r\nLine 2\r\nLine 3");
+  help.GetMemo()->SetText("Line 1\r\nLine 2\r\nLine 3");
   void (*ways[])(THelp*) = {
       [](THelp* h) { PostKey(h->GetMemo()->GetHandle(), VK_ESCAPE); },
       [](THelp* h) { PostClick(h->GetButtonBar(), h->GetCloseButton()); },
