@@ -209,12 +209,13 @@ void TmyScopeZoomed::DoOnResize() {
   InvalidateGrid();
   PaintGrid();
   // The canvas column in the middle of the plot keeps its relative place
-  // at the new width, so the same frequency stays in the middle. Worked out
+  // at the new width, so the same frequency stays in the middle. The middle
+  // is that of the old plot, whose width is still the bar's page; worked out
   // in integers, so that an unchanged width keeps the position exactly.
   const int64_t w = plotWidth;
   const int64_t canvas = CanvasWidth();
   const int64_t oldCanvas = horzBar->GetMax();
-  const int64_t middle = horzBar->GetPosition() + static_cast<uint32_t>(plotWidth) / 2;
+  const int64_t middle = horzBar->GetPosition() + horzBar->GetPageSize() / 2;
   const int64_t position = frequencyZoom > 1.0f && oldCanvas > 0 ? middle * canvas / oldCanvas - w / 2 : -w / 2;
   horzBar->SetRange(0, canvas, w, position, 0, 0);
   OnScrollBarChange(horzBar);

@@ -525,3 +525,22 @@ TEST(Scope, PaintCopiesTheLayerInsideTheFrameAndInvertsTheSelectionBand) {
   EXPECT_EQ(at(x1 + 1, axisRow), kBack);
   EXPECT_EQ(at(x0 + 20, inPlot), plotBefore) << "the plot itself is not inverted";
 }
+
+TEST(Scope, DisplayChangesShowWhenTheTraceLayerIsNextRebuilt) {
+  ScopeOnRoot s(400, 200);
+  TTestScope* scope = s.scope;
+  scope->ShowCursorLine(1);
+  scope->InvalidateGrid();
+  scope->SetReadoutColor(RGB(255, 0, 255));
+  scope->SetCursorLine(5000, -50.0f);  // rebuilds the trace layer
+  const int x = scope->FrequencyToX(5000), y = scope->GetPlotTop() + 30;
+  ASSERT_EQ(LayerPixel(scope, x, y), RGB(255, 0, 255));
+  scope->SetReadoutColor(RGB(0, 255, 255));
+  EXPECT_EQ(LayerPixel(scope, x, y), RGB(255, 0, 255)) << "only the control is invalidated";
+  const int16_t flat[] = {-90, -90};
+  scope->SetTraceData(0, flat, 2);  // the next spectrum
+  EXPECT_EQ(LayerPixel(scope, x, y), RGB(0, 255, 255));
+  const int top = scope->GetPlotTop();
+  scope->SetMarker(0, 0, 2000, "", RGB(90, 0, 0), 0);
+  EXPECT_EQ(LayerPixel(scope, scope->FrequencyToX(500), top + 10), RGB(90, 0, 0)) << "markers repaint the grid";
+}

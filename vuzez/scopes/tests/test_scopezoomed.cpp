@@ -277,3 +277,21 @@ TEST_F(Zoomed, AnEmptyFullRangeIsWidenedToOneHertzBeforeAnyDivision) {
   EXPECT_EQ(scope->GetTrace(0)->pointCount, 1999u);
   scope->GetTraceBitmap();
 }
+
+TEST_F(Zoomed, AResizeKeepsTheFrequencyInTheMiddleOfTheZoomedView) {
+  Make(400, 200);
+  scope->SetFullRange(0, 36000, 0, 0);
+  scope->SetFrequencyZoom(4.0f);
+  scope->SetCenterFrequency(9000);
+  const int64_t middle = (scope->GetVisibleLow() + scope->GetVisibleHigh()) / 2;
+  views = 0;
+  scope->Resize(scope->GetBoundsWidth() - 100, scope->GetBoundsHeight());
+  ASSERT_EQ(scope->GetPlotWidth(), 300);
+  EXPECT_EQ(scope->GetHorzScrollBar()->GetMax(), 1200);
+  EXPECT_EQ(scope->GetHorzScrollBar()->GetPageSize(), 300);
+  EXPECT_NEAR((scope->GetVisibleLow() + scope->GetVisibleHigh()) / 2, middle, 36000 / 1200);
+  EXPECT_EQ(scope->GetVisibleHigh() - scope->GetVisibleLow(), 9000) << "a quarter of the range at zoom 4";
+  EXPECT_GE(views, 1);
+  scope->Resize(scope->GetBoundsWidth() + 100, scope->GetBoundsHeight());
+  EXPECT_EQ(scope->GetHorzPosition(), 200) << "back at the old width, back at the old column";
+}
