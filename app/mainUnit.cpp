@@ -147,6 +147,7 @@ TK418window::TK418window(IHalvexDevice* device)
 
   SetTimer(ClockTimerId, 500);
   data.NetClientMode = gNetClientMode ? 1 : 0;
+  LoadSettings(false, false);
 
   if (gHostLink.windowsVisible) {
     SetVisible(true);
@@ -176,6 +177,7 @@ TK418window::~TK418window() {
 
   if (data.Device) {
     data.Device->StopIF();
+    if (data.Device->IsOpen()) SaveSettings();
     data.Device->SetPower(0);
   }
   // Each gives up its own reference to the device; the device's own

@@ -8,6 +8,7 @@
 
 #include "HalvexAPI.h"
 #include "k418windowdata.h"
+#include "mainsettings.h"
 #include "mycomponent.h"
 #include "mylist.h"
 #include "mylocks.h"
@@ -39,6 +40,13 @@ public:
 
   TK418windowData* GetData() { return &data; }
   bool IsDestroying() const { return Destroying; }
+
+  // Settings of this receiver (mainsettings.cpp): read at the end of
+  // construction and for the factory defaults (restoreDefaults deletes the
+  // key tree first), written once by the destructor.
+  void LoadSettings(bool restoreDefaults, bool keepPlacement);
+  void SaveSettings();
+  TK418ViewSettings* GetViewSettings() { return &View; }
 
   // The children cover the whole client area: nothing is erased.
   int DoOnEraseBackground(HDC dc) override;
@@ -119,6 +127,7 @@ private:
   void FillRBWList(Tmy_ComboBox* list);
 
   TK418windowData data;
+  TK418ViewSettings View;
   HFONT Font = nullptr;
   IRuzOduFFT* IFTransform = nullptr;
   TmyAveragingRing* IFAverage = nullptr;

@@ -42,6 +42,8 @@ protected:
     CreateDirectoryA(documents.c_str(), nullptr);
     SetDocumentsFolder(documents.c_str());
     SetProgramFolder("C:\\Program Files\\Halvex");
+    settingsRoot = "Software\\HalvexTest" + std::to_string(GetCurrentProcessId()) + "\\";
+    SetSettingsRoot(settingsRoot.c_str());
     gHalvexCreateInstance = &DoubleCreateInstance;
     TDoubleScript script;
     script.mutexPrefix = "hxmain" + std::to_string(GetCurrentProcessId());
@@ -62,9 +64,12 @@ protected:
     SetDocumentsFolder("");
     SetProgramFolder("");
     gHalvexCreateInstance = nullptr;
+    RegDeleteTreeA(HKEY_CURRENT_USER, settingsRoot.substr(0, settingsRoot.size() - 1).c_str());
+    SetSettingsRoot(nullptr);
   }
 
   std::string documents;
+  std::string settingsRoot;
   IHalvexDevice* device = nullptr;
 };
 
@@ -104,7 +109,7 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   EXPECT_STREQ(caption, "VQ-Halvex");
   RECT r;
   GetWindowRect(handle, &r);
-  EXPECT_EQ(r.right - r.left, 1024 + 2 * GetSystemMetrics(SM_CXSIZEFRAME));
+  EXPECT_EQ(r.right - r.left, 1024) << "a first start takes the settings' default size";
   EXPECT_EQ(r.bottom - r.top, 600);
   EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1) << "centred";
   const DWORD style = DWORD(GetWindowLongA(handle, GWL_STYLE));

@@ -1,0 +1,195 @@
+// HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
+// The main window's settings on the scripted receiver: a first start (the
+// default geometry, the keys created, no value written until exit), the
+// receiver calls of the load, factory defaults deleting the key tree, a
+// hosted window keeping its placement and the environment overrides acting
+// on the first load only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apidouble.h"
+#include "appfolders.h"
+#include "k418hostlink.h"
+#include "mainUnit.h"
+#include "myregistry.h"
+#include "startup.h"
+
+namespace {
+
+class MainSettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string tag = std::to_string(GetCurrentProcessId());
+    documents = std::string(temp) + "hxset" + tag;
+    CreateDirectoryA(documents.c_str(), nullptr);
+    SetDocumentsFolder(documents.c_str());
+    SetProgramFolder("C:\\Program Files\\Halvex");
+    root = "Software\\HalvexSettings" + tag;
+    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
+    SetSettingsRoot((root + "\\").c_str());
+    key = root + "\\WIDE0032";
+    gHalvexCreateInstance = &DoubleCreateInstance;
+    TDoubleScript script;
+    script.mutexPrefix = "hxset" + tag;
+    script.receivers.push_back({"WIDE0032", false, 32});
+    SetDoubleScript(script);
+    ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
+    HalvexDeviceInfo info = {};
+    std::strcpy(info.SerialNumber, "WIDE0032");
+    ASSERT_TRUE(device->Open(&info));
+    ClearDoubleCalls();
+  }
+  void TearDown() override {
+    if (device) device->Release();
+    RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
+    RemoveDirectoryA((documents + "\\Quellant").c_str());
+    RemoveDirectoryA(documents.c_str());
+    SetDocumentsFolder("");
+    SetProgramFolder("");
+    gHalvexCreateInstance = nullptr;
+    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
+    SetSettingsRoot(nullptr);
+  }
+
+  bool KeyExists(const std::string& path) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k)) return false;
+    RegCloseKey(k);
+    return true;
+  }
+  DWORD ValueCount(const std::string& path) {
+    HKEY k;
+    DWORD count = 0;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k)) return 0;
+    RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(k);
+    return count;
+  }
+  int Stored(const char* name, int missing = -99999) {
+    TmyRegistry r(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    if (!r.OpenKey(key.c_str(), 0, KEY_ALL_ACCESS)) return missing;
+    return r.ReadInteger(name, missing);
+  }
+  void Store(const char* name, int value) {
+    TmyRegistry r(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    ASSERT_TRUE(r.OpenKey(key.c_str(), 1, KEY_ALL_ACCESS));
+    r.WriteInteger(name, value);
+  }
+
+  std::string documents, root, key;
+  IHalvexDevice* device = nullptr;
+};
+
+TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) {
+  TK418window* window = new TK418window(device);
+  EXPECT_STREQ(window->GetData()->SettingsKey.GetText(), key.c_str());
+  EXPECT_TRUE(KeyExists(key));
+  EXPECT_TRUE(KeyExists(key + "\\Panel1"));
+  EXPECT_EQ(ValueCount(key), 0u) << "nothing written until exit";
+  std::vector<std::string> calls = DoubleCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetInverted"), calls.end()) << "the inversion reaches the receiver";
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "SetExternalReference"), calls.end()) << "ExtRef 0 does nothing";
+
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXFULLSCREEN) - 1024) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYFULLSCREEN) - 600) / 2);
+  EXPECT_EQ(window->GetData()->DemodTaps, 200u);
+  EXPECT_STREQ(window->GetViewSettings()->Palette.GetText(), "Gray");
+  EXPECT_EQ(window->GetViewSettings()->PreSelAuto, 1);
+
+  SetWindowPos(window->GetHandle(), nullptr, 40, 30, 900, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+  delete window;
+  EXPECT_EQ(ValueCount(key), 143u) << "every value of the tables, no remembered server";
+  EXPECT_EQ(Stored("Left"), 40);
+  EXPECT_EQ(Stored("Top"), 30);
+  EXPECT_EQ(Stored("Width"), 900);
+  EXPECT_EQ(Stored("Height"), 640);
+  EXPECT_EQ(Stored("Power"), 1);
+  EXPECT_EQ(Stored("PreSelAuto"), 1);
+}
+
+TEST_F(MainSettingsTest, StoredPlacementAndFrontEndFlagsApply) {
+  Store("Left", 50);
+  Store("Top", 60);
+  Store("Width", 800);
+  Store("Height", 500);
+  Store("PlacementCmd", SW_SHOWNORMAL);
+  Store("ExtRef", 1);
+  Store("SignalInverted", 1);
+  TK418window* window = new TK418window(device);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 500);
+  std::vector<std::string> calls = DoubleCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetExternalReference"), calls.end());
+  EXPECT_EQ(window->GetData()->SignalInverted, 1);
+  delete window;
+}
+
+TEST_F(MainSettingsTest, FactoryDefaultsDeleteTheKeyTree) {
+  TK418window* window = new TK418window(device);
+  Store("DemodTaps", 500);
+  HKEY channel;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (key + "\\Panel1\\RX1").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &channel, nullptr),
+            0);
+  RegCloseKey(channel);
+  window->LoadSettings(false, false);
+  EXPECT_EQ(window->GetData()->DemodTaps, 500u);
+  window->LoadSettings(true, false);
+  EXPECT_EQ(window->GetData()->DemodTaps, 200u);
+  EXPECT_FALSE(KeyExists(key + "\\Panel1\\RX1")) << "the channel subkeys go with the key";
+  EXPECT_TRUE(KeyExists(key + "\\Panel1"));
+  EXPECT_EQ(ValueCount(key), 0u);
+  delete window;
+}
+
+TEST_F(MainSettingsTest, AHostedWindowKeepsItsPlacement) {
+  Store("Left", 50);
+  Store("Width", 700);
+  gHostLink.hosted = true;
+  gHostLink.windowsVisible = false;
+  TK418window* window = new TK418window(device);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_NE(r.right - r.left, 700) << "the host owns the geometry";
+  EXPECT_NE(r.left, 50);
+  SetWindowPos(window->GetHandle(), nullptr, 10, 20, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  delete window;
+  gHostLink.hosted = false;
+  gHostLink.windowsVisible = true;
+  EXPECT_EQ(Stored("Left"), 10) << "the current placement is still stored";
+  EXPECT_EQ(Stored("Width"), 640);
+}
+
+TEST_F(MainSettingsTest, EnvironmentOverridesActOnTheFirstLoadOnly) {
+  SetEnvironmentVariableA("RMT_SERVER_PORT", "2001");
+  gHostLink.environmentFlag = true;
+  gNetServerMode = true;
+  TK418window* window = new TK418window(device);
+  EXPECT_EQ(window->GetData()->ServerPort, 2001u);
+  EXPECT_FALSE(gHostLink.environmentFlag);
+  SetEnvironmentVariableA("RMT_SERVER_PORT", "2002");
+  window->LoadSettings(false, true);
+  EXPECT_EQ(window->GetData()->ServerPort, 2000u) << "a later load reads the stored value only";
+  window->GetData()->ServerPort = 2001;
+  delete window;
+  gNetServerMode = false;
+  SetEnvironmentVariableA("RMT_SERVER_PORT", nullptr);
+  EXPECT_EQ(Stored("ServerPort"), 2001) << "saved at exit like any other value";
+}
+
+}  // namespace
