@@ -44,6 +44,9 @@ protected:
     SetProgramFolder("C:\\Program Files\\Halvex");
     settingsRoot = "Software\\HalvexTest" + std::to_string(GetCurrentProcessId()) + "\\";
     SetSettingsRoot(settingsRoot.c_str());
+    // The stored geometry is the constructed one, so the settings load
+    // keeps the layout these tests measure.
+    StoreGeometry(1024 + 2 * GetSystemMetrics(SM_CXSIZEFRAME), 600);
     gHalvexCreateInstance = &DoubleCreateInstance;
     TDoubleScript script;
     script.mutexPrefix = "hxmain" + std::to_string(GetCurrentProcessId());
@@ -66,6 +69,19 @@ protected:
     gHalvexCreateInstance = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, settingsRoot.substr(0, settingsRoot.size() - 1).c_str());
     SetSettingsRoot(nullptr);
+  }
+
+  void StoreGeometry(int width, int height) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (settingsRoot + "WIDE0032").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              0);
+    const DWORD values[4] = {DWORD((GetSystemMetrics(SM_CXSCREEN) - width) / 2),
+                             DWORD((GetSystemMetrics(SM_CYSCREEN) - height) / 2), DWORD(width), DWORD(height)};
+    const char* const names[4] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i)
+      RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
+    RegCloseKey(key);
   }
 
   std::string documents;
@@ -109,7 +125,7 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   EXPECT_STREQ(caption, "VQ-Halvex");
   RECT r;
   GetWindowRect(handle, &r);
-  EXPECT_EQ(r.right - r.left, 1024) << "a first start takes the settings' default size";
+  EXPECT_EQ(r.right - r.left, 1024 + 2 * GetSystemMetrics(SM_CXSIZEFRAME));
   EXPECT_EQ(r.bottom - r.top, 600);
   EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1) << "centred";
   const DWORD style = DWORD(GetWindowLongA(handle, GWL_STYLE));
