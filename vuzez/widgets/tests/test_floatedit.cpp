@@ -9,6 +9,7 @@
 
 #include "../../framework/tests/inputfixture.h"
 #include "../../framework/tests/paintroot.h"
+#include "mybitmap.h"
 #include "mydigitwheel.h"
 #include "mydrawing.h"
 #include "myfloatedit.h"
@@ -274,6 +275,55 @@ TEST(WindowedFrequency, KilohertzTextUnitAndRange) {
   EXPECT_EQ(S(edit.GetUnit()), "MHz");
   edit.SetSmallDigitScale(800);
   EXPECT_NE(edit.GetSmallFont(), nullptr);
+}
+
+namespace {
+
+// Rows [top, bottom] of pixels other than back between x0 and x1 of a DC.
+void InkRowsIn(HDC dc, int height, int x0, int x1, COLORREF back, int* top, int* bottom) {
+  *top = -1;
+  *bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (::GetPixel(dc, x, y) == back) continue;
+      if (*top < 0) *top = y;
+      *bottom = y;
+      break;
+    }
+}
+
+}  // namespace
+
+TEST(WindowedFrequency, WithoutTheFocusTheLastThreeDigitsAreDrawnSmall) {
+  TmyComponent window("window", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 60, nullptr);
+  HFONT font = MakeFont(-24, "Tahoma", false, 0, 0, 0, 0, DEFAULT_CHARSET, NONANTIALIASED_QUALITY);
+  TmyFrequencyEdit edit(window.GetHandle(), 0, 0, 240, 40, 7050123, 0, 0);
+  const COLORREF back = RGB(0, 0, 0);
+  edit.SetBackColor(static_cast<int>(back));
+  edit.SetTextColor(static_cast<int>(RGB(255, 255, 255)));
+  edit.SetFont(font);
+  edit.SetSmallDigitScale(800);
+  SetFocus(window.GetHandle());
+  RECT client, format;
+  GetClientRect(edit.GetHandle(), &client);
+  SendMessageA(edit.GetHandle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  TmyBitmap32 shot(client.right, client.bottom);
+  InvalidateRect(edit.GetHandle(), nullptr, FALSE);
+  SendMessageA(edit.GetHandle(), WM_PAINT, reinterpret_cast<WPARAM>(shot.GetDC()), 0);
+  GdiFlush();
+  // Right-aligned: "123" small at the right edge, "7050." large before it.
+  SIZE hertz, zero;
+  edit.GetTextExtent("123", &hertz, edit.GetSmallFont(), nullptr);
+  edit.GetTextExtent("0", &zero, font, nullptr);
+  int smallTop, smallBottom, largeTop, largeBottom;
+  InkRowsIn(shot.GetDC(), client.bottom, format.right - hertz.cx, format.right, back, &smallTop, &smallBottom);
+  const int largeRight = format.right - hertz.cx;
+  InkRowsIn(shot.GetDC(), client.bottom, largeRight - 3 * zero.cx, largeRight - zero.cx, back, &largeTop, &largeBottom);
+  ASSERT_GE(smallTop, 0);
+  ASSERT_GE(largeTop, 0);
+  EXPECT_LT(smallBottom - smallTop, largeBottom - largeTop) << "smaller hertz digits";
+  EXPECT_NEAR(smallBottom, largeBottom, 1) << "on the same baseline";
+  DeleteObject(font);
 }
 
 namespace {
