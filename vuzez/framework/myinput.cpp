@@ -20,6 +20,10 @@ TmyInputSeam gSeam = {};
 void SetInputSeam(const TmyInputSeam* seam) { gSeam = seam ? *seam : TmyInputSeam{}; }
 
 DWORD InputTickCount() { return gSeam.tickCount ? gSeam.tickCount() : GetTickCount(); }
+void InputLocalTime(SYSTEMTIME* out) {
+  if (gSeam.localTime) gSeam.localTime(out);
+  else GetLocalTime(out);
+}
 UINT InputDoubleClickTime() { return gSeam.doubleClickTime ? gSeam.doubleClickTime() : GetDoubleClickTime(); }
 int InputSystemMetrics(int index) { return gSeam.systemMetrics ? gSeam.systemMetrics(index) : GetSystemMetrics(index); }
 SHORT InputAsyncKeyState(int key) { return gSeam.asyncKeyState ? gSeam.asyncKeyState(key) : GetAsyncKeyState(key); }

@@ -21,12 +21,15 @@ struct TmyInputSeam {
   // control itself through DoOnTimer.
   int (*startTimer)(TmyControl* control, int milliseconds) = nullptr;
   void (*stopTimer)(TmyControl* control, int timerId) = nullptr;
+  // The local date and time ("today" of the calendars).
+  void (*localTime)(SYSTEMTIME* out) = nullptr;
 };
 
 // Null restores the system's functions. The seam is copied.
 void SetInputSeam(const TmyInputSeam* seam);
 
 DWORD InputTickCount();
+void InputLocalTime(SYSTEMTIME* out);
 UINT InputDoubleClickTime();
 int InputSystemMetrics(int index);
 SHORT InputAsyncKeyState(int key);

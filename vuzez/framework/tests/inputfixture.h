@@ -1,4 +1,4 @@
-// The input seam as the widget tests drive it: a tick count, key state and
+// The input seam as the widget tests drive it: a tick count, local time, key state and
 // cursor position that the test sets, and control timers that never tick by
 // themselves (each start is recorded with its period; the test ticks the
 // control through DoOnTimer with the id). One fixture at a time; the
@@ -40,6 +40,10 @@ public:
       return id;
     };
     seam.stopTimer = [](TmyControl*, int id) { current->running.erase(id); };
+    seam.localTime = [](SYSTEMTIME* out) {
+      if (current->today.wYear) *out = current->today;
+      else GetLocalTime(out);
+    };
     SetInputSeam(&seam);
   }
   ~TInputFixture() {
@@ -65,6 +69,8 @@ public:
   }
 
   DWORD ticks = 1000;
+  // The local time the seam gives; a year of 0 gives the system's.
+  SYSTEMTIME today = {};
   POINT cursor = {-10000, -10000};
   int cursorSets = 0;
   int timerStarts = 0;

@@ -1,13 +1,15 @@
 // Screenshot program of the widget set's tables and text views: the string
 // grid with header, fixed column, a selected row, a sort arrow and check
 // boxes; the tree view with icons, a selection and both bars; the memo with
-// its bar. Each picture is saved as <name>.bmp in the folder given as the
+// its bar; the month calendar with today and a selected day. Each picture is saved as <name>.bmp in the folder given as the
 // first argument (scripts/screens makes PNGs of them).
 #include <windows.h>
 
 #include <string>
 
 #include "mybitmap.h"
+#include "mycalendar.h"
+#include "myinput.h"
 #include "mymemo.h"
 #include "myscrollbar.h"
 #include "mystringgrid.h"
@@ -129,11 +131,26 @@ void RenderTreeAndMemo() {
   Capture(memo.GetHandle(), "memo");
 }
 
+void RenderCalendar() {
+  TmyInputSeam seam = {};
+  seam.localTime = [](SYSTEMTIME* out) { *out = SYSTEMTIME{2024, 5, 5, 17, 12, 0, 0, 0}; };
+  SetInputSeam(&seam);
+  CtbCalendar calendar(nullptr, 60, 60, WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW);
+  calendar.SetFaceColor(static_cast<int>(kBack));
+  calendar.SetBackColor(static_cast<int>(kBack));
+  calendar.SetTextColor(static_cast<int>(kText));
+  calendar.SetArrowColor(kText);
+  calendar.SetDate(DateFromParts(2024, 5, 23));
+  Capture(calendar.GetHandle(), "calendar");
+  SetInputSeam(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   screens::Begin(argc, argv);
   RenderGrid();
   RenderTreeAndMemo();
+  RenderCalendar();
   return screens::End();
 }
