@@ -1,7 +1,8 @@
 // Screenshot program of the widget set's tables and text views: the string
 // grid with header, fixed column, a selected row, a sort arrow and check
 // boxes; the tree view with icons, a selection and both bars; the memo with
-// its bar; the month calendar with today and a selected day. Each picture is saved as <name>.bmp in the folder given as the
+// its bar; the month calendar with today and a selected day; the time and
+// date fields and an open date picker. Each picture is saved as <name>.bmp in the folder given as the
 // first argument (scripts/screens makes PNGs of them).
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 
 #include "mybitmap.h"
 #include "mycalendar.h"
+#include "mydateedit.h"
 #include "myinput.h"
 #include "mymemo.h"
 #include "myscrollbar.h"
@@ -145,6 +147,59 @@ void RenderCalendar() {
   SetInputSeam(nullptr);
 }
 
+void Scheme(TmyControl* c) {
+  c->SetFaceColor(static_cast<int>(kFace));
+  c->SetBackColor(static_cast<int>(kBack));
+  c->SetTextColor(static_cast<int>(kText));
+}
+
+void RenderDateFields() {
+  TmyPaintRoot root(230, 60);
+  Scheme(&root);
+  Tmy_TimeEdit time(&root, 10, 8, 90, 20, 13 * 3600 + 7 * 60 + 42, 1, 0, 1);
+  Tmy_DateEdit date(&root, 110, 8, 110, 20, DateFromParts(2024, 5, 17), 1, 0);
+  Tmy_TimeEdit shortTime(&root, 10, 34, 90, 20, 9 * 3600 + 30 * 60, 1, 0, 0);
+  for (TmyControl* c : {static_cast<TmyControl*>(&time), static_cast<TmyControl*>(&date),
+                        static_cast<TmyControl*>(&shortTime)}) {
+    Scheme(c);
+    c->SetBorderStyle(6);
+  }
+  root.Paint();
+  Save(root.GetSurface(), "time_date_edits");
+}
+
+void RenderOpenPicker() {
+  TmyInputSeam seam = {};
+  seam.localTime = [](SYSTEMTIME* out) { *out = SYSTEMTIME{2024, 5, 5, 17, 12, 0, 0, 0}; };
+  SetInputSeam(&seam);
+  TmyComponent window("picker", WS_POPUP | WS_VISIBLE, 0, 300, 60, 160, 40, nullptr);
+  Scheme(&window);
+  Tmy_DatePicker picker(&window, 10, 10, 120, 20);
+  picker.GetDateEdit()->SetFaceColor(static_cast<int>(kFace));
+  picker.GetDateEdit()->SetBackColor(static_cast<int>(kBack));
+  picker.GetDropButton()->SetIndicatorColor(kText);
+  picker.SetDate(DateFromParts(2024, 5, 23));
+  picker.DropDown(true);
+  CtbCalendar* calendar = picker.GetCalendar();
+  Pump();
+  RedrawWindow(window.GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  RedrawWindow(calendar->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  Pump();
+  GdiFlush();
+  // The picker's window above the calendar pop-up, each read from its own DC.
+  TmyBitmap32 bitmap(160, 40 + CtbCalendar::kHeight);
+  HDC source = GetWindowDC(window.GetHandle());
+  BitBlt(bitmap.GetDC(), 0, 0, 160, 40, source, 0, 0, SRCCOPY);
+  ReleaseDC(window.GetHandle(), source);
+  source = GetWindowDC(calendar->GetHandle());
+  BitBlt(bitmap.GetDC(), 10, 30, CtbCalendar::kWidth, CtbCalendar::kHeight, source, 0, 0, SRCCOPY);
+  ReleaseDC(calendar->GetHandle(), source);
+  GdiFlush();
+  Save(&bitmap, "date_picker_open");
+  picker.DropDown(false);
+  SetInputSeam(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +207,7 @@ int main(int argc, char** argv) {
   RenderGrid();
   RenderTreeAndMemo();
   RenderCalendar();
+  RenderDateFields();
+  RenderOpenPicker();
   return screens::End();
 }
