@@ -538,3 +538,30 @@ TEST_F(GridFixture, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(ReadAll(path), "\"new\",\"\"\r\n\"\",\"\"\r\n");
   DeleteFileA(path.c_str());
 }
+
+TEST_F(GridFixture, TheRowHeightFollowsTheFontAndTheBorder) {
+  Make(3, 4, 1, 1, 1);
+  SIZE sample;
+  grid->GetTextExtent("abcdexW10", &sample);
+  grid->SetBorderSize(5);
+  EXPECT_EQ(grid->GetRowHeight(), sample.cy + 2 * grid->GetBorderWidth());
+  grid->SetBorderSize(1);
+  EXPECT_EQ(grid->GetRowHeight(), sample.cy + 2 * grid->GetBorderWidth());
+  EXPECT_EQ(grid->GetVertScrollBar()->GetMax(), 4 * grid->GetRowHeight());
+}
+
+TEST_F(GridFixture, AnOpenEditorFollowsItsCellWhenTheGridScrolls) {
+  Make(4, 30, 1, 1, 1);
+  grid->SetEditableColumn(2, 1);
+  const int h = grid->GetRowHeight();
+  grid->SetCurrentCell(5, 2);
+  ASSERT_NE(grid->GetEditor(), nullptr);
+  EXPECT_EQ(grid->GetEditor()->GetTop(), 5 * h);
+  grid->GetVertScrollBar()->SetPosition(2 * h);
+  EXPECT_EQ(grid->GetEditor()->GetTop(), 3 * h);
+  grid->GetVertScrollBar()->SetPosition(5 * h);  // the cell lies under the header: hidden above
+  EXPECT_EQ(grid->GetEditor()->GetTop(), -h);
+  grid->CloseEditor(0);
+  EXPECT_EQ(grid->GetEditor(), nullptr);
+  Pump();
+}

@@ -362,3 +362,20 @@ TEST_F(TreeFixture, PaintsTheSelectionInValueNineAndIconsTintedWithValueEleven) 
   EXPECT_EQ(GetPixel(dc, glyphX + 4, 3 + 5), TTreeView::kExpanderColor) << "a collapsed one is filled";
   EXPECT_EQ(GetPixel(dc, 190, 150), RGB(255, 255, 255)) << "no row: the face colour";
 }
+
+TEST_F(TreeFixture, AnEmptyTreePaintsItsFaceAndPassesKeysOn) {
+  tree->SetFaceColor(RGB(10, 200, 30));
+  TmyBitmap32 surface(200, 160);
+  tree->WMPaint(surface.GetDC());
+  for (POINT p : {POINT{0, 0}, POINT{100, 8}, POINT{199, 159}}) EXPECT_EQ(GetPixel(surface.GetDC(), p.x, p.y), RGB(10, 200, 30));
+  EXPECT_EQ(tree->GetSelected(), nullptr);
+  int keys = 0;
+  struct K {
+    int* n;
+    void Key(TmyControl*, int, int) { ++*n; }
+  } k{&keys};
+  tree->OnKeyDown.Bind(&K::Key, &k);
+  tree->DoOnKeyDown(VK_DOWN, 0);
+  EXPECT_EQ(keys, 1);
+  EXPECT_FALSE(tree->IsVertShown());
+}
