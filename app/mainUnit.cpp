@@ -147,6 +147,7 @@ TK418window::TK418window(IHalvexDevice* device)
 
   SetTimer(ClockTimerId, 500);
   data.NetClientMode = gNetClientMode ? 1 : 0;
+  BindLiveHandlers();
   LoadSettings(false, false);
 
   if (gHostLink.windowsVisible) {
@@ -189,6 +190,8 @@ TK418window::~TK418window() {
 
   delete IFAverage;
   IFAverage = nullptr;
+  delete[] IFSpectrum;
+  IFSpectrum = nullptr;
   if (IFTransform) IFTransform->Release();
   IFTransform = nullptr;
   if (Font) DeleteObject(Font);
@@ -399,7 +402,6 @@ int TK418window::DoOnEraseBackground(HDC dc) {
   return 1;
 }
 
-void TK418window::Halvex_IFCallback(IHalvexDevice*, const int16_t*, uint32_t, uint16_t, uint32_t) {}
 void TK418window::Halvex_DDC1StreamCallback(IHalvexDevice*, const void*, uint32_t, uint32_t) {}
 BOOL TK418window::Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void*, uint32_t, uint32_t) { return FALSE; }
 void TK418window::Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t, const float*, uint32_t) {}

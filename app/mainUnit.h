@@ -88,6 +88,26 @@ public:
   Tmy_ComboBox* GetPreselLow() const { return PreselLow; }
   Tmy_ComboBox* GetPreselHigh() const { return PreselHigh; }
 
+  // The wide-band path (maincallbacks.cpp). ProcessIFBlock runs on the
+  // library's IF thread: one transform into the averaging ring under
+  // "Main section", then the waterfall line and message 32 (posted) outside
+  // it. SetupIFSpectrum re-sizes everything for the RBW list's index and
+  // restarts the IF stream; sender is the list that changed, or null.
+  void ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t count, uint32_t samplingRate);
+  void OnIFSpectrum(float* spectrum, uint32_t bins);
+  void SetupIFSpectrum(TmyControl* sender);
+  // The GUI thread's half of message 32: the averaged trace, the automatic
+  // attenuator and the processor load.
+  void OnIFRedraw();
+  void UpdateCPULoad();
+  // The power button's click: the receiver on with its spectrum, or off.
+  void OnPower(TmyControl* sender);
+  uint32_t GetShownBinCount() const { return IFShownBins; }
+  uint32_t GetIFSpectrumCount() const { return IFSpectrumCount; }
+  const float* GetIFSpectrum() const { return IFSpectrum; }
+  IRuzOduFFT* GetIFTransform() const { return IFTransform; }
+  void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override;
+
   // IHalvexDeviceCallback. The streams start only with the settings load;
   // until their handlers are bound a block is dropped.
   void Halvex_IFCallback(IHalvexDevice* device, const int16_t* buffer, uint32_t count, uint16_t maxADCAmplitude,
@@ -123,6 +143,7 @@ private:
   void BuildBottomBar();
   Tmy_Panel* BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs);
   Tmy_ComboBox* BuildList(TmyControl* parent, int* x, int width);
+  void BindLiveHandlers();
   Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
   void FillRBWList(Tmy_ComboBox* list);
 
@@ -131,7 +152,12 @@ private:
   HFONT Font = nullptr;
   IRuzOduFFT* IFTransform = nullptr;
   TmyAveragingRing* IFAverage = nullptr;
-  float IFSpectrum[kIFPoints] = {};  // level correction of the wide-band spectrum
+  // Level correction of the wide-band spectrum, one value a bin; guarded,
+  // with the transform, the ring and the shown bins, by MainSection.
+  float* IFSpectrum = nullptr;
+  uint32_t IFSpectrumCount = 0;
+  uint32_t IFShownBins = 2;
+  uint32_t WaterfallLineCount = 0;
   float IFLevelOffset = 0.0f;
   unsigned ClockTimerId = 1;
   unsigned StripTimerId = 2;

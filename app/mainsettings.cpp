@@ -10,6 +10,8 @@
 #include "k418hostlink.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "mybutton.h"
+#include "mycombobox.h"
 #include "myregistry.h"
 #include "startup.h"
 
@@ -425,7 +427,21 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
 
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
   data.TabAnimation = 1;
+  // Through the controls, so their handlers reach the receiver.
+  SpectrumRBW->SetItemIndex(View.HFRBWindex);
+  PreampButton->SetDown(View.Preamp != 0, 0);
+  AttenButton->SetDown(View.AttenBtn != 0, 0);
+  AutoAttenButton->SetDown(View.AutoAtten != 0, 0);
+  AttenButton->PerformClick();
+  PreampButton->PerformClick();
+  PowerButton->SetDown(View.Power != 0, 0);
+  PowerButton->PerformClick();
   if (View.HasPPM && data.EEPROM) data.EEPROM->SetCalibration(View.PPM, 0);
+  RFFilterButton->SetDown(View.PreSel != 0, 0);
+  PreselAutoButton->SetDown(View.PreSelAuto != 0, 0);
+  PreselLow->SetItemIndex(View.PreSelLow);
+  PreselHigh->SetItemIndex(View.PreSelHigh);
+  if (RFFilterButton->IsDown()) RFFilterButton->PerformClick();
   if (View.ExtRef && data.Device) data.Device->SetExternalReference(1);
 
   // The receiver panel keeps its values below; the key exists from the
@@ -455,6 +471,16 @@ void TK418window::SaveSettings() {
     View.PlacementCmd = static_cast<int32_t>(placement.showCmd);
   }
   registry.OpenKey(data.SettingsKey, 1, KEY_ALL_ACCESS);
+  // The controls' current states.
+  View.HFRBWindex = SpectrumRBW->GetItemIndex();
+  View.Preamp = PreampButton->IsDown();
+  View.AttenBtn = AttenButton->IsDown();
+  View.AutoAtten = AutoAttenButton->IsDown();
+  View.Power = PowerButton->IsDown();
+  View.PreSel = RFFilterButton->IsDown();
+  View.PreSelAuto = PreselAutoButton->IsDown();
+  View.PreSelLow = PreselLow->GetItemIndex();
+  View.PreSelHigh = PreselHigh->GetItemIndex();
   // Without an EEPROM object, or when it cannot tell, 0.0 is stored.
   double ppm = 0.0;
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;

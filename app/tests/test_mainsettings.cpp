@@ -12,50 +12,17 @@
 #include <vector>
 
 #include "apidouble.h"
-#include "appfolders.h"
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "myregistry.h"
 #include "startup.h"
+#include "windowfixture.h"
 
 namespace {
 
-class MainSettingsTest : public ::testing::Test {
+class MainSettingsTest : public TK418WindowFixture {
 protected:
-  void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string tag = std::to_string(GetCurrentProcessId());
-    documents = std::string(temp) + "hxset" + tag;
-    CreateDirectoryA(documents.c_str(), nullptr);
-    SetDocumentsFolder(documents.c_str());
-    SetProgramFolder("C:\\Program Files\\Halvex");
-    root = "Software\\HalvexSettings" + tag;
-    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
-    SetSettingsRoot((root + "\\").c_str());
-    key = root + "\\WIDE0032";
-    gHalvexCreateInstance = &DoubleCreateInstance;
-    TDoubleScript script;
-    script.mutexPrefix = "hxset" + tag;
-    script.receivers.push_back({"WIDE0032", false, 32});
-    SetDoubleScript(script);
-    ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
-    HalvexDeviceInfo info = {};
-    std::strcpy(info.SerialNumber, "WIDE0032");
-    ASSERT_TRUE(device->Open(&info));
-    ClearDoubleCalls();
-  }
-  void TearDown() override {
-    if (device) device->Release();
-    RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
-    RemoveDirectoryA((documents + "\\Quellant").c_str());
-    RemoveDirectoryA(documents.c_str());
-    SetDocumentsFolder("");
-    SetProgramFolder("");
-    gHalvexCreateInstance = nullptr;
-    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
-    SetSettingsRoot(nullptr);
-  }
+  void SetUp() override { Prepare("hxset", false); }
 
   bool KeyExists(const std::string& path) {
     HKEY k;
@@ -83,8 +50,6 @@ protected:
     r.WriteInteger(name, value);
   }
 
-  std::string documents, root, key;
-  IHalvexDevice* device = nullptr;
 };
 
 TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) {

@@ -138,8 +138,9 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   EXPECT_EQ(gApplication.GetMainWindow(), window);
   EXPECT_EQ(window->DoOnEraseBackground(nullptr), 1);
   ASSERT_NE(window->GetIFAverage(), nullptr);
-  EXPECT_EQ(window->GetIFAverage()->GetBinCount(), 4096u);
-  EXPECT_EQ(window->GetIFAverage()->GetDepth(), 200u);
+  // The settings load has set the spectrum up at RBW index 4 (16384 points).
+  EXPECT_EQ(window->GetIFAverage()->GetBinCount(), 8192u);
+  EXPECT_EQ(window->GetIFAverage()->GetDepth(), 60u);
 
   ClearDoubleCalls();
   delete window;
@@ -322,9 +323,9 @@ TEST_F(MainWindowTest, ListsScopeAndWaterfallStartAsSetUp) {
   TmyScope3D* waterfall = window->GetHFWaterfall();
   EXPECT_EQ(waterfall->GetAlign(), 7);
   EXPECT_EQ(waterfall->GetBitmapHeight(), 2000);
-  EXPECT_EQ(waterfall->GetBitmapWidth(), waterfall->GetWidth());
+  EXPECT_EQ(waterfall->GetBitmapWidth(), 16384 * 32 / 100) << "the bins shown of 16384 points over 32 MHz";
   EXPECT_EQ(waterfall->GetTickColor(), COLORREF(0xFFAAAA));
-  EXPECT_FLOAT_EQ(waterfall->GetLineRate(), 10.0f);
+  EXPECT_FLOAT_EQ(waterfall->GetLineRate(), 1000.0f / (50 * 6)) << "speed 5 of 10";
   EXPECT_TRUE(waterfall->GetStyle()->GetBlock() == gCurrentStyles.Find("HF waterfall")->GetBlock());
   delete window;
 }

@@ -1,0 +1,215 @@
+// The main window as the receiver's callback interface: the IF blocks made
+// into the wide-band spectrum (transform, level correction, averaging ring,
+// waterfall line, message 32), its set-up for the chosen resolution and
+// range, the GUI thread's redraw and the power switch.
+#include <cstring>
+
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "myaveragingring.h"
+#include "mybutton.h"
+#include "mycombobox.h"
+#include "mydatetime.h"
+#include "mylabel.h"
+#include "mypanel.h"
+#include "myscope3d.h"
+#include "myscopezoomed.h"
+
+namespace {
+
+DWORD SystemTickCount() { return GetTickCount(); }
+int64_t SystemNow(bool local) { return TmyDateTime::Now(local).GetValue(); }
+BOOL SystemProcessTimes(int64_t* kernel, int64_t* user) {
+  FILETIME created, ended, k, u;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &k, &u)) return FALSE;
+  *kernel = static_cast<int64_t>((static_cast<uint64_t>(k.dwHighDateTime) << 32) | k.dwLowDateTime);
+  *user = static_cast<int64_t>((static_cast<uint64_t>(u.dwHighDateTime) << 32) | u.dwLowDateTime);
+  return TRUE;
+}
+
+TK418ClockSeam& Clock() {
+  static TK418ClockSeam seam{&SystemTickCount, &SystemNow, &SystemProcessTimes};
+  return seam;
+}
+
+constexpr uint32_t kBaseTransform = 1024;
+constexpr uint32_t kRingFrames = 60;
+constexpr uint64_t kRange32 = 32000000;
+constexpr uint64_t kRange50 = 50000000;
+constexpr int kSpeedMax = 10;
+constexpr uint16_t kIFPeriod = 50;
+constexpr int kRedrawMessage = 32;
+
+// The level correction of the input chain, less 6 dB, added to a block of
+// a fresh frame's bins (values starts at bin first).
+struct TCorrection {
+  const float* levels;
+  uint32_t count;
+};
+void Correct(float* values, uint32_t first, uint32_t count, const void* context) {
+  const TCorrection* c = static_cast<const TCorrection*>(context);
+  for (uint32_t j = 0; j < count; ++j) {
+    const uint32_t bin = first + j;
+    values[j] += (bin < c->count ? c->levels[bin] : 0.0f) - 6.0f;
+  }
+}
+
+}  // namespace
+
+void SetMainClockSeam(const TK418ClockSeam* seam) {
+  Clock() = seam ? *seam : TK418ClockSeam{&SystemTickCount, &SystemNow, &SystemProcessTimes};
+}
+DWORD MainTickCount() { return Clock().tickCount(); }
+int64_t MainNow(bool local) { return Clock().now(local); }
+BOOL MainProcessTimes(int64_t* kernel, int64_t* user) { return Clock().processTimes(kernel, user); }
+
+void TK418window::BindLiveHandlers() {
+  IFSpectrumCount = kIFPoints;
+  IFSpectrum = new float[IFSpectrumCount]();
+  PowerButton->OnClick.Bind(&TK418window::OnPower, this);
+  SpectrumRBW->OnChange.Bind(&TK418window::SetupIFSpectrum, this);
+  WaterfallRBW->OnChange.Bind(&TK418window::SetupIFSpectrum, this);
+}
+
+void TK418window::Halvex_IFCallback(IHalvexDevice*, const int16_t* buffer, uint32_t count, uint16_t maxADCAmplitude,
+                                    uint32_t ADCSamplingRate) {
+  ProcessIFBlock(maxADCAmplitude, buffer, count, ADCSamplingRate);
+}
+
+void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t count, uint32_t) {
+  data.ADCLevel = peak;
+  if (!IFTransform || !IFAverage || !samples) return;
+  float* frame;
+  uint32_t bins;
+  {
+    TmyLockGuard lock(MainSection);
+    const uint32_t points = IFTransform->GetSize();
+    bins = points / 2;
+    // A block shorter than the transform, or a ring not yet sized for it,
+    // would be read or written past its end.
+    if (count < points || IFAverage->GetBinCount() < bins) return;
+    frame = IFAverage->GetFrame(IFAverage->GetWriteIndex());
+    IFTransform->SpectrumFromInt16(frame, samples);
+    // The correction goes in block by block as the ring sums the frame.
+    const TCorrection correction{IFSpectrum, IFSpectrumCount};
+    IFAverage->CommitFrame(&Correct, &correction);
+  }
+  OnIFSpectrum(frame, bins);
+}
+
+void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
+  int speed = View.Speed < 1 ? 1 : View.Speed > kSpeedMax ? kSpeedMax : View.Speed;
+  if (++WaterfallLineCount >= static_cast<uint32_t>(kSpeedMax - speed + 1)) {
+    if (HFWaterfall) {
+      HFWaterfall->AddLine(spectrum, bins);
+      HFWaterfall->SetLineTime(
+          data.WaterfallsTimeStamps ? static_cast<int>(TmyDateTime(MainNow(!data.UTC)).GetSecondsSince2000()) : 0);
+    }
+    WaterfallLineCount = 0;
+  }
+  PostUserMessage(kRedrawMessage, 0, 0);
+}
+
+void TK418window::SetupIFSpectrum(TmyControl* sender) {
+  if (sender && sender == WaterfallRBW) {
+    // Its change comes back here with the spectrum list as the sender.
+    SpectrumRBW->SetItemIndex(WaterfallRBW->GetItemIndex());
+    return;
+  }
+  if (sender && sender == SpectrumRBW) WaterfallRBW->SetItemIndex(SpectrumRBW->GetItemIndex());
+  const int k = SpectrumRBW->GetItemIndex();
+  if (k < 0 || k >= kRBWCount) return;
+
+  IHalvexDevice* device = data.Device;
+  device->StopIF();
+  const uint32_t points = kBaseTransform << k;
+  const uint32_t bins = points / 2;
+  const int speed = View.Speed < 1 ? 1 : View.Speed > kSpeedMax ? kSpeedMax : View.Speed;
+  {
+    TmyLockGuard lock(MainSection);
+    const uint64_t range = data.Range50MHz ? kRange50 : kRange32;
+    IFShownBins = data.Range50MHz ? bins : static_cast<uint32_t>(uint64_t(points) * 32 / 100);
+    const int64_t low = static_cast<int64_t>(data.DisplayOffset);
+    const int64_t high = low + static_cast<int64_t>(range);
+    HFScope->SetFullRange(low, high, low + static_cast<int64_t>(range / 2), static_cast<int64_t>(range));
+    HFWaterfall->SetFrequencyRange(low, high, range, low + static_cast<int64_t>(range / 2));
+    if (IFTransform) IFTransform->SetSize(points);
+    HFWaterfall->SetHistorySize(static_cast<int>(IFShownBins), 2000);
+    HFWaterfall->SetLineRate(1000.0f / (50.0f * static_cast<float>(kSpeedMax - speed + 1)));
+    // Sized before the stream restarts, so the IF thread never meets a ring
+    // or correction array of the old size.
+    IFAverage->SetSize(bins, kRingFrames);
+    if (IFSpectrumCount != bins) {
+      delete[] IFSpectrum;
+      IFSpectrum = new float[bins];
+      IFSpectrumCount = bins;
+    }
+    std::memset(IFSpectrum, 0, sizeof(float) * bins);
+    if (!device->GetSpectrumCompensation(25000000, 50000000, IFSpectrum, bins))
+      std::memset(IFSpectrum, 0, sizeof(float) * bins);
+  }
+  // A network client takes its spectrum from the server.
+  if (!data.NetClientMode) device->StartIF(kIFPeriod);
+}
+
+void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
+  if (id == kRedrawMessage) {
+    OnIFRedraw();
+    return;
+  }
+  TmyComponent::DoOnUserMessage(id, wParam, lParam);
+}
+
+void TK418window::OnIFRedraw() {
+  if (Destroying || !Panel || !HFScope || !IFAverage) return;
+  {
+    TmyLockGuard lock(MainSection);
+    float* average = IFAverage->ComputeAverage();
+    const uint32_t shown = IFShownBins <= IFAverage->GetBinCount() ? IFShownBins : IFAverage->GetBinCount();
+    // Bin 0, the DC bin, is never drawn.
+    if (average && shown > 1) HFScope->PaintGraph(0, average + 1, shown - 1);
+  }
+  UpdateCPULoad();
+}
+
+void TK418window::UpdateCPULoad() {
+  const int64_t now = MainNow(false);
+  const bool sampled = data.CPUWallTime.GetValue() != 0;
+  if (sampled && now / TmyDateTime::TicksPerSecond <= data.CPUWallTime.GetValue() / TmyDateTime::TicksPerSecond)
+    return;
+  int64_t kernel = 0, user = 0;
+  if (!MainProcessTimes(&kernel, &user)) return;
+  if (sampled) {
+    const uint64_t wall = static_cast<uint64_t>(now - data.CPUWallTime.GetValue()) * (data.ProcessorCount ? data.ProcessorCount : 1);
+    const uint64_t kernelDelta = static_cast<uint64_t>(kernel - data.CPUKernelTime.GetValue());
+    const uint64_t userDelta = static_cast<uint64_t>(user - data.CPUUserTime.GetValue());
+    if (wall) data.CPULoad = static_cast<uint32_t>(kernelDelta * 100 / wall + userDelta * 100 / wall);
+  }
+  data.CPUWallTime.SetRaw(now);
+  data.CPUKernelTime.SetRaw(kernel);
+  data.CPUUserTime.SetRaw(user);
+}
+
+void TK418window::OnPower(TmyControl*) {
+  IHalvexDevice* device = data.Device;
+  const bool on = PowerButton->IsDown();
+  if (on) {
+    device->SetPower(1);
+    SetupIFSpectrum(nullptr);
+  } else {
+    device->StopIF();
+    device->StopDDC1();
+    device->SetPower(0);
+  }
+  for (TmyControl* c : {static_cast<TmyControl*>(HFWaterfall), static_cast<TmyControl*>(HFScope),
+                        static_cast<TmyControl*>(SpectrumStrip), static_cast<TmyControl*>(WaterfallStrip),
+                        static_cast<TmyControl*>(AttenButton), static_cast<TmyControl*>(AutoAttenButton),
+                        static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
+                        static_cast<TmyControl*>(PreselDash)})
+    if (c) c->SetEnabled(on);
+  if (!on) {
+    for (TmyControl* c : {static_cast<TmyControl*>(PreselLow), static_cast<TmyControl*>(PreselHigh),
+                          static_cast<TmyControl*>(PreselAutoButton)})
+      if (c) c->SetEnabled(false);
+  }
+}

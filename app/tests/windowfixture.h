@@ -1,0 +1,69 @@
+// A main window's surroundings for the window tests: temporary user-data
+// and program folders, a settings root of the test's own (deleted before
+// and after), the scripted receiver "WIDE0032" opened, and optionally the
+// DSP library's transform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "apidouble.h"
+#include "appfolders.h"
+#include "mainsettings.h"
+#include "startup.h"
+
+class TK418WindowFixture : public ::testing::Test {
+protected:
+  // tag names the folders, the settings root and the receivers' mutexes.
+  void Prepare(const char* tag, bool transform) {
+    const std::string id = std::string(tag) + std::to_string(GetCurrentProcessId());
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    documents = std::string(temp) + id;
+    CreateDirectoryA(documents.c_str(), nullptr);
+    SetDocumentsFolder(documents.c_str());
+    SetProgramFolder("C:\\Program Files\\Halvex");
+    root = "Software\\" + id;
+    key = root + "\\WIDE0032";
+    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
+    SetSettingsRoot((root + "\\").c_str());
+    if (transform) {
+      dsp = LoadLibraryA("ruzodu.dll");
+      ASSERT_NE(dsp, nullptr);
+      gRuzOduCreateInstance =
+          reinterpret_cast<PRUZODU_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(dsp, "CreateInstance")));
+      ASSERT_NE(gRuzOduCreateInstance, nullptr);
+    }
+    gHalvexCreateInstance = &DoubleCreateInstance;
+    TDoubleScript script;
+    script.mutexPrefix = id;
+    script.receivers.push_back({"WIDE0032", false, 32});
+    SetDoubleScript(script);
+    ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
+    HalvexDeviceInfo info = {};
+    std::strcpy(info.SerialNumber, "WIDE0032");
+    ASSERT_TRUE(device->Open(&info));
+    ClearDoubleCalls();
+  }
+  void TearDown() override {
+    if (device) device->Release();
+    device = nullptr;
+    gRuzOduCreateInstance = nullptr;
+    if (dsp) FreeLibrary(dsp);
+    dsp = nullptr;
+    RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
+    RemoveDirectoryA((documents + "\\Quellant").c_str());
+    RemoveDirectoryA(documents.c_str());
+    SetDocumentsFolder("");
+    SetProgramFolder("");
+    gHalvexCreateInstance = nullptr;
+    RegDeleteTreeA(HKEY_CURRENT_USER, root.c_str());
+    SetSettingsRoot(nullptr);
+  }
+
+  std::string documents, root, key;
+  HMODULE dsp = nullptr;
+  IHalvexDevice* device = nullptr;
+};
