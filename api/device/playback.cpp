@@ -51,6 +51,7 @@ void TPlayback::Pause() {
   if (!thread_.Running() || paused_) return;
   ResetEvent(resume_);
   paused_ = true;
+  ++pauses_;
 }
 
 void TPlayback::Resume() {
@@ -68,6 +69,7 @@ void TPlayback::Run() {
   int64_t t0 = clock.Now();
   double credit = blockSamples_;  // in samples; no upper bound, so a late thread catches up
   uint32_t fill = 0, deliver = 0, ready = 0;
+  uint32_t pausesSeen = pauses_;
   bool more = true;
   for (;;) {
     if ((!more && ready == 0) || stopRequest_) return;
@@ -95,6 +97,13 @@ void TPlayback::Run() {
       const HANDLE waits[2] = {stop, resume_};
       if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
       t0 = clock.Now();  // the pause earns no credit
+    }
+    // Nor does one that was over before the thread looked (paused and
+    // resumed while it pulled). Read after the wait, so a pause that starts
+    // in between is waited for at the next turn.
+    if (const uint32_t pauses = pauses_; pauses != pausesSeen) {
+      pausesSeen = pauses;
+      t0 = clock.Now();
     }
     const int64_t t1 = clock.Now();
     credit += rate_ * static_cast<double>(t1 - t0) / frequency;

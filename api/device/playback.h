@@ -55,6 +55,9 @@ class TPlayback {
   TSource* source_ = nullptr;
   HANDLE resume_ = nullptr;            // manual reset: reset on pause, set on resume
   std::atomic<bool> paused_{false};
+  // Counts pauses, so the thread also knows of one that a resume ended
+  // before the thread came to wait in it.
+  std::atomic<uint32_t> pauses_{0};
   std::atomic<bool> stopRequest_{false};
   void* buffers_[2] = {};
   uint32_t rate_ = 0;

@@ -37,7 +37,8 @@ class Host : public IHalvexDeviceCallback {
   WaitDrivenClock* clock = nullptr;
   uint32_t lastPull = 20;        // the pull that returns zero (1-based)
   uint32_t pauseAtPull = 0;      // pauses the channel and lets 10 s pass inside this pull (or the next that can)
-  bool pausedOnce = false;
+  bool resumeInPull = false;     // resumes before that pull returns, so the thread never waits in the pause
+  bool pausedOnce = false, resumedInPull = false;
   std::atomic<uint32_t> pulls{0}, blocks{0};
   std::atomic<DWORD> pullThread{0};
   std::atomic<bool> burst{false};
@@ -65,6 +66,11 @@ class Host : public IHalvexDeviceCallback {
     if (pauseAtPull && n >= pauseAtPull && !pausedOnce && device->PauseAudioPlayback(channel)) {
       pausedOnce = true;
       clock->Advance(10 * 1000000);
+      if (resumeInPull) {
+        blocksAtResume = blocks.load();
+        resumedAt = clock->Now();
+        resumedInPull = device->ResumeAudioPlayback(channel);
+      }
       SetEvent(paused);
     }
     return n < lastPull;
@@ -180,6 +186,20 @@ TEST_F(AudioPlayback, ATenSecondPauseEarnsNoBurst) {
   host.resumedAt = clock.Now();
   ASSERT_TRUE(dev->ResumeAudioPlayback(0));
   ASSERT_TRUE(WaitDone());
+  EXPECT_FALSE(host.burst.load());
+  EXPECT_EQ(host.blocks.load(), 40u);
+  EXPECT_TRUE(dev->StopAudio(0));
+}
+
+// The pause ends before the playback thread could look at it: the time it
+// spanned still earns nothing.
+TEST_F(AudioPlayback, APauseOverBeforeThePullReturnsEarnsNoBurstEither) {
+  host.lastPull = 40;
+  host.pauseAtPull = 10;
+  host.resumeInPull = true;
+  ASSERT_TRUE(dev->StartAudioPlayback(0, 960));
+  ASSERT_TRUE(WaitDone());
+  EXPECT_TRUE(host.resumedInPull);
   EXPECT_FALSE(host.burst.load());
   EXPECT_EQ(host.blocks.load(), 40u);
   EXPECT_TRUE(dev->StopAudio(0));
