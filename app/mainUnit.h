@@ -10,6 +10,7 @@
 #include "k418windowdata.h"
 #include "mainsettings.h"
 #include "mycomponent.h"
+#include "myevent.h"
 #include "mylist.h"
 #include "mylocks.h"
 #include "ruzodu.h"
@@ -106,7 +107,36 @@ public:
   uint32_t GetIFSpectrumCount() const { return IFSpectrumCount; }
   const float* GetIFSpectrum() const { return IFSpectrum; }
   IRuzOduFFT* GetIFTransform() const { return IFTransform; }
+
+  // Window procedure and user messages (mainmessages.cpp). 2024 is a
+  // recorder's request, 2025 the batch of queued plug-in notifications,
+  // 2026 a remote update beginning (wparam 1) or ending (0); user message 32
+  // redraws the wide-band spectrum and 40 refreshes the title and mode.
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override;
+  // Every plug-in notification of the window passes here; the plug-in host
+  // takes them from OnPluginNotify.
+  void NotifyPlugins(uint32_t code, int32_t a, int32_t b, void* p);
+  TmyEvent<void(uint32_t code, int32_t a, int32_t b, void* p)> OnPluginNotify;
+  // Any thread: sets bit `bit` of the pending word; the caller that found
+  // the word empty posts message 2025.
+  void QueueNotification(int bit);
+  void BeginRemoteUpdate();
+  void EndRemoteUpdate();
+  int GetRemoteUpdateCount() const { return RemoteUpdateCount; }
+  // A recorder's timer thread: message 2024 sent with a 2000 ms limit, then
+  // without waiting.
+  BOOL CallOnUIThread(WPARAM wParam, LPARAM lParam);
+  // Raised around the network client's own modal operations; WM_CLOSE
+  // waits while it is not 0.
+  void SetBusyCount(int count) { BusyCount = count; }
+  int GetBusyCount() const { return BusyCount; }
+  bool IsClosing() const { return Closing; }
+  void RefreshTitle();
+  // The clock at the right end of the menu bar, in window coordinates.
+  void InvalidateClock();
+  void DrawClock(HDC dc);
+  TmyString FormatDateTime(int64_t time);
 
   // IHalvexDeviceCallback. The streams start only with the settings load;
   // until their handlers are bound a block is dropped.
@@ -158,6 +188,10 @@ private:
   uint32_t IFSpectrumCount = 0;
   uint32_t IFShownBins = 2;
   uint32_t WaterfallLineCount = 0;
+  volatile LONG PendingNotifications = 0;
+  int RemoteUpdateCount = 0;
+  int BusyCount = 0;
+  bool GetClockRect(RECT* r);
   float IFLevelOffset = 0.0f;
   unsigned ClockTimerId = 1;
   unsigned StripTimerId = 2;

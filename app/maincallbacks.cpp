@@ -152,14 +152,6 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
   if (!data.NetClientMode) device->StartIF(kIFPeriod);
 }
 
-void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
-  if (id == kRedrawMessage) {
-    OnIFRedraw();
-    return;
-  }
-  TmyComponent::DoOnUserMessage(id, wParam, lParam);
-}
-
 void TK418window::OnIFRedraw() {
   if (Destroying || !Panel || !HFScope || !IFAverage) return;
   {

@@ -64,7 +64,7 @@ TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) 
 
   RECT r;
   GetWindowRect(window->GetHandle(), &r);
-  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.right - r.left, 2 * GetSystemMetrics(SM_CXFRAME) + 1024) << "the minimum tracking size bounds 1024";
   EXPECT_EQ(r.bottom - r.top, 600);
   EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXFULLSCREEN) - 1024) / 2);
   EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYFULLSCREEN) - 600) / 2);
@@ -72,12 +72,12 @@ TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) 
   EXPECT_STREQ(window->GetViewSettings()->Palette.GetText(), "Gray");
   EXPECT_EQ(window->GetViewSettings()->PreSelAuto, 1);
 
-  SetWindowPos(window->GetHandle(), nullptr, 40, 30, 900, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window->GetHandle(), nullptr, 40, 30, 1100, 640, SWP_NOZORDER | SWP_NOACTIVATE);
   delete window;
   EXPECT_EQ(ValueCount(key), 143u) << "every value of the tables, no remembered server";
   EXPECT_EQ(Stored("Left"), 40);
   EXPECT_EQ(Stored("Top"), 30);
-  EXPECT_EQ(Stored("Width"), 900);
+  EXPECT_EQ(Stored("Width"), 1100);
   EXPECT_EQ(Stored("Height"), 640);
   EXPECT_EQ(Stored("Power"), 1);
   EXPECT_EQ(Stored("PreSelAuto"), 1);
@@ -86,8 +86,8 @@ TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) 
 TEST_F(MainSettingsTest, StoredPlacementAndFrontEndFlagsApply) {
   Store("Left", 50);
   Store("Top", 60);
-  Store("Width", 800);
-  Store("Height", 500);
+  Store("Width", 1200);
+  Store("Height", 520);
   Store("PlacementCmd", SW_SHOWNORMAL);
   Store("ExtRef", 1);
   Store("SignalInverted", 1);
@@ -96,8 +96,8 @@ TEST_F(MainSettingsTest, StoredPlacementAndFrontEndFlagsApply) {
   GetWindowRect(window->GetHandle(), &r);
   EXPECT_EQ(r.left, 50);
   EXPECT_EQ(r.top, 60);
-  EXPECT_EQ(r.right - r.left, 800);
-  EXPECT_EQ(r.bottom - r.top, 500);
+  EXPECT_EQ(r.right - r.left, 1200);
+  EXPECT_EQ(r.bottom - r.top, 520);
   std::vector<std::string> calls = DoubleCalls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetExternalReference"), calls.end());
   EXPECT_EQ(window->GetData()->SignalInverted, 1);
@@ -124,20 +124,20 @@ TEST_F(MainSettingsTest, FactoryDefaultsDeleteTheKeyTree) {
 
 TEST_F(MainSettingsTest, AHostedWindowKeepsItsPlacement) {
   Store("Left", 50);
-  Store("Width", 700);
+  Store("Width", 1300);
   gHostLink.hosted = true;
   gHostLink.windowsVisible = false;
   TK418window* window = new TK418window(device);
   RECT r;
   GetWindowRect(window->GetHandle(), &r);
-  EXPECT_NE(r.right - r.left, 700) << "the host owns the geometry";
+  EXPECT_NE(r.right - r.left, 1300) << "the host owns the geometry";
   EXPECT_NE(r.left, 50);
-  SetWindowPos(window->GetHandle(), nullptr, 10, 20, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window->GetHandle(), nullptr, 10, 20, 1100, 520, SWP_NOZORDER | SWP_NOACTIVATE);
   delete window;
   gHostLink.hosted = false;
   gHostLink.windowsVisible = true;
   EXPECT_EQ(Stored("Left"), 10) << "the current placement is still stored";
-  EXPECT_EQ(Stored("Width"), 640);
+  EXPECT_EQ(Stored("Width"), 1100);
 }
 
 TEST_F(MainSettingsTest, EnvironmentOverridesActOnTheFirstLoadOnly) {

@@ -334,10 +334,12 @@ TEST_F(MainWindowTest, ShrinkingKeepsTheReceiverPanelAtLeast140High) {
   TK418window* window = new TK418window(device);
   const int frame = GetSystemMetrics(SM_CYSIZEFRAME) * 2 + GetSystemMetrics(SM_CYCAPTION);
   // 300 + 4 + 20 and the spectrum bar leave the scope under 10 pixels.
-  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 340 + frame, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Below the minimum tracking size only without the size check.
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING;
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 340 + frame, flags);
   EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), window->GetHeight() / 2) << "the scope squeezed out";
   EXPECT_GE(window->GetHFScope()->GetBoundsHeight(), 10);
-  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 200 + frame, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 800, 200 + frame, flags);
   EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), 140) << "never less than 140";
   delete window;
 }

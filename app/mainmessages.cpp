@@ -1,0 +1,217 @@
+// The main window's window procedure and user messages: the system
+// messages it answers itself, the private messages other threads post or
+// send (recorder requests, plug-in notifications, remote updates), the
+// title refresh and the clock at the right end of the menu bar.
+#include <cstring>
+
+#include "k418hostlink.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mydatetime.h"
+#include "startup.h"
+#include "texttable.h"
+
+namespace {
+
+constexpr int kRedrawMessage = 32;
+constexpr int kTitleMessage = 40;
+constexpr UINT kRecorderRequest = 2024;
+constexpr UINT kPluginNotify = 2025;
+constexpr UINT kRemoteUpdate = 2026;
+constexpr uint32_t kNotifyCorrectionChanged = 0x0E30;
+constexpr DWORD kHandoffSize = 5200;
+constexpr DWORD kTuneRequestSize = 5216;
+constexpr int kClockWidth = 400;
+constexpr int kClockInset = 16;
+
+}  // namespace
+
+LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      // The Alt key alone never activates the menu bar.
+      if (wParam == VK_MENU) return 0;
+      break;
+    case WM_CLOSE:
+      Closing = true;
+      if (Destroying || BusyCount != 0) return 0;
+      break;
+    case WM_ACTIVATE:
+      if (!Destroying) {
+        InvalidateClock();
+        if (HDC dc = GetWindowDC(handle)) {
+          DrawClock(dc);
+          ::ReleaseDC(handle, dc);
+        }
+      }
+      break;
+    case WM_SIZE:
+      if (wParam == SIZE_MAXIMIZED) {
+        RECT r;
+        GetWindowRect(handle, &r);
+        const int width = r.right - r.left;
+        RECT frame = {width - 300, -GetSystemMetrics(SM_CYMENU), width, 0};
+        RedrawWindow(handle, &frame, nullptr, RDW_FRAME | RDW_INVALIDATE);
+      }
+      break;
+    case WM_NCPAINT: {
+      TmyComponent::WndProc(message, wParam, lParam);
+      HDC dc = GetWindowDC(handle);
+      if (!dc) return 0;
+      if (wParam != 1) {
+        RECT box, window;
+        if (GetRgnBox(reinterpret_cast<HRGN>(wParam), &box) != ERROR && GetWindowRect(handle, &window)) {
+          OffsetRect(&box, -window.left, -window.top);
+          IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+        }
+      }
+      DrawClock(dc);
+      ::ReleaseDC(handle, dc);
+      return 0;
+    }
+    case WM_COPYDATA: {
+      const COPYDATASTRUCT* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (!record) return 0;
+      // Records of the wrong size are refused and change nothing; the
+      // hand-off and tune requests are applied by the host link.
+      if (record->dwData == 1037) {
+        if (record->cbData != kHandoffSize) return 0;
+        break;
+      }
+      if (record->dwData == 4 || record->dwData == 7) return 0;
+      (void)kTuneRequestSize;
+      break;
+    }
+    case WM_WININICHANGE:
+      if (ClockFont) DeleteObject(ClockFont);
+      ClockFont = nullptr;
+      break;
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (info) info->ptMinTrackSize = {2 * GetSystemMetrics(SM_CXFRAME) + 1024, 500};
+      break;
+    }
+    case kRecorderRequest:
+      return 0;
+    case kPluginNotify:
+      if (!Destroying) {
+        const LONG bits = InterlockedExchange(&PendingNotifications, 0);
+        if (bits & (1 << 1)) NotifyPlugins(kNotifyCorrectionChanged, 1, 0, nullptr);
+        if (bits & (1 << 2)) NotifyPlugins(kNotifyCorrectionChanged, 2, 0, nullptr);
+      }
+      return 0;
+    case kRemoteUpdate:
+      RemoteUpdateCount += wParam ? 1 : -1;
+      return 0;
+    default:
+      break;
+  }
+  return TmyComponent::WndProc(message, wParam, lParam);
+}
+
+void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
+  (void)wParam, (void)lParam;
+  if (id < 32 || Destroying) return;
+  switch (id) {
+    case kRedrawMessage:
+      if (Panel) OnIFRedraw();
+      break;
+    case kTitleMessage:
+      RefreshTitle();
+      break;
+    default:
+      break;
+  }
+}
+
+void TK418window::RefreshTitle() {
+  char serial[9] = {};
+  std::memcpy(serial, data.DeviceInfo.SerialNumber, 8);
+  TmyString title = TmyString("VQ-Halvex - #") + serial;
+  if (gNetClientMode) title = TmyString("VQ-Halvex - ") + *gTextTable.GetString(95);
+  if (data.Device) {
+    // The local receiver again: its description re-read (at most 20
+    // channels) and its stream restarted.
+    data.Device->GetDeviceInfo(&data.DeviceInfo, sizeof data.DeviceInfo);
+    if (data.DeviceInfo.ChannelCount > kMaxChannels) data.DeviceInfo.ChannelCount = kMaxChannels;
+    if (!gNetClientMode) data.Device->StartIF(50);
+  }
+  SetWindowText(title.GetText());
+}
+
+void TK418window::NotifyPlugins(uint32_t code, int32_t a, int32_t b, void* p) { OnPluginNotify.Invoke(code, a, b, p); }
+
+void TK418window::QueueNotification(int bit) {
+  LONG seen = PendingNotifications;
+  for (;;) {
+    const LONG wanted = seen | static_cast<LONG>(1u << bit);
+    const LONG found = InterlockedCompareExchange(&PendingNotifications, wanted, seen);
+    if (found == seen) break;
+    seen = found;
+  }
+  // Whoever found the word empty posts the one message of the batch.
+  if (seen == 0) PostMessageA(handle, kPluginNotify, 0, 0);
+}
+
+void TK418window::BeginRemoteUpdate() { PostMessageA(handle, kRemoteUpdate, 1, 0); }
+void TK418window::EndRemoteUpdate() { PostMessageA(handle, kRemoteUpdate, 0, 0); }
+
+BOOL TK418window::CallOnUIThread(WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutA(handle, kRecorderRequest, wParam, lParam, SMTO_BLOCK, 2000, &result)) return TRUE;
+  return SendNotifyMessageA(handle, kRecorderRequest, wParam, lParam);
+}
+
+bool TK418window::GetClockRect(RECT* r) {
+  MENUBARINFO bar = {};
+  bar.cbSize = sizeof bar;
+  if (!GetMenuBarInfo(handle, OBJID_MENU, 0, &bar)) return false;
+  RECT window;
+  GetWindowRect(handle, &window);
+  *r = bar.rcBar;
+  OffsetRect(r, -window.left, -window.top);
+  return r->right > r->left;
+}
+
+void TK418window::InvalidateClock() {
+  RECT r;
+  if (!GetClockRect(&r)) return;
+  // Client coordinates: the frame redraw takes the bar above the client.
+  POINT origin = {0, 0};
+  ClientToScreen(handle, &origin);
+  RECT window;
+  GetWindowRect(handle, &window);
+  OffsetRect(&r, window.left - origin.x, window.top - origin.y);
+  if (r.right - r.left > kClockWidth) r.left = r.right - kClockWidth;
+  RedrawWindow(handle, &r, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+TmyString TK418window::FormatDateTime(int64_t time) {
+  TmyDateTime t(time);
+  if (data.UTC) t.ToUniversalTime();
+  TmyString text = t.FormatDate(nullptr) + " " + t.FormatTime(data.Time12 ? "hh':'mm':'ss tt" : "HH':'mm':'ss");
+  if (data.UTC) text += " (UTC)";
+  return text;
+}
+
+void TK418window::DrawClock(HDC dc) {
+  RECT r;
+  if (!GetClockRect(&r)) return;
+  if (!ClockFont) {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      ClockFont = CreateFontIndirectA(&metrics.lfMenuFont);
+  }
+  const TmyString text = FormatDateTime(MainNow(true));
+  OffsetRect(&r, -kClockInset, 0);
+  HGDIOBJ oldFont = ClockFont ? SelectObject(dc, ClockFont) : nullptr;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour =
+      ::SetTextColor(dc, GetSysColor(GetActiveWindow() == handle ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+  ::DrawTextA(dc, text.GetText(), static_cast<int>(text.GetLength()), &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  ::SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  if (oldFont) SelectObject(dc, oldFont);
+}

@@ -1,0 +1,199 @@
+// HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
+// The main window's messages: plug-in notifications batched into one
+// message, the remote-update count, closing while busy, refused records,
+// the minimum tracking size, the title refresh and the menu-bar clock found
+// by its pixels at the bar's right end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mydatetime.h"
+#include "windowfixture.h"
+
+namespace {
+
+struct TNotifications {
+  std::vector<std::pair<uint32_t, int32_t>> seen;
+  void Record(uint32_t code, int32_t a, int32_t, void*) { seen.push_back({code, a}); }
+};
+
+int64_t gClockNow;
+
+class MainMessagesTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    Prepare("hxmsg", false);
+    TK418ClockSeam seam;
+    seam.tickCount = [] { return DWORD(1000); };
+    seam.now = [](bool) { return gClockNow; };
+    seam.processTimes = [](int64_t* kernel, int64_t* user) {
+      *kernel = *user = 0;
+      return TRUE;
+    };
+    SYSTEMTIME st = {2026, 3, 0, 14, 13, 5, 9, 0};
+    TmyDateTime t(0);
+    t.FromSystemTime(st);
+    gClockNow = t.GetValue();
+    SetMainClockSeam(&seam);
+    window = new TK418window(device);
+  }
+  void TearDown() override {
+    delete window;
+    SetMainClockSeam(nullptr);
+    TK418WindowFixture::TearDown();
+  }
+  int Pending(UINT message) {
+    MSG msg;
+    int n = 0;
+    while (PeekMessageA(&msg, window->GetHandle(), message, message, PM_REMOVE)) {
+      ++n;
+      DispatchMessageA(&msg);
+    }
+    return n;
+  }
+  TK418window* window = nullptr;
+};
+
+TEST_F(MainMessagesTest, TwoQueuedBitsGiveOneMessageAndTwoNotificationsInOrder) {
+  TNotifications log;
+  window->OnPluginNotify.Bind(&TNotifications::Record, &log);
+  Pending(2025);
+  window->QueueNotification(2);
+  window->QueueNotification(1);
+  window->QueueNotification(2);
+  EXPECT_EQ(Pending(2025), 1) << "only the caller that found the word empty posts";
+  ASSERT_EQ(log.seen.size(), 2u);
+  EXPECT_EQ(log.seen[0], std::make_pair(uint32_t(0x0E30), 1));
+  EXPECT_EQ(log.seen[1], std::make_pair(uint32_t(0x0E30), 2));
+  window->QueueNotification(1);
+  EXPECT_EQ(Pending(2025), 1) << "the next batch posts again";
+  EXPECT_EQ(log.seen.size(), 3u);
+}
+
+TEST_F(MainMessagesTest, RemoteUpdatesCountUpAndDown) {
+  window->BeginRemoteUpdate();
+  window->BeginRemoteUpdate();
+  window->EndRemoteUpdate();
+  EXPECT_EQ(Pending(2026), 3);
+  EXPECT_EQ(window->GetRemoteUpdateCount(), 1);
+  SendMessageA(window->GetHandle(), 2026, 0, 0);
+  EXPECT_EQ(window->GetRemoteUpdateCount(), 0);
+}
+
+TEST_F(MainMessagesTest, ABusyWindowStaysOpenOnClose) {
+  window->SetBusyCount(1);
+  EXPECT_EQ(SendMessageA(window->GetHandle(), WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(IsWindow(window->GetHandle()));
+  EXPECT_TRUE(window->IsClosing());
+  window->SetBusyCount(0);
+}
+
+TEST_F(MainMessagesTest, RecordsOfTheWrongSizeAreRefused) {
+  std::vector<char> bytes(5216, 0);
+  const struct {
+    ULONG_PTR code;
+    DWORD size;
+  } cases[] = {{1037, 5199}, {1037, 5201}, {4, 5215}, {7, 5217}, {4, 5216}};
+  for (const auto& c : cases) {
+    COPYDATASTRUCT record = {c.code, c.size, bytes.data()};
+    EXPECT_EQ(SendMessageA(window->GetHandle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)), 0)
+        << c.code << " " << c.size;
+  }
+}
+
+TEST_F(MainMessagesTest, TheMinimumTrackingSizeBoundsTheWindow) {
+  MINMAXINFO info = {};
+  SendMessageA(window->GetHandle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 2 * GetSystemMetrics(SM_CXFRAME) + 1024);
+  EXPECT_EQ(info.ptMinTrackSize.y, 500);
+  SetWindowPos(window->GetHandle(), nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.right - r.left, info.ptMinTrackSize.x) << "the system keeps the window at least that large";
+  EXPECT_EQ(r.bottom - r.top, 500);
+}
+
+TEST_F(MainMessagesTest, TheTitleNamesTheReceiverAndRestartsItsStream) {
+  ClearDoubleCalls();
+  PostMessageA(window->GetHandle(), 1024 + 40, 0, 0);
+  Pending(1024 + 40);
+  char title[64] = {};
+  GetWindowTextA(window->GetHandle(), title, sizeof title);
+  EXPECT_STREQ(title, "VQ-Halvex - #WIDE0032");
+  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"GetDeviceInfo", "StartIF 50"}));
+  EXPECT_EQ(window->GetData()->DeviceInfo.ChannelCount, 20u) << "32 reported channels held at 20";
+}
+
+// The clock's leftmost and rightmost dark columns in the bar, drawn on
+// white into a copy of the window's area; -1 when nothing was drawn.
+bool IsDark(COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128; }
+
+void ClockColumns(TK418window* window, RECT* bar, int* left, int* right) {
+  *left = *right = -1;
+  MENUBARINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetMenuBarInfo(window->GetHandle(), OBJID_MENU, 0, &info)) return;
+  RECT w;
+  GetWindowRect(window->GetHandle(), &w);
+  *bar = info.rcBar;
+  OffsetRect(bar, -w.left, -w.top);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w.right - w.left, w.bottom - w.top);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, w.right - w.left, w.bottom - w.top};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  window->DrawClock(dc);
+  for (int x = bar->left; x < bar->right; ++x)
+    for (int y = bar->top; y < bar->bottom; ++y)
+      if (IsDark(GetPixel(dc, x, y))) {
+        if (*left < 0) *left = x;
+        *right = x;
+        break;
+      }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+TEST_F(MainMessagesTest, TheClockSitsAtTheBarsRightEndInItsFormats) {
+  HMENU menu = CreateMenu();
+  AppendMenuA(menu, MF_STRING, 1, "File");
+  SetMenu(window->GetHandle(), menu);
+  TK418windowData* data = window->GetData();
+  EXPECT_EQ(std::string(window->FormatDateTime(gClockNow).GetText()).substr(
+                window->FormatDateTime(gClockNow).GetLength() - 8),
+            "13:05:09");
+  data->Time12 = 1;
+  const std::string twelve = window->FormatDateTime(gClockNow).GetText();
+  EXPECT_NE(twelve.find("01:05:09"), std::string::npos) << twelve;
+  data->UTC = 1;
+  const std::string utc = window->FormatDateTime(gClockNow).GetText();
+  EXPECT_EQ(utc.substr(utc.size() - 6), " (UTC)");
+
+  RECT bar;
+  struct Format {
+    int utc, time12;
+  } formats[] = {{0, 0}, {0, 1}, {1, 1}};
+  int lefts[3];
+  for (int i = 0; i < 3; ++i) {
+    data->UTC = formats[i].utc;
+    data->Time12 = formats[i].time12;
+    int right;
+    ClockColumns(window, &bar, &lefts[i], &right);
+    ASSERT_GT(lefts[i], bar.left) << "drawn inside the bar";
+    EXPECT_GT(lefts[i], bar.right - 16 - 400) << "at the bar's right end";
+    EXPECT_LT(right, bar.right - 16) << "16 pixels from the end";
+    EXPECT_GT(right, bar.right - 16 - 12) << "right-aligned";
+  }
+  EXPECT_LT(lefts[1], lefts[0]) << "the 12-hour text is longer";
+  EXPECT_LT(lefts[2], lefts[1]) << "\" (UTC)\" follows";
+  SetMenu(window->GetHandle(), nullptr);
+  DestroyMenu(menu);
+}
+
+}  // namespace
