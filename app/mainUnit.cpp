@@ -13,7 +13,9 @@
 #include "mypanel.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "myformat.h"
+#include "myintedit.h"
 #include "mylabel.h"
 #include "mylogo.h"
 #include "mysplitter.h"
@@ -35,6 +37,13 @@ const char* Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
 
 void UseScheme(TmyControl* control, const char* entry) {
   if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
+}
+
+// Edits take "Edits", their drop buttons "Combo buttons".
+template <class Edit>
+void UseEditSchemes(Edit* edit) {
+  UseScheme(edit, "Edits");
+  if (Tmy_Btn2* button = edit->GetButton()) UseScheme(button, "Combo buttons");
 }
 
 // Each toggle button is a group of its own that may be all up.
@@ -256,6 +265,14 @@ void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
   BuildLabel(SpectrumBar, &x, 77, 5);
   SpectrumRBW = BuildList(SpectrumBar, &x, 60);
   FillRBWList(SpectrumRBW);
+  BuildLabel(SpectrumBar, &x, 78, 10);
+  SpectrumMinLevel = BuildMinLevel(SpectrumBar, &x);
+  BuildLabel(SpectrumBar, &x, 80, 10);
+  // Seconds in tenths: 0.0 to 2.0.
+  SpectrumAverage = new Tmy_FloatEdit(SpectrumBar, x, 0, 40, kRow, 1, 0, 0, 20);
+  SpectrumAverage->SetUnit("s");
+  SpectrumAverage->SetSpinStyle(3);
+  UseEditSchemes(SpectrumAverage);
   SpectrumStrip = BuildSettingsStrip(page, StripGlyphs[0]);
   SpectrumStripButton = GlyphButton(SpectrumBar, SpectrumBar->GetBoundsWidth() - kRow, 0, kGlyphStrip);
   MakeToggle(SpectrumStripButton);
@@ -289,6 +306,10 @@ void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
   BuildLabel(WaterfallBar, &x, 77, 5);
   WaterfallRBW = BuildList(WaterfallBar, &x, 60);
   FillRBWList(WaterfallRBW);
+  BuildLabel(WaterfallBar, &x, 78, 10);
+  WaterfallMinLevel = BuildMinLevel(WaterfallBar, &x);
+  BuildLabel(WaterfallBar, &x, 81, 10);
+  WaterfallSpeed = BuildIntEdit(WaterfallBar, &x, 30, 1, 1, 10);
   BuildLabel(WaterfallBar, &x, 82, 10);
   Palette = BuildList(WaterfallBar, &x, 80);
   WaterfallStrip = BuildSettingsStrip(page, StripGlyphs[1]);
@@ -313,6 +334,22 @@ Tmy_Label* TK418window::BuildLabel(TmyControl* parent, int* x, unsigned text, in
   label->Move(label->GetLeft(), (kRow - label->GetBoundsHeight()) / 2);
   *x = label->GetRight() + 3;
   return label;
+}
+
+Tmy_IntEdit* TK418window::BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min,
+                                       int64_t max) {
+  Tmy_IntEdit* edit = new Tmy_IntEdit(parent, *x, 0, width, kRow, 0, value, min, max, 1, 3);
+  UseEditSchemes(edit);
+  *x = edit->GetButton() ? edit->GetButton()->GetRight() : edit->GetRight();
+  return edit;
+}
+
+// -140 to -20 dBm in steps of 5.
+Tmy_IntEdit* TK418window::BuildMinLevel(TmyControl* parent, int* x) {
+  Tmy_IntEdit* edit = BuildIntEdit(parent, x, 60, -140, -140, -20);
+  edit->SetStep(5);
+  edit->SetUnit(Text(79));
+  return edit;
 }
 
 // A drop-down list at x; x moves past its drop button.
@@ -343,6 +380,11 @@ void TK418window::BuildBottomBar() {
     return button;
   };
   AttenButton = toggle(83, 40);
+  // 3 to 21 dB in steps of 3; enabled with the attenuator.
+  AttenEdit = BuildIntEdit(BottomBar, &x, 40, 3, 3, 21);
+  AttenEdit->SetStep(3);
+  AttenEdit->SetUnit(Text(84));
+  AttenEdit->SetEnabled(false);
   AutoAttenButton = toggle(85, 40);
   PreampButton = toggle(86, 50);
   RFFilterButton = toggle(88, 50);

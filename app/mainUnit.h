@@ -17,6 +17,8 @@
 
 class Tmy_Btn2;
 class Tmy_ComboBox;
+class Tmy_FloatEdit;
+class Tmy_IntEdit;
 class Tmy_Label;
 class Tmy_Panel;
 class Tmy_Splitter;
@@ -86,6 +88,11 @@ public:
   Tmy_ComboBox* GetSpectrumRBW() const { return SpectrumRBW; }
   Tmy_ComboBox* GetWaterfallRBW() const { return WaterfallRBW; }
   Tmy_ComboBox* GetPalette() const { return Palette; }
+  Tmy_IntEdit* GetSpectrumMinLevel() const { return SpectrumMinLevel; }
+  Tmy_FloatEdit* GetSpectrumAverage() const { return SpectrumAverage; }
+  Tmy_IntEdit* GetWaterfallMinLevel() const { return WaterfallMinLevel; }
+  Tmy_IntEdit* GetWaterfallSpeed() const { return WaterfallSpeed; }
+  Tmy_IntEdit* GetAttenEdit() const { return AttenEdit; }
   Tmy_ComboBox* GetPreselLow() const { return PreselLow; }
   Tmy_ComboBox* GetPreselHigh() const { return PreselHigh; }
 
@@ -174,6 +181,9 @@ private:
   Tmy_Panel* BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs);
   Tmy_ComboBox* BuildList(TmyControl* parent, int* x, int width);
   void BindLiveHandlers();
+  // An integer edit with a drop button at x; x moves past the button.
+  Tmy_IntEdit* BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min, int64_t max);
+  Tmy_IntEdit* BuildMinLevel(TmyControl* parent, int* x);
   Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
   void FillRBWList(Tmy_ComboBox* list);
 
@@ -209,12 +219,16 @@ private:
   Tmy_Panel* SpectrumBar = nullptr;
   Tmy_Btn2* WaterfallButton = nullptr;
   Tmy_ComboBox* SpectrumRBW = nullptr;
+  Tmy_IntEdit* SpectrumMinLevel = nullptr;
+  Tmy_FloatEdit* SpectrumAverage = nullptr;
   TmyScopeZoomed* HFScope = nullptr;
   Tmy_Panel* SpectrumStrip = nullptr;
   Tmy_Btn2* SpectrumStripButton = nullptr;
   Tmy_Panel* WaterfallBar = nullptr;
   Tmy_Btn2* SpectrumButton = nullptr;
   Tmy_ComboBox* WaterfallRBW = nullptr;
+  Tmy_IntEdit* WaterfallMinLevel = nullptr;
+  Tmy_IntEdit* WaterfallSpeed = nullptr;
   Tmy_ComboBox* Palette = nullptr;
   TmyScope3D* HFWaterfall = nullptr;
   Tmy_Panel* WaterfallStrip = nullptr;
@@ -224,6 +238,7 @@ private:
   Tmy_Btn2* StripGlyphs[2][3] = {};
   Tmy_Panel* BottomBar = nullptr;
   Tmy_Btn2* AttenButton = nullptr;
+  Tmy_IntEdit* AttenEdit = nullptr;
   Tmy_Btn2* AutoAttenButton = nullptr;
   Tmy_Btn2* PreampButton = nullptr;
   Tmy_Btn2* RFFilterButton = nullptr;

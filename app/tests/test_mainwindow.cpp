@@ -21,6 +21,8 @@
 #include "myaveragingring.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
 #include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "mylogo.h"
@@ -253,7 +255,9 @@ TEST_F(MainWindowTest, TheLayoutStacksPanelSplitterWideBandAreaAndFrontEndBar) {
     EXPECT_EQ(f.button->GetBoundsHeight(), 20) << f.text;
   }
   EXPECT_EQ(window->GetAttenButton()->GetLeft(), 3);
-  EXPECT_EQ(window->GetAutoAttenButton()->GetLeft(), window->GetAttenButton()->GetRight());
+  EXPECT_EQ(window->GetAttenEdit()->GetLeft(), window->GetAttenButton()->GetRight());
+  EXPECT_EQ(window->GetAutoAttenButton()->GetLeft(), window->GetAttenEdit()->GetButton()->GetRight())
+      << "right after the edit's drop button";
   Tmy_Btn2* power = window->GetPowerButton();
   EXPECT_TRUE(power->IsDown()) << "on at start";
   EXPECT_TRUE(Shares(power, "Buttons"));
@@ -380,4 +384,38 @@ TEST(MainWindowDemo, OnTheSimulatedReceiverOfTheLibrary) {
   RemoveDirectoryA((documents + "\\Quellant").c_str());
   RemoveDirectoryA(documents.c_str());
   SetDocumentsFolder("");
+}
+
+TEST_F(MainWindowTest, EditsStartWithTheirRangesAndValues) {
+  TK418window* window = new TK418window(device);
+  struct Case { Tmy_IntEdit* edit; int width; int64_t value, min, max, step; bool enabled; } cases[] = {
+      {window->GetSpectrumMinLevel(), 60, -140, -140, -20, 5, true},
+      {window->GetWaterfallMinLevel(), 60, -140, -140, -20, 5, true},
+      {window->GetWaterfallSpeed(), 30, 1, 1, 10, 1, true},
+      {window->GetAttenEdit(), 40, 3, 3, 21, 3, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.edit, nullptr);
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(c.edit->GetBoundsWidth(), c.width);
+    EXPECT_EQ(c.edit->GetBoundsHeight(), 20);
+    EXPECT_EQ(c.edit->GetValue(), c.value);
+    EXPECT_EQ(c.edit->GetMin(), c.min);
+    EXPECT_EQ(c.edit->GetMax(), c.max);
+    EXPECT_EQ(c.edit->GetStep(), c.step);
+    EXPECT_EQ(c.edit->IsEnabled(), c.enabled);
+    EXPECT_NE(c.edit->GetButton(), nullptr) << "a drop button";
+    EXPECT_EQ(c.edit->GetStyle()->GetBlock(), gCurrentStyles.Find("Edits")->GetBlock());
+    c.edit->SetValue(c.max + 100);
+    EXPECT_EQ(c.edit->GetValue(), c.max) << "clamped";
+  }
+  Tmy_FloatEdit* average = window->GetSpectrumAverage();
+  ASSERT_NE(average, nullptr);
+  EXPECT_EQ(average->GetBoundsWidth(), 40);
+  EXPECT_EQ(average->GetValue(), 0);
+  EXPECT_EQ(average->GetMin(), 0);
+  EXPECT_EQ(average->GetMax(), 20) << "2.0 s in tenths";
+  EXPECT_LT(window->GetSpectrumRBW()->GetButton()->GetRight() + 10, window->GetSpectrumMinLevel()->GetLeft())
+      << "the level label 10 pixels right of the list";
+  delete window;
 }
