@@ -16,11 +16,18 @@ int gLive = 0;
 void Log(const std::string& line) {
   std::lock_guard<std::mutex> hold(gLock);
   gCalls.push_back(line);
-  if (!gScript.logPath.empty()) {
-    if (FILE* f = std::fopen(gScript.logPath.c_str(), "a")) {
-      std::fprintf(f, "%s\n", line.c_str());
-      std::fclose(f);
-    }
+  if (gScript.logPath.empty()) return;
+  // Several processes may log to one file: each line is appended whole,
+  // one process at a time.
+  HANDLE turn = CreateMutexA(nullptr, FALSE, (gScript.mutexPrefix + "-log").c_str());
+  if (turn) WaitForSingleObject(turn, 10000);
+  if (FILE* f = std::fopen(gScript.logPath.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+  if (turn) {
+    ReleaseMutex(turn);
+    CloseHandle(turn);
   }
 }
 
