@@ -15,28 +15,8 @@
 
 namespace {
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// The window as it stands on the screen, painted to the end first.
-void Capture(HWND window, const char* name) {
-  Pump();
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump();
-  GdiFlush();
-  RECT r;
-  GetWindowRect(window, &r);
-  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
-  HDC screen = GetDC(nullptr);
-  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  screens::Save(&bitmap, name);
-}
+using screens::CaptureWindowOnScreen;
+using screens::Pump;
 
 // The help window opened by the link: captured and closed from a thread
 // timer once it is active (its modal loop runs the timer).
@@ -46,7 +26,7 @@ HHOOK gHook = nullptr;
 void CALLBACK CaptureHelp(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   if (!gActivated) return;
-  Capture(gActivated, "no_receiver_help");
+  CaptureWindowOnScreen(gActivated, "no_receiver_help");
   PostMessageA(gActivated, WM_CLOSE, 0, 0);
 }
 
@@ -66,7 +46,7 @@ class TShotNoReceiver : public TNoReceiverBox {
 public:
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
     if (id == 1) {
-      Capture(GetHandle(), "no_receiver");
+      CaptureWindowOnScreen(GetHandle(), "no_receiver");
       gHook = SetWindowsHookExA(WH_CBT, WatchActivation, nullptr, GetCurrentThreadId());
       ShowNoReceiverHelp(GetLink(), 0, 0, 0);
       UnhookWindowsHookEx(gHook);
@@ -81,7 +61,7 @@ public:
   explicit TShotChoose(const TmyStringList& serials) : TChooseReceiverDialog(serials) {}
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
     if (id == 1) {
-      Capture(GetHandle(), "choose_receiver");
+      CaptureWindowOnScreen(GetHandle(), "choose_receiver");
       EndModal(3);
     }
     TChooseReceiverDialog::DoOnUserMessage(id, wParam, lParam);
@@ -114,9 +94,9 @@ void RenderMainWindow() {
   }
   device->Open(nullptr);
   TK418window* window = new TK418window(device);
-  Capture(window->GetHandle(), "main_spectrum");
+  CaptureWindowOnScreen(window->GetHandle(), "main_spectrum");
   window->GetHFTabs()->SetActiveTab(1, 0);
-  Capture(window->GetHandle(), "main_waterfall");
+  CaptureWindowOnScreen(window->GetHandle(), "main_waterfall");
   delete window;
   device->Release();
   FreeLibrary(api);
@@ -129,7 +109,7 @@ int main(int argc, char** argv) {
   LoadTextTable();
   TStartupSystem system;
   system.CreateSplash();
-  Capture(gSplashPanel->GetHandle(), "splash");
+  CaptureWindowOnScreen(gSplashPanel->GetHandle(), "splash");
   system.DeleteSplash();
   TShotNoReceiver box;
   box.PostUserMessage(1, 0, 0);

@@ -79,6 +79,58 @@ inline void Save(TmyBitmapBase* bitmap, const char* name) {
   Written().push_back(path);
 }
 
+// Runs the messages waiting for this thread, so windows paint.
+inline void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// A part of the screen as it stands, after every window has painted: for
+// pictures that hold more than one window (a pop-up over its owner).
+inline void CaptureRect(const RECT& r, const char* name) {
+  Pump();
+  GdiFlush();
+  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
+  HDC screen = GetDC(nullptr);
+  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  Save(&bitmap, name);
+}
+
+inline void RedrawNow(HWND window) {
+  Pump();
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+}
+
+// The whole window, frame and children, as it has drawn itself. It is read
+// from the window's own DC rather than from the screen: what reaches the
+// screen lags behind the drawing until the thread next waits for messages,
+// so a screen copy taken straight after painting may still show nothing.
+inline void CaptureWindow(HWND window, const char* name) {
+  RedrawNow(window);
+  GdiFlush();
+  RECT r;
+  GetWindowRect(window, &r);
+  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
+  HDC source = GetWindowDC(window);
+  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
+  ReleaseDC(window, source);
+  Save(&bitmap, name);
+}
+
+// The window's place on the screen, painted to the end first, with whatever
+// stands over it.
+inline void CaptureWindowOnScreen(HWND window, const char* name) {
+  RedrawNow(window);
+  RECT r;
+  GetWindowRect(window, &r);
+  CaptureRect(r, name);
+}
+
 inline void Begin(int argc, char** argv) {
   if (argc > 1) Folder() = argv[1];
 }

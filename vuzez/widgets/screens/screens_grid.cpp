@@ -21,35 +21,14 @@
 
 namespace {
 
+using screens::CaptureWindow;
+using screens::Pump;
+
 using screens::Save;
 
 const COLORREF kFace = RGB(92, 98, 112);
 const COLORREF kBack = RGB(24, 40, 72);
 const COLORREF kText = RGB(245, 245, 245);
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// A window as it has drawn itself, read from its own DC.
-void Capture(HWND window, const char* name) {
-  Pump();
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump();
-  GdiFlush();
-  RECT r;
-  GetWindowRect(window, &r);
-  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
-  HDC source = GetWindowDC(window);
-  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
-  ReleaseDC(window, source);
-  GdiFlush();
-  Save(&bitmap, name);
-}
 
 void RenderGrid() {
   TmyPaintRoot root(360, 170);
@@ -121,7 +100,7 @@ void RenderTreeAndMemo() {
   }
   tree.SetSelected(chosen);
   SetFocus(tree.GetHandle());
-  Capture(tree.GetHandle(), "tree_view");
+  CaptureWindow(tree.GetHandle(), "tree_view");
 
   TmyMemo memo(window.GetHandle(), 210, 0, 300, 150, 0x56410044);
   memo.SetScrollBar(true, static_cast<int>(kText));
@@ -130,7 +109,7 @@ void RenderTreeAndMemo() {
   memo.SetReadOnly(true);
   memo.SetText(text.c_str());
   memo.GetScrollBar()->SetPosition(6);
-  Capture(memo.GetHandle(), "memo");
+  CaptureWindow(memo.GetHandle(), "memo");
 }
 
 void RenderCalendar() {
@@ -143,7 +122,7 @@ void RenderCalendar() {
   calendar.SetTextColor(static_cast<int>(kText));
   calendar.SetArrowColor(kText);
   calendar.SetDate(DateFromParts(2024, 5, 23));
-  Capture(calendar.GetHandle(), "calendar");
+  CaptureWindow(calendar.GetHandle(), "calendar");
   SetInputSeam(nullptr);
 }
 

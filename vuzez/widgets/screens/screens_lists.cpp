@@ -20,6 +20,10 @@
 
 namespace {
 
+using screens::CaptureRect;
+using screens::CaptureWindowOnScreen;
+using screens::Pump;
+
 using screens::Save;
 
 const COLORREF kParentFace = RGB(48, 48, 56);
@@ -40,32 +44,6 @@ TmyPaintRoot* NewRoot(int w, int h, COLORREF face = kParentFace) {
   RECT all = {0, 0, w, h};
   FillRectColor(root->GetSurface()->GetDC(), &all, face);
   return root;
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// A part of the screen as it stands, after every window has painted.
-void CaptureRect(const RECT& r, const char* name) {
-  Pump();
-  GdiFlush();
-  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
-  HDC screen = GetDC(nullptr);
-  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  Save(&bitmap, name);
-}
-
-void Capture(HWND window, const char* name) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  RECT r;
-  GetWindowRect(window, &r);
-  CaptureRect(r, name);
 }
 
 // A host window on the screen with the scheme's colours.
@@ -94,7 +72,7 @@ void RenderListBoxes() {
       list->SetSelected(6, 1);
     }
   }
-  Capture(host->GetHandle(), "listboxes");
+  CaptureWindowOnScreen(host->GetHandle(), "listboxes");
   delete host;
 }
 
@@ -106,7 +84,7 @@ void RenderComboBox() {
   Scheme(combo->GetButton());
   for (const char* t : {"AM", "SAM", "LSB", "USB", "CW", "FM", "DRM"}) combo->AddItem(t);
   combo->SetItemIndex(3);
-  Capture(host->GetHandle(), "combobox_closed");
+  CaptureWindowOnScreen(host->GetHandle(), "combobox_closed");
   combo->DropDown();
   RECT r;
   GetWindowRect(host->GetHandle(), &r);
@@ -173,7 +151,7 @@ void RenderWindowedTabs(bool fading, const char* name) {
     tabs->SetActiveTab(2, 1);
     for (int t = 0; t < 6; ++t) SendMessageA(tabs->GetHandle(), WM_TIMER, tabs->GetFadeTimerId(), 0);
   }
-  Capture(host->GetHandle(), name);
+  CaptureWindowOnScreen(host->GetHandle(), name);
   KillTimer(tabs->GetHandle(), tabs->GetFadeTimerId());
   delete host;
 }

@@ -19,34 +19,10 @@
 
 namespace {
 
+using screens::CaptureWindow;
+using screens::Pump;
+
 using screens::Save;
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// The whole window, frame and children, as it has drawn itself. It is read
-// from the window's own DC rather than from the screen: what reaches the
-// screen lags behind the drawing until the thread next waits for messages,
-// so a screen copy taken straight after painting may still show nothing.
-void Capture(HWND window, const char* name) {
-  Pump();
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Pump();
-  GdiFlush();
-  RECT r;
-  GetWindowRect(window, &r);
-  TmyBitmap32 bitmap(r.right - r.left, r.bottom - r.top);
-  HDC source = GetWindowDC(window);
-  BitBlt(bitmap.GetDC(), 0, 0, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
-  ReleaseDC(window, source);
-  GdiFlush();
-  Save(&bitmap, name);
-}
 
 // A message box that captures itself once its run has painted it.
 class TShotBox : public TmyMsgBox {
@@ -54,7 +30,7 @@ public:
   TShotBox(unsigned count, const char* file) : TmyMsgBox(nullptr, count, "Halvex"), file(file) {}
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
     if (id == 1) {
-      Capture(GetHandle(), file);
+      CaptureWindow(GetHandle(), file);
       EndModal(1);
     }
     TmyMsgBox::DoOnUserMessage(id, wParam, lParam);
@@ -79,7 +55,7 @@ public:
   TShotHelp() : TmyHelpWindow(nullptr) {}
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
     if (id == 1) {
-      Capture(GetHandle(), "help_window");
+      CaptureWindow(GetHandle(), "help_window");
       EndModal(-1);
     }
     TmyHelpWindow::DoOnUserMessage(id, wParam, lParam);
@@ -141,7 +117,7 @@ void RenderToolTip() {
   SetInputSeam(&seam);
   SendMessageA(tip->GetHandle(), WM_TIMER, TmyToolTip::kTimer, 0);
   SetInputSeam(nullptr);
-  Capture(tip->GetHandle(), "tool_tip");
+  CaptureWindow(tip->GetHandle(), "tool_tip");
   tip->Activate(0);
 }
 
