@@ -194,9 +194,11 @@ BOOL TDevice::StopDDC2(uint32_t channel) {
   if (RefusedOnOwnThread(CALLOUT_CHANNEL, 1u << channel)) return FALSE;
   const TStopping stopping(*this);
   if (!c.Chain.Audio.PlaybackActive) StopAudio(channel);
+  // Off the intake's list before its threads end: blocks handed to a
+  // channel whose thread no longer takes them would count as dropped.
+  if (c.FeedMode != FEED_HARDWARE) RemoveFeedChannel(&c);
   c.ProcessingThread.RequestStop();
   c.ChannelThread.RequestStop();
-  if (c.FeedMode != FEED_HARDWARE) RemoveFeedChannel(&c);
   if (c.FeedMode == FEED_RESAMPLE) c.ChannelThread.Stop();
   if (c.FeedMode == FEED_HARDWARE && driver_->Streams[0].Running.load(std::memory_order_relaxed)) driver_->StopDDC1Stream(&driver_->Streams[0]);
   if (channel == 0 && handOver_) {

@@ -1,8 +1,8 @@
 // The stand-in DRM decoder installed for one test: a private temporary
 // folder (TMP and TEMP point into it, so the library writes its decoding
 // program there), a decoder folder with a copy of the stand-in, its script
-// and its log, and the registry value that names the folder, written with
-// "reg add" in both registry views and removed afterwards.
+// and its log, and the registry value that names the folder, written in
+// both registry views and removed afterwards.
 #pragma once
 
 #include <windows.h>
@@ -140,22 +140,32 @@ class TDecoderInstall {
     return WriteText(Decoder + "drmcdlib.script", script);
   }
 
+  // Written in-process: a "reg add" program per view made each test wait
+  // on two process starts, which a loaded machine can stretch past the
+  // limit of the wait, and the registration then failed.
   bool Register() {
     const std::string folder = Decoder.substr(0, Decoder.size() - 1);
-    for (const char* view : {"/reg:32", "/reg:64"})
-      if (!RunCommand("reg.exe add \"HKLM\\Software\\Quellant\\Mondeck\" /v Path /t REG_SZ /d \"" + folder +
-                      "\" /f " + view))
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      HKEY key;
+      if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quellant\\Mondeck", 0, nullptr, 0, KEY_SET_VALUE | view,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    registered_ = true;
+      registered_ = true;  // what was made goes again, even if the value fails
+      const LSTATUS r = RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                       static_cast<DWORD>(folder.size() + 1));
+      RegCloseKey(key);
+      if (r != ERROR_SUCCESS) return false;
+    }
     return true;
   }
 
   void Unregister() {
     if (!registered_) return;
-    for (const char* view : {"/reg:32", "/reg:64"})
-      RunCommand(std::string("reg.exe delete \"HKLM\\Software\\Quellant\\Mondeck\" /f ") + view);
     // The maker's key goes too when nothing else is below it.
-    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quellant", view, 0);
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quellant\\Mondeck", view, 0);
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quellant", view, 0);
+    }
     registered_ = false;
   }
 

@@ -9,6 +9,7 @@
 #include <math.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -89,6 +90,44 @@ class Recorder : public IHalvexDeviceCallback {
   }
 };
 
+// Time for the simulated receiver's stream threads: each thread's clock
+// moves on only by its own waits, and a wait moves it only once every
+// running channel has taken up all it was given. The streams then never run
+// ahead of the channels, however long a loaded machine keeps the channel
+// threads off a core, so a dropped block is the chain's own loss. Each
+// stream still gets one wait's worth of time per wait, so none of them
+// hands over more than a block or two at once.
+class TChannelPacedClock : public IApiClock {
+ public:
+  explicit TChannelPacedClock(TDevice* device) : device_(device) {}
+  int64_t Now() override { return now_; }
+  int64_t Frequency() override { return 1000000; }
+  DWORD WaitFor(HANDLE event, DWORD ms) override {
+    // The channels' rings have no event for "empty", so they are looked at
+    // each millisecond; the stream's own event still ends the wait at once.
+    while (!ChannelsCaughtUp())
+      if (WaitForSingleObject(event, 1) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+    now_ += int64_t(ms) * 1000;
+    return WAIT_TIMEOUT;
+  }
+
+ private:
+  bool ChannelsCaughtUp() {
+    for (uint32_t i = 0; i < HALVEX_CHANNEL_COUNT; ++i) {
+      TDDC2Channel& c = device_->Channel(i);
+      if (!c.Running) continue;
+      if (c.FeedMode == FEED_RESAMPLE && (c.FullInput.Count() || c.FreeInput.Count() < c.FreeInput.Capacity()))
+        return false;
+      // All DDC2 blocks free but the one the intake may be filling.
+      if (c.FullDDC2.Count() || c.FreeDDC2.Count() + 1 < c.FreeDDC2.Capacity()) return false;
+    }
+    return true;
+  }
+  TDevice* device_;
+  static inline thread_local int64_t now_ = 1;
+};
+
 class DeviceChannel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -103,6 +142,12 @@ class DeviceChannel : public ::testing::Test {
   void TearDown() override {
     dev->SetCallback(nullptr);
     dev->Release();
+    SetApiClock(nullptr);  // after the streams' threads have ended
+  }
+  // Lets the streams go no faster than the channels keep up with.
+  void PaceStreamsByTheChannels() {
+    paced = std::make_unique<TChannelPacedClock>(dev);
+    SetApiClock(paced.get());
   }
   // DDC1 of `type` at 15 MHz and the channels of `mask` started with audio.
   void Start(uint32_t type, uint32_t mask, uint32_t block = 1024, uint32_t ddc1Block = 0) {
@@ -134,6 +179,7 @@ class DeviceChannel : public ::testing::Test {
 
   TDevice* dev = nullptr;
   Recorder rec;
+  std::unique_ptr<TChannelPacedClock> paced;
 };
 
 TEST_F(DeviceChannel, StartRefusalsAndBlockLengths) {
@@ -347,6 +393,7 @@ TEST_F(DeviceChannel, ThreeChannelsInDifferentModesRunWithoutDrops) {
   ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_USB));
   ASSERT_TRUE(dev->SetDemodulatorMode(2, DEMODULATOR_MODE_AMS));
   ASSERT_TRUE(dev->SetDemodulatorFrequency(1, -1200));
+  PaceStreamsByTheChannels();
   Start(18, 0b111);
   for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(dev->Channel(c).FeedMode, uint32_t(FEED_RESAMPLE));
   Listen(3.0);
@@ -389,13 +436,10 @@ TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
 
 TEST_F(DeviceChannel, ChannelZeroTakesTheHardwareStreamAtTheWideTypes) {
   // From type 19 on channel 0 gets its DDC2 from the receiver's other
-  // stream; channels 1 and 2 still resample DDC1 themselves. Each of them
-  // queues only two DDC1 blocks, so the block length sets how long its
-  // thread may be kept off a core before the intake drops a block: 65536
-  // pairs at 6.25 MHz give about 10 ms a block, as type 18 with 16384
-  // pairs does (16384 would give under 3 ms, which a loaded machine's
-  // scheduler can exceed while the channel keeps up with the stream).
+  // stream; channels 1 and 2 still resample DDC1 themselves, in blocks of
+  // 65536 pairs (about 10 ms at 6.25 MHz, as type 18 with 16384 pairs).
   ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_FM));
+  PaceStreamsByTheChannels();
   Start(24, 0b111, 1024, 65536);
   EXPECT_EQ(dev->Channel(0).FeedMode, uint32_t(FEED_HARDWARE));
   EXPECT_EQ(dev->Channel(1).FeedMode, uint32_t(FEED_RESAMPLE));
