@@ -157,6 +157,7 @@ TK418window::TK418window(IHalvexDevice* device)
   SetTimer(ClockTimerId, 500);
   data.NetClientMode = gNetClientMode ? 1 : 0;
   BindLiveHandlers();
+  BindViewHandlers();
   LoadSettings(false, false);
 
   if (gHostLink.windowsVisible) {

@@ -23,6 +23,7 @@ class Tmy_Label;
 class Tmy_Panel;
 class Tmy_Splitter;
 class Tmy_Tab;
+class TmyStringList;
 class Tmy_TabControl;
 class TmyAveragingRing;
 class TmyLogo;
@@ -108,6 +109,19 @@ public:
   // attenuator and the processor load.
   void OnIFRedraw();
   void UpdateCPULoad();
+  // The wide-band view (mainview.cpp): the palette list filled from the
+  // Defs folder's ".pal" files and the chosen one given to the waterfall,
+  // the page buttons and the freeze toggle.
+  void OnPaletteListOpen(TmyControl* sender, TmyStringList* items);
+  void OnPaletteChanged(TmyControl* sender);
+  void OnPageButton(TmyControl* sender);
+  void OnFreezeButton(TmyControl* sender);
+
+  // Timers (maintimers.cpp): 1 supervises the receiver every 500 ms, 10
+  // watches the host program, 11 re-applies a frame change, 12 traces the
+  // temperature.
+  void DoOnTimer(int timerId) override;
+  void SuperviseDevice();
   // The power button's click: the receiver on with its spectrum, or off.
   void OnPower(TmyControl* sender);
   uint32_t GetShownBinCount() const { return IFShownBins; }
@@ -184,6 +198,7 @@ private:
   // An integer edit with a drop button at x; x moves past the button.
   Tmy_IntEdit* BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min, int64_t max);
   Tmy_IntEdit* BuildMinLevel(TmyControl* parent, int* x);
+  void BindViewHandlers();
   Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
   void FillRBWList(Tmy_ComboBox* list);
 
@@ -201,6 +216,7 @@ private:
   volatile LONG PendingNotifications = 0;
   int RemoteUpdateCount = 0;
   int BusyCount = 0;
+  int TemperatureCountdown = 1;  // ticks of timer 1 to the next reading
   bool GetClockRect(RECT* r);
   float IFLevelOffset = 0.0f;
   unsigned ClockTimerId = 1;

@@ -13,6 +13,8 @@
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myregistry.h"
+#include "myscope3d.h"
+#include "mytabcontrol.h"
 #include "startup.h"
 
 namespace {
@@ -434,6 +436,7 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   AutoAttenButton->SetDown(View.AutoAtten != 0, 0);
   AttenButton->PerformClick();
   PreampButton->PerformClick();
+  HFTabs->SetActiveTab(View.Waterfall ? 1 : 0, 0);
   PowerButton->SetDown(View.Power != 0, 0);
   PowerButton->PerformClick();
   if (View.HasPPM && data.EEPROM) data.EEPROM->SetCalibration(View.PPM, 0);
@@ -443,6 +446,14 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   PreselHigh->SetItemIndex(View.PreSelHigh);
   if (RFFilterButton->IsDown()) RFFilterButton->PerformClick();
   if (View.ExtRef && data.Device) data.Device->SetExternalReference(1);
+  // The list holds only the stored name until it is opened, so item 0 is
+  // that name also when the defaults are restored after an opening.
+  Palette->Clear();
+  Palette->AddItem(View.Palette);
+  Palette->SetItemIndex(-1);
+  Palette->SetItemIndex(0);
+  HFWaterfall->SetColorMapping(static_cast<uint8_t>(View.PalTop), static_cast<uint8_t>(View.PalBottom),
+                               static_cast<uint8_t>(View.PalGravity), static_cast<uint8_t>(View.PalGravityEnabled != 0));
 
   // The receiver panel keeps its values below; the key exists from the
   // first start on.
@@ -481,6 +492,8 @@ void TK418window::SaveSettings() {
   View.PreSelAuto = PreselAutoButton->IsDown();
   View.PreSelLow = PreselLow->GetItemIndex();
   View.PreSelHigh = PreselHigh->GetItemIndex();
+  View.Waterfall = HFTabs->GetActiveTab() == 1;
+  View.Palette = Palette->GetText();
   // Without an EEPROM object, or when it cannot tell, 0.0 is stored.
   double ppm = 0.0;
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;

@@ -257,7 +257,13 @@ public:
   BOOL SetFrequency(uint32_t, uint32_t) override { return Unsupported("SetFrequency"); }
   BOOL GetFrequency(uint32_t, uint32_t*) override { return Unsupported("GetFrequency"); }
   BOOL GetTemperature(uint32_t*) override { return Unsupported("GetTemperature"); }
-  BOOL GetDeviceState(uint32_t*) override { return Unsupported("GetDeviceState"); }
+  BOOL GetDeviceState(uint32_t* state) override {
+    const int scripted = Script().deviceState;
+    if (scripted < 0 || !state) return Unsupported("GetDeviceState");
+    Log("GetDeviceState");
+    *state = static_cast<uint32_t>(scripted);
+    return Ok();
+  }
   BOOL SetDAC(uint32_t) override { return Unsupported("SetDAC"); }
   BOOL GetDAC(uint32_t*) override { return Unsupported("GetDAC"); }
   BOOL SetBuiltInTest(uint32_t) override { return Unsupported("SetBuiltInTest"); }

@@ -27,6 +27,7 @@ struct TDoubleScript {
   uint32_t demoChannels = 3;  // channels of the simulated receiver
   std::string mutexPrefix = "HalvexApiDouble";
   std::string logPath;        // every call appended as a line, when set
+  int deviceState = -1;       // what GetDeviceState reports; -1: unsupported
 
   // Lines: "receiver <serial> [failopen] [channels=<n>]" (a serial in double
   // quotes keeps its blanks), "nodevice", "noenumerator", "noaux",
