@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "HalvexAPI.h"
 #include "k418windowdata.h"
 #include "mainsettings.h"
@@ -122,6 +124,10 @@ public:
   // temperature.
   void DoOnTimer(int timerId) override;
   void SuperviseDevice();
+  // The averaging edit's tenths of a second set the ring's average count
+  // (two frames a tenth); the speed edit sets the spectrum up again.
+  void OnAverageChanged(TmyControl* sender);
+  void OnSpeedChanged(TmyControl* sender);
   // The power button's click: the receiver on with its spectrum, or off.
   void OnPower(TmyControl* sender);
   uint32_t GetShownBinCount() const { return IFShownBins; }
@@ -213,6 +219,7 @@ private:
   uint32_t IFSpectrumCount = 0;
   uint32_t IFShownBins = 2;
   uint32_t WaterfallLineCount = 0;
+  std::atomic<uint32_t> WaterfallDivider{6};  // spectra a waterfall line, read on the IF thread
   volatile LONG PendingNotifications = 0;
   int RemoteUpdateCount = 0;
   int BusyCount = 0;

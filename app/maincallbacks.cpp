@@ -9,6 +9,7 @@
 #include "myaveragingring.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "mydatetime.h"
 #include "mylabel.h"
 #include "mypanel.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kBaseTransform = 1024;
 constexpr uint32_t kRingFrames = 60;
 constexpr uint64_t kRange32 = 32000000;
 constexpr uint64_t kRange50 = 50000000;
-constexpr int kSpeedMax = 10;
 constexpr uint16_t kIFPeriod = 50;
 constexpr int kRedrawMessage = 32;
 
@@ -69,6 +69,8 @@ void TK418window::BindLiveHandlers() {
   PowerButton->OnClick.Bind(&TK418window::OnPower, this);
   SpectrumRBW->OnChange.Bind(&TK418window::SetupIFSpectrum, this);
   WaterfallRBW->OnChange.Bind(&TK418window::SetupIFSpectrum, this);
+  SpectrumAverage->OnValueChange.Bind(&TK418window::OnAverageChanged, this);
+  WaterfallSpeed->OnValueChange.Bind(&TK418window::OnSpeedChanged, this);
 }
 
 void TK418window::Halvex_IFCallback(IHalvexDevice*, const int16_t* buffer, uint32_t count, uint16_t maxADCAmplitude,
@@ -98,8 +100,7 @@ void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t
 }
 
 void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
-  int speed = View.Speed < 1 ? 1 : View.Speed > kSpeedMax ? kSpeedMax : View.Speed;
-  if (++WaterfallLineCount >= static_cast<uint32_t>(kSpeedMax - speed + 1)) {
+  if (++WaterfallLineCount >= WaterfallDivider.load(std::memory_order_relaxed)) {
     if (HFWaterfall) {
       HFWaterfall->AddLine(spectrum, bins);
       HFWaterfall->SetLineTime(
@@ -111,6 +112,8 @@ void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
 }
 
 void TK418window::SetupIFSpectrum(TmyControl* sender) {
+  // A new speed starts the history afresh.
+  if (sender && sender == WaterfallSpeed) HFWaterfall->Clear();
   if (sender && sender == WaterfallRBW) {
     // Its change comes back here with the spectrum list as the sender.
     SpectrumRBW->SetItemIndex(WaterfallRBW->GetItemIndex());
@@ -124,7 +127,8 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
   device->StopIF();
   const uint32_t points = kBaseTransform << k;
   const uint32_t bins = points / 2;
-  const int speed = View.Speed < 1 ? 1 : View.Speed > kSpeedMax ? kSpeedMax : View.Speed;
+  // Spectra per waterfall line: the speed edit's maximum less its value, + 1.
+  const uint32_t divider = static_cast<uint32_t>(WaterfallSpeed->GetMax() - WaterfallSpeed->GetValue() + 1);
   {
     TmyLockGuard lock(MainSection);
     const uint64_t range = data.Range50MHz ? kRange50 : kRange32;
@@ -135,7 +139,8 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
     HFWaterfall->SetFrequencyRange(low, high, range, low + static_cast<int64_t>(range / 2));
     if (IFTransform) IFTransform->SetSize(points);
     HFWaterfall->SetHistorySize(static_cast<int>(IFShownBins), 2000);
-    HFWaterfall->SetLineRate(1000.0f / (50.0f * static_cast<float>(kSpeedMax - speed + 1)));
+    HFWaterfall->SetLineRate(1000.0f / (50.0f * static_cast<float>(divider)));
+    WaterfallDivider.store(divider, std::memory_order_relaxed);
     // Sized before the stream restarts, so the IF thread never meets a ring
     // or correction array of the old size.
     IFAverage->SetSize(bins, kRingFrames);
@@ -151,6 +156,14 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
   // A network client takes its spectrum from the server.
   if (!data.NetClientMode) device->StartIF(kIFPeriod);
 }
+
+void TK418window::OnAverageChanged(TmyControl*) {
+  TmyLockGuard lock(MainSection);
+  // Tenths of a second at 20 spectra a second: two frames a tenth.
+  IFAverage->SetAverageCount(static_cast<uint32_t>(2 * SpectrumAverage->Tmy_IntEdit::GetValue()));
+}
+
+void TK418window::OnSpeedChanged(TmyControl*) { SetupIFSpectrum(WaterfallSpeed); }
 
 void TK418window::OnIFRedraw() {
   if (Destroying || !Panel || !HFScope || !IFAverage) return;

@@ -12,6 +12,7 @@
 #include "mainUnit.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "myregistry.h"
 #include "myscope3d.h"
 #include "mytabcontrol.h"
@@ -430,8 +431,13 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
   data.TabAnimation = 1;
   // Through the controls, so their handlers reach the receiver.
+  SpectrumMinLevel->SetValue(View.HFminLevel);
+  WaterfallSpeed->SetValue(View.Speed);
   SpectrumRBW->SetItemIndex(View.HFRBWindex);
+  SpectrumAverage->Tmy_IntEdit::SetValue(View.Avg);
   PreampButton->SetDown(View.Preamp != 0, 0);
+  // The edit keeps the value inside its range: a stored 0 shows 3 dB.
+  AttenEdit->SetValue(View.Atten);
   AttenButton->SetDown(View.AttenBtn != 0, 0);
   AutoAttenButton->SetDown(View.AutoAtten != 0, 0);
   AttenButton->PerformClick();
@@ -484,6 +490,10 @@ void TK418window::SaveSettings() {
   registry.OpenKey(data.SettingsKey, 1, KEY_ALL_ACCESS);
   // The controls' current states.
   View.HFRBWindex = SpectrumRBW->GetItemIndex();
+  View.HFminLevel = static_cast<int32_t>(SpectrumMinLevel->GetValue());
+  View.Speed = static_cast<int32_t>(WaterfallSpeed->GetValue());
+  View.Avg = static_cast<int32_t>(SpectrumAverage->Tmy_IntEdit::GetValue());
+  View.Atten = static_cast<int32_t>(AttenEdit->GetValue());
   View.Preamp = PreampButton->IsDown();
   View.AttenBtn = AttenButton->IsDown();
   View.AutoAtten = AutoAttenButton->IsDown();

@@ -389,9 +389,10 @@ TEST(MainWindowDemo, OnTheSimulatedReceiverOfTheLibrary) {
 TEST_F(MainWindowTest, EditsStartWithTheirRangesAndValues) {
   TK418window* window = new TK418window(device);
   struct Case { Tmy_IntEdit* edit; int width; int64_t value, min, max, step; bool enabled; } cases[] = {
-      {window->GetSpectrumMinLevel(), 60, -140, -140, -20, 5, true},
+      // The settings' defaults: -110 dBm and speed 5.
+      {window->GetSpectrumMinLevel(), 60, -110, -140, -20, 5, true},
       {window->GetWaterfallMinLevel(), 60, -140, -140, -20, 5, true},
-      {window->GetWaterfallSpeed(), 30, 1, 1, 10, 1, true},
+      {window->GetWaterfallSpeed(), 30, 5, 1, 10, 1, true},
       {window->GetAttenEdit(), 40, 3, 3, 21, 3, false},
   };
   for (const Case& c : cases) {

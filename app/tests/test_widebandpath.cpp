@@ -19,6 +19,8 @@
 #include "myaveragingring.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
 #include "mycomponent.h"
 #include "myscope3d.h"
 #include "myscopezoomed.h"
@@ -177,6 +179,50 @@ TEST_F(WideBandTest, AToneAt15MHzPeaksInItsBinAndReachesTheTrace) {
   window->Halvex_IFCallback(device, block.data(), 1000, 1, 100000000);
   EXPECT_EQ(ring->GetFilledCount(), filled);
   EXPECT_FALSE(TakeRedraw());
+}
+
+TEST_F(WideBandTest, AveragingAndSpeedEditsReachTheRingAndTheWaterfall) {
+  Open();
+  Tmy_FloatEdit* average = window->GetSpectrumAverage();
+  average->Tmy_IntEdit::SetValue(15);
+  EXPECT_EQ(window->GetIFAverage()->GetAverageCount(), 30u) << "1.5 s at 20 spectra a second";
+  average->Tmy_IntEdit::SetValue(0);
+  EXPECT_EQ(window->GetIFAverage()->GetAverageCount(), 0u);
+  ClearDoubleCalls();
+  window->GetWaterfallSpeed()->SetValue(10);
+  EXPECT_FLOAT_EQ(window->GetHFWaterfall()->GetLineRate(), 20.0f) << "every spectrum a line";
+  EXPECT_EQ(Count(DoubleCalls(), "StartIF 50"), 1);
+  window->GetWaterfallSpeed()->SetValue(1);
+  EXPECT_FLOAT_EQ(window->GetHFWaterfall()->GetLineRate(), 2.0f) << "every tenth spectrum";
+}
+
+TEST_F(WideBandTest, StoredEditValuesLoadClampedAndAreSaved) {
+  HKEY stored;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+  const struct {
+    const char* name;
+    DWORD value;
+  } values[] = {{"HFminLevel", DWORD(-90)}, {"Speed", 7}, {"Avg", 12}, {"Atten", 0}};
+  for (const auto& v : values)
+    RegSetValueExA(stored, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.value), sizeof v.value);
+  RegCloseKey(stored);
+  Open();
+  EXPECT_EQ(window->GetSpectrumMinLevel()->GetValue(), -90);
+  EXPECT_EQ(window->GetWaterfallSpeed()->GetValue(), 7);
+  EXPECT_EQ(window->GetSpectrumAverage()->Tmy_IntEdit::GetValue(), 12);
+  EXPECT_EQ(window->GetIFAverage()->GetAverageCount(), 24u);
+  EXPECT_EQ(window->GetAttenEdit()->GetValue(), 3) << "the edit's minimum";
+  window->GetWaterfallSpeed()->SetValue(4);
+  delete window;
+  window = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &stored), 0);
+  DWORD speed = 0, atten = 0, size = sizeof speed;
+  RegQueryValueExA(stored, "Speed", nullptr, nullptr, reinterpret_cast<BYTE*>(&speed), &size);
+  size = sizeof atten;
+  RegQueryValueExA(stored, "Atten", nullptr, nullptr, reinterpret_cast<BYTE*>(&atten), &size);
+  RegCloseKey(stored);
+  EXPECT_EQ(speed, 4u);
+  EXPECT_EQ(atten, 3u);
 }
 
 int64_t gNow, gKernel, gUser;
