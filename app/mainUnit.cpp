@@ -328,6 +328,11 @@ void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
   HFWaterfall->SetHistorySize(HFWaterfall->GetWidth() > 0 ? HFWaterfall->GetWidth() : 1, 2000);
   HFWaterfall->SetTickColor(0xFFAAAA);
   HFWaterfall->SetLineRate(10.0f);
+  HFWaterfall->OnRightUp.Bind(&TK418window::OnWaterfallRightUp, this);
+}
+
+void TK418window::OnWaterfallRightUp(TmyControl* sender, int keys, int x, int y) {
+  (void)sender, (void)keys, (void)x, (void)y;
 }
 
 Tmy_Label* TK418window::BuildLabel(TmyControl* parent, int* x, unsigned text, int gap) {

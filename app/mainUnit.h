@@ -200,6 +200,8 @@ private:
   void BuildBottomBar();
   Tmy_Panel* BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs);
   Tmy_ComboBox* BuildList(TmyControl* parent, int* x, int width);
+  // The waterfall's right button does nothing here.
+  void OnWaterfallRightUp(TmyControl* sender, int keys, int x, int y);
   void BindLiveHandlers();
   // An integer edit with a drop button at x; x moves past the button.
   Tmy_IntEdit* BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min, int64_t max);
