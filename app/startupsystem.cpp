@@ -2,6 +2,8 @@
 // boxes, the enumeration mutex, the parent-process look-up, the splash and
 // the two dialogs of the receiver choice.
 #include <windows.h>
+
+#include <algorithm>
 #include <psapi.h>
 #include <tlhelp32.h>
 
@@ -193,10 +195,16 @@ TNoReceiverBox::TNoReceiverBox() : TmyMsgBox(nullptr, 3, Text(7)) {
   last = new Tmy_Label(Text(11), content, first->GetLeft(), link->GetBottom() + 10, 0, 0);
   content->AutoSize(20, 20);
 
+  // The widths are the least each button takes: a caption the pinned font
+  // draws wider (a translated text, a substitute for "Arial") widens its
+  // button rather than being cut.
   static const int widths[3] = {70, 100, 70};
   for (unsigned i = 0; i < 3; ++i) {
-    GetButton(int(i))->SetCaption(Text(12 + i));
-    GetButton(int(i))->Resize(widths[i], 20);
+    Tmy_Btn2* button = GetButton(int(i));
+    button->SetCaption(Text(12 + i));
+    SIZE extent = {0, 0};
+    button->GetTextExtent(button->GetCaption(), &extent);
+    button->Resize(std::max(widths[i], int(extent.cx) + 12), 20);
   }
   const int buttonTop = content->GetBottom();
   Tmy_Btn2* tryAgain = GetButton(0);

@@ -3,6 +3,7 @@
 // box's layout, keys and colours, and the help window its link opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -130,7 +131,10 @@ TEST_F(StartupWindows, TheNoReceiverBoxLaysOutItsTextsLinkAndButtons) {
 
   const int widths[3] = {70, 100, 70};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(box.GetButton(i)->GetBoundsWidth(), widths[i]) << i;
+    SIZE caption = {0, 0};
+    box.GetButton(i)->GetTextExtent(box.GetButton(i)->GetCaption(), &caption);
+    EXPECT_EQ(box.GetButton(i)->GetBoundsWidth(), std::max(widths[i], int(caption.cx) + 12)) << i;
+    EXPECT_GE(box.GetButton(i)->GetBoundsWidth(), caption.cx + 12) << "the caption fits: " << i;
     EXPECT_EQ(box.GetButton(i)->GetBoundsHeight(), 20) << i;
     EXPECT_EQ(box.GetButton(i)->GetCaption(), TmyString(Text(12 + unsigned(i)).c_str())) << i;
     EXPECT_EQ(box.GetButton(i)->GetTop(), box.GetPanel()->GetBottom()) << i;
