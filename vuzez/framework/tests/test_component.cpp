@@ -15,6 +15,7 @@
 #include "mydrawing.h"
 #include "myinput.h"
 #include "paintroot.h"
+#include "pumpmessages.h"
 
 namespace {
 
@@ -71,15 +72,6 @@ private:
     log->push_back(name + "." + what + " " + std::to_string(x) + "," + std::to_string(y));
   }
 };
-
-// Everything waiting for this thread, dispatched.
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 RECT UpdateBox(HWND window) {
   HRGN rgn = CreateRectRgn(0, 0, 0, 0);

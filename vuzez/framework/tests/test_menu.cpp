@@ -8,6 +8,7 @@
 #include "mybitmap.h"
 #include "mydrawing.h"
 #include "mymenu.h"
+#include "pumpmessages.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ struct Clicks {
     menus.push_back(item.GetHandle());
   }
 };
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "modalguard.h"
 #include "myapplication.h"
 #include "mycomponent.h"
+#include "pumpmessages.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ struct Windows {
   int innerResult = 0;
   bool outerAfterInner = false, mainAfterInner = false;
 };
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 }  // namespace
 

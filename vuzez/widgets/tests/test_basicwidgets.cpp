@@ -11,6 +11,7 @@
 #include "mymemo.h"
 #include "mypanel.h"
 #include "myscrollbar.h"
+#include "../../framework/tests/pumpmessages.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ struct Counter {
   void Key(TmyControl*, int, int) { ++keys; }
   void ChildKey(TmyControl*, int*, int) { ++childKeys; }
 };
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 bool IsDark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 200; }
 

@@ -9,16 +9,9 @@
 #include "../../framework/tests/inputfixture.h"
 #include "mybitmap.h"
 #include "mydateedit.h"
+#include "../../framework/tests/pumpmessages.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 int64_t Date(int y, int m, int d) { return DateFromParts(y, m, d); }
 

@@ -8,16 +8,9 @@
 #include "mymemo.h"
 #include "mymsgbox.h"
 #include "myscrollbar.h"
+#include "../../framework/tests/pumpmessages.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 std::string Lines(int n) {
   std::string text;

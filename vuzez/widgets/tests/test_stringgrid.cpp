@@ -16,16 +16,9 @@
 #include "myedit.h"
 #include "myscrollbar.h"
 #include "mystringgrid.h"
+#include "../../framework/tests/pumpmessages.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 std::string TempPath(const char* name) {
   char folder[MAX_PATH];
