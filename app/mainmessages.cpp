@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kRedrawMessage = 32;
+constexpr int kStreamEndMessage = 35;
 constexpr int kTitleMessage = 40;
 constexpr UINT kRecorderRequest = 2024;
 constexpr UINT kPluginNotify = 2025;
@@ -116,6 +117,14 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
   switch (id) {
     case kRedrawMessage:
       if (Panel) OnIFRedraw();
+      break;
+    case kStreamEndMessage:
+      // A playback the library found at its end: wparam 0 the DDC playback,
+      // 1 to 3 the playback of the panel's channel at position wparam - 1.
+      // The DDC recorder and the channels belong to the receiver panel; its
+      // placeholder holds neither, so only the DDC stop is traced, and a
+      // channel's end (or any other wparam) changes nothing.
+      if (wParam == 0) TraceDebug(this, 0, "Stopping DDC");
       break;
     case kTitleMessage:
       RefreshTitle();

@@ -1,8 +1,9 @@
 // HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
 // The main window's messages: plug-in notifications batched into one
 // message, the remote-update count, closing while busy, refused records,
-// the minimum tracking size, the title refresh and the menu-bar clock found
-// by its pixels at the bar's right end.
+// the minimum tracking size, the title refresh, the end of a playback with
+// no channel to stop, and the menu-bar clock found by its pixels at the
+// bar's right end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +126,30 @@ TEST_F(MainMessagesTest, TheTitleNamesTheReceiverAndRestartsItsStream) {
   EXPECT_STREQ(title, "VQ-Halvex - #WIDE0032");
   EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"GetDeviceInfo", "StartIF 50"}));
   EXPECT_EQ(window->GetData()->DeviceInfo.ChannelCount, 20u) << "32 reported channels held at 20";
+}
+
+std::vector<std::string> gTraceLines;
+void CaptureTrace(void*, const char* text, unsigned length) { gTraceLines.emplace_back(text, length); }
+
+TEST_F(MainMessagesTest, AStreamEndWithoutItsChannelOnlyTracesTheDDCStop) {
+  // The panel's placeholder holds no recorder and no channel: wparam 0
+  // traces the DDC stop, a channel's position (1 to 3) finds no channel and
+  // anything beyond is no position at all; none of them reaches the device.
+  const WPARAM ends[] = {0, 1, 2, 3, 4, 200, static_cast<WPARAM>(-1)};
+  window->traceFlags = 1;
+  SetDebugOutputSink(&CaptureTrace, nullptr);
+  for (WPARAM end : ends) {
+    gTraceLines.clear();
+    ClearDoubleCalls();
+    PostMessageA(window->GetHandle(), 1024 + 35, end, 0);
+    EXPECT_EQ(Pending(1024 + 35), 1);
+    int stops = 0;
+    for (const std::string& line : gTraceLines) stops += line.find("Stopping DDC") != std::string::npos;
+    EXPECT_EQ(stops, end == 0 ? 1 : 0) << "wparam " << end;
+    EXPECT_EQ(DoubleCalls(), std::vector<std::string>{}) << "wparam " << end;
+  }
+  SetDebugOutputSink(nullptr, nullptr);
+  window->traceFlags = 0;
 }
 
 // The clock's leftmost and rightmost dark columns in the bar, drawn on
