@@ -1,11 +1,17 @@
 // Screenshot program of the application's windows: the splash, the "No
-// receiver" box and its help window, "Choose receiver" and the main window,
-// each saved as <name>.bmp in the folder given as the first argument
-// (scripts/screens makes PNGs of them). Dialogs are captured from inside
-// their modal runs, which then end themselves.
+// receiver" box and its help window, "Choose receiver" and the main window
+// live on the simulated receiver, each saved as <name>.bmp in the folder
+// given as the first argument (scripts/screens makes PNGs of them).
+// Dialogs are captured from inside their modal runs, which then end
+// themselves.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "mainUnit.h"
+#include "mainsettings.h"
+#include "mycombobox.h"
+#include "myintedit.h"
 #include "mybitmap.h"
 #include "mytabcontrol.h"
 #include "screenshots.h"
@@ -77,29 +83,100 @@ void RenderChooseReceiver() {
   dialog.Run();
 }
 
-// The main window on the simulated receiver of the library beside the
-// program, on each page of the wide-band view.
-void RenderMainWindow() {
-  HMODULE api = LoadLibraryA(kApiLibrary);
-  if (!api) {
-    ++screens::Failures();
-    return;
+// The main window counting the redraws of its wide-band view (message
+// 32), so that each picture waits for real spectra of the receiver.
+class TShotWindow : public TK418window {
+public:
+  explicit TShotWindow(IHalvexDevice* device) : TK418window(device) {}
+  void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override {
+    TK418window::DoOnUserMessage(id, wParam, lParam);
+    if (id == 32) ++redraws;
   }
-  gHalvexCreateInstance = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(
-      reinterpret_cast<void*>(GetProcAddress(api, "CreateInstance")));
-  IHalvexDevice* device = nullptr;
-  if (!gHalvexCreateInstance || !gHalvexCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device))) {
-    ++screens::Failures();
-    return;
+  // Runs the thread's messages until `count` more redraws have run; false
+  // when they have not within 10 s.
+  bool WaitForRedraws(unsigned count) {
+    const unsigned target = redraws + count;
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (redraws < target) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+      Pump();
+    }
+    return true;
   }
-  device->Open(nullptr);
-  TK418window* window = new TK418window(device);
-  CaptureWindowOnScreen(window->GetHandle(), "main_spectrum");
+  unsigned redraws = 0;
+};
+
+// The window after `count` more redraws; a stream that stays silent is a
+// failure, and the picture is taken all the same.
+void CaptureAfterRedraws(TShotWindow* window, unsigned count, const char* name) {
+  if (!window->WaitForRedraws(count)) {
+    std::fprintf(stderr, "screens: %s: the wide-band view was not redrawn %u times\n", name, count);
+    ++screens::Failures();
+  }
+  CaptureWindowOnScreen(window->GetHandle(), name);
+}
+
+// The main window of a first start on the simulated receiver, live: the
+// spectrum page at the coarsest and the finest resolution, the waterfall
+// after five seconds of a line a spectrum, and the 50 MHz range.
+void RenderMainWindowStates(TShotWindow* window) {
+  CaptureAfterRedraws(window, 10, "main_spectrum");
+  window->GetSpectrumRBW()->SetItemIndex(0);
+  CaptureAfterRedraws(window, 10, "main_spectrum_98kHz");
+  window->GetSpectrumRBW()->SetItemIndex(kRBWCount - 1);
+  CaptureAfterRedraws(window, 10, "main_spectrum_1500Hz");
+
+  window->GetSpectrumRBW()->SetItemIndex(4);
+  window->GetWaterfallSpeed()->SetValue(window->GetWaterfallSpeed()->GetMax());
   window->GetHFTabs()->SetActiveTab(1, 0);
-  CaptureWindowOnScreen(window->GetHandle(), "main_waterfall");
-  delete window;
-  device->Release();
-  FreeLibrary(api);
+  CaptureAfterRedraws(window, 100, "main_waterfall");
+  window->GetHFTabs()->SetActiveTab(0, 0);
+
+  window->GetData()->Range50MHz = 1;
+  window->SetupIFSpectrum(nullptr);
+  CaptureAfterRedraws(window, 10, "main_spectrum_50MHz");
+  window->GetData()->Range50MHz = 0;
+}
+
+// The program's own start-up with "/demo" over the library beside the
+// program; its message loop is the pictures'. Settings come from a root of
+// this program's own, empty at each run, so every run starts as a first
+// start does.
+class TShotSystem : public TStartupSystem {
+public:
+  void GetArguments(TmyStringList* arguments) override {
+    arguments->Add("Halvex.exe", -1);
+    arguments->Add("/demo", -1);
+    arguments->Add("/nosplash", -1);
+  }
+  TK418window* CreateMainWindow(IHalvexDevice* device) override {
+    window = new TShotWindow(device);
+    return window;
+  }
+  void RunMessageLoop() override {
+    if (!window) {
+      ++screens::Failures();
+      return;
+    }
+    RenderMainWindowStates(window);
+    delete window;
+    window = nullptr;
+  }
+
+private:
+  TShotWindow* window = nullptr;
+};
+
+void RenderMainWindow() {
+  const char* root = "Software\\Quellant\\HalvexScreens";
+  RegDeleteTreeA(HKEY_CURRENT_USER, root);
+  SetSettingsRoot("Software\\Quellant\\HalvexScreens\\");
+  TShotSystem system;
+  RunStartup(&system);
+  SetSettingsRoot(nullptr);
+  RegDeleteTreeA(HKEY_CURRENT_USER, root);
 }
 
 }  // namespace
