@@ -67,10 +67,6 @@ Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int resource) {
   return button;
 }
 
-// The front-end bar's preselector edges.
-const uint32_t kPreselLow[] = {0, 850000, 2400000, 5400000, 11800000};
-const uint32_t kPreselHigh[] = {3100000, 5400000, 11800000, 23300000, 50000000};
-
 constexpr int64_t kHFRange = 32000000;
 
 }  // namespace
@@ -158,6 +154,7 @@ TK418window::TK418window(IHalvexDevice* device)
   data.NetClientMode = gNetClientMode ? 1 : 0;
   BindLiveHandlers();
   BindViewHandlers();
+  BindFrontEndHandlers();
   LoadSettings(false, false);
 
   if (gHostLink.windowsVisible) {
@@ -395,14 +392,14 @@ void TK418window::BuildBottomBar() {
   PreampButton = toggle(86, 50);
   RFFilterButton = toggle(88, 50);
   PreselLow = BuildList(BottomBar, &x, 60);
-  for (uint32_t edge : kPreselLow) PreselLow->AddItem(FrequencyToStr(edge, true, -1));
+  for (uint32_t edge : kPreselLowEdge) PreselLow->AddItem(FrequencyToStr(edge, true, -1));
   PreselLow->SetItemIndex(0);
   PreselDash = new Tmy_Label(" -", BottomBar, 0, 0, 0, 0);
   place(PreselDash);
   PreselDash->Move(PreselDash->GetLeft(), (kRow - PreselDash->GetBoundsHeight()) / 2);
   PreselHigh = BuildList(BottomBar, &x, 60);
-  for (uint32_t edge : kPreselHigh) PreselHigh->AddItem(FrequencyToStr(edge, true, -1));
-  PreselHigh->SetItemIndex(int(std::size(kPreselHigh)) - 1);
+  for (uint32_t edge : kPreselHighEdge) PreselHigh->AddItem(FrequencyToStr(edge, true, -1));
+  PreselHigh->SetItemIndex(kPreselCount - 1);
   PreselAutoButton = toggle(85, 50);
 
   const int border = BottomBar->GetBorderWidth();
@@ -434,7 +431,7 @@ void TK418window::BuildBottomBar() {
   }
 
   // The preselector range on the wide-band scope, in its display colour.
-  const int64_t low = kPreselLow[PreselLow->GetItemIndex()], high = kPreselHigh[PreselHigh->GetItemIndex()];
+  const int64_t low = kPreselLowEdge[PreselLow->GetItemIndex()], high = kPreselHighEdge[PreselHigh->GetItemIndex()];
   HFScope->SetMarker(1, (low + high) / 2, high - low, "", data.DisplayColors.InactiveRXMarker, 5);
 }
 

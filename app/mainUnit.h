@@ -182,6 +182,57 @@ public:
   BOOL Halvex_AudioPlaybackStreamCallback(IHalvexDevice* device, uint32_t channel, float* buffer,
                                           uint32_t count) override;
 
+  // ---- Front end, power, keys and host state (mainfrontend.cpp) ----------
+  // The attenuator: its two buttons, the edit's change (a value that is not
+  // a multiple of 3 dB is brought down to one), the host report.
+  void OnAttenuatorButton(TmyControl* sender);
+  void ApplyAttenuator(TmyControl* sender);
+  void ReportAttenuationToHost();
+  void ClearAutoAttenuator();
+  void SetAttenuator(int dB);  // 0 releases "Atten"
+  void SetAttenuation(int dB);
+  int64_t GetAttenuation();
+  // "RF filter", the preselector "Auto" and "Preamp".
+  void OnFrontEndButton(TmyControl* sender);
+  // The receiver panel calls this with the frequency it shows.
+  void UpdatePreampAvailability(TmyControl* sender, uint64_t frequency);
+  // The preselector lists; re-entered through the selections it makes.
+  void OnPreselectorList(TmyControl* sender);
+  // The DDC band's markers from the state block's DDC frequency and type,
+  // and with the preselector "Auto" the lists that cover that band.
+  void UpdateDDCBandMarkers(TmyControl* sender);
+  void SetPreselectorRange(int low, int high);
+  void GetPreselectorRange(int* low, int* high);
+  void SetRange50MHz(bool on);
+  void ApplyDisplayOffset(uint64_t previous);
+  void SetHFRBWIndex(int index);
+  // Bit 0 power, 2 preselector "Auto", 3 "RF filter", 5 "Preamp",
+  // 6 attenuator "Auto", 7 "Atten".
+  unsigned GetFrontEndFlags();
+  void SetFrontEndFlags(unsigned flags);
+  // The front-end state for the network peers; the network option sends it.
+  void SendFrontEndToPeers();
+  // Keys forwarded from the children: the short-cut table.
+  void DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) override;
+  void RunShortCut(int index);
+  // Scanner glue and the state reported to the host program.
+  void ReportStateToHost();
+  int GetScannerState();
+  void OnScannerStateChanged();
+  void ResetScannerState();
+  // The settings strips' buttons; timer 2 slides the strips.
+  void OnSettingsStripButton(TmyControl* sender);
+  bool IsSpectrumStripOpen() const { return SpectrumStripOpen; }
+  bool IsWaterfallStripOpen() const { return WaterfallStripOpen; }
+  // The preselector tables by list entry: nominal values order the lists,
+  // edges go to the receiver.
+  static constexpr int kPreselCount = 5;
+  static const uint32_t kPreselLowNominal[kPreselCount];
+  static const uint32_t kPreselLowEdge[kPreselCount];
+  static const uint32_t kPreselHighNominal[kPreselCount];
+  static const uint32_t kPreselHighEdge[kPreselCount];
+  // ---- end of the front-end block ------------------------------------------
+
   // Window geometry at construction.
   static constexpr int kClientWidth = 1024;
   static constexpr int kHeight = 600;
@@ -273,4 +324,16 @@ private:
   Tmy_Btn2* PreselAutoButton = nullptr;
   TmyLogo* Logos[2] = {};
   Tmy_Btn2* PowerButton = nullptr;
+
+  // ---- Front-end state (mainfrontend.cpp) ----------------------------------
+  void BindFrontEndHandlers();
+  // The automatic attenuator's step of message 32.
+  void StepAutoAttenuator();
+  // IFSpectrum refilled from the receiver after a front-end change.
+  void RefillIFSpectrum();
+  bool PreselectorBusy = false;  // the lists' re-entry flag
+  bool SpectrumStripOpen = false;
+  bool WaterfallStripOpen = false;
+  bool AttenStepped = false;  // false until the first automatic step time
+  DWORD AttenStepTime = 0;
 };

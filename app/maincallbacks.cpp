@@ -167,6 +167,9 @@ void TK418window::OnSpeedChanged(TmyControl*) { SetupIFSpectrum(WaterfallSpeed);
 
 void TK418window::OnIFRedraw() {
   if (Destroying || !Panel || !HFScope || !IFAverage) return;
+  // Only while the network server has no clients: none before the network
+  // option exists.
+  StepAutoAttenuator();
   {
     TmyLockGuard lock(MainSection);
     float* average = IFAverage->ComputeAverage();
@@ -199,22 +202,36 @@ void TK418window::OnPower(TmyControl*) {
   IHalvexDevice* device = data.Device;
   const bool on = PowerButton->IsDown();
   if (on) {
+    TraceDebug(this, 0, "Calling SetPower");
     device->SetPower(1);
+    TraceDebug(this, 0, "SetPower returned");
+    // Starts the IF stream; the receiver panel restarts its DDC with it.
     SetupIFSpectrum(nullptr);
   } else {
+    ResetScannerState();
     device->StopIF();
     device->StopDDC1();
     device->SetPower(0);
   }
-  for (TmyControl* c : {static_cast<TmyControl*>(HFWaterfall), static_cast<TmyControl*>(HFScope),
-                        static_cast<TmyControl*>(SpectrumStrip), static_cast<TmyControl*>(WaterfallStrip),
-                        static_cast<TmyControl*>(AttenButton), static_cast<TmyControl*>(AutoAttenButton),
+  for (TmyControl* c : {static_cast<TmyControl*>(Panel), static_cast<TmyControl*>(HFWaterfall),
+                        static_cast<TmyControl*>(HFScope), static_cast<TmyControl*>(SpectrumStrip),
+                        static_cast<TmyControl*>(WaterfallStrip), static_cast<TmyControl*>(AttenButton),
+                        static_cast<TmyControl*>(AttenEdit), static_cast<TmyControl*>(AutoAttenButton),
                         static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
                         static_cast<TmyControl*>(PreselDash)})
     if (c) c->SetEnabled(on);
-  if (!on) {
-    for (TmyControl* c : {static_cast<TmyControl*>(PreselLow), static_cast<TmyControl*>(PreselHigh),
+  if (on) {
+    // Re-applies the preselector.
+    RFFilterButton->PerformClick();
+  } else {
+    for (TmyControl* c : {static_cast<TmyControl*>(PreselLow), static_cast<TmyControl*>(PreselLow->GetButton()),
+                          static_cast<TmyControl*>(PreselHigh), static_cast<TmyControl*>(PreselHigh->GetButton()),
                           static_cast<TmyControl*>(PreselAutoButton)})
       if (c) c->SetEnabled(false);
   }
+  SendFrontEndToPeers();
+  // Re-applies the attenuator.
+  if (on) AttenButton->PerformClick();
+  NotifyPlugins(0x0100, on ? 1 : 0, 0, nullptr);
+  ReportStateToHost();
 }

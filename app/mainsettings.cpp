@@ -429,6 +429,8 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   if (!keepPlacement) SetWindowPos(handle, nullptr, 0, 0, View.Width, View.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
+  // As the "50 MHz" menu command would; 0 leaves the range as it is.
+  if (data.Range50MHz) SetRange50MHz(true);
   data.TabAnimation = 1;
   // Through the controls, so their handlers reach the receiver.
   SpectrumMinLevel->SetValue(View.HFminLevel);
@@ -460,6 +462,12 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   Palette->SetItemIndex(0);
   HFWaterfall->SetColorMapping(static_cast<uint8_t>(View.PalTop), static_cast<uint8_t>(View.PalBottom),
                                static_cast<uint8_t>(View.PalGravity), static_cast<uint8_t>(View.PalGravityEnabled != 0));
+
+  // The strips open or close as their buttons' clicks would have them.
+  SpectrumStripButton->SetDown(View.SpectSetPanel != 0, 0);
+  WaterfallStripButton->SetDown(View.WatSetPanel != 0, 0);
+  OnSettingsStripButton(SpectrumStripButton);
+  OnSettingsStripButton(WaterfallStripButton);
 
   // The receiver panel keeps its values below; the key exists from the
   // first start on.
@@ -504,6 +512,8 @@ void TK418window::SaveSettings() {
   View.PreSelHigh = PreselHigh->GetItemIndex();
   View.Waterfall = HFTabs->GetActiveTab() == 1;
   View.Palette = Palette->GetText();
+  View.SpectSetPanel = SpectrumStripButton->IsDown();
+  View.WatSetPanel = WaterfallStripButton->IsDown();
   // Without an EEPROM object, or when it cannot tell, 0.0 is stored.
   double ppm = 0.0;
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;

@@ -9,10 +9,13 @@
 #include "mybutton.h"
 #include "mycontrol.h"
 #include "myobject.h"
+#include "mypanel.h"
+#include "sidestrip.h"
 #include "texttable.h"
 
 namespace {
 
+constexpr int kStripTimer = 2;
 constexpr int kHostWatchTimer = 10;
 constexpr int kFrameTimer = 11;
 constexpr int kTraceTimer = 12;
@@ -43,6 +46,13 @@ void TK418window::DoOnTimer(int timerId) {
         PostMessageA(handle, WM_CLOSE, 0, 0);
       }
       return;
+    case kStripTimer: {
+      // Both strips step on every tick.
+      const bool spectrumDone = AnimateSidePanel(SpectrumStrip, SpectrumStripOpen);
+      const bool waterfallDone = AnimateSidePanel(WaterfallStrip, WaterfallStripOpen);
+      if (spectrumDone && waterfallDone) KillTimer(kStripTimer);
+      return;
+    }
     case kFrameTimer:
       KillTimer(kFrameTimer);
       SetWindowPos(handle, nullptr, 0, 0, 0, 0,

@@ -59,9 +59,10 @@ protected:
 };
 
 TEST_F(MainMessagesTest, TwoQueuedBitsGiveOneMessageAndTwoNotificationsInOrder) {
+  // The settings load's front end queues its own batch first.
+  Pending(2025);
   TNotifications log;
   window->OnPluginNotify.Bind(&TNotifications::Record, &log);
-  Pending(2025);
   window->QueueNotification(2);
   window->QueueNotification(1);
   window->QueueNotification(2);

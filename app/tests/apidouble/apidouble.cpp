@@ -175,11 +175,29 @@ public:
 
   BOOL SetExternalReference(uint32_t) override { return Unsupported("SetExternalReference"); }
   BOOL GetExternalReference(uint32_t*) override { return Unsupported("GetExternalReference"); }
-  BOOL SetAttenuator(uint32_t) override { return Unsupported("SetAttenuator"); }
-  BOOL GetAttenuator(uint32_t*) override { return Unsupported("GetAttenuator"); }
-  BOOL SetPreselectors(uint32_t, uint32_t) override { return Unsupported("SetPreselectors"); }
+  // The front end keeps what it is given, so the log shows each value.
+  BOOL SetAttenuator(uint32_t dB) override {
+    Log("SetAttenuator " + std::to_string(dB));
+    if (!open) return Fail(6);
+    attenuator = dB;
+    return Ok();
+  }
+  BOOL GetAttenuator(uint32_t* dB) override {
+    Log("GetAttenuator");
+    if (!open) return Fail(6);
+    if (!dB) return Fail(87);
+    *dB = attenuator;
+    return Ok();
+  }
+  BOOL SetPreselectors(uint32_t low, uint32_t high) override {
+    Log("SetPreselectors " + std::to_string(low) + " " + std::to_string(high));
+    return open ? Ok() : Fail(6);
+  }
   BOOL GetPreselectors(uint32_t*, uint32_t*) override { return Unsupported("GetPreselectors"); }
-  BOOL SetPreamp(uint32_t) override { return Unsupported("SetPreamp"); }
+  BOOL SetPreamp(uint32_t on) override {
+    Log("SetPreamp " + std::to_string(on));
+    return open ? Ok() : Fail(6);
+  }
   BOOL GetPreamp(uint32_t*) override { return Unsupported("GetPreamp"); }
   BOOL SetInverted(uint32_t) override { return Unsupported("SetInverted"); }
   BOOL GetInverted(uint32_t*) override { return Unsupported("GetInverted"); }
@@ -286,6 +304,7 @@ private:
   volatile LONG refs = 1;
   bool open = false;
   bool power = false;
+  uint32_t attenuator = 0;
   HANDLE mutex = nullptr;
   HalvexDeviceInfo info = {};
   IHalvexDeviceCallback* callback = nullptr;

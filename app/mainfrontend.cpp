@@ -1,0 +1,429 @@
+// The main window's receiver-wide front end: the attenuator with its
+// automatic mode, the preamplifier, the preselectors (by hand and following
+// the DDC band), the 32/50 MHz range, the display offset, the short-cut keys,
+// the scanner glue, the state reported to the host program and the sliding
+// settings strips.
+#include <cstdint>
+
+#include "k418hostlink.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mybutton.h"
+#include "mycombobox.h"
+#include "myformat.h"
+#include "myinput.h"
+#include "myintedit.h"
+#include "mylabel.h"
+#include "mylocks.h"
+#include "mypanel.h"
+#include "myscope3d.h"
+#include "myscopezoomed.h"
+#include "mytabcontrol.h"
+#include "sidestrip.h"
+
+namespace {
+
+// Plug-in notification codes.
+constexpr uint32_t kNotifyPower = 0x0100;
+constexpr uint32_t kNotifyAttenuator = 0x0C01;
+constexpr uint32_t kNotifyPreamp = 0x0C02;
+constexpr uint32_t kNotifyDDCInfo = 0x0D0C;
+constexpr uint32_t kNotifyScannerState = 0x0F00;
+
+// Messages to the host program.
+constexpr UINT kHostState = 1029;
+constexpr UINT kHostAttenuation = 1035;
+
+constexpr int kStripTimer = 2;
+constexpr UINT kStripPeriod = 20;
+constexpr uint32_t kRange50 = 50000000;
+constexpr int kAttenStep = 3;
+// The ADC peak from which the automatic attenuator steps, and how long it
+// waits between steps (a network client's steps take a round trip).
+constexpr uint32_t kOverloadLevel = 32000;
+constexpr DWORD kAutoStepLocal = 100;
+constexpr DWORD kAutoStepClient = 1500;
+// Below this frequency, with a DDC band this narrow, the preamplifier is
+// not offered.
+constexpr uint64_t kPreampLowest = 15000;
+constexpr uint32_t kPreampNarrowBand = 24000;
+// The DDC band marker's style: both edges and the centre line.
+constexpr int32_t kDDCBandStyle = 7;
+
+// Sets a toggle button; the click action runs only when the state changes.
+void SetToggle(Tmy_Btn* button, bool down) { button->SetDown(down ? 1 : 0, 1); }
+
+}  // namespace
+
+const uint32_t TK418window::kPreselLowNominal[kPreselCount] = {0, 1000000, 3000000, 7000000, 15000000};
+const uint32_t TK418window::kPreselLowEdge[kPreselCount] = {0, 850000, 2400000, 5400000, 11800000};
+const uint32_t TK418window::kPreselHighNominal[kPreselCount] = {2500000, 5000000, 10000000, 15000000, 50000000};
+const uint32_t TK418window::kPreselHighEdge[kPreselCount] = {3100000, 5400000, 11800000, 23300000, 50000000};
+
+void TK418window::BindFrontEndHandlers() {
+  AttenButton->OnClick.Bind(&TK418window::OnAttenuatorButton, this);
+  AutoAttenButton->OnClick.Bind(&TK418window::OnAttenuatorButton, this);
+  AttenEdit->OnValueChange.Bind(&TK418window::ApplyAttenuator, this);
+  RFFilterButton->OnClick.Bind(&TK418window::OnFrontEndButton, this);
+  PreselAutoButton->OnClick.Bind(&TK418window::OnFrontEndButton, this);
+  PreampButton->OnClick.Bind(&TK418window::OnFrontEndButton, this);
+  PreselLow->OnChange.Bind(&TK418window::OnPreselectorList, this);
+  PreselHigh->OnChange.Bind(&TK418window::OnPreselectorList, this);
+  SpectrumStripButton->OnClick.Bind(&TK418window::OnSettingsStripButton, this);
+  WaterfallStripButton->OnClick.Bind(&TK418window::OnSettingsStripButton, this);
+}
+
+// The network option sends the front-end state to its peers from here once
+// it exists; until then there are no peers.
+void TK418window::SendFrontEndToPeers() {}
+
+// ---- Attenuator -------------------------------------------------------------
+
+void TK418window::OnAttenuatorButton(TmyControl* sender) {
+  if (sender == AutoAttenButton) {
+    if (AutoAttenButton->IsDown()) {
+      // The automatic mode starts from 0 dB and steps up from there.
+      AttenButton->SetDown(0, 0);
+      AttenEdit->SetValue(kAttenStep);
+      AttenButton->PerformClick();
+    }
+  } else if (sender == AttenButton) {
+    AttenEdit->SetEnabled(AttenButton->IsDown());
+    ApplyAttenuator(AttenButton);
+  }
+  SendFrontEndToPeers();
+}
+
+void TK418window::ApplyAttenuator(TmyControl*) {
+  const int64_t value = AttenEdit->GetValue() / kAttenStep * kAttenStep;
+  // Writing the value back runs this handler again with it.
+  if (value != AttenEdit->GetValue()) {
+    AttenEdit->SetValue(value);
+    if (AttenEdit->GetValue() == value) return;
+  }
+  const uint32_t effective = AttenButton->IsDown() ? static_cast<uint32_t>(AttenEdit->GetValue()) : 0;
+  IHalvexDevice* device = data.Device;
+  if (device) {
+    device->SetAttenuator(effective);
+    uint32_t applied = 0;
+    device->GetAttenuator(&applied);
+  }
+  RefillIFSpectrum();
+  NotifyPlugins(kNotifyAttenuator, static_cast<int32_t>(effective), 0, nullptr);
+  SendFrontEndToPeers();
+  ReportAttenuationToHost();
+  QueueNotification(1);
+  QueueNotification(2);
+}
+
+void TK418window::RefillIFSpectrum() {
+  IHalvexDevice* device = data.Device;
+  TmyLockGuard lock(MainSection);
+  if (!IFSpectrum || !IFSpectrumCount) return;
+  // A failed fill leaves no correction rather than a half-written one.
+  if (!device || !device->GetSpectrumCompensation(25000000, 50000000, IFSpectrum, IFSpectrumCount))
+    for (uint32_t i = 0; i < IFSpectrumCount; ++i) IFSpectrum[i] = 0.0f;
+}
+
+void TK418window::ReportAttenuationToHost() {
+  if (!gHostLink.hosted || !gHostLink.hostWindow) return;
+  PostMessageA(gHostLink.hostWindow, kHostAttenuation, static_cast<WPARAM>(GetAttenuation()), 0);
+}
+
+void TK418window::ClearAutoAttenuator() { SetToggle(AutoAttenButton, false); }
+
+void TK418window::SetAttenuator(int dB) {
+  if (dB == 0) {
+    SetToggle(AttenButton, false);
+    return;
+  }
+  AttenEdit->SetValue(dB);
+  SetToggle(AttenButton, true);
+}
+
+void TK418window::SetAttenuation(int dB) { AttenEdit->SetValue(dB); }
+
+int64_t TK418window::GetAttenuation() { return AttenButton->IsDown() ? AttenEdit->GetValue() : 0; }
+
+void TK418window::StepAutoAttenuator() {
+  const DWORD now = MainTickCount();
+  const DWORD wait = data.NetClientMode ? kAutoStepClient : kAutoStepLocal;
+  if (data.ADCLevel >= kOverloadLevel && AutoAttenButton->IsDown()) {
+    // The step time only lags while the overload lasts.
+    if (AttenStepped && now - AttenStepTime <= wait) return;
+    if (!AttenButton->IsDown()) {
+      AttenEdit->SetValue(kAttenStep);
+      AttenButton->SetDown(1, 0);
+      AttenButton->PerformClick();
+    } else {
+      AttenEdit->SetValue(AttenEdit->GetValue() + kAttenStep);
+    }
+  }
+  AttenStepTime = now;
+  AttenStepped = true;
+}
+
+// ---- Front-end buttons ------------------------------------------------------
+
+void TK418window::OnFrontEndButton(TmyControl* sender) {
+  IHalvexDevice* device = data.Device;
+  if (sender == RFFilterButton) {
+    uint32_t power = 0;
+    if (!device || !device->GetPower(&power)) power = 0;
+    const bool shown = RFFilterButton->IsDown() && power;
+    if (TmyScopeMarker* band = HFScope->GetMarker(1)) band->used = shown ? 1 : 0;
+    HFScope->InvalidateGrid();
+    for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
+                          static_cast<TmyControl*>(PreselLow->GetButton()), static_cast<TmyControl*>(PreselHigh),
+                          static_cast<TmyControl*>(PreselHigh->GetButton()), static_cast<TmyControl*>(PreselDash)})
+      if (c) c->SetEnabled(shown);
+    if (RFFilterButton->IsDown()) {
+      OnPreselectorList(PreselLow);
+      PreselAutoButton->PerformClick();
+    } else if (!data.NetClientMode && device) {
+      // The preselector open over the whole range.
+      device->SetPreselectors(0, kRange50);
+    }
+  } else if (sender == PreselAutoButton) {
+    UpdateDDCBandMarkers(PreselAutoButton);
+  } else if (sender == PreampButton) {
+    const bool on = PreampButton->IsDown();
+    if (device) device->SetPreamp(on ? 1 : 0);
+    RefillIFSpectrum();
+    NotifyPlugins(kNotifyPreamp, on ? 1 : 0, 0, nullptr);
+    QueueNotification(1);
+    QueueNotification(2);
+  }
+  SendFrontEndToPeers();
+}
+
+void TK418window::UpdatePreampAvailability(TmyControl*, uint64_t frequency) {
+  const unsigned type = data.DDCType;
+  const uint32_t bandwidth =
+      type < static_cast<unsigned>(data.DDCBandwidths.GetCount()) ? data.DDCBandwidths.GetValue(type) : 0;
+  if (frequency < kPreampLowest && bandwidth <= kPreampNarrowBand) {
+    SetToggle(PreampButton, false);
+    PreampButton->SetEnabled(false);
+    return;
+  }
+  PreampButton->SetEnabled(PowerButton->IsDown() && data.ScannerState != 1 && data.ScannerState != 2);
+}
+
+// ---- Preselectors -----------------------------------------------------------
+
+void TK418window::OnPreselectorList(TmyControl* sender) {
+  if (PreselectorBusy) return;
+  int low = PreselLow->GetItemIndex(), high = PreselHigh->GetItemIndex();
+  if (low < 0 || high < 0 || low >= kPreselCount || high >= kPreselCount) return;
+  PreselectorBusy = true;
+  // The band never closes: the other list gives way.
+  if (sender == PreselLow) {
+    while (high < kPreselCount - 1 && kPreselLowNominal[low] >= kPreselHighNominal[high])
+      PreselHigh->SetItemIndex(++high);
+  } else if (sender == PreselHigh) {
+    while (low > 0 && kPreselHighNominal[high] <= kPreselLowNominal[low]) PreselLow->SetItemIndex(--low);
+  }
+  const int64_t lowEdge = kPreselLowEdge[low], highEdge = kPreselHighEdge[high];
+  if (TmyScopeMarker* band = HFScope->GetMarker(1)) {
+    band->centre = (lowEdge + highEdge) / 2 + static_cast<int64_t>(data.DisplayOffset);
+    band->width = highEdge - lowEdge;
+  }
+  HFScope->InvalidateGrid();
+  if (RFFilterButton->IsDown()) {
+    TraceDebug(this, 0, "Setting preselector %s - %s", FrequencyToStr(lowEdge, true, -1).GetText(),
+               FrequencyToStr(highEdge, true, -1).GetText());
+    if (!data.NetClientMode && data.Device)
+      data.Device->SetPreselectors(static_cast<uint32_t>(lowEdge), static_cast<uint32_t>(highEdge));
+    SendFrontEndToPeers();
+  }
+  PreselectorBusy = false;
+}
+
+void TK418window::UpdateDDCBandMarkers(TmyControl*) {
+  const unsigned type = data.DDCType;
+  const uint32_t width =
+      type < static_cast<unsigned>(data.DDCBandwidths.GetCount()) ? data.DDCBandwidths.GetValue(type) : 0;
+  const int64_t centre = static_cast<int64_t>(data.DDCFrequency);
+  const COLORREF colour = data.DisplayColors.DDCBandMarker;
+  HFScope->SetMarker(0, centre, width, "", colour, kDDCBandStyle);
+  HFWaterfall->SetMarker(0, centre, width, "", colour);
+  if (RFFilterButton->IsDown() && PreselAutoButton->IsDown()) {
+    // Signed: a band reaching below the display offset has a negative edge.
+    const int64_t offset = static_cast<int64_t>(data.DisplayOffset);
+    int64_t low = centre - width / 2 - offset;
+    const int64_t high = centre + width / 2 - offset;
+    if (low < 0 || low > static_cast<int64_t>(kRange50)) low = 0;
+    int lowIndex = 0;
+    for (int i = kPreselCount - 1; i >= 0; --i)
+      if (kPreselLowNominal[i] <= low) {
+        lowIndex = i;
+        break;
+      }
+    int highIndex = kPreselCount - 1;
+    for (int i = 0; i < kPreselCount; ++i)
+      if (kPreselHighNominal[i] >= high) {
+        highIndex = i;
+        break;
+      }
+    PreselLow->SetItemIndex(lowIndex);
+    PreselHigh->SetItemIndex(highIndex);
+  }
+  uint32_t info[2] = {1, width};
+  NotifyPlugins(kNotifyDDCInfo, 0, sizeof info, info);
+}
+
+void TK418window::SetPreselectorRange(int low, int high) {
+  PreselLow->SetItemIndex(low);
+  PreselHigh->SetItemIndex(high);
+}
+
+void TK418window::GetPreselectorRange(int* low, int* high) {
+  if (low) *low = PreselLow->GetItemIndex();
+  if (high) *high = PreselHigh->GetItemIndex();
+}
+
+// ---- Range, display offset, resolution, flags --------------------------------
+
+void TK418window::SetRange50MHz(bool on) {
+  data.Range50MHz = on ? 1 : 0;
+  HFWaterfall->Clear();
+  SetupIFSpectrum(nullptr);
+  SendFrontEndToPeers();
+}
+
+void TK418window::ApplyDisplayOffset(uint64_t) {
+  SetupIFSpectrum(nullptr);
+  if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
+}
+
+void TK418window::SetHFRBWIndex(int index) { SpectrumRBW->SetItemIndex(index); }
+
+unsigned TK418window::GetFrontEndFlags() {
+  unsigned flags = 0;
+  if (PowerButton->IsDown()) flags |= 1u << 0;
+  if (PreselAutoButton->IsDown()) flags |= 1u << 2;
+  if (RFFilterButton->IsDown()) flags |= 1u << 3;
+  if (PreampButton->IsDown()) flags |= 1u << 5;
+  if (AutoAttenButton->IsDown()) flags |= 1u << 6;
+  if (AttenButton->IsDown()) flags |= 1u << 7;
+  return flags;
+}
+
+void TK418window::SetFrontEndFlags(unsigned flags) {
+  SetToggle(PowerButton, flags & (1u << 0));
+  SetToggle(PreselAutoButton, flags & (1u << 2));
+  SetToggle(RFFilterButton, flags & (1u << 3));
+  SetToggle(PreampButton, flags & (1u << 5));
+  SetToggle(AutoAttenButton, flags & (1u << 6));
+  SetToggle(AttenButton, flags & (1u << 7));
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+void TK418window::DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) {
+  TmyComponent::DoOnChildKeyDown(child, key, keyFlags);
+  // Arrows, digits and function keys belong to the receiver panel's
+  // tuning and memories, which take them once it exists.
+  if (!data.ShortCutsEnabled || !PowerButton->IsDown()) return;
+  const uint32_t word = (static_cast<uint32_t>(GetModifierKeys()) << 16) | (static_cast<uint32_t>(*key) & 0xFF);
+  // Every entry bound to the key runs.
+  for (int i = 0; i < kShortCutCount; ++i)
+    if (data.ShortCuts[i] == word) RunShortCut(i);
+}
+
+void TK418window::RunShortCut(int index) {
+  switch (index) {
+    case 0:
+      (HFTabs->GetActiveTab() == 0 ? WaterfallButton : SpectrumButton)->PerformClick();
+      break;
+    case 30:
+      SetToggle(AttenButton, true);
+      break;
+    case 31:
+      SetToggle(AttenButton, false);
+      break;
+    case 32:
+      SetToggle(AttenButton, true);
+      AttenEdit->SetValue(AttenEdit->GetValue() + AttenEdit->GetStep());
+      break;
+    case 33:
+      AttenEdit->SetValue(AttenEdit->GetValue() - AttenEdit->GetStep());
+      break;
+    case 34:
+      SetToggle(AutoAttenButton, true);
+      break;
+    default:
+      // The menu's commands (93 to 95) and the receiver panel's come with them.
+      break;
+  }
+}
+
+// ---- Scanner and host state -----------------------------------------------------
+
+void TK418window::ReportStateToHost() {
+  if (!gHostLink.hosted || !gHostLink.hostWindow) return;
+  WPARAM code = 0;
+  if (!PowerButton->IsDown()) {
+    code = 6;
+  } else {
+    switch (data.ScannerState) {
+      case 1:
+      case 2:
+        code = 1;
+        break;
+      case 3:
+        code = 5;
+        break;
+      case 4:
+        code = 3;
+        break;
+      default:
+        code = 0;
+    }
+  }
+  PostMessageA(gHostLink.hostWindow, kHostState, code, 0);
+}
+
+int TK418window::GetScannerState() {
+  switch (data.ScannerState) {
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+    case 4:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void TK418window::OnScannerStateChanged() {
+  ReportStateToHost();
+  NotifyPlugins(kNotifyScannerState, GetScannerState(), 0, nullptr);
+  const bool free = PowerButton->IsDown() && data.ScannerState != 1 && data.ScannerState != 2;
+  for (TmyControl* c : {static_cast<TmyControl*>(Panel), static_cast<TmyControl*>(HFWaterfall),
+                        static_cast<TmyControl*>(HFScope), static_cast<TmyControl*>(SpectrumStrip),
+                        static_cast<TmyControl*>(WaterfallStrip), static_cast<TmyControl*>(AttenButton),
+                        static_cast<TmyControl*>(AttenEdit), static_cast<TmyControl*>(AutoAttenButton),
+                        static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
+                        static_cast<TmyControl*>(PreselDash)})
+    if (c) c->SetEnabled(free);
+  const bool preselector = free && RFFilterButton->IsDown();
+  for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
+                        static_cast<TmyControl*>(PreselHigh), static_cast<TmyControl*>(PreselDash)})
+    if (c) c->SetEnabled(preselector);
+  AttenEdit->SetEnabled(free && AttenButton->IsDown());
+}
+
+void TK418window::ResetScannerState() {
+  // A network client also tells its server, once the link exists.
+  if (data.ScannerState != 0) data.ScannerState = 0;
+}
+
+// ---- Settings strips ----------------------------------------------------------
+
+void TK418window::OnSettingsStripButton(TmyControl* sender) {
+  if (sender == SpectrumStripButton) SpectrumStripOpen = SpectrumStripButton->IsDown();
+  if (sender == WaterfallStripButton) WaterfallStripOpen = WaterfallStripButton->IsDown();
+  SetTimer(kStripTimer, kStripPeriod);
+}
