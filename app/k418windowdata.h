@@ -55,6 +55,12 @@ public:
   TK418windowData(const TK418windowData&) = delete;
   TK418windowData& operator=(const TK418windowData&) = delete;
 
+  // The network windows' logs: each line starts with the time of day (12 or
+  // 24 hours by Time12, universal time marked " (UTC)" by UTC) and a blank;
+  // server lines go to ServerLog, the client's to ClientLog.
+  TmyString FormatLogTime() const;
+  void AddNetworkLog(bool server, const TmyString& text);
+
   // Receiver objects and receiver channels.
   IHalvexDevice* Device = nullptr;
   IHalvexEEPROM* EEPROM = nullptr;

@@ -410,7 +410,8 @@ void TK418window::OnScannerStateChanged() {
     if (c) c->SetEnabled(free);
   const bool preselector = free && RFFilterButton->IsDown();
   for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
-                        static_cast<TmyControl*>(PreselHigh), static_cast<TmyControl*>(PreselDash)})
+                        static_cast<TmyControl*>(PreselLow->GetButton()), static_cast<TmyControl*>(PreselHigh),
+                        static_cast<TmyControl*>(PreselHigh->GetButton()), static_cast<TmyControl*>(PreselDash)})
     if (c) c->SetEnabled(preselector);
   AttenEdit->SetEnabled(free && AttenButton->IsDown());
 }

@@ -7,6 +7,8 @@
 
 #include "k418hostlink.h"
 #include "k418windowdata.h"
+#include "mainclock.h"
+#include "mydatetime.h"
 
 TEST(ShortCuts, TheDefaultTableHoldsNinetySixKeysWithTheirModifiers) {
   constexpr uint32_t S = kShortCutShift, C = kShortCutCtrl;
@@ -83,4 +85,40 @@ TEST(HostLink, StartsNotHostedWithItsWindowsVisible) {
   EXPECT_EQ(gHostLink.lastTitle, TmyString(""));
   EXPECT_EQ(gHostLink.hiddenWindows.GetCount(), 0);
   EXPECT_FALSE(gHostLink.muted);
+}
+
+namespace {
+int64_t gLogNow;
+}
+
+TEST(NetworkLog, LinesStartWithTheTimeInTheChosenFormat) {
+  SYSTEMTIME st = {2026, 3, 0, 14, 13, 5, 9, 0};
+  TmyDateTime t(0);
+  t.FromSystemTime(st);
+  gLogNow = t.GetValue();
+  TK418ClockSeam seam;
+  seam.now = [](bool) { return gLogNow; };
+  SetMainClockSeam(&seam);
+  TK418windowData data;
+  // The tests run in universal time, so local and universal agree.
+  struct Case {
+    int time12, utc;
+    bool server;
+    const char* line;
+  } cases[] = {
+      {0, 0, true, "13:05:09 Listening"},
+      {1, 0, false, "01:05:09 PM Listening"},
+      {0, 1, true, "13:05:09 (UTC) Listening"},
+      {1, 1, false, "01:05:09 PM (UTC) Listening"},
+  };
+  for (const Case& c : cases) {
+    data.Time12 = c.time12;
+    data.UTC = c.utc;
+    data.AddNetworkLog(c.server, "Listening");
+    const TmyStringList& log = c.server ? data.ServerLog : data.ClientLog;
+    EXPECT_STREQ(log.GetString(static_cast<unsigned>(log.GetCount() - 1))->GetText(), c.line);
+  }
+  EXPECT_EQ(data.ServerLog.GetCount(), 2);
+  EXPECT_EQ(data.ClientLog.GetCount(), 2);
+  SetMainClockSeam(nullptr);
 }
