@@ -29,13 +29,22 @@ class TmyStringList;
 class Tmy_TabControl;
 class TmyAveragingRing;
 class TmyLogo;
+class TmyBitmapBase;
+class TmyScope;
 class TmyScope3D;
 class TmyScopeZoomed;
+class TK418MarkerMenu;
 
 // The resolution bandwidths of the wide-band spectrum, one per transform
 // size from 1024 to 65536 points: 100 MHz / size, rounded to two figures.
 constexpr int kRBWCount = 7;
 uint32_t RBWForTransformSize(uint32_t points);
+
+// Pictures of the wide-band view are drawn into 32-bit bitmaps made here; a
+// test replaces the maker to refuse some of them. It returns null when the
+// bitmap cannot be had. Null restores the real one.
+using TK418PictureAllocator = TmyBitmapBase* (*)(int width, int height);
+void SetPictureAllocator(TK418PictureAllocator make);
 
 class TK418window : public TmyComponent, public IHalvexDeviceCallback {
 public:
@@ -118,6 +127,42 @@ public:
   void OnPaletteChanged(TmyControl* sender);
   void OnPageButton(TmyControl* sender);
   void OnFreezeButton(TmyControl* sender);
+
+  // ---- Wide-band view interaction (mainview.cpp, mainmarkers.cpp) ----
+  // The mouse over either scope (flags: bit 0 left click, bit 1 right
+  // click, 0 for a readout only): the frequency snapped to 100 Hz with Ctrl,
+  // then to 1 kHz with Shift; a right click opens the marker menu, a left
+  // click tunes, and the cursor readouts follow in every case.
+  void OnScopeCursor(TmyControl* scope, int64_t frequency, uint32_t flags);
+  // Marker word: index << 16 | part (1 lower edge, 2 whole, 3 upper edge).
+  void OnMarkerDrag(TmyScope* scope, uint32_t marker, int64_t delta);
+  void OnZoomToRange(TmyControl* scope, int64_t low, int64_t high);
+  void OnZoomButton(TmyControl* sender);
+  // The waterfall page's edit hands its value to the spectrum page's; that
+  // one (or the attenuator edit) sets both scopes' level ranges.
+  void OnMinLevelChanged(TmyControl* sender);
+  void OnSaveImageButton(TmyControl* sender);
+  // The spectrum scope's view changed: the last average drawn again.
+  void RedrawIFSpectrum(TmyScopeZoomed* sender);
+  // Message 32's cursor readouts and marker levels, after the trace.
+  void RefreshReadouts();
+  // Tuning is the receiver panel's and its active channel's: until the
+  // panel is built this does nothing.
+  virtual void TuneToFrequency(int64_t frequency);
+  // The frequency of the strongest bin of the latest spectrum within a few
+  // pixels' width of frequency on that scope.
+  int64_t FindNearestPeak(TmyControl* scope, int64_t frequency);
+  // The marker menu for a frequency from the labels and the reference, for
+  // the caller to track (and delete); RunMarkerCommand carries out the
+  // item chosen from it.
+  TK418MarkerMenu* BuildMarkerMenu(int64_t frequency);
+  void RunMarkerCommand(const TK418MarkerMenu& menu, uint16_t chosenId, TmyControl* scope);
+  // The frequency labels, always the same on both scopes.
+  void PlaceMarker(int64_t frequency);
+  void RemoveMarker(unsigned slot);
+  void ClearMarkers();
+  void SetMarkerReference(unsigned slot);
+  void CancelMarkerReference();
 
   // Timers (maintimers.cpp): 1 supervises the receiver every 500 ms, 10
   // watches the host program, 11 re-applies a frame change, 12 traces the
@@ -258,6 +303,17 @@ private:
   Tmy_IntEdit* BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min, int64_t max);
   Tmy_IntEdit* BuildMinLevel(TmyControl* parent, int* x);
   void BindViewHandlers();
+  // Wide-band view interaction.
+  void OnSpectrumCursor(TmyScope* scope, int64_t frequency, uint32_t flags);
+  void OnSpectrumRange(TmyScope* scope, int64_t low, int64_t high);
+  void RunMarkerMenu(TmyControl* scope, int64_t frequency);
+  // Trace 0 from the average (bin 0 left out), under MainSection.
+  void DrawAverageTrace(const float* average);
+  // A label's second text: its frequency, with the distance to the
+  // reference when there is one ("R " before the reference's own).
+  TmyString MarkerText(int64_t frequency, bool reference);
+  void SetLabelPair(unsigned slot, int64_t frequency, const TmyString& level, const TmyString& text);
+  void SavePicture(TmyBitmapBase* picture, const char* name);
   Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
   void FillRBWList(Tmy_ComboBox* list);
 

@@ -172,11 +172,9 @@ void TK418window::OnIFRedraw() {
   StepAutoAttenuator();
   {
     TmyLockGuard lock(MainSection);
-    float* average = IFAverage->ComputeAverage();
-    const uint32_t shown = IFShownBins <= IFAverage->GetBinCount() ? IFShownBins : IFAverage->GetBinCount();
-    // Bin 0, the DC bin, is never drawn.
-    if (average && shown > 1) HFScope->PaintGraph(0, average + 1, shown - 1);
+    DrawAverageTrace(IFAverage->ComputeAverage());
   }
+  RefreshReadouts();
   UpdateCPULoad();
 }
 

@@ -109,6 +109,8 @@ void TK418window::ApplyAttenuator(TmyControl*) {
     device->GetAttenuator(&applied);
   }
   RefillIFSpectrum();
+  // The wide-band scales move with the attenuation.
+  OnMinLevelChanged(AttenEdit);
   NotifyPlugins(kNotifyAttenuator, static_cast<int32_t>(effective), 0, nullptr);
   SendFrontEndToPeers();
   ReportAttenuationToHost();
@@ -190,6 +192,7 @@ void TK418window::OnFrontEndButton(TmyControl* sender) {
     const bool on = PreampButton->IsDown();
     if (device) device->SetPreamp(on ? 1 : 0);
     RefillIFSpectrum();
+    OnMinLevelChanged(AttenEdit);
     NotifyPlugins(kNotifyPreamp, on ? 1 : 0, 0, nullptr);
     QueueNotification(1);
     QueueNotification(2);

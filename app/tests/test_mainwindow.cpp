@@ -391,7 +391,7 @@ TEST_F(MainWindowTest, EditsStartWithTheirRangesAndValues) {
   struct Case { Tmy_IntEdit* edit; int width; int64_t value, min, max, step; bool enabled; } cases[] = {
       // The settings' defaults: -110 dBm and speed 5.
       {window->GetSpectrumMinLevel(), 60, -110, -140, -20, 5, true},
-      {window->GetWaterfallMinLevel(), 60, -140, -140, -20, 5, true},
+      {window->GetWaterfallMinLevel(), 60, -110, -140, -20, 5, true},  // follows the spectrum page's
       {window->GetWaterfallSpeed(), 30, 5, 1, 10, 1, true},
       {window->GetAttenEdit(), 40, 3, 3, 21, 3, false},
   };
@@ -407,6 +407,8 @@ TEST_F(MainWindowTest, EditsStartWithTheirRangesAndValues) {
     EXPECT_EQ(c.edit->IsEnabled(), c.enabled);
     EXPECT_NE(c.edit->GetButton(), nullptr) << "a drop button";
     EXPECT_EQ(c.edit->GetStyle()->GetBlock(), gCurrentStyles.Find("Edits")->GetBlock());
+  }
+  for (const Case& c : cases) {
     c.edit->SetValue(c.max + 100);
     EXPECT_EQ(c.edit->GetValue(), c.max) << "clamped";
   }

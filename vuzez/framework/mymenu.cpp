@@ -9,6 +9,8 @@ uint16_t gMenuItemId = 0;
 
 namespace {
 
+TmyTrackPopupHook gTrackPopupHook = nullptr;
+
 constexpr unsigned kTextMax = 80;
 
 // The next id for the tree under root: 1 to 0x7FFF, skipping ids that the
@@ -459,8 +461,12 @@ LRESULT TmyPopupMenu::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TmyComponent::WndProc(message, wParam, lParam);
 }
 
+void SetTrackPopupHook(TmyTrackPopupHook hook) { gTrackPopupHook = hook; }
+
 TmyMenuItem TmyPopupMenu::TrackPopup(int x, int y, UINT flags) {
-  const BOOL chosen = TrackPopupMenuEx(menu, flags | TPM_RETURNCMD, x, y, TmyComponent::handle, nullptr);
+  flags |= TPM_RETURNCMD;
+  const UINT chosen = gTrackPopupHook ? gTrackPopupHook(menu, flags, x, y, TmyComponent::handle)
+                                      : static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, TmyComponent::handle, nullptr));
   const uint16_t id = static_cast<uint16_t>(chosen & 0xFFFF);
   TmyMenuItem item = FindItemById(id, true);
   OnClick.Invoke(item);

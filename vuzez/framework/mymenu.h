@@ -126,6 +126,13 @@ public:
   TmyMenu* GetMenu() { return this; }
 };
 
+// Popup menus are tracked through this hook, so a test picks a command (or
+// none) instead of a person: it gets what TrackPopupMenuEx would and returns
+// the chosen command id, 0 for a dismissed menu. Null restores the system's
+// tracking.
+using TmyTrackPopupHook = UINT (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
+void SetTrackPopupHook(TmyTrackPopupHook hook);
+
 class TmySystemMenu : public TmyObject, public TmyMenuItems {
 public:
   explicit TmySystemMenu(TmyComponent* window);

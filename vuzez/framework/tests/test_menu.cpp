@@ -277,3 +277,49 @@ TEST(PopupMenu, ADismissedPopupClicksNothing) {
   ASSERT_EQ(clicks.ids.size(), 1u);
   EXPECT_EQ(clicks.ids[0], 0);
 }
+
+namespace {
+// The tracking hook's record of its call; it answers with `answer`.
+struct TrackCall {
+  HMENU menu = nullptr;
+  UINT flags = 0;
+  int x = 0, y = 0;
+  HWND owner = nullptr;
+  UINT answer = 0;
+} gTrack;
+UINT AnswerTrack(HMENU menu, UINT flags, int x, int y, HWND owner) {
+  gTrack.menu = menu;
+  gTrack.flags = flags;
+  gTrack.x = x;
+  gTrack.y = y;
+  gTrack.owner = owner;
+  return gTrack.answer;
+}
+}  // namespace
+
+TEST(PopupMenu, TheTrackingHookChoosesForThePersonAndFindsSubMenuItems) {
+  TmyPopupMenu popup;
+  Clicks clicks;
+  popup.OnClick.Bind(&Clicks::Click, &clicks);
+  popup.GetMenu()->InsertItem("One", -1, 0, nullptr);
+  TmyMenuItem parent = popup.GetMenu()->InsertItem("More", -1, 0, nullptr);
+  TmyMenuItems sub = parent.CreateSubMenu();
+  TmyMenuItem deep = sub.InsertItem("Deep", -1, 0, nullptr);
+  SetTrackPopupHook(&AnswerTrack);
+  gTrack = {};
+  gTrack.answer = deep.GetId();
+  TmyMenuItem chosen = popup.TrackPopup(120, 80, TPM_RIGHTBUTTON);
+  EXPECT_EQ(gTrack.menu, popup.GetMenu()->GetHandle());
+  EXPECT_EQ(gTrack.flags, UINT(TPM_RIGHTBUTTON | TPM_RETURNCMD)) << "the id comes back as the result";
+  EXPECT_EQ(gTrack.x, 120);
+  EXPECT_EQ(gTrack.y, 80);
+  EXPECT_EQ(gTrack.owner, popup.GetHandle());
+  EXPECT_TRUE(chosen.IsSame(deep)) << "found in the sub-menu, naming the sub-menu";
+  gTrack.answer = 0;
+  EXPECT_EQ(popup.TrackPopup(0, 0, 0).GetId(), 0);
+  SetTrackPopupHook(nullptr);
+  ASSERT_EQ(clicks.ids.size(), 2u);
+  EXPECT_EQ(clicks.ids[0], deep.GetId());
+  EXPECT_EQ(clicks.menus[0], sub.GetHandle());
+  EXPECT_EQ(clicks.ids[1], 0) << "a dismissed menu still clicks, with no item";
+}
