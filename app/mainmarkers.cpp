@@ -124,6 +124,9 @@ void TK418window::SetLabelPair(unsigned slot, int64_t frequency, const TmyString
   const COLORREF colour = data.DisplayColors.HFLabels;
   HFScope->SetFrequencyLabel(slot, frequency, level, text, colour);
   HFWaterfall->SetFrequencyLabel(slot, frequency, level, text, colour);
+  // The spectrum scope draws its labels with the traces: with the receiver
+  // off no new spectrum would show them.
+  HFScope->InvalidateTraces();
 }
 
 void TK418window::PlaceMarker(int64_t frequency) {
@@ -139,7 +142,7 @@ void TK418window::RemoveMarker(unsigned slot) {
   if (!label || !label->used) return;
   label->used = 0;
   HFWaterfall->GetFrequencyLabel(slot)->used = 0;
-  HFScope->Invalidate();
+  HFScope->InvalidateTraces();
   HFWaterfall->Invalidate();
   // The reference goes with its marker.
   if (static_cast<uint64_t>(label->frequency) == data.HFLabelReference) CancelMarkerReference();
@@ -151,7 +154,7 @@ void TK418window::ClearMarkers() {
     HFScope->GetFrequencyLabel(i)->used = 0;
     HFWaterfall->GetFrequencyLabel(i)->used = 0;
   }
-  HFScope->Invalidate();
+  HFScope->InvalidateTraces();
   HFWaterfall->Invalidate();
 }
 

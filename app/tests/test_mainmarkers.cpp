@@ -3,7 +3,8 @@
 // on both scopes (tune, marker menu and the button release posted before
 // it), the cursor readout's bin, the marker menu's items and states, its
 // commands with the marker reference, the marker levels of message 32 and
-// the nearest-peak search at both ends of the spectrum.
+// the nearest-peak search at both ends of the spectrum; the labels drawn on
+// the spectrum as soon as they change.
 #include <gtest/gtest.h>
 
 #include "mainmarkers.h"
@@ -264,6 +265,27 @@ TEST_F(MarkerTest, Message32WritesTheMeasuredLevelIntoEveryLabelInItsBin) {
   EXPECT_STREQ(Label(1)->text.GetText(), "X dBm");
   EXPECT_STREQ(Label(2)->text.GetText(), "X dBm");
   EXPECT_EQ(Text2(0), FrequencyToStr(kOffset + 25000000, true, -1).GetText()) << "the frequency text stays";
+}
+
+TEST_F(MarkerTest, MarkersAppearAndGoOnTheSpectrumWithoutWaitingForASpectrum) {
+  TmyScopeZoomed* scope = window->GetHFScope();
+  const COLORREF colour = window->GetData()->DisplayColors.HFLabels;
+  const int64_t f = scope->GetVisibleLow() + (scope->GetVisibleHigh() - scope->GetVisibleLow()) / 3;
+  window->OnScopeCursor(scope, f + 3000000, 0);  // the readout line elsewhere
+  // A pixel of the label's line near the plot's bottom, below its texts.
+  auto lineAt = [&](int dx) {
+    TmyBitmapDD* layer = scope->GetTraceBitmap();
+    return GetPixel(layer->GetDC(), scope->FrequencyToX(f) + dx, scope->GetPlotTop() + scope->GetPlotHeight() - 3);
+  };
+  ASSERT_NE(lineAt(0), colour) << "nothing there before";
+  window->PlaceMarker(f);
+  EXPECT_EQ(lineAt(0), colour);
+  EXPECT_NE(lineAt(4), colour) << "a line, not a band";
+  window->RemoveMarker(0);
+  EXPECT_NE(lineAt(0), colour);
+  window->PlaceMarker(f);
+  window->ClearMarkers();
+  EXPECT_NE(lineAt(0), colour);
 }
 
 // The peak search's window: h bins either side of the cursor's bin, from

@@ -250,6 +250,22 @@ TEST_F(ViewInputTest, ARangeSelectionZoomsOntoItsMiddle) {
   TmyScope3D* waterfall = window->GetHFWaterfall();
   const int64_t middle = (waterfall->GetVisibleLowFrequency() + waterfall->GetVisibleHighFrequency()) / 2;
   EXPECT_NEAR(static_cast<double>(middle), 6000000.0, 32000000.0 / 16 / 100) << "scrolled to the range's middle";
+
+  // The same by the waterfall's own right-button selection below its plot.
+  waterfall->SetZoom(1.0f);
+  window->GetHFTabs()->SetActiveTab(1, 0);
+  const int wb = waterfall->GetBorderWidth();
+  const int wy = waterfall->GetBoundsHeight() - wb - waterfall->GetLayerBitmap(0)->GetHeight() / 2;
+  const int wx = wb + waterfall->GetLayerBitmap(1)->GetWidth() + 300;
+  Mouse(WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(waterfall, wx, wy));
+  Mouse(WM_MOUSEMOVE, MK_RBUTTON, ClientPoint(waterfall, wx + 60, wy));
+  const int64_t anchor = waterfall->GetSelectionAnchor(), end = waterfall->GetSelectionEnd();
+  ASSERT_LT(anchor, end);
+  const double wideSpan =
+      static_cast<double>(waterfall->GetVisibleHighFrequency() - waterfall->GetVisibleLowFrequency());
+  Mouse(WM_RBUTTONUP, 0, ClientPoint(waterfall, wx + 60, wy));
+  EXPECT_EQ(gMenuAnswer.tracked, 0);
+  EXPECT_NEAR(waterfall->GetZoom(), wideSpan / static_cast<double>(end - anchor), 0.01);
 }
 
 TEST_F(ViewInputTest, MinimumLevelsSetBothScopesWithTheAttenuation) {
