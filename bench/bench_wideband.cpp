@@ -16,17 +16,16 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "demostartup.h"
 #include "mainUnit.h"
-#include "mainsettings.h"
 #include "mycombobox.h"
 #include "myfloatedit.h"
-#include "startup.h"
 
 namespace {
 
-constexpr const char* kRoot = "Software\\Quellant\\HalvexBench\\";
 constexpr int kRedrawMessage = 32;
 constexpr uint32_t kBlockSamples = 65536;
 constexpr int kFinestRBW = 6;
@@ -76,40 +75,10 @@ private:
   HANDLE captured = nullptr;
 };
 
-// The program's start-up with the simulated receiver; instead of its
-// message loop the benchmark's body runs on the window, which is deleted
-// afterwards as the loop's end would. Settings come from a root of the
-// benchmark's own, empty at each start: a first start's defaults.
-class TBenchSystem : public TStartupSystem {
-public:
-  explicit TBenchSystem(std::function<void(TCountingWindow*)> body) : body(std::move(body)) {}
-  void GetArguments(TmyStringList* arguments) override {
-    arguments->Add("Halvex.exe", -1);
-    arguments->Add("/demo", -1);
-    arguments->Add("/nosplash", -1);
-  }
-  TK418window* CreateMainWindow(IHalvexDevice* device) override {
-    window = new TCountingWindow(device);
-    return window;
-  }
-  void RunMessageLoop() override {
-    if (window) body(window);
-    delete window;
-    window = nullptr;
-  }
-
-private:
-  std::function<void(TCountingWindow*)> body;
-  TCountingWindow* window = nullptr;
-};
-
+// The program's start-up on the simulated receiver with a first start's
+// settings; the benchmark's body runs in place of the message loop.
 void RunProgram(std::function<void(TCountingWindow*)> body) {
-  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quellant\\HalvexBench");
-  SetSettingsRoot(kRoot);
-  TBenchSystem system(std::move(body));
-  RunStartup(&system);
-  SetSettingsRoot(nullptr);
-  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quellant\\HalvexBench");
+  RunDemoProgram<TCountingWindow>("Software\\Quellant\\HalvexBench", std::move(body));
 }
 
 // Runs the messages waiting for this thread.

@@ -7,14 +7,21 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
+#include "demostartup.h"
 #include "mainUnit.h"
-#include "mainsettings.h"
+#include "mainmarkers.h"
+#include "mybutton.h"
 #include "mycombobox.h"
 #include "myintedit.h"
 #include "mybitmap.h"
+#include "mypanel.h"
+#include "myscopezoomed.h"
 #include "mytabcontrol.h"
 #include "screenshots.h"
+#include "sidestrip.h"
 #include "startupdialogs.h"
 #include "startup.h"
 #include "texttable.h"
@@ -83,6 +90,30 @@ void RenderChooseReceiver() {
   dialog.Run();
 }
 
+// The marker menu, captured with the window under it from a thread timer
+// once it stands on the screen (the menu's modal loop runs the timer), then
+// dismissed; after 5 s without it the menu is dismissed as a failure.
+HWND gMenuOwner = nullptr;
+int gMenuTicks = 0;
+
+void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu)) {
+    if (++gMenuTicks < 500) return;
+    std::fprintf(stderr, "screens: the marker menu did not open\n");
+    ++screens::Failures();
+  } else {
+    RECT shot, r;
+    GetWindowRect(gMenuOwner, &shot);
+    GetWindowRect(menu, &r);
+    UnionRect(&shot, &shot, &r);
+    screens::RedrawNow(menu);
+    screens::CaptureRect(shot, "main_marker_menu");
+  }
+  KillTimer(nullptr, id);
+  EndMenu();
+}
+
 // The main window counting the redraws of its wide-band view (message
 // 32), so that each picture waits for real spectra of the receiver.
 class TShotWindow : public TK418window {
@@ -92,12 +123,12 @@ public:
     TK418window::DoOnUserMessage(id, wParam, lParam);
     if (id == 32) ++redraws;
   }
-  // Runs the thread's messages until `count` more redraws have run; false
-  // when they have not within 10 s.
-  bool WaitForRedraws(unsigned count) {
+  // Runs the thread's messages until `count` more redraws have run and
+  // `ready` (when given) holds; false when that has not come within 10 s.
+  bool WaitForRedraws(unsigned count, const std::function<bool()>& ready) {
     const unsigned target = redraws + count;
     const ULONGLONG end = GetTickCount64() + 10000;
-    while (redraws < target) {
+    while (redraws < target || (ready && !ready())) {
       const ULONGLONG now = GetTickCount64();
       if (now >= end) return false;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
@@ -108,75 +139,106 @@ public:
   unsigned redraws = 0;
 };
 
-// The window after `count` more redraws; a stream that stays silent is a
-// failure, and the picture is taken all the same.
-void CaptureAfterRedraws(TShotWindow* window, unsigned count, const char* name) {
-  if (!window->WaitForRedraws(count)) {
+// The window after `count` more redraws and once `ready` holds; a stream
+// that stays silent is a failure, and the picture is taken all the same.
+void CaptureAfterRedraws(TShotWindow* window, unsigned count, const char* name,
+                         const std::function<bool()>& ready = nullptr) {
+  if (!window->WaitForRedraws(count, ready)) {
     std::fprintf(stderr, "screens: %s: the wide-band view was not redrawn %u times\n", name, count);
     ++screens::Failures();
   }
   CaptureWindowOnScreen(window->GetHandle(), name);
 }
 
+// A toggle of the front-end bar or a strip put down (or up) and clicked,
+// as the user's click leaves it.
+void Toggle(Tmy_Btn2* button, bool down) {
+  button->SetDown(down ? 1 : 0, 0);
+  button->PerformClick();
+}
+
 // The main window of a first start on the simulated receiver, live: the
 // spectrum page at the coarsest and the finest resolution, the waterfall
-// after five seconds of a line a spectrum, and the 50 MHz range.
+// after five seconds of a line a spectrum, both pages with their settings
+// strips open, the attenuator and the RF filter on with the preselector's
+// band around the signal, two labels with a reference and the marker menu
+// over them, and the 50 MHz range.
 void RenderMainWindowStates(TShotWindow* window) {
-  CaptureAfterRedraws(window, 10, "main_spectrum");
+  CaptureAfterRedraws(window, 10, "main_scope");
+  // The noise floor in view.
+  window->GetSpectrumMinLevel()->SetValue(window->GetSpectrumMinLevel()->GetMin());
   window->GetSpectrumRBW()->SetItemIndex(0);
-  CaptureAfterRedraws(window, 10, "main_spectrum_98kHz");
+  CaptureAfterRedraws(window, 10, "main_scope_98kHz");
   window->GetSpectrumRBW()->SetItemIndex(kRBWCount - 1);
-  CaptureAfterRedraws(window, 10, "main_spectrum_1500Hz");
+  CaptureAfterRedraws(window, 10, "main_scope_1500Hz");
 
   window->GetSpectrumRBW()->SetItemIndex(4);
   window->GetWaterfallSpeed()->SetValue(window->GetWaterfallSpeed()->GetMax());
   window->GetHFTabs()->SetActiveTab(1, 0);
   CaptureAfterRedraws(window, 100, "main_waterfall");
-  window->GetHFTabs()->SetActiveTab(0, 0);
 
-  window->GetData()->Range50MHz = 1;
-  window->SetupIFSpectrum(nullptr);
-  CaptureAfterRedraws(window, 10, "main_spectrum_50MHz");
-  window->GetData()->Range50MHz = 0;
+  // Timer 2 slides both strips open together.
+  Toggle(window->GetSpectrumStripButton(), true);
+  Toggle(window->GetWaterfallStripButton(), true);
+  auto stripsOpen = [window] {
+    return window->GetSpectrumStrip()->GetBoundsWidth() == kSideStripWidth &&
+           window->GetWaterfallStrip()->GetBoundsWidth() == kSideStripWidth;
+  };
+  CaptureAfterRedraws(window, 2, "main_waterfall_strip", stripsOpen);
+  window->GetHFTabs()->SetActiveTab(0, 0);
+  CaptureAfterRedraws(window, 2, "main_scope_strip");
+  Toggle(window->GetSpectrumStripButton(), false);
+  Toggle(window->GetWaterfallStripButton(), false);
+  auto stripsClosed = [window] {
+    return window->GetSpectrumStrip()->GetBoundsWidth() == 0 && window->GetWaterfallStrip()->GetBoundsWidth() == 0;
+  };
+
+  // The preselector band chosen by hand: 5.4 to 23.3 MHz.
+  Toggle(window->GetAttenButton(), true);
+  Toggle(window->GetRFFilterButton(), true);
+  Toggle(window->GetPreselAutoButton(), false);
+  window->SetPreselectorRange(3, 3);
+  CaptureAfterRedraws(window, 10, "main_scope_frontend", stripsClosed);
+  Toggle(window->GetRFFilterButton(), false);
+  Toggle(window->GetAttenButton(), false);
+
+  // Labels at 10 and 15 MHz, the first the reference; the menu opened over
+  // the 15 MHz signal.
+  window->PlaceMarker(10000000);
+  window->PlaceMarker(15000000);
+  window->SetMarkerReference(0);
+  CaptureAfterRedraws(window, 5, "main_scope_markers");
+  std::unique_ptr<TK418MarkerMenu> menu(window->BuildMarkerMenu(15000000));
+  TmyScopeZoomed* scope = window->GetHFScope();
+  POINT at = {0, 0};
+  scope->GetScreenPosition(&at, false);
+  at.x += scope->FrequencyToX(15000000);
+  at.y += scope->GetBoundsHeight() / 3;
+  gMenuOwner = window->GetHandle();
+  gMenuTicks = 0;
+  SetTimer(nullptr, 0, 10, CaptureMenu);
+  menu->GetPopup()->TrackPopup(at.x, at.y, 0);
+  window->ClearMarkers();
+  window->CancelMarkerReference();
+
+  window->SetRange50MHz(true);
+  CaptureAfterRedraws(window, 10, "main_scope_50MHz");
+  window->SetRange50MHz(false);
 }
 
 // The program's own start-up with "/demo" over the library beside the
-// program; its message loop is the pictures'. Settings come from a root of
-// this program's own, empty at each run, so every run starts as a first
-// start does.
-class TShotSystem : public TStartupSystem {
-public:
-  void GetArguments(TmyStringList* arguments) override {
-    arguments->Add("Halvex.exe", -1);
-    arguments->Add("/demo", -1);
-    arguments->Add("/nosplash", -1);
-  }
-  TK418window* CreateMainWindow(IHalvexDevice* device) override {
-    window = new TShotWindow(device);
-    return window;
-  }
-  void RunMessageLoop() override {
-    if (!window) {
-      ++screens::Failures();
-      return;
-    }
-    RenderMainWindowStates(window);
-    delete window;
-    window = nullptr;
-  }
-
-private:
-  TShotWindow* window = nullptr;
-};
-
+// program, with a first start's settings; its message loop is the
+// pictures'.
 void RenderMainWindow() {
-  const char* root = "Software\\Quellant\\HalvexScreens";
-  RegDeleteTreeA(HKEY_CURRENT_USER, root);
-  SetSettingsRoot("Software\\Quellant\\HalvexScreens\\");
-  TShotSystem system;
-  RunStartup(&system);
-  SetSettingsRoot(nullptr);
-  RegDeleteTreeA(HKEY_CURRENT_USER, root);
+  bool rendered = false;
+  RunDemoProgram<TShotWindow>("Software\\Quellant\\HalvexScreens", [&rendered](TShotWindow* window) {
+    rendered = true;
+    RenderMainWindowStates(window);
+  });
+  if (!rendered) {
+    std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");
+    ++screens::Failures();
+  }
 }
 
 }  // namespace
