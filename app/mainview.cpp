@@ -115,22 +115,36 @@ void TK418window::OnScopeCursor(TmyControl* scope, int64_t f, uint32_t flags) {
 void TK418window::RefreshReadouts() {
   OnScopeCursor(HFScope, HFScope->GetCursorFrequency(), 0);
   OnScopeCursor(HFWaterfall, HFWaterfall->GetCursorFrequency(), 0);
-  TmyLockGuard lock(MainSection);
-  const float* average = IFAverage->GetAverage();
-  const int64_t bins = IFAverage->GetBinCount();
-  if (!average) return;
-  for (unsigned i = 0; i < kScopeLabelCount; ++i) {
-    TmyScopeLabel* label = HFScope->GetFrequencyLabel(i);
-    if (!label->used) continue;
-    // Signed: a label left of the display offset has no bin.
-    const int64_t bin =
-        ((label->frequency - static_cast<int64_t>(data.DisplayOffset)) * bins + 25000000) / 50000000;
-    if (bin < 0 || bin >= bins) continue;
-    const TmyString text = IntToStr(static_cast<int>(average[bin])) + " " + gTextTable.GetString(79)->GetText();
-    HFScope->SetFrequencyLabel(i, label->frequency, text, label->text2, static_cast<COLORREF>(-1));
-    TmyScopeLabel* twin = HFWaterfall->GetFrequencyLabel(i);
-    HFWaterfall->SetFrequencyLabel(i, twin->frequency, text, twin->text2, static_cast<COLORREF>(-1));
+  // The levels are read under the lock, the labels changed after it.
+  bool measured[kScopeLabelCount] = {};
+  int levels[kScopeLabelCount] = {};
+  {
+    TmyLockGuard lock(MainSection);
+    const float* average = IFAverage->GetAverage();
+    const int64_t bins = IFAverage->GetBinCount();
+    if (!average) return;
+    for (unsigned i = 0; i < kScopeLabelCount; ++i) {
+      const TmyScopeLabel* label = HFScope->GetFrequencyLabel(i);
+      if (!label->used) continue;
+      // Signed: a label left of the display offset has no bin.
+      const int64_t bin =
+          ((label->frequency - static_cast<int64_t>(data.DisplayOffset)) * bins + 25000000) / 50000000;
+      if (bin < 0 || bin >= bins) continue;
+      measured[i] = true;
+      levels[i] = static_cast<int>(average[bin]);
+    }
   }
+  bool any = false;
+  for (unsigned i = 0; i < kScopeLabelCount; ++i) {
+    if (!measured[i]) continue;
+    const TmyString text = IntToStr(levels[i]) + " " + gTextTable.GetString(79)->GetText();
+    for (TmyScopeLabel* label : {HFScope->GetFrequencyLabel(i), HFWaterfall->GetFrequencyLabel(i)})
+      label->text = text;
+    any = true;
+  }
+  if (!any) return;
+  HFScope->InvalidateTraces();
+  HFWaterfall->Invalidate();
 }
 
 void TK418window::DrawAverageTrace(const float* average) {
