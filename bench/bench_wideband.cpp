@@ -101,7 +101,7 @@ void DropRedraws(HWND window) {
 // of the stream in hand, the stream then stopped so that only the
 // benchmark feeds the path. False when no blocks came.
 bool PrepareFinest(TCountingWindow* window, bool range50, benchmark::State& state) {
-  window->GetData()->Range50MHz = range50 ? 1 : 0;
+  window->SetRange50MHz(range50);
   window->GetSpectrumRBW()->SetItemIndex(kFinestRBW);
   if (!window->Capture(8)) {
     state.SkipWithError("the simulated receiver delivered no IF blocks");
