@@ -378,6 +378,9 @@ void TK418window::BuildBottomBar() {
   };
   auto toggle = [&](unsigned text, int width) {
     Tmy_Btn2* button = new Tmy_Btn2(Text(text), BottomBar, 0, 0, width, kRow);
+    // Like the power button: with the bar's own colours a held toggle would
+    // draw its caption in the bar's face colour on the same colour.
+    UseScheme(button, "Buttons");
     MakeToggle(button);
     place(button);
     return button;

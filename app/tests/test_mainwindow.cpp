@@ -253,6 +253,7 @@ TEST_F(MainWindowTest, TheLayoutStacksPanelSplitterWideBandAreaAndFrontEndBar) {
     EXPECT_EQ(f.button->GetCaption(), TmyString(gTextTable.GetString(f.text)->GetText())) << f.text;
     EXPECT_EQ(f.button->GetBoundsWidth(), f.width) << f.text;
     EXPECT_EQ(f.button->GetBoundsHeight(), 20) << f.text;
+    EXPECT_TRUE(Shares(f.button, "Buttons")) << f.text << ": a held toggle stays legible";
   }
   EXPECT_EQ(window->GetAttenButton()->GetLeft(), 3);
   EXPECT_EQ(window->GetAttenEdit()->GetLeft(), window->GetAttenButton()->GetRight());
