@@ -387,6 +387,11 @@ private:
   void StepAutoAttenuator();
   // IFSpectrum refilled from the receiver after a front-end change.
   void RefillIFSpectrum();
+  // The controls that follow the power switch and the scanner's gate, and
+  // the preselector's own group (its Auto button, both lists with their drop
+  // buttons, the dash) that follows "RF filter" as well.
+  void EnableReceiverControls(bool on);
+  void EnablePreselectorControls(bool on);
   bool PreselectorBusy = false;  // the lists' re-entry flag
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;

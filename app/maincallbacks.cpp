@@ -211,21 +211,12 @@ void TK418window::OnPower(TmyControl*) {
     device->StopDDC1();
     device->SetPower(0);
   }
-  for (TmyControl* c : {static_cast<TmyControl*>(Panel), static_cast<TmyControl*>(HFWaterfall),
-                        static_cast<TmyControl*>(HFScope), static_cast<TmyControl*>(SpectrumStrip),
-                        static_cast<TmyControl*>(WaterfallStrip), static_cast<TmyControl*>(AttenButton),
-                        static_cast<TmyControl*>(AttenEdit), static_cast<TmyControl*>(AutoAttenButton),
-                        static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
-                        static_cast<TmyControl*>(PreselDash)})
-    if (c) c->SetEnabled(on);
+  EnableReceiverControls(on);
   if (on) {
     // Re-applies the preselector.
     RFFilterButton->PerformClick();
   } else {
-    for (TmyControl* c : {static_cast<TmyControl*>(PreselLow), static_cast<TmyControl*>(PreselLow->GetButton()),
-                          static_cast<TmyControl*>(PreselHigh), static_cast<TmyControl*>(PreselHigh->GetButton()),
-                          static_cast<TmyControl*>(PreselAutoButton)})
-      if (c) c->SetEnabled(false);
+    EnablePreselectorControls(false);
   }
   SendFrontEndToPeers();
   // Re-applies the attenuator.

@@ -167,6 +167,23 @@ void TK418window::StepAutoAttenuator() {
 
 // ---- Front-end buttons ------------------------------------------------------
 
+void TK418window::EnableReceiverControls(bool on) {
+  for (TmyControl* c : {static_cast<TmyControl*>(Panel), static_cast<TmyControl*>(HFWaterfall),
+                        static_cast<TmyControl*>(HFScope), static_cast<TmyControl*>(SpectrumStrip),
+                        static_cast<TmyControl*>(WaterfallStrip), static_cast<TmyControl*>(AttenButton),
+                        static_cast<TmyControl*>(AttenEdit), static_cast<TmyControl*>(AutoAttenButton),
+                        static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
+                        static_cast<TmyControl*>(PreselDash)})
+    if (c) c->SetEnabled(on);
+}
+
+void TK418window::EnablePreselectorControls(bool on) {
+  for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
+                        static_cast<TmyControl*>(PreselLow->GetButton()), static_cast<TmyControl*>(PreselHigh),
+                        static_cast<TmyControl*>(PreselHigh->GetButton()), static_cast<TmyControl*>(PreselDash)})
+    if (c) c->SetEnabled(on);
+}
+
 void TK418window::OnFrontEndButton(TmyControl* sender) {
   IHalvexDevice* device = data.Device;
   if (sender == RFFilterButton) {
@@ -175,10 +192,7 @@ void TK418window::OnFrontEndButton(TmyControl* sender) {
     const bool shown = RFFilterButton->IsDown() && power;
     if (TmyScopeMarker* band = HFScope->GetMarker(1)) band->used = shown ? 1 : 0;
     HFScope->InvalidateGrid();
-    for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
-                          static_cast<TmyControl*>(PreselLow->GetButton()), static_cast<TmyControl*>(PreselHigh),
-                          static_cast<TmyControl*>(PreselHigh->GetButton()), static_cast<TmyControl*>(PreselDash)})
-      if (c) c->SetEnabled(shown);
+    EnablePreselectorControls(shown);
     if (RFFilterButton->IsDown()) {
       OnPreselectorList(PreselLow);
       PreselAutoButton->PerformClick();
@@ -404,18 +418,9 @@ void TK418window::OnScannerStateChanged() {
   ReportStateToHost();
   NotifyPlugins(kNotifyScannerState, GetScannerState(), 0, nullptr);
   const bool free = PowerButton->IsDown() && data.ScannerState != 1 && data.ScannerState != 2;
-  for (TmyControl* c : {static_cast<TmyControl*>(Panel), static_cast<TmyControl*>(HFWaterfall),
-                        static_cast<TmyControl*>(HFScope), static_cast<TmyControl*>(SpectrumStrip),
-                        static_cast<TmyControl*>(WaterfallStrip), static_cast<TmyControl*>(AttenButton),
-                        static_cast<TmyControl*>(AttenEdit), static_cast<TmyControl*>(AutoAttenButton),
-                        static_cast<TmyControl*>(PreampButton), static_cast<TmyControl*>(RFFilterButton),
-                        static_cast<TmyControl*>(PreselDash)})
-    if (c) c->SetEnabled(free);
+  EnableReceiverControls(free);
   const bool preselector = free && RFFilterButton->IsDown();
-  for (TmyControl* c : {static_cast<TmyControl*>(PreselAutoButton), static_cast<TmyControl*>(PreselLow),
-                        static_cast<TmyControl*>(PreselLow->GetButton()), static_cast<TmyControl*>(PreselHigh),
-                        static_cast<TmyControl*>(PreselHigh->GetButton()), static_cast<TmyControl*>(PreselDash)})
-    if (c) c->SetEnabled(preselector);
+  EnablePreselectorControls(preselector);
   AttenEdit->SetEnabled(free && AttenButton->IsDown());
 }
 

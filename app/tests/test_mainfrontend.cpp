@@ -575,11 +575,7 @@ TEST_F(FrontEndTest, TheHostHearsTheStateAndTheScannerGatesTheControls) {
 }
 
 TEST_F(FrontEndTest, SettingsStripsSlideTickByTick) {
-  HKEY stored;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
-  const DWORD one = 1;
-  RegSetValueExA(stored, "WatSetPanel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegCloseKey(stored);
+  StoreDword("WatSetPanel", 1);
   Open();
   auto tick = [&] {
     SendMessageA(window->GetHandle(), WM_TIMER, 2, 0);
@@ -606,22 +602,12 @@ TEST_F(FrontEndTest, SettingsStripsSlideTickByTick) {
   EXPECT_EQ(both, expected);
   delete window;
   window = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &stored), 0);
-  DWORD spectrum = 7, waterfall = 7, size = sizeof spectrum;
-  RegQueryValueExA(stored, "SpectSetPanel", nullptr, nullptr, reinterpret_cast<BYTE*>(&spectrum), &size);
-  size = sizeof waterfall;
-  RegQueryValueExA(stored, "WatSetPanel", nullptr, nullptr, reinterpret_cast<BYTE*>(&waterfall), &size);
-  RegCloseKey(stored);
-  EXPECT_EQ(spectrum, 1u);
-  EXPECT_EQ(waterfall, 0u);
+  EXPECT_EQ(StoredDword("SpectSetPanel"), 1u);
+  EXPECT_EQ(StoredDword("WatSetPanel"), 0u);
 }
 
 TEST_F(FrontEndTest, RangeOffsetAndResolutionSetTheSpectrumUpAgain) {
-  HKEY stored;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
-  const DWORD one = 1;
-  RegSetValueExA(stored, "Range50MHz", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegCloseKey(stored);
+  StoreDword("Range50MHz", 1);
   Open();
   EXPECT_EQ(window->GetHFScope()->GetFrequencyHigh(), 50000000) << "the stored range applies at start";
   window->SetRange50MHz(false);

@@ -92,12 +92,7 @@ TEST_F(WideBandTest, AFirstStartPowersTheReceiverAndStartsTheSpectrum) {
     EXPECT_FALSE(c->IsEnabled());
   delete window;
   window = nullptr;
-  HKEY stored;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &stored), 0);
-  DWORD value = 7, size = sizeof value;
-  RegQueryValueExA(stored, "Power", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(stored);
-  EXPECT_EQ(value, 0u) << "the button's state is saved";
+  EXPECT_EQ(StoredDword("Power"), 0u) << "the button's state is saved";
 }
 
 TEST_F(WideBandTest, TheSetUpFollowsTheResolutionAndTheRange) {
@@ -197,15 +192,11 @@ TEST_F(WideBandTest, AveragingAndSpeedEditsReachTheRingAndTheWaterfall) {
 }
 
 TEST_F(WideBandTest, StoredEditValuesLoadClampedAndAreSaved) {
-  HKEY stored;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
   const struct {
     const char* name;
     DWORD value;
   } values[] = {{"HFminLevel", DWORD(-90)}, {"Speed", 7}, {"Avg", 12}, {"Atten", 0}};
-  for (const auto& v : values)
-    RegSetValueExA(stored, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.value), sizeof v.value);
-  RegCloseKey(stored);
+  for (const auto& v : values) StoreDword(v.name, v.value);
   Open();
   EXPECT_EQ(window->GetSpectrumMinLevel()->GetValue(), -90);
   EXPECT_EQ(window->GetWaterfallSpeed()->GetValue(), 7);
@@ -215,14 +206,8 @@ TEST_F(WideBandTest, StoredEditValuesLoadClampedAndAreSaved) {
   window->GetWaterfallSpeed()->SetValue(4);
   delete window;
   window = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &stored), 0);
-  DWORD speed = 0, atten = 0, size = sizeof speed;
-  RegQueryValueExA(stored, "Speed", nullptr, nullptr, reinterpret_cast<BYTE*>(&speed), &size);
-  size = sizeof atten;
-  RegQueryValueExA(stored, "Atten", nullptr, nullptr, reinterpret_cast<BYTE*>(&atten), &size);
-  RegCloseKey(stored);
-  EXPECT_EQ(speed, 4u);
-  EXPECT_EQ(atten, 3u);
+  EXPECT_EQ(StoredDword("Speed"), 4u);
+  EXPECT_EQ(StoredDword("Atten"), 3u);
 }
 
 int64_t gNow, gKernel, gUser;

@@ -63,6 +63,21 @@ protected:
     SetSettingsRoot(nullptr);
   }
 
+  // A REG_DWORD under the receiver's key, stored before a window loads it or
+  // read back after its destructor saved it (`missing` when absent).
+  void StoreDword(const char* name, DWORD value) {
+    HKEY stored;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+    RegSetValueExA(stored, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(stored);
+  }
+  DWORD StoredDword(const char* name, DWORD missing = 0xA5A5A5A5) {
+    DWORD value = missing, size = sizeof value;
+    if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+      return missing;
+    return value;
+  }
+
   std::string documents, root, key;
   HMODULE dsp = nullptr;
   IHalvexDevice* device = nullptr;
