@@ -120,7 +120,7 @@ TK418window::TK418window(IHalvexDevice* device)
   HICON icon = LoadIconA(gApplication.GetHInstance(), MAKEINTRESOURCEA(kIconResource));
   if (icon) SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
-  IFAverage = new TmyAveragingRing(-200.0f);
+  IFAverage = new TmyAveragingRing(-140.0f);
   IFAverage->SetSize(kIFPoints, kIFFrames);
   Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
   SetFont(Font);
