@@ -12,6 +12,7 @@
 #include "mybitmap.h"
 #include "mycontrol.h"
 #include "mylocks.h"
+#include "myscopeaxis.h"
 #include "myscopelabel.h"
 #include "mystring.h"
 
@@ -86,18 +87,6 @@ struct TmyColorMapHandle {
   RECT labelRect = {0, 0, 0, 0};
 };
 enum : int { kHandleTop = 0, kHandleBottom = 1, kHandleGravity = 2 };
-
-// The 1-2-5 step of at least span / (pixels / minSpacing).
-int64_t GetAxisStep(unsigned pixels, int64_t span, unsigned minSpacing);
-// The unit of a frequency axis whose largest label is `largest` Hz (G, M
-// or k strictly above 1e9, 1e6, 1e3; the prefix has its leading blank) and
-// the decimals its labels need at that step.
-struct TmyAxisUnit {
-  int64_t divisor;
-  const char* prefix;
-  int decimals;
-};
-TmyAxisUnit GetAxisUnit(int64_t largest, int64_t step);
 
 class TmyScope3D : public TmyControl {
 public:

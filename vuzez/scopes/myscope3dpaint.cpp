@@ -2,7 +2,7 @@
 // four cached layers (level bar, time axis, title strip, frequency axis with
 // marker bands), the cursor and mouse-row lines, the frequency labels, the
 // overlay, the selection band, and pictures of the view or the history.
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "mydatetime.h"
@@ -50,29 +50,6 @@ private:
 };
 
 }  // namespace
-
-int64_t GetAxisStep(unsigned pixels, int64_t span, unsigned minSpacing) {
-  int64_t n = minSpacing ? pixels / minSpacing : pixels;
-  if (n < 1) n = 1;
-  const int64_t q = span / n;
-  int64_t step = static_cast<int64_t>(std::pow(10.0, std::trunc(std::floor(std::log10(static_cast<double>(q) + 1.0)))));
-  if (step < q) step *= 2;
-  if (step < q) step = step / 2 * 5;
-  if (step < q) step *= 2;
-  return step;
-}
-
-TmyAxisUnit GetAxisUnit(int64_t largest, int64_t step) {
-  TmyAxisUnit unit = {1, " ", 0};
-  if (largest > 1000000000) unit = {1000000000, " G", 0};
-  else if (largest > 1000000) unit = {1000000, " M", 0};
-  else if (largest > 1000) unit = {1000, " k", 0};
-  if (step < unit.divisor) {
-    for (int64_t d = unit.divisor; d > 1; d /= 10) ++unit.decimals;
-    for (int64_t s = step; s > 0 && s % 10 == 0 && unit.decimals > 0; s /= 10) --unit.decimals;
-  }
-  return unit;
-}
 
 int TmyScope3D::PlotX(int64_t frequency, int horzPos, float atZoom) const {
   const double w = FrequencyAxisWidth();

@@ -1,11 +1,13 @@
 // TmyScope's grid layer: the plot rectangle laid out from the label sizes,
 // 1-2-5 grid steps, unit-prefixed frequency labels, level labels, grid lines,
-// marker bands and the frame, painted into the cached grid bitmap.
+// marker bands and the frame, painted into the cached grid bitmap. The step
+// and unit rules are the waterfall's frequency axis's too.
 #include <cmath>
 
 #include "mydrawing.h"
 #include "myformat.h"
 #include "myscope.h"
+#include "myscopeaxis.h"
 
 int64_t TmyScope::GetStep(uint32_t pixels, int64_t span, uint32_t minPixels, int32_t nice) {
   uint32_t divisions = pixels / (minPixels ? minPixels : 1);
@@ -29,39 +31,27 @@ int64_t TmyScope::GetStep(uint32_t pixels, int64_t span, uint32_t minPixels, int
   return step < 1 ? 1 : step;
 }
 
-namespace {
-
-// The unit prefix of the largest label and what the labels are divided by.
-struct TFrequencyScale {
-  const char* prefix;
-  int64_t divisor;
-  int decimals;
-};
-
-TFrequencyScale ScaleFor(int64_t first, int64_t last, int64_t step) {
-  const int64_t magnitude = first < 0 ? -first : first;
-  const int64_t m = magnitude > last ? magnitude : last;
-  TFrequencyScale s = {" ", 1, 0};
-  int digits = 0;
-  if (m > 1000000000) {
-    s = {" G", 1000000000, 0};
-    digits = 9;
-  } else if (m > 1000000) {
-    s = {" M", 1000000, 0};
-    digits = 6;
-  } else if (m > 1000) {
-    s = {" k", 1000, 0};
-    digits = 3;
-  }
-  if (step < s.divisor) {
-    // One decimal fewer for every trailing zero of the step.
-    s.decimals = digits;
-    for (int64_t rest = step; s.decimals > 0 && rest % 10 == 0; rest /= 10) --s.decimals;
-  }
-  return s;
+int64_t GetAxisStep(unsigned pixels, int64_t span, unsigned minSpacing) {
+  return TmyScope::GetStep(pixels, span, minSpacing, 1);
 }
 
-TmyString FrequencyLabel(int64_t f, const TFrequencyScale& s, const TmyString& suffix) {
+TmyAxisUnit GetAxisUnit(int64_t largest, int64_t step) {
+  TmyAxisUnit unit = {1, " ", 0};
+  if (largest > 1000000000) unit = {1000000000, " G", 0};
+  else if (largest > 1000000) unit = {1000000, " M", 0};
+  else if (largest > 1000) unit = {1000, " k", 0};
+  if (step < unit.divisor) {
+    // One decimal per digit of the divisor, one fewer for every trailing
+    // zero of the step.
+    for (int64_t d = unit.divisor; d > 1; d /= 10) ++unit.decimals;
+    for (int64_t s = step; s > 0 && s % 10 == 0 && unit.decimals > 0; s /= 10) --unit.decimals;
+  }
+  return unit;
+}
+
+namespace {
+
+TmyString FrequencyLabel(int64_t f, const TmyAxisUnit& s, const TmyString& suffix) {
   return FloatToStr(static_cast<double>(f) / static_cast<double>(s.divisor), s.decimals,
                     static_cast<unsigned>(s.decimals)) +
          suffix;
@@ -121,14 +111,15 @@ void TmyScope::PaintGrid() {
     const int64_t span = frequencyHigh - frequencyLow;
     uint32_t spacing = static_cast<uint32_t>(2 * labelWidth);
     int64_t step, first, last;
-    TFrequencyScale scale;
+    TmyAxisUnit scale;
     TmyString suffix;
     for (;;) {
       step = GetStep(static_cast<uint32_t>(plotWidth), span, spacing, niceSteps);
       first = frequencyLow / step * step;
       last = frequencyHigh / step * step;
       if (first < frequencyLow) first += step;
-      scale = ScaleFor(first, last, step);
+      const int64_t magnitude = first < 0 ? -first : first;
+      scale = GetAxisUnit(magnitude > last ? magnitude : last, step);
       suffix = TmyString(scale.prefix) + unit;
       SIZE eLast;
       GetTextExtent(FrequencyLabel(last, scale, suffix), &eLast, nullptr, dc);
