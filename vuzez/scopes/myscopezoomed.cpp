@@ -65,17 +65,12 @@ TmyScopeZoomed::~TmyScopeZoomed() {
 // ---------------------------------------------------------------------------
 // Layers and view
 
+// Also what the scope's RecreateBitmaps makes: the client size less the
+// strips of the shown bars.
 void TmyScopeZoomed::CreateBitmaps(int32_t width, int32_t height) {
   if (vertBar && !vertBar->TestFlag(kFlagHidden)) width -= vertBar->GetBoundsWidth();
   if (horzBar && !horzBar->TestFlag(kFlagHidden)) height -= horzBar->GetBoundsHeight();
   TmyScope::CreateBitmaps(width, height);
-}
-
-void TmyScopeZoomed::RecreateLayers() {
-  RECT r;
-  GetClientRect(&r);
-  FreeBitmaps();
-  CreateBitmaps(r.right - r.left, r.bottom - r.top);
 }
 
 int64_t TmyScopeZoomed::CanvasWidth() const { return Trunc64(static_cast<double>(plotWidth) * frequencyZoom); }
@@ -149,7 +144,7 @@ void TmyScopeZoomed::SetFrequencyZoom(float zoom) {
     frequencyZoom = zoom;
   }
   horzBar->SetVisible(zoom != 1.0f);
-  RecreateLayers();
+  RecreateBitmaps();
   OnScrollBarChange(horzBar);
   InvalidateGrid();
   PaintGrid();
@@ -205,7 +200,7 @@ int64_t TmyScopeZoomed::GetVertPosition() { return vertBar->GetPosition(); }
 
 void TmyScopeZoomed::DoOnResize() {
   TmyScope::DoOnResize();
-  RecreateLayers();
+  RecreateBitmaps();
   InvalidateGrid();
   PaintGrid();
   // The canvas column in the middle of the plot keeps its relative place

@@ -69,9 +69,6 @@ public:
   TmyEvent<void(TmyScopeZoomed* sender)> OnViewChanged;
 
 protected:
-  // Frees the layers and makes them again at the client size less the
-  // strips of the shown bars.
-  void RecreateLayers();
   // The horizontal bar's range for the current plot width and zoom.
   int64_t CanvasWidth() const;
   void FireViewChanged() { OnViewChanged.Invoke(this); }
