@@ -620,19 +620,13 @@ void TmyScope::WMPaint(HDC dc) {
           PolyPolyline(t, trace->points, reinterpret_cast<const DWORD*>(trace->counts), trace->pointCount / 2);
       }
       DrawTexts(t);
-      SelectObject(t, oldPen);
-      ::SetTextColor(t, oldText);
-      SetBkColor(t, oldBack);
-      SetBkMode(t, oldMode);
-      SelectObject(t, oldFont);
-      if (overlay) DrawOverlay(t);
-    } else {
-      SelectObject(t, oldPen);
-      ::SetTextColor(t, oldText);
-      SetBkColor(t, oldBack);
-      SetBkMode(t, oldMode);
-      SelectObject(t, oldFont);
     }
+    SelectObject(t, oldPen);
+    ::SetTextColor(t, oldText);
+    SetBkColor(t, oldBack);
+    SetBkMode(t, oldMode);
+    SelectObject(t, oldFont);
+    if (overlay && IsEnabled()) DrawOverlay(t);
     GdiFlush();
     tracesValid = 1;
   }
