@@ -363,6 +363,16 @@ void TmyScope3D::ReplaceLayer(TmyBitmapBase** layer, TmyBitmapBase* with) {
   *layer = with;
 }
 
+TmyBitmap8* TmyScope3D::NewIndexedBitmap(int width, int height) const {
+  TmyBitmap8* b = new TmyBitmap8(width, height, nullptr);
+  if (!b->GetBits()) {
+    delete b;
+    return nullptr;
+  }
+  b->SetColorTable(0, 256, reinterpret_cast<const RGBQUAD*>(colorTable));
+  return b;
+}
+
 void TmyScope3D::AddLine(const float* levels, unsigned count) {
   TmyProfilerScope scope(__LINE__, __FILE__, "TmyScope3D::AddLine");
   historyLock.Enter();
@@ -424,21 +434,15 @@ void TmyScope3D::CommitLine() {
 void TmyScope3D::SetHistorySize(int columns, int lines) {
   if (columns < 1) columns = 1;
   if (lines < 1) lines = 1;
-  TmyBitmap8* fresh = new TmyBitmap8(columns, lines, nullptr);
-  if (!fresh->GetBits()) {
-    delete fresh;
-    return;
-  }
-  fresh->SetColorTable(0, 256, reinterpret_cast<const RGBQUAD*>(colorTable));
+  TmyBitmap8* fresh = NewIndexedBitmap(columns, lines);
+  if (!fresh) return;
   TmyBitmap8* frozenFresh = nullptr;
   if (frozenHistory) {
-    frozenFresh = new TmyBitmap8(columns, lines, nullptr);
-    if (!frozenFresh->GetBits()) {
-      delete frozenFresh;
+    frozenFresh = NewIndexedBitmap(columns, lines);
+    if (!frozenFresh) {
       delete fresh;
       return;
     }
-    frozenFresh->SetColorTable(0, 256, reinterpret_cast<const RGBQUAD*>(colorTable));
     ResampleRows(frozenHistory, frozenFresh);
   }
   historyLock.Enter();
@@ -573,12 +577,8 @@ void TmyScope3D::SetTickColor(COLORREF colour) {
 
 void TmyScope3D::Freeze() {
   if (frozenHistory) return;
-  TmyBitmap8* copy = new TmyBitmap8(history->GetWidth(), history->GetHeight(), nullptr);
-  if (!copy->GetBits()) {
-    delete copy;
-    return;
-  }
-  copy->SetColorTable(0, 256, reinterpret_cast<const RGBQUAD*>(colorTable));
+  TmyBitmap8* copy = NewIndexedBitmap(history->GetWidth(), history->GetHeight());
+  if (!copy) return;
   historyLock.Enter();
   std::memcpy(copy->GetBits(), history->GetBits(), static_cast<size_t>(history->GetStride()) * history->GetHeight());
   frozenWriteRow = static_cast<int32_t>(writeRow);

@@ -230,6 +230,8 @@ private:
   int VertBarWidth() const;
   void InvalidateScales();
   void ReplaceLayer(TmyBitmapBase** layer, TmyBitmapBase* with);
+  // An 8-bit picture in the colour table; null when it gets no pixel memory.
+  TmyBitmap8* NewIndexedBitmap(int width, int height) const;
   void DrawPlotView(HDC dc, int x, int y);
 
   TmyCriticalSection historyLock;  // the history, writeRow, the level range, the frozen copy

@@ -214,15 +214,12 @@ int TmyScope3D::PaintTo(HDC hdc, RECT* area, int horzPos, int vertPos, int vertP
     plot = nullptr;
   }
   if (!plot) {
-    plot = new TmyBitmap8(pw > 0 ? pw : 1, ph, nullptr);
-    if (!plot->GetBits()) {
-      delete plot;
-      plot = nullptr;
+    plot = NewIndexedBitmap(pw > 0 ? pw : 1, ph);
+    if (!plot) {
       plotLock.Leave();
       historyLock.Leave();
       return 0;
     }
-    plot->SetColorTable(0, 256, reinterpret_cast<const RGBQUAD*>(colorTable));
     plotValid = 0;
   }
   if (!plotValid) {
