@@ -167,6 +167,15 @@ void TmyStringGrid::SetCheckColumn(unsigned col, int on) {
 // ---------------------------------------------------------------------------
 // Size, rows and cells
 
+// A selection the row count has left behind moves to the last row (to none
+// when that is the header row).
+void TmyStringGrid::KeepSelectionInRows() {
+  if (selRow < 0 || static_cast<unsigned>(selRow) < rowCount) return;
+  int last = static_cast<int>(rowCount) - 1;
+  if (last == 0 && headerRow) last = -1;
+  SelectRow(static_cast<unsigned>(last));
+}
+
 void TmyStringGrid::SetSize(unsigned newRows, unsigned cols) {
   if (cols > kMaxCols) cols = kMaxCols;
   if (fixedCol && cols < 1) cols = 1;
@@ -185,11 +194,7 @@ void TmyStringGrid::SetSize(unsigned newRows, unsigned cols) {
   colCount = cols;
   if (curRow >= 0 && static_cast<unsigned>(curRow) >= rowCount) curRow = headerRow ? 1 : 0;
   if (curCol >= 0 && static_cast<unsigned>(curCol) >= colCount) curCol = fixedCol ? 1 : 0;
-  if (selRow >= 0 && static_cast<unsigned>(selRow) >= rowCount) {
-    int last = static_cast<int>(rowCount) - 1;
-    if (last == 0 && headerRow) last = -1;
-    SelectRow(static_cast<unsigned>(last));
-  }
+  KeepSelectionInRows();
   UpdateScrollBars();
   Invalidate();
 }
@@ -231,11 +236,7 @@ void TmyStringGrid::DeleteRow(unsigned row) {
   if (row >= rowCount) return;
   if (ownRows) rows.Delete(row);
   --rowCount;
-  if (selRow >= 0 && static_cast<unsigned>(selRow) >= rowCount) {
-    int last = static_cast<int>(rowCount) - 1;
-    if (last == 0 && headerRow) last = -1;
-    SelectRow(static_cast<unsigned>(last));
-  }
+  KeepSelectionInRows();
   UpdateScrollBars();
   Invalidate();
 }

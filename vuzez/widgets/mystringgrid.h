@@ -146,6 +146,7 @@ private:
   void EditorFocus(TmyControl* sender, bool gained);
   void BarChanged(TmyControl*) { DoOnScroll(); }
   void PostEditorDeletion();
+  void KeepSelectionInRows();
   int ClampWidth(int width) const;
   static int CompareRows(void* context, int i, int j);
   static void SwapRowsOf(void* context, int i, int j);

@@ -430,6 +430,15 @@ TEST_F(GridFixture, DeletingTheOnlyDataRowUnderAHeaderLeavesNoSelection) {
   EXPECT_EQ(grid->GetSelectedRow(), -1);
 }
 
+TEST_F(GridFixture, ShrinkingTheGridMovesTheSelectionToTheLastRowOrToNoneAtTheHeader) {
+  Make(3, 6, 1, 1, 1);
+  grid->SelectRow(5);
+  grid->SetSize(4, 3);
+  EXPECT_EQ(grid->GetSelectedRow(), 3);
+  grid->SetSize(1, 3);
+  EXPECT_EQ(grid->GetSelectedRow(), -1) << "the header row is never selected";
+}
+
 TEST_F(GridFixture, RowsInsertedDeletedAndTheirUserValues) {
   Make(3, 1, 1, 1, 1);
   TmyStringList values(4, 0);
