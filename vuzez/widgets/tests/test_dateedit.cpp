@@ -7,21 +7,12 @@
 #include <string>
 
 #include "../../framework/tests/inputfixture.h"
+#include "datetesting.h"
 #include "mybitmap.h"
 #include "mydateedit.h"
 #include "../../framework/tests/pumpmessages.h"
 
 namespace {
-
-int64_t Date(int y, int m, int d) { return DateFromParts(y, m, d); }
-
-std::string Text(int64_t date) {
-  int y, m, d;
-  DateToParts(date, &y, &m, &d);
-  char s[16];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d", y, m, d);
-  return s;
-}
 
 struct EditFixture : ::testing::Test {
   TInputFixture input;
