@@ -5,10 +5,12 @@
 // faint zeros and the small digits' baseline by pixels.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "myapplication.h"
+#include "../../core/tests/tracecapture.h"
 #include "../../framework/tests/inputfixture.h"
 #include "mydigitwheel.h"
 #include "mydrawing.h"
@@ -21,11 +23,6 @@ void Pump() { gApplication.ProcessMessages(); }
 
 HFONT CrispFont(int height) {
   return MakeFont(height, "Tahoma", false, 0, 0, 0, 0, DEFAULT_CHARSET, NONANTIALIASED_QUALITY);
-}
-
-std::vector<std::string>* gTrace = nullptr;
-void CaptureTrace(void*, const char* text, unsigned length) {
-  if (gTrace) gTrace->emplace_back(text, length);
 }
 
 class DigitWheel : public ::testing::Test {
@@ -148,13 +145,13 @@ TEST_F(DigitWheel, TheHotDigitFollowsTheMouseAndNothingOverTheUnit) {
 TEST_F(DigitWheel, ReleasingShiftClosesAtOnce) {
   Open(plain, 0, 99, 5);
   std::vector<std::string> trace;
-  gTrace = &trace;
-  SetDebugOutputSink(&CaptureTrace, nullptr);
-  wheel->SetTraceFlags(1);
-  input.ReleaseKey(VK_SHIFT);
-  SendMessageA(wheel->GetHandle(), WM_KEYUP, VK_SHIFT, 0);
-  SetDebugOutputSink(nullptr, nullptr);
-  gTrace = nullptr;
+  {
+    TraceCapture capture;
+    wheel->SetTraceFlags(1);
+    input.ReleaseKey(VK_SHIFT);
+    SendMessageA(wheel->GetHandle(), WM_KEYUP, VK_SHIFT, 0);
+    trace = capture.debugLines;
+  }
   ASSERT_FALSE(trace.empty());
   EXPECT_NE(trace.back().find("DoEnd"), std::string::npos);
   Pump();
@@ -163,9 +160,8 @@ TEST_F(DigitWheel, ReleasingShiftClosesAtOnce) {
 
 TEST_F(DigitWheel, TheLeaveCheckCountsDownWithoutShiftOrOnceTheMouseLeft) {
   Open(plain, 0, 99, 5);
-  std::vector<std::string> trace;
-  gTrace = &trace;
-  SetDebugOutputSink(&CaptureTrace, nullptr);
+  auto capture = std::make_unique<TraceCapture>();
+  const std::vector<std::string>& trace = capture->debugLines;
   wheel->SetTraceFlags(1);
   auto tick = [&] { SendMessageA(wheel->GetHandle(), WM_TIMER, TmyFloatingSelection2::kLeaveTimer, 0); };
   for (int i = 0; i < 20; ++i) tick();
@@ -184,8 +180,7 @@ TEST_F(DigitWheel, TheLeaveCheckCountsDownWithoutShiftOrOnceTheMouseLeft) {
   input.cursor = {150, 120};
   input.ReleaseKey(VK_SHIFT);
   for (int i = 0; i < 14; ++i) tick();
-  SetDebugOutputSink(nullptr, nullptr);
-  gTrace = nullptr;
+  capture.reset();
   EXPECT_EQ(closes, 0);
   tick();
   Pump();
@@ -305,15 +300,15 @@ TEST_F(DigitWheel, TheHotDigitIsRedOnAShadedPaperAndThePictureReachesTheWindow) 
   GetClientRect(wheel->GetHandle(), &client);
   TmyBitmap32 shot(client.right, client.bottom);
   std::vector<std::string> trace;
-  gTrace = &trace;
-  SetDebugOutputSink(&CaptureTrace, nullptr);
-  wheel->SetTraceFlags(1);
-  InvalidateRect(wheel->GetHandle(), nullptr, FALSE);
-  SendMessageA(wheel->GetHandle(), WM_PAINT, reinterpret_cast<WPARAM>(shot.GetDC()), 0);
-  GdiFlush();
-  wheel->SetTraceFlags(0);
-  SetDebugOutputSink(nullptr, nullptr);
-  gTrace = nullptr;
+  {
+    TraceCapture capture;
+    wheel->SetTraceFlags(1);
+    InvalidateRect(wheel->GetHandle(), nullptr, FALSE);
+    SendMessageA(wheel->GetHandle(), WM_PAINT, reinterpret_cast<WPARAM>(shot.GetDC()), 0);
+    GdiFlush();
+    wheel->SetTraceFlags(0);
+    trace = capture.debugLines;
+  }
   ASSERT_FALSE(trace.empty());
   EXPECT_NE(trace.back().find("Bitmap="), std::string::npos) << trace.back();
   const int b = wheel->GetBorderWidth();
