@@ -433,12 +433,7 @@ void TmyTabControl::RemoveChild(TmyControl* child) {
 
 int TmyTabControl::MeasureCaption(TmyString caption) {
   SIZE extent = {0, 0};
-  if (HDC dc = ::GetDC(GetHandle())) {
-    HGDIOBJ previous = SelectObject(dc, GetFont());
-    GetTextExtentPoint32A(dc, caption.GetText(), static_cast<int>(caption.GetLength()), &extent);
-    SelectObject(dc, previous);
-    ::ReleaseDC(GetHandle(), dc);
-  }
+  GetTextExtent(caption, &extent, GetFont());
   return extent.cx + 10;
 }
 

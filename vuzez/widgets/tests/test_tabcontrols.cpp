@@ -292,6 +292,17 @@ TEST_F(WindowedTabs, ChildWindowsBecomePagesUnderTheHeader) {
   EXPECT_FALSE(IsWindowVisible(two->GetHandle()));
   EXPECT_EQ(tabs->GetCaption(1), TmyString("Second"));
   EXPECT_EQ(tabs->GetTabWidth(1), tabs->MeasureCaption("Second"));
+  {
+    // The caption's width in the control's font, plus 5 on each side.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, tabs->GetFont());
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(screen, "Second", 6, &size);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(size.cx, 0);
+    EXPECT_EQ(tabs->GetTabWidth(1), size.cx + 10);
+  }
   const POINT at = Position(two);
   EXPECT_EQ(at.x, Bw());
   EXPECT_EQ(at.y, Bw() + tabs->GetHeaderHeight());
