@@ -51,6 +51,19 @@ TmyFloatingSelection* NewSelection(TmyControl* box, int width, unsigned count) {
   return new TmyFloatingSelection(box, at.x, at.y + box->GetBoundsHeight(), width, 200, static_cast<int>(count));
 }
 
+// The closed box of a drop-down: frame, back, the text just inside, and the
+// frame once more over any text running into it.
+void PaintBox(TmyControl* box, HDC dc, RECT whole, const TmyString& text, int alignment) {
+  RECT inner = whole;
+  box->DrawFrame(dc, &inner);
+  FillRectColor(dc, &inner, static_cast<COLORREF>(box->GetBackColor()));
+  RECT textArea = inner;
+  textArea.left += 1;
+  textArea.right -= 2;
+  box->DrawText(dc, &textArea, text, alignment, box->IsEnabled() ? box->GetTextColor() : box->GetDisabledTextColor());
+  box->DrawFrame(dc, &whole, -1, -1, -1, box->GetFaceColor());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -178,16 +191,7 @@ void Tmy_ComboBox::DoOnLButtonUp(int keys, int x, int y) {
 }
 
 void Tmy_ComboBox::WMPaint(HDC dc) {
-  RECT inner = {0, 0, GetBoundsWidth(), GetBoundsHeight()};
-  DrawFrame(dc, &inner);
-  FillRectColor(dc, &inner, static_cast<COLORREF>(GetBackColor()));
-  RECT textArea = inner;
-  textArea.left += 1;
-  textArea.right -= 2;
-  DrawText(dc, &textArea, text, alignment, IsEnabled() ? GetTextColor() : GetDisabledTextColor());
-  // Text running into the frame is covered by it.
-  RECT whole = {0, 0, GetBoundsWidth(), GetBoundsHeight()};
-  DrawFrame(dc, &whole, -1, -1, -1, GetFaceColor());
+  PaintBox(this, dc, {0, 0, GetBoundsWidth(), GetBoundsHeight()}, text, alignment);
   TmyControl::WMPaint(dc);
 }
 
@@ -335,17 +339,9 @@ void TmyComboBox2::DoOnLButtonUp(int keys, int x, int y) {
 }
 
 void TmyComboBox2::WMPaint(HDC dc) {
-  RECT inner;
-  ::GetClientRect(GetHandle(), &inner);
-  const RECT whole = inner;
-  DrawFrame(dc, &inner);
-  FillRectColor(dc, &inner, static_cast<COLORREF>(GetBackColor()));
-  RECT textArea = inner;
-  textArea.left += 1;
-  textArea.right -= 2;
-  DrawText(dc, &textArea, GetText(), GetAlignment(), IsEnabled() ? GetTextColor() : GetDisabledTextColor());
-  RECT frame = whole;
-  DrawFrame(dc, &frame, -1, -1, -1, GetFaceColor());
+  RECT whole;
+  ::GetClientRect(GetHandle(), &whole);
+  PaintBox(this, dc, whole, GetText(), GetAlignment());
   TmyComponent::WMPaint(dc);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../../framework/tests/inputfixture.h"
+#include "mybitmap.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "mycomponent.h"
@@ -215,6 +216,43 @@ TEST(ComboBox2, TheButtonTakesTheLastPixelsOfTheWidth) {
   EXPECT_EQ(combo->GetBoundsWidth(), 180);
   EXPECT_EQ(combo->GetButton()->GetLeft(), 200);
   EXPECT_EQ(combo->GetButton()->GetBoundsHeight(), 24);
+}
+
+TEST(ComboBoxPaint, BothDropDownsPaintTheirBackAndTextInTheTextOrDisabledColour) {
+  TInputFixture input;
+  TmyComponent host("host", WS_POPUP | WS_VISIBLE, 0, 100, 100, 400, 300, nullptr);
+  auto* windowless = new Tmy_ComboBox(&host, 10, 10, 120, 22);
+  auto* windowed = new TmyComboBox2(host.GetHandle(), 10, 60, 142, 22);
+  windowless->AddItem("WWW");
+  windowless->SetItemIndex(0);
+  windowed->AddItem("WWW");
+  windowed->SetItemIndex(0);
+  const COLORREF back = RGB(0, 0, 90), text = RGB(255, 255, 0), disabled = RGB(0, 255, 0);
+  for (TmyControl* box : {static_cast<TmyControl*>(windowless), static_cast<TmyControl*>(windowed)}) {
+    SCOPED_TRACE(box == windowless ? "windowless" : "windowed");
+    box->SetBackColor(static_cast<int>(back));
+    box->SetTextColor(static_cast<int>(text));
+    box->SetDisabledTextColor(static_cast<int>(disabled));
+    const int w = box->GetBoundsWidth(), h = box->GetBoundsHeight();
+    ASSERT_EQ(w, 120);
+    for (bool enabled : {true, false}) {
+      box->SetEnabled(enabled);
+      TmyBitmap32 canvas(w, h);
+      HDC dc = canvas.GetDC();
+      box->WMPaint(dc);
+      GdiFlush();
+      EXPECT_EQ(GetPixel(dc, w - 6, h / 2), back) << "the back right of the text";
+      int inText = 0, inDisabled = 0;
+      for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+          const COLORREF c = GetPixel(dc, x, y);
+          inText += c == text;
+          inDisabled += c == disabled;
+        }
+      EXPECT_GT(enabled ? inText : inDisabled, 10) << (enabled ? "enabled" : "disabled");
+      EXPECT_EQ(enabled ? inDisabled : inText, 0) << (enabled ? "enabled" : "disabled");
+    }
+  }
 }
 
 namespace {
