@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/pumpmessages.h"
 #include "mybitmap.h"
 
 namespace screens {
@@ -79,14 +80,9 @@ inline void Save(TmyBitmapBase* bitmap, const char* name) {
   Written().push_back(path);
 }
 
-// Runs the messages waiting for this thread, so windows paint.
-inline void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+// Runs the messages waiting for this thread, so windows paint: the tests'
+// own pump, under the name the screenshot programs use.
+using ::Pump;
 
 // A part of the screen as it stands, after every window has painted: for
 // pictures that hold more than one window (a pop-up over its owner).
