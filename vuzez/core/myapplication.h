@@ -89,8 +89,9 @@ public:
   // reports a stall when it falls behind the tick count by its time-out.
   uint32_t GetHeartbeat() const { return heartbeat; }
   void Beat() { heartbeat = tickSource ? tickSource() : GetTickCount(); }
-  // The clock of the heartbeat (null: the system tick count). The window
-  // framework points it at its time seam, which the monitor reads as well.
+  // The clock of the heartbeat (null: the system tick count). Switching the
+  // monitor on points it at the framework's time seam, which the monitor
+  // reads as well.
   void SetTickSource(DWORD (*source)()) { tickSource = source; }
 
   // The window procedure behind the class "TmyComponent": the window

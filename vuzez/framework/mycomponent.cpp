@@ -56,12 +56,7 @@ TmyComponent::TmyComponent(const char* windowName, DWORD style, DWORD exStyle, i
       clientHeight(0),
       previousWndProc(DefWindowProcA) {
   RegisterTypeId(this, 3, "Component");
-  if (!gApplication.GetInitialWndProc()) {
-    gApplication.SetInitialWndProc(&TmyComponent::InitialWndProc);
-    // The loops that serve these windows stamp the heartbeat with the same
-    // clock that the framework's timing reads.
-    gApplication.SetTickSource(&InputTickCount);
-  }
+  if (!gApplication.GetInitialWndProc()) gApplication.SetInitialWndProc(&TmyComponent::InitialWndProc);
   if (x == -1 && y == -1) {
     x = (GetSystemMetrics(SM_CXFULLSCREEN) - width) / 2;
     y = (GetSystemMetrics(SM_CYFULLSCREEN) - height) / 2;

@@ -110,8 +110,8 @@ struct Clock {
       return state;
     };
     SetInputSeam(&seam);
-    // As the framework's first window does; and a fresh heartbeat, so that
-    // no stall is left over from before.
+    // As switching the monitor on does; and a fresh heartbeat, so that no
+    // stall is left over from before.
     gApplication.SetTickSource(&InputTickCount);
     gApplication.Beat();
   }
