@@ -215,41 +215,31 @@ void Tmy_Btn::SetGlyphColorMode(int mode) {
     glyphMode = mode;
     return;
   }
-  // The source read afresh: its top-left colour is the key, and mode 0 and
-  // the mask are rebuilt from its colours.
+  // The source read afresh: its top-left colour is the key, and every mode
+  // is rebuilt from its colours in one pass. A mask's alpha is the source's
+  // grey level, so building it again equals keeping the one already there.
   TmyBitmap32 source(glyphSource);
   const int w = glyph->GetWidth() < source.GetWidth() ? glyph->GetWidth() : source.GetWidth();
   const int h = glyph->GetHeight() < source.GetHeight() ? glyph->GetHeight() : source.GetHeight();
   const DWORD key = source.GetPixel(0, 0) & 0xFFFFFF;
-  if (mode == 0) {
-    for (int y = 0; y < h; ++y) {
-      const DWORD* in = reinterpret_cast<const DWORD*>(source.GetScanLine(static_cast<unsigned>(y)));
-      DWORD* out = reinterpret_cast<DWORD*>(glyph->GetScanLine(static_cast<unsigned>(y)));
-      for (int x = 0; x < w; ++x) {
-        const DWORD p = in[x] & 0xFFFFFF;
-        out[x] = p == key ? 0 : p | 0xFF000000u;
-      }
-    }
-  } else {
-    if (glyphMode == 0) {
-      // Into a mask: the grey level becomes the alpha, the colour goes.
-      for (int y = 0; y < h; ++y) {
-        const DWORD* in = reinterpret_cast<const DWORD*>(source.GetScanLine(static_cast<unsigned>(y)));
-        DWORD* out = reinterpret_cast<DWORD*>(glyph->GetScanLine(static_cast<unsigned>(y)));
-        for (int x = 0; x < w; ++x) {
-          const DWORD p = in[x] & 0xFFFFFF;
-          const DWORD level = ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) / 3;
-          out[x] = p == key ? 0 : level << 24;
-        }
-      }
-    }
+  DWORD r = 0, g = 0, b = 0;
+  if (mode != 0) {
     const int colourIndex = mode == 1 ? kStyleFace : mode == 2 ? kStyleDisabledText : kStyleText;
     const COLORREF colour = static_cast<COLORREF>(GetStyleValue(colourIndex));
-    const DWORD r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    for (int y = 0; y < h; ++y) {
-      DWORD* out = reinterpret_cast<DWORD*>(glyph->GetScanLine(static_cast<unsigned>(y)));
-      for (int x = 0; x < w; ++x) {
-        const DWORD a = out[x] >> 24;
+    r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+  }
+  for (int y = 0; y < h; ++y) {
+    const DWORD* in = reinterpret_cast<const DWORD*>(source.GetScanLine(static_cast<unsigned>(y)));
+    DWORD* out = reinterpret_cast<DWORD*>(glyph->GetScanLine(static_cast<unsigned>(y)));
+    for (int x = 0; x < w; ++x) {
+      const DWORD p = in[x] & 0xFFFFFF;
+      if (p == key) {
+        out[x] = 0;
+      } else if (mode == 0) {
+        out[x] = p | 0xFF000000u;
+      } else {
+        // The grey level is the alpha; the mode's colour premultiplied by it.
+        const DWORD a = ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) / 3;
         out[x] = (a << 24) | ((r * a / 256) << 16) | ((g * a / 256) << 8) | (b * a / 256);
       }
     }
