@@ -109,10 +109,9 @@ bool TmyScrollParts::TakeAnchor(int keys, int x, int y) {
 }
 
 void TmyScrollParts::SetArrowColour(int colour) {
+  // The button's setter gives its held look the same colour.
   for (Tmy_Btn2* arrow : {firstArrow, secondArrow}) {
-    if (!arrow) continue;
-    arrow->SetIndicatorColor(static_cast<COLORREF>(colour));
-    arrow->SetIndicatorDownColor(static_cast<COLORREF>(colour));
+    if (arrow) arrow->SetIndicatorColor(static_cast<COLORREF>(colour));
   }
 }
 

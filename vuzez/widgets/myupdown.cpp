@@ -73,10 +73,9 @@ void TmyUpDownParts::Layout(TmyControl* owner, bool setDragKind) {
 }
 
 void TmyUpDownParts::SetIndicatorColor(COLORREF colour) {
+  // The button's setter gives its held look the same colour.
   for (Tmy_Btn2* b : {up, down, drag}) {
-    if (!b) continue;
-    b->SetIndicatorColor(colour);
-    b->SetIndicatorDownColor(colour);
+    if (b) b->SetIndicatorColor(colour);
   }
 }
 
