@@ -32,63 +32,26 @@
 #include "mytabcontrol.h"
 #include "startup.h"
 #include "texttable.h"
+#include "windowfixture.h"
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    documents = std::string(temp) + "hxmain" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(documents.c_str(), nullptr);
-    SetDocumentsFolder(documents.c_str());
-    SetProgramFolder("C:\\Program Files\\Halvex");
-    settingsRoot = "Software\\HalvexTest" + std::to_string(GetCurrentProcessId()) + "\\";
-    SetSettingsRoot(settingsRoot.c_str());
+    Prepare("hxmain", false);
     // The stored geometry is the constructed one, so the settings load
     // keeps the layout these tests measure.
-    StoreGeometry(1024 + 2 * GetSystemMetrics(SM_CXSIZEFRAME), 600);
-    gHalvexCreateInstance = &DoubleCreateInstance;
-    TDoubleScript script;
-    script.mutexPrefix = "hxmain" + std::to_string(GetCurrentProcessId());
-    script.receivers.push_back({"WIDE0032", false, 32});
-    SetDoubleScript(script);
-    ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
-    HalvexDeviceInfo info = {};
-    std::strcpy(info.SerialNumber, "WIDE0032");
-    ASSERT_TRUE(device->Open(&info));
-    ClearDoubleCalls();
+    const int width = 1024 + 2 * GetSystemMetrics(SM_CXSIZEFRAME), height = 600;
+    StoreDword("Left", DWORD((GetSystemMetrics(SM_CXSCREEN) - width) / 2));
+    StoreDword("Top", DWORD((GetSystemMetrics(SM_CYSCREEN) - height) / 2));
+    StoreDword("Width", DWORD(width));
+    StoreDword("Height", DWORD(height));
   }
   void TearDown() override {
-    if (device) device->Release();
+    TK418WindowFixture::TearDown();
     EXPECT_EQ(LiveDoubleObjects(), 0);
-    RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
-    RemoveDirectoryA((documents + "\\Quellant").c_str());
-    RemoveDirectoryA(documents.c_str());
-    SetDocumentsFolder("");
-    SetProgramFolder("");
-    gHalvexCreateInstance = nullptr;
-    RegDeleteTreeA(HKEY_CURRENT_USER, settingsRoot.substr(0, settingsRoot.size() - 1).c_str());
-    SetSettingsRoot(nullptr);
   }
-
-  void StoreGeometry(int width, int height) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (settingsRoot + "WIDE0032").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              0);
-    const DWORD values[4] = {DWORD((GetSystemMetrics(SM_CXSCREEN) - width) / 2),
-                             DWORD((GetSystemMetrics(SM_CYSCREEN) - height) / 2), DWORD(width), DWORD(height)};
-    const char* const names[4] = {"Left", "Top", "Width", "Height"};
-    for (int i = 0; i < 4; ++i)
-      RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
-    RegCloseKey(key);
-  }
-
-  std::string documents;
-  std::string settingsRoot;
-  IHalvexDevice* device = nullptr;
 };
 
 }  // namespace
