@@ -288,6 +288,11 @@ public:
   static constexpr uint32_t kIFPoints = 4096;
   static constexpr uint32_t kIFFrames = 200;
   static constexpr int kRow = 20;  // the height of buttons, edits and bars
+  // Ids more than one file uses: the user message each IF block posts for
+  // the redraw, the strips' slide timer, the power's plug-in notification.
+  static constexpr int kRedrawMessage = 32;
+  static constexpr int kStripTimer = 2;
+  static constexpr uint32_t kNotifyPower = 0x0100;
 
 private:
   void BuildLayout();

@@ -38,7 +38,6 @@ constexpr uint32_t kRingFrames = 60;
 constexpr uint64_t kRange32 = 32000000;
 constexpr uint64_t kRange50 = 50000000;
 constexpr uint16_t kIFPeriod = 50;
-constexpr int kRedrawMessage = 32;
 
 // The level correction of the input chain, less 6 dB, added to a block of
 // a fresh frame's bins (values starts at bin first).
@@ -221,6 +220,6 @@ void TK418window::OnPower(TmyControl*) {
   SendFrontEndToPeers();
   // Re-applies the attenuator.
   if (on) AttenButton->PerformClick();
-  NotifyPlugins(0x0100, on ? 1 : 0, 0, nullptr);
+  NotifyPlugins(kNotifyPower, on ? 1 : 0, 0, nullptr);
   ReportStateToHost();
 }

@@ -24,7 +24,6 @@
 namespace {
 
 // Plug-in notification codes.
-constexpr uint32_t kNotifyPower = 0x0100;
 constexpr uint32_t kNotifyAttenuator = 0x0C01;
 constexpr uint32_t kNotifyPreamp = 0x0C02;
 constexpr uint32_t kNotifyDDCInfo = 0x0D0C;
@@ -34,7 +33,6 @@ constexpr uint32_t kNotifyScannerState = 0x0F00;
 constexpr UINT kHostState = 1029;
 constexpr UINT kHostAttenuation = 1035;
 
-constexpr int kStripTimer = 2;
 constexpr UINT kStripPeriod = 20;
 constexpr uint32_t kRange50 = 50000000;
 constexpr int kAttenStep = 3;

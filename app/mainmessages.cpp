@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kRedrawMessage = 32;
 constexpr int kStreamEndMessage = 35;
 constexpr int kTitleMessage = 40;
 constexpr UINT kRecorderRequest = 2024;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kStripTimer = 2;
 constexpr int kHostWatchTimer = 10;
 constexpr int kFrameTimer = 11;
 constexpr int kTraceTimer = 12;

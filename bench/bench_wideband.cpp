@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kRedrawMessage = 32;
 constexpr uint32_t kBlockSamples = 65536;
 constexpr int kFinestRBW = 6;
 
@@ -93,7 +92,8 @@ void Pump() {
 // Takes the posted redraws off the queue without running them.
 void DropRedraws(HWND window) {
   MSG msg;
-  while (PeekMessageA(&msg, window, kMsgUserFirst + kRedrawMessage, kMsgUserFirst + kRedrawMessage, PM_REMOVE)) {
+  const UINT redraw = kMsgUserFirst + TK418window::kRedrawMessage;
+  while (PeekMessageA(&msg, window, redraw, redraw, PM_REMOVE)) {
   }
 }
 
