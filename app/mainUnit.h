@@ -390,7 +390,9 @@ private:
   void BindFrontEndHandlers();
   // The automatic attenuator's step of message 32.
   void StepAutoAttenuator();
-  // IFSpectrum refilled from the receiver after a front-end change.
+  // IFSpectrum refilled from the receiver after a front-end change or a new
+  // size, under MainSection (its holder may call it); zeros where the
+  // receiver has none.
   void RefillIFSpectrum();
   // The controls that follow the power switch and the scanner's gate, and
   // the preselector's own group (its Auto button, both lists with their drop

@@ -2,8 +2,6 @@
 // into the wide-band spectrum (transform, level correction, averaging ring,
 // waterfall line, message 32), its set-up for the chosen resolution and
 // range, the GUI thread's redraw and the power switch.
-#include <cstring>
-
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myaveragingring.h"
@@ -145,12 +143,10 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
     IFAverage->SetSize(bins, kRingFrames);
     if (IFSpectrumCount != bins) {
       delete[] IFSpectrum;
-      IFSpectrum = new float[bins];
+      IFSpectrum = new float[bins]();
       IFSpectrumCount = bins;
     }
-    std::memset(IFSpectrum, 0, sizeof(float) * bins);
-    if (!device->GetSpectrumCompensation(25000000, 50000000, IFSpectrum, bins))
-      std::memset(IFSpectrum, 0, sizeof(float) * bins);
+    RefillIFSpectrum();
   }
   // A network client takes its spectrum from the server.
   if (!data.NetClientMode) device->StartIF(kIFPeriod);
