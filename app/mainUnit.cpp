@@ -255,16 +255,8 @@ Tmy_Panel* TK418window::BuildSettingsStrip(Tmy_Tab* page, Tmy_Btn2** glyphs) {
 }
 
 void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
-  SpectrumBar = new Tmy_Panel(page, 0, 0, 0, kRow);
-  UseScheme(SpectrumBar, "HF panel");
-  SpectrumBar->SetAlign(1);
-  WaterfallButton = new Tmy_Btn2(Text(76), SpectrumBar, 3, 0, 60, kRow);
-  int x = WaterfallButton->GetRight();
-  BuildLabel(SpectrumBar, &x, 77, 5);
-  SpectrumRBW = BuildList(SpectrumBar, &x, 60);
-  FillRBWList(SpectrumRBW);
-  BuildLabel(SpectrumBar, &x, 78, 10);
-  SpectrumMinLevel = BuildMinLevel(SpectrumBar, &x);
+  int x;
+  SpectrumBar = BuildPageBar(page, 76, &WaterfallButton, &SpectrumRBW, &SpectrumMinLevel, &x);
   BuildLabel(SpectrumBar, &x, 80, 10);
   // Seconds in tenths: 0.0 to 2.0.
   SpectrumAverage = new Tmy_FloatEdit(SpectrumBar, x, 0, 40, kRow, 1, 0, 0, 20);
@@ -295,17 +287,9 @@ void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
 }
 
 void TK418window::BuildWaterfallPage(Tmy_Tab* page) {
-  WaterfallBar = new Tmy_Panel(page, 0, 0, 0, kRow);
-  UseScheme(WaterfallBar, "HF panel");
-  WaterfallBar->SetAlign(1);
+  int x;
+  WaterfallBar = BuildPageBar(page, 75, &SpectrumButton, &WaterfallRBW, &WaterfallMinLevel, &x);
   WaterfallBar->SetCursor(gApplication.GetDefaultCursor());
-  SpectrumButton = new Tmy_Btn2(Text(75), WaterfallBar, 3, 0, 60, kRow);
-  int x = SpectrumButton->GetRight();
-  BuildLabel(WaterfallBar, &x, 77, 5);
-  WaterfallRBW = BuildList(WaterfallBar, &x, 60);
-  FillRBWList(WaterfallRBW);
-  BuildLabel(WaterfallBar, &x, 78, 10);
-  WaterfallMinLevel = BuildMinLevel(WaterfallBar, &x);
   BuildLabel(WaterfallBar, &x, 81, 10);
   WaterfallSpeed = BuildIntEdit(WaterfallBar, &x, 30, 1, 1, 10);
   BuildLabel(WaterfallBar, &x, 82, 10);
@@ -348,6 +332,21 @@ Tmy_IntEdit* TK418window::BuildIntEdit(TmyControl* parent, int* x, int width, in
 }
 
 // -140 to -20 dBm in steps of 5.
+Tmy_Panel* TK418window::BuildPageBar(Tmy_Tab* page, unsigned otherPageText, Tmy_Btn2** otherPage,
+                                      Tmy_ComboBox** rbw, Tmy_IntEdit** minLevel, int* x) {
+  Tmy_Panel* bar = new Tmy_Panel(page, 0, 0, 0, kRow);
+  UseScheme(bar, "HF panel");
+  bar->SetAlign(1);
+  *otherPage = new Tmy_Btn2(Text(otherPageText), bar, 3, 0, 60, kRow);
+  *x = (*otherPage)->GetRight();
+  BuildLabel(bar, x, 77, 5);
+  *rbw = BuildList(bar, x, 60);
+  FillRBWList(*rbw);
+  BuildLabel(bar, x, 78, 10);
+  *minLevel = BuildMinLevel(bar, x);
+  return bar;
+}
+
 Tmy_IntEdit* TK418window::BuildMinLevel(TmyControl* parent, int* x) {
   Tmy_IntEdit* edit = BuildIntEdit(parent, x, 60, -140, -140, -20);
   edit->SetStep(5);

@@ -307,6 +307,11 @@ private:
   // An integer edit with a drop button at x; x moves past the button.
   Tmy_IntEdit* BuildIntEdit(TmyControl* parent, int* x, int width, int64_t value, int64_t min, int64_t max);
   Tmy_IntEdit* BuildMinLevel(TmyControl* parent, int* x);
+  // A page's bar along its top, as both pages start it: the button to the
+  // other page, the resolution list and the minimum-level edit, each with
+  // its label; x is left past the edit.
+  Tmy_Panel* BuildPageBar(Tmy_Tab* page, unsigned otherPageText, Tmy_Btn2** otherPage, Tmy_ComboBox** rbw,
+                          Tmy_IntEdit** minLevel, int* x);
   void BindViewHandlers();
   // Wide-band view interaction.
   void OnSpectrumCursor(TmyScope* scope, int64_t frequency, uint32_t flags);
