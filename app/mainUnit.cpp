@@ -33,8 +33,6 @@ constexpr DWORD kMainStyle =
 
 int MainWidth() { return TK418window::kClientWidth + 2 * GetSystemMetrics(SM_CXSIZEFRAME); }
 
-const char* Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
-
 void UseScheme(TmyControl* control, const char* entry) {
   if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
 }
@@ -231,8 +229,8 @@ void TK418window::BuildLayout() {
   UseScheme(HFTabs, "Tab header");
   HFTabs->SetHeaderHeight(0);
   HFTabs->SetAlign(7);
-  Tmy_Tab* spectrum = HFTabs->AddTab(Text(75), 0, static_cast<unsigned>(-1));
-  Tmy_Tab* waterfall = HFTabs->AddTab(Text(76), 0, static_cast<unsigned>(-1));
+  Tmy_Tab* spectrum = HFTabs->AddTab(TableText(75), 0, static_cast<unsigned>(-1));
+  Tmy_Tab* waterfall = HFTabs->AddTab(TableText(76), 0, static_cast<unsigned>(-1));
   UseScheme(spectrum, "Panel");
   UseScheme(waterfall, "Panel");
   BuildSpectrumPage(spectrum);
@@ -317,7 +315,7 @@ void TK418window::OnWaterfallRightUp(TmyControl* sender, int keys, int x, int y)
 }
 
 Tmy_Label* TK418window::BuildLabel(TmyControl* parent, int* x, unsigned text, int gap) {
-  Tmy_Label* label = new Tmy_Label(Text(text), parent, *x + gap, 0, 0, 0);
+  Tmy_Label* label = new Tmy_Label(TableText(text), parent, *x + gap, 0, 0, 0);
   label->Move(label->GetLeft(), (kRow - label->GetBoundsHeight()) / 2);
   *x = label->GetRight() + 3;
   return label;
@@ -337,7 +335,7 @@ Tmy_Panel* TK418window::BuildPageBar(Tmy_Tab* page, unsigned otherPageText, Tmy_
   Tmy_Panel* bar = new Tmy_Panel(page, 0, 0, 0, kRow);
   UseScheme(bar, "HF panel");
   bar->SetAlign(1);
-  *otherPage = new Tmy_Btn2(Text(otherPageText), bar, 3, 0, 60, kRow);
+  *otherPage = new Tmy_Btn2(TableText(otherPageText), bar, 3, 0, 60, kRow);
   *x = (*otherPage)->GetRight();
   BuildLabel(bar, x, 77, 5);
   *rbw = BuildList(bar, x, 60);
@@ -350,7 +348,7 @@ Tmy_Panel* TK418window::BuildPageBar(Tmy_Tab* page, unsigned otherPageText, Tmy_
 Tmy_IntEdit* TK418window::BuildMinLevel(TmyControl* parent, int* x) {
   Tmy_IntEdit* edit = BuildIntEdit(parent, x, 60, -140, -140, -20);
   edit->SetStep(5);
-  edit->SetUnit(Text(79));
+  edit->SetUnit(TableText(79));
   return edit;
 }
 
@@ -376,7 +374,7 @@ void TK418window::BuildBottomBar() {
     x = control->GetRight();
   };
   auto toggle = [&](unsigned text, int width) {
-    Tmy_Btn2* button = new Tmy_Btn2(Text(text), BottomBar, 0, 0, width, kRow);
+    Tmy_Btn2* button = new Tmy_Btn2(TableText(text), BottomBar, 0, 0, width, kRow);
     // Like the power button: with the bar's own colours a held toggle would
     // draw its caption in the bar's face colour on the same colour.
     UseScheme(button, "Buttons");
@@ -388,7 +386,7 @@ void TK418window::BuildBottomBar() {
   // 3 to 21 dB in steps of 3; enabled with the attenuator.
   AttenEdit = BuildIntEdit(BottomBar, &x, 40, 3, 3, 21);
   AttenEdit->SetStep(3);
-  AttenEdit->SetUnit(Text(84));
+  AttenEdit->SetUnit(TableText(84));
   AttenEdit->SetEnabled(false);
   AutoAttenButton = toggle(85, 40);
   PreampButton = toggle(86, 50);
@@ -405,7 +403,7 @@ void TK418window::BuildBottomBar() {
   PreselAutoButton = toggle(85, 50);
 
   const int border = BottomBar->GetBorderWidth();
-  PowerButton = new Tmy_Btn2(Text(90), BottomBar, BottomBar->GetBoundsWidth() - border - 50, 0, 50, kRow);
+  PowerButton = new Tmy_Btn2(TableText(90), BottomBar, BottomBar->GetBoundsWidth() - border - 50, 0, 50, kRow);
   UseScheme(PowerButton, "Buttons");
   MakeToggle(PowerButton);
   PowerButton->SetDown(1, 0);

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
-
 TmyString FrequencyText(int64_t hz) { return FrequencyToStr(hz, true, -1); }
 
 constexpr UINT kGrayed = 3;   // disabled and grayed
@@ -45,10 +43,10 @@ TK418MarkerMenu::TK418MarkerMenu(const TmyScopeLabel* labels, uint64_t reference
   }
 
   TmyMenu* menu = popup->GetMenu();
-  nearestPeak = menu->InsertItem(Text(122), -1, 0, nullptr);
-  place = menu->InsertItem((TmyString(Text(123)) + FrequencyText(at)).GetText(), -1, 0, nullptr);
+  nearestPeak = menu->InsertItem(TableText(122), -1, 0, nullptr);
+  place = menu->InsertItem((TmyString(TableText(123)) + FrequencyText(at)).GetText(), -1, 0, nullptr);
   if (freeSlot == kScopeLabelCount) place.SetState(kGrayed);
-  referenceMenu = menu->InsertItem(Text(124), -1, 0, nullptr);
+  referenceMenu = menu->InsertItem(TableText(124), -1, 0, nullptr);
   TmyMenuItems sub = referenceMenu.CreateSubMenu();
   for (unsigned i = 0; i < kScopeLabelCount; ++i) {
     if (!labels[i].used) continue;
@@ -58,12 +56,12 @@ TK418MarkerMenu::TK418MarkerMenu(const TmyScopeLabel* labels, uint64_t reference
     referenceSlots[referenceCount++] = i;
   }
   if (referenceCount == 0) referenceMenu.SetState(kGrayed);
-  cancelReference = menu->InsertItem(Text(125), -1, 0, nullptr);
+  cancelReference = menu->InsertItem(TableText(125), -1, 0, nullptr);
   if (reference == kNoMarkerReference) cancelReference.SetState(kGrayed);
   const TmyString nearestText = nearestSlot >= 0 ? FrequencyText(labels[nearestSlot].frequency) : TmyString("");
-  remove = menu->InsertItem((TmyString(Text(126)) + nearestText).GetText(), -1, 0, nullptr);
-  tuneToMarker = menu->InsertItem((TmyString(Text(127)) + nearestText).GetText(), -1, 0, nullptr);
-  clearAll = menu->InsertItem(Text(128), -1, 0, nullptr);
+  remove = menu->InsertItem((TmyString(TableText(126)) + nearestText).GetText(), -1, 0, nullptr);
+  tuneToMarker = menu->InsertItem((TmyString(TableText(127)) + nearestText).GetText(), -1, 0, nullptr);
+  clearAll = menu->InsertItem(TableText(128), -1, 0, nullptr);
   if (nearestSlot < 0) {
     remove.SetState(kGrayed);
     tuneToMarker.SetState(kGrayed);
@@ -132,7 +130,7 @@ void TK418window::SetLabelPair(unsigned slot, int64_t frequency, const TmyString
 void TK418window::PlaceMarker(int64_t frequency) {
   for (unsigned i = 0; i < kScopeLabelCount; ++i) {
     if (HFScope->GetFrequencyLabel(i)->used) continue;
-    SetLabelPair(i, frequency, TmyString("X ") + Text(79), MarkerText(frequency, false));
+    SetLabelPair(i, frequency, TmyString("X ") + TableText(79), MarkerText(frequency, false));
     return;
   }
 }

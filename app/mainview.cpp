@@ -137,7 +137,7 @@ void TK418window::RefreshReadouts() {
   bool any = false;
   for (unsigned i = 0; i < kScopeLabelCount; ++i) {
     if (!measured[i]) continue;
-    const TmyString text = IntToStr(levels[i]) + " " + gTextTable.GetString(79)->GetText();
+    const TmyString text = IntToStr(levels[i]) + " " + TableText(79);
     for (TmyScopeLabel* label : {HFScope->GetFrequencyLabel(i), HFWaterfall->GetFrequencyLabel(i)})
       label->text = text;
     any = true;
@@ -258,7 +258,7 @@ void TK418window::OnSaveImageButton(TmyControl* sender) {
   if (picture && HFWaterfall->PaintToBitmap(picture.get()))
     SavePicture(picture.get(), "HFwaterfall");
   else
-    MessageBox(gTextTable.GetString(129)->GetText(), MB_OK);
+    MessageBox(TableText(129), MB_OK);
 }
 
 void TK418window::OnPaletteListOpen(TmyControl*, TmyStringList* items) {

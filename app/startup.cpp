@@ -167,7 +167,7 @@ struct TStartupRun {
   HANDLE mutex = nullptr;
 
   void Fail(unsigned textId) {
-    system->ShowError(gTextTable.GetString(textId)->GetText(), gTextTable.GetString(2)->GetText());
+    system->ShowError(TableText(textId), TableText(2));
   }
   void Free(HMODULE module) {
     if (module) system->FreeLibrary(module);

@@ -42,8 +42,6 @@ void RestrictLibrarySearch() {
   if (set) set(kSafeSearch);
 }
 
-const char* Text(unsigned id) { return gTextTable.GetString(id)->GetText(); }
-
 }  // namespace
 
 HMODULE TStartupSystem::LoadLibrary(const char* name) {
@@ -150,7 +148,7 @@ void ShowNoReceiverHelp(TmyControl* sender, int keys, int x, int y) {
   (void)keys, (void)x, (void)y;
   TmyControl* top = sender ? sender->GetTopLevelWindow() : nullptr;
   HWND owner = top ? top->GetHandle() : nullptr;
-  TmyString text = TmyString(Text(134)) + "\r\n\r\n" + Text(135);
+  TmyString text = TmyString(TableText(134)) + "\r\n\r\n" + TableText(135);
   TmyHelpWindow help(owner);
   help.SetSkinned(true);
   RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -176,23 +174,23 @@ void StyleDialog(TmyMsgBox* box) {
 
 }  // namespace
 
-TNoReceiverBox::TNoReceiverBox() : TmyMsgBox(nullptr, 3, Text(7)) {
+TNoReceiverBox::TNoReceiverBox() : TmyMsgBox(nullptr, 3, TableText(7)) {
   StyleDialog(this);
   font = MakeFont(14, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
   linkFont = MakeFont(14, "Arial", false, 0, 1, 0, 0, DEFAULT_CHARSET, 0);
   SetFont(font);
   TmyPanel* content = GetPanel();
-  first = new Tmy_Label(Text(8), content, 20, 20, 0, 0);
+  first = new Tmy_Label(TableText(8), content, 20, 20, 0, 0);
   first->SetAlignment(kAlignHCenter | kAlignVCenter);
   const int row2 = first->GetBottom() + 10;
-  second = new Tmy_Label(Text(9), content, first->GetLeft(), row2, 0, 0);
-  link = new Tmy_Label(Text(10), content, second->GetRight(), row2, 0, 0);
+  second = new Tmy_Label(TableText(9), content, first->GetLeft(), row2, 0, 0);
+  link = new Tmy_Label(TableText(10), content, second->GetRight(), row2, 0, 0);
   link->SetFont(linkFont);
-  link->SetText(Text(10), true);
+  link->SetText(TableText(10), true);
   link->SetCursor(LoadCursorA(nullptr, IDC_HAND));
   link->OnMouseUp.Bind(&TNoReceiverBox::OnLinkUp, this);
   dot = new Tmy_Label(".", content, link->GetRight(), row2, 0, 0);
-  last = new Tmy_Label(Text(11), content, first->GetLeft(), link->GetBottom() + 10, 0, 0);
+  last = new Tmy_Label(TableText(11), content, first->GetLeft(), link->GetBottom() + 10, 0, 0);
   content->AutoSize(20, 20);
 
   // The widths are the least each button takes: a caption the pinned font
@@ -201,7 +199,7 @@ TNoReceiverBox::TNoReceiverBox() : TmyMsgBox(nullptr, 3, Text(7)) {
   static const int widths[3] = {70, 100, 70};
   for (unsigned i = 0; i < 3; ++i) {
     Tmy_Btn2* button = GetButton(int(i));
-    button->SetCaption(Text(12 + i));
+    button->SetCaption(TableText(12 + i));
     SIZE extent = {0, 0};
     button->GetTextExtent(button->GetCaption(), &extent);
     button->Resize(std::max(widths[i], int(extent.cx) + 12), 20);
@@ -230,20 +228,20 @@ int TNoReceiverBox::Run() {
   return Execute(true, false);
 }
 
-TChooseReceiverDialog::TChooseReceiverDialog(const TmyStringList& serials) : TmyMsgBox(nullptr, 2, Text(572)) {
+TChooseReceiverDialog::TChooseReceiverDialog(const TmyStringList& serials) : TmyMsgBox(nullptr, 2, TableText(572)) {
   StyleDialog(this);
   font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
   SetFont(font);
   TmyPanel* content = GetPanel();
-  label = new Tmy_Label(Text(572), content, 20, 20, 0, 0);
+  label = new Tmy_Label(TableText(572), content, 20, 20, 0, 0);
   // Vertically centred on the label, just right of it.
   list = new Tmy_ComboBox(content, label->GetRight() + 10, label->GetTop() + (label->GetBoundsHeight() - 20) / 2, 100, 20);
   if (TmyStyleRef* edits = gCurrentStyles.Find("Edits")) list->SetStyle(edits);
   if (TmyStyleRef* button = gCurrentStyles.Find("Combo buttons")) list->GetButton()->SetStyle(button);
   for (int i = 0; i < serials.GetCount(); ++i) list->AddItem(*serials.GetString(unsigned(i)));
   if (serials.GetCount() > 0) list->SetItemIndex(0);
-  SetButtonText(0, Text(98), 20);
-  SetButtonText(1, Text(14), 20);
+  SetButtonText(0, TableText(98), 20);
+  SetButtonText(1, TableText(14), 20);
   content->AutoSize(20, 20);
   SetDefaultButton(0);
   SetCancelButton(1);

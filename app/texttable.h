@@ -10,6 +10,9 @@
 // translation may hold "%").
 extern TmyStringList gTextTable;
 
+// The text of an id, as the table holds it now.
+inline const char* TableText(unsigned id) { return gTextTable.GetString(id)->GetText(); }
+
 // The highest id a language file may define.
 constexpr int kMaxTextId = 999;
 
