@@ -39,17 +39,11 @@ protected:
     RegCloseKey(k);
     return count;
   }
+  // The fixture's value helpers for the signed values these tests use.
   int Stored(const char* name, int missing = -99999) {
-    TmyRegistry r(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
-    if (!r.OpenKey(key.c_str(), 0, KEY_ALL_ACCESS)) return missing;
-    return r.ReadInteger(name, missing);
+    return static_cast<int>(StoredDword(name, static_cast<DWORD>(missing)));
   }
-  void Store(const char* name, int value) {
-    TmyRegistry r(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
-    ASSERT_TRUE(r.OpenKey(key.c_str(), 1, KEY_ALL_ACCESS));
-    r.WriteInteger(name, value);
-  }
-
+  void Store(const char* name, int value) { StoreDword(name, static_cast<DWORD>(value)); }
 };
 
 TEST_F(MainSettingsTest, AFirstStartCentresTheDefaultWindowAndWritesOnlyAtExit) {
