@@ -12,8 +12,8 @@
 #include <chrono>
 #include <string>
 
+#include "demostartup.h"
 #include "mainUnit.h"
-#include "startup.h"
 
 namespace {
 
@@ -77,32 +77,28 @@ BENCHMARK(BM_ProcessToShownMainWindow)
 
 // The real start-up with the demo receiver, timed up to the end of the main
 // window's constructor; the window is closed instead of running the loop.
-class TTimedSystem : public TStartupSystem {
+// The settings live under a key of the benchmark's own, so the program's
+// are left alone and every run is a first start.
+class TTimedWindow : public TK418window {
 public:
-  void GetArguments(TmyStringList* arguments) override {
-    arguments->Add("Halvex.exe", -1);
-    arguments->Add("/demo", -1);
-    arguments->Add("/nosplash", -1);
-  }
-  TK418window* CreateMainWindow(IHalvexDevice* device) override {
-    window = TStartupSystem::CreateMainWindow(device);
-    constructed = std::chrono::steady_clock::now();
-    return window;
-  }
-  void RunMessageLoop() override {
-    delete window;
-    window = nullptr;
-  }
-  TK418window* window = nullptr;
-  std::chrono::steady_clock::time_point constructed;
+  explicit TTimedWindow(IHalvexDevice* device) : TK418window(device), constructed(std::chrono::steady_clock::now()) {}
+  const std::chrono::steady_clock::time_point constructed;
 };
 
 void BM_OwnShareToConstructedWindow(benchmark::State& state) {
   for (auto _ : state) {
-    TTimedSystem system;
+    std::chrono::steady_clock::time_point constructed;
+    bool shown = false;
     const auto start = std::chrono::steady_clock::now();
-    RunStartup(&system);
-    state.SetIterationTime(std::chrono::duration<double>(system.constructed - start).count());
+    RunDemoProgram<TTimedWindow>("Software\\Quellant\\HalvexStartupBench", [&](TTimedWindow* window) {
+      constructed = window->constructed;
+      shown = true;
+    });
+    if (!shown) {
+      state.SkipWithError("no main window");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(constructed - start).count());
   }
 }
 BENCHMARK(BM_OwnShareToConstructedWindow)
