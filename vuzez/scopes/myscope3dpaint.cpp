@@ -15,12 +15,11 @@
 
 namespace {
 
-SIZE TextSize(HDC dc, const TmyString& text) {
+// The control's measure in the layer's DC (an empty text keeps the line
+// height), as a value.
+SIZE TextSize(TmyControl* control, HDC dc, const TmyString& text) {
   SIZE size = {0, 0};
-  if (!GetTextExtentPoint32A(dc, text.GetText(), text.GetLength(), &size) || text.GetLength() == 0) {
-    GetTextExtentPoint32A(dc, "X", 1, &size);
-    if (text.GetLength() == 0) size.cx = 0;
-  }
+  control->GetTextExtent(text, &size, nullptr, dc);
   return size;
 }
 
@@ -322,7 +321,7 @@ void TmyScope3D::PaintTimeAxis(TmyBitmapBase** axis, int vertPos, int vertPage) 
           time.SetSecondsSince2000(static_cast<uint32_t>(stamp - second));
           label = time.FormatTime("HH:mm:ss");
         }
-        const SIZE size = TextSize(dc, label);
+        const SIZE size = TextSize(this, dc, label);
         Text(dc, scaleMargin, y - size.cy / 2, label);
         if (size.cx > widest) widest = size.cx;
       }
@@ -350,7 +349,7 @@ void TmyScope3D::DrawLevelBar(TmyBitmapBase** bar, const uint32_t* table) {
   ::SetTextColor(dc, static_cast<COLORREF>(enabled ? GetTextColor() : GetDisabledTextColor()));
   ::SetBkMode(dc, TRANSPARENT);
   FillLayer(b, static_cast<COLORREF>(GetBackColor()));
-  const SIZE low = TextSize(dc, IntToStr(levelMin)), high = TextSize(dc, IntToStr(levelMax));
+  const SIZE low = TextSize(this, dc, IntToStr(levelMin)), high = TextSize(this, dc, IntToStr(levelMax));
   const int lw = low.cx > high.cx ? low.cx : high.cx;
   const int lh = low.cx > high.cx ? low.cy : high.cy;
   if (b->GetWidth() < lw + scaleMargin + 9) {
@@ -386,7 +385,7 @@ void TmyScope3D::DrawLevelBar(TmyBitmapBase** bar, const uint32_t* table) {
       for (int j = 0; j <= intervals; ++j) {
         const int y = th + g - (level - levelMin) * g / (levelMax - levelMin) - 1;
         const TmyString text = IntToStr(level);
-        Text(dc, lw - TextSize(dc, text).cx + 1, y - lh / 2, text);
+        Text(dc, lw - TextSize(this, dc, text).cx + 1, y - lh / 2, text);
         Line(dc, lw + 1, y, lw + scaleMargin + 1, y);
         level += step;
       }
@@ -406,8 +405,8 @@ void TmyScope3D::DrawFrequencyAxis(TmyBitmapBase** axis, int horzPos, float atZo
   const int bw = b->GetWidth();
   const int64_t zoomedWidth = static_cast<int64_t>(bw * atZoom + 0.5f);
   const int64_t span = highFrequency - lowFrequency;
-  unsigned minSpacing = 2u * static_cast<unsigned>(std::max(TextSize(dc, IntToStr(lowFrequency)).cx,
-                                                            TextSize(dc, IntToStr(highFrequency)).cx));
+  unsigned minSpacing = 2u * static_cast<unsigned>(std::max(TextSize(this, dc, IntToStr(lowFrequency)).cx,
+                                                            TextSize(this, dc, IntToStr(highFrequency)).cx));
   int64_t step = 1, first = 0, last = 0, divisor = 1;
   int decimals = 0;
   TmyString unit;
@@ -425,7 +424,7 @@ void TmyScope3D::DrawFrequencyAxis(TmyBitmapBase** axis, int horzPos, float atZo
     decimals = axisUnit.decimals;
     unit = TmyString(axisUnit.prefix) + frequencyUnit;
     const unsigned widest =
-        static_cast<unsigned>(std::max(TextSize(dc, label(first)).cx, TextSize(dc, label(last)).cx));
+        static_cast<unsigned>(std::max(TextSize(this, dc, label(first)).cx, TextSize(this, dc, label(last)).cx));
     if (minSpacing > widest * 5 / 3) minSpacing = widest * 5 / 3;
     else break;
   }
@@ -447,7 +446,7 @@ void TmyScope3D::DrawFrequencyAxis(TmyBitmapBase** axis, int horzPos, float atZo
       if (x > bw) break;
       Line(dc, static_cast<int>(x), 0, static_cast<int>(x), scaleMargin);
       const TmyString text = label(f);
-      const int tw = TextSize(dc, text).cx;
+      const int tw = TextSize(this, dc, text).cx;
       int tx = static_cast<int>(x) - tw / 2;
       if (tx + tw > bw) tx = bw - tw;
       if (tx < 0) tx = 0;
@@ -501,7 +500,7 @@ void TmyScope3D::DrawFrequencyLabel(HDC hdc, unsigned index, int* y, int horzPos
   x += GetBorderWidth() + (levelBar ? levelBar->GetWidth() : 0);
   const int top = TitleStripHeight() + *y, th = GetTextHeight();
   Line(hdc, x, top, x, top + 2 * th);
-  const SIZE s1 = TextSize(hdc, label.text), s2 = TextSize(hdc, label.text2);
+  const SIZE s1 = TextSize(this, hdc, label.text), s2 = TextSize(this, hdc, label.text2);
   const int w = s1.cx > s2.cx ? s1.cx : s2.cx;
   const bool left = x + w + 2 > plotWidth;
   const int tx = left ? x - w - 2 : x + 2;
@@ -532,7 +531,7 @@ void TmyScope3D::DrawTitleStrip(TmyBitmapBase** strip, int horzPos, float atZoom
     if (showCursor) {
       Text(dc, 0, 0, title);
       const TmyString text = FrequencyToStr(cursorFrequency, false, -1);
-      const int sw = b->GetWidth(), tw = TextSize(dc, text).cx;
+      const int sw = b->GetWidth(), tw = TextSize(this, dc, text).cx;
       int x = 0;
       if (highFrequency > lowFrequency) {
         x = static_cast<int>(static_cast<double>(sw) * atZoom * static_cast<double>(cursorFrequency - lowFrequency) /
@@ -540,7 +539,7 @@ void TmyScope3D::DrawTitleStrip(TmyBitmapBase** strip, int horzPos, float atZoom
       }
       if (x > 0 && x < sw) {
         x -= tw / 2;
-        const int titleWidth = title.GetLength() ? TextSize(dc, title).cx : 0;
+        const int titleWidth = title.GetLength() ? TextSize(this, dc, title).cx : 0;
         if (title.GetLength() && x < titleWidth + 20) x = titleWidth + 20;
         if (x < 0) x = 0;
         if (x + tw > sw) x = sw - tw;
