@@ -508,8 +508,7 @@ void TmyScope::DoOnResize() {
   RECT r;
   GetClientRect(&r);
   if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-  FreeBitmaps();
-  CreateBitmaps(r.right - r.left, r.bottom - r.top);
+  RecreateBitmaps();
   InvalidateGrid();
   PaintGrid();
   InvalidateTraces();
