@@ -69,8 +69,9 @@ bool ParseFixedPoint(const TmyString& text, int decimals, int64_t* out) {
     }
   }
   if (last < 0) return false;
-  // Without a point the number's last digit holds the units.
-  if (point < 0) point = last;
+  // Without a point, or with one after the last digit ("12."), the number's
+  // last digit holds the units.
+  if (point < 0 || point > last) point = last;
   int p = last;
   while (p - point < decimals) {
     ++p;
