@@ -559,8 +559,9 @@ void Tmy_Btn2::PaintSkinned(HDC dc) {
   RECT r = {0, 0, w, h};
   const bool held = down || pressed;
   const bool enabled = IsEnabled();
-  COLORREF base = static_cast<COLORREF>(GetFaceColor());
-  if (held) base = static_cast<COLORREF>(enabled ? GetBackColor() : GetDisabledTextColor());
+  // A held button's base is the back colour, or the disabled-text colour.
+  const COLORREF heldBase = static_cast<COLORREF>(enabled ? GetBackColor() : GetDisabledTextColor());
+  COLORREF base = held ? heldBase : static_cast<COLORREF>(GetFaceColor());
   double f = hoverLevel / 255.0;
   if (!held) f /= 2;
   base = LightenColor(base, f);
@@ -596,13 +597,9 @@ void Tmy_Btn2::PaintSkinned(HDC dc) {
 
   TmyFrameParams p = {};
   if (!plainDown && held) {
-    if (enabled) {
-      p[2] = GetFaceColor();
-      p[1] = GetBackColor();
-    } else {
-      p[2] = GetFaceColor();
-      p[1] = GetDisabledTextColor();
-    }
+    // The caption in the face colour on the held base.
+    p[2] = GetFaceColor();
+    p[1] = static_cast<int>(heldBase);
     if (indicatorColor == static_cast<COLORREF>(GetTextColor())) indicatorDownColor = static_cast<COLORREF>(GetFaceColor());
   } else {
     p[2] = enabled ? GetTextColor() : GetDisabledTextColor();
