@@ -239,6 +239,9 @@ public:
   int64_t GetAttenuation();
   // "RF filter", the preselector "Auto" and "Preamp".
   void OnFrontEndButton(TmyControl* sender);
+  // The bandwidth of the state block's DDC type; 0 for a type the receiver
+  // did not list.
+  uint32_t DDCBandwidth() const;
   // The receiver panel calls this with the frequency it shows.
   void UpdatePreampAvailability(TmyControl* sender, uint64_t frequency);
   // The preselector lists; re-entered through the selections it makes.

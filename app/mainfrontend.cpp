@@ -212,10 +212,13 @@ void TK418window::OnFrontEndButton(TmyControl* sender) {
   SendFrontEndToPeers();
 }
 
-void TK418window::UpdatePreampAvailability(TmyControl*, uint64_t frequency) {
+uint32_t TK418window::DDCBandwidth() const {
   const unsigned type = data.DDCType;
-  const uint32_t bandwidth =
-      type < static_cast<unsigned>(data.DDCBandwidths.GetCount()) ? data.DDCBandwidths.GetValue(type) : 0;
+  return type < static_cast<unsigned>(data.DDCBandwidths.GetCount()) ? data.DDCBandwidths.GetValue(type) : 0;
+}
+
+void TK418window::UpdatePreampAvailability(TmyControl*, uint64_t frequency) {
+  const uint32_t bandwidth = DDCBandwidth();
   if (frequency < kPreampLowest && bandwidth <= kPreampNarrowBand) {
     SetToggle(PreampButton, false);
     PreampButton->SetEnabled(false);
@@ -255,9 +258,7 @@ void TK418window::OnPreselectorList(TmyControl* sender) {
 }
 
 void TK418window::UpdateDDCBandMarkers(TmyControl*) {
-  const unsigned type = data.DDCType;
-  const uint32_t width =
-      type < static_cast<unsigned>(data.DDCBandwidths.GetCount()) ? data.DDCBandwidths.GetValue(type) : 0;
+  const uint32_t width = DDCBandwidth();
   const int64_t centre = static_cast<int64_t>(data.DDCFrequency);
   const COLORREF colour = data.DisplayColors.DDCBandMarker;
   HFScope->SetMarker(0, centre, width, "", colour, kDDCBandStyle);
