@@ -12,30 +12,13 @@
 #include "mystring.h"
 #include "mystringlist.h"
 #include "ruzodu.h"
+#include "startupglobals.h"
 #include "vmqwave.h"
 
 class TmyControl;
 class TmyPanel;
 class TK418window;
 class TStartupSystem;
-
-// --- globals that start-up fills --------------------------------------------
-extern PVMQWAVE_CREATE_INSTANCE gVmqWaveCreateInstance;
-extern PRUZODU_CREATE_INSTANCE gRuzOduCreateInstance;
-extern PHALVEX_CREATE_INSTANCE gHalvexCreateInstance;
-extern bool gNetServerMode;
-extern bool gNetClientMode;
-extern int32_t gDDCSplitFileSize;    // 0: not given
-extern int32_t gAudioSplitFileSize;  // 0: not given
-extern TmyPanel* gSplashPanel;
-extern double gSecondsPerCount;
-extern double gMillisecondsPerCount;
-
-// Performance counter in milliseconds (or seconds) since an arbitrary origin.
-long double GetPreciseTimeMs();
-long double GetPreciseTimeSeconds();
-// Reads the counter frequency into the two globals above.
-void InitPreciseTime();
 
 // The names of the libraries the program loads at start.
 constexpr const char* kExceptLibrary = "myExcept.dll";

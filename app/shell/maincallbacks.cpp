@@ -16,21 +16,6 @@
 
 namespace {
 
-DWORD SystemTickCount() { return GetTickCount(); }
-int64_t SystemNow(bool local) { return TmyDateTime::Now(local).GetValue(); }
-BOOL SystemProcessTimes(int64_t* kernel, int64_t* user) {
-  FILETIME created, ended, k, u;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &k, &u)) return FALSE;
-  *kernel = static_cast<int64_t>((static_cast<uint64_t>(k.dwHighDateTime) << 32) | k.dwLowDateTime);
-  *user = static_cast<int64_t>((static_cast<uint64_t>(u.dwHighDateTime) << 32) | u.dwLowDateTime);
-  return TRUE;
-}
-
-TK418ClockSeam& Clock() {
-  static TK418ClockSeam seam{&SystemTickCount, &SystemNow, &SystemProcessTimes};
-  return seam;
-}
-
 constexpr uint32_t kBaseTransform = 1024;
 constexpr uint32_t kRingFrames = 60;
 constexpr uint64_t kRange32 = 32000000;
@@ -52,13 +37,6 @@ void Correct(float* values, uint32_t first, uint32_t count, const void* context)
 }
 
 }  // namespace
-
-void SetMainClockSeam(const TK418ClockSeam* seam) {
-  Clock() = seam ? *seam : TK418ClockSeam{&SystemTickCount, &SystemNow, &SystemProcessTimes};
-}
-DWORD MainTickCount() { return Clock().tickCount(); }
-int64_t MainNow(bool local) { return Clock().now(local); }
-BOOL MainProcessTimes(int64_t* kernel, int64_t* user) { return Clock().processTimes(kernel, user); }
 
 void TK418window::BindLiveHandlers() {
   IFSpectrumCount = kIFPoints;
