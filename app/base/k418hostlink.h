@@ -23,6 +23,8 @@ public:
   bool IsNotHosted() const { return !hosted; }
   TmyList* GetWindows() { return &hiddenWindows; }
   TmyString GetLastTitle() const { return lastTitle; }
+  // Set while the host program mutes this program; every channel reads it.
+  bool IsMuted() const { return muted; }
 
   // Set by start-up when "/ztqhandle=" named a window of the host program.
   bool hosted;

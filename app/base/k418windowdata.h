@@ -153,6 +153,10 @@ public:
   uint32_t RMT_AutoDisconnect = 0;
   uint32_t RMT_AutoReconnect = 0;
   uint32_t MuteServer = 0;
+  // Set by the network option while the server's window is open, and while
+  // the client link is connected to a server; the channels read them.
+  int32_t ServerWindowOpen = 0;
+  int32_t ClientLinkConnected = 0;
   uint32_t HidePanel = 0;
   uint32_t MaxClientsCount = 0;
   void* ClientSetupDialog = nullptr;

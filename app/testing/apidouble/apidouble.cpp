@@ -212,61 +212,168 @@ public:
   BOOL SetDDC1Frequency(uint32_t) override { return Unsupported("SetDDC1Frequency"); }
   BOOL GetDDC1Frequency(uint32_t*) override { return Unsupported("GetDDC1Frequency"); }
   BOOL GetDDC2(uint32_t*, HalvexDDCInfo*) override { return Unsupported("GetDDC2"); }
-  BOOL StartDDC2(uint32_t, uint32_t) override { return Unsupported("StartDDC2"); }
-  BOOL StopDDC2(uint32_t) override { return Unsupported("StopDDC2"); }
-  BOOL SetDDC2Frequency(uint32_t, int32_t) override { return Unsupported("SetDDC2Frequency"); }
-  BOOL GetDDC2Frequency(uint32_t, int32_t*) override { return Unsupported("GetDDC2Frequency"); }
-  BOOL SetDDC2NoiseBlanker(uint32_t, uint32_t) override { return Unsupported("SetDDC2NoiseBlanker"); }
-  BOOL GetDDC2NoiseBlanker(uint32_t, uint32_t*) override { return Unsupported("GetDDC2NoiseBlanker"); }
-  BOOL SetDDC2NoiseBlankerThreshold(uint32_t, double) override { return Unsupported("SetDDC2NoiseBlankerThreshold"); }
-  BOOL GetDDC2NoiseBlankerThreshold(uint32_t, double*) override { return Unsupported("GetDDC2NoiseBlankerThreshold"); }
-  BOOL GetDDC2NoiseBlankerExcessValue(uint32_t, double*) override { return Unsupported("GetDDC2NoiseBlankerExcessValue"); }
-  BOOL GetSignalLevel(uint32_t, float*, float*) override { return Unsupported("GetSignalLevel"); }
-  BOOL SetAGC(uint32_t, uint32_t) override { return Unsupported("SetAGC"); }
-  BOOL GetAGC(uint32_t, uint32_t*) override { return Unsupported("GetAGC"); }
-  BOOL SetAGCParams(uint32_t, double, double, double) override { return Unsupported("SetAGCParams"); }
-  BOOL GetAGCParams(uint32_t, double*, double*, double*) override { return Unsupported("GetAGCParams"); }
-  BOOL SetMaxAGCGain(uint32_t, double) override { return Unsupported("SetMaxAGCGain"); }
-  BOOL GetMaxAGCGain(uint32_t, double*) override { return Unsupported("GetMaxAGCGain"); }
-  BOOL SetGain(uint32_t, double) override { return Unsupported("SetGain"); }
-  BOOL GetGain(uint32_t, double*) override { return Unsupported("GetGain"); }
-  BOOL GetCurrentGain(uint32_t, double*) override { return Unsupported("GetCurrentGain"); }
-  BOOL SetNotchFilter(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilter"); }
-  BOOL GetNotchFilter(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilter"); }
-  BOOL SetNotchFilterFrequency(uint32_t, uint32_t, int32_t) override { return Unsupported("SetNotchFilterFrequency"); }
-  BOOL GetNotchFilterFrequency(uint32_t, uint32_t, int32_t*) override { return Unsupported("GetNotchFilterFrequency"); }
-  BOOL SetNotchFilterBandwidth(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilterBandwidth"); }
-  BOOL GetNotchFilterBandwidth(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilterBandwidth"); }
+  BOOL StartDDC2(uint32_t ch, uint32_t samples) override {
+    Log("StartDDC2 " + std::to_string(ch) + " " + std::to_string(samples));
+    return With(ch, [](TDoubleChannel& c) { c.ddc2Running = true; return Ok(); });
+  }
+  BOOL StopDDC2(uint32_t ch) override {
+    Log("StopDDC2 " + std::to_string(ch));
+    return With(ch, [](TDoubleChannel& c) { c.ddc2Running = c.audioRunning = false; return Ok(); });
+  }
+  BOOL SetDDC2Frequency(uint32_t ch, int32_t hz) override { return Set(ch, &TDoubleChannel::ddc2Frequency, hz); }
+  BOOL GetDDC2Frequency(uint32_t ch, int32_t* hz) override { return Get(ch, &TDoubleChannel::ddc2Frequency, hz); }
+  BOOL SetDDC2NoiseBlanker(uint32_t ch, uint32_t on) override { return Set(ch, &TDoubleChannel::noiseBlanker, on != 0 ? 1u : 0u); }
+  BOOL GetDDC2NoiseBlanker(uint32_t ch, uint32_t* on) override { return Get(ch, &TDoubleChannel::noiseBlanker, on); }
+  BOOL SetDDC2NoiseBlankerThreshold(uint32_t ch, double v) override {
+    return Set(ch, &TDoubleChannel::noiseBlankerThreshold, v < 1.0 ? 1.0 : (v > 400.0 ? 400.0 : v));
+  }
+  BOOL GetDDC2NoiseBlankerThreshold(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::noiseBlankerThreshold, v); }
+  BOOL GetDDC2NoiseBlankerExcessValue(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::noiseBlankerExcess, v); }
+  BOOL GetSignalLevel(uint32_t ch, float* peak, float* rms) override {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (!peak || !rms) return Fail(87);
+      *peak = c.peak;
+      *rms = c.rms;
+      return Ok();
+    });
+  }
+  BOOL SetAGC(uint32_t ch, uint32_t on) override { return Set(ch, &TDoubleChannel::agc, on != 0 ? 1u : 0u); }
+  BOOL GetAGC(uint32_t ch, uint32_t* on) override { return Get(ch, &TDoubleChannel::agc, on); }
+  BOOL SetAGCParams(uint32_t ch, double attack, double decay, double reference) override {
+    Log("SetAGCParams " + std::to_string(ch));
+    return With(ch, [&](TDoubleChannel& c) {
+      c.attack = attack < 0.001 ? 0.001 : attack;
+      c.decay = decay < 0.001 ? 0.001 : decay;
+      c.reference = reference;
+      return Ok();
+    });
+  }
+  BOOL GetAGCParams(uint32_t ch, double* attack, double* decay, double* reference) override {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (!attack || !decay || !reference) return Fail(87);
+      *attack = c.attack;
+      *decay = c.decay;
+      *reference = c.reference;
+      return Ok();
+    });
+  }
+  BOOL SetMaxAGCGain(uint32_t ch, double v) override { return Set(ch, &TDoubleChannel::maxGain, v); }
+  BOOL GetMaxAGCGain(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::maxGain, v); }
+  BOOL SetGain(uint32_t ch, double v) override { return Set(ch, &TDoubleChannel::gain, v); }
+  BOOL GetGain(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::gain, v); }
+  BOOL GetCurrentGain(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::currentGain, v); }
+  BOOL SetNotchFilter(uint32_t ch, uint32_t notch, uint32_t on) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { c.notchOn[notch] = on != 0; });
+  }
+  BOOL GetNotchFilter(uint32_t ch, uint32_t notch, uint32_t* on) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { *on = c.notchOn[notch]; });
+  }
+  BOOL SetNotchFilterFrequency(uint32_t ch, uint32_t notch, int32_t hz) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { c.notchFrequency[notch] = hz; });
+  }
+  BOOL GetNotchFilterFrequency(uint32_t ch, uint32_t notch, int32_t* hz) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { *hz = c.notchFrequency[notch]; });
+  }
+  BOOL SetNotchFilterBandwidth(uint32_t ch, uint32_t notch, uint32_t hz) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { c.notchBandwidth[notch] = hz == 0 ? 1 : (hz > 3000 ? 3000 : hz); });
+  }
+  BOOL GetNotchFilterBandwidth(uint32_t ch, uint32_t notch, uint32_t* hz) override {
+    return Notch(ch, notch, [&](TDoubleChannel& c) { *hz = c.notchBandwidth[notch]; });
+  }
   BOOL SetNotchFilterLength(uint32_t, uint32_t, uint32_t) override { return Unsupported("SetNotchFilterLength"); }
   BOOL GetNotchFilterLength(uint32_t, uint32_t, uint32_t*) override { return Unsupported("GetNotchFilterLength"); }
-  BOOL SetDemodulatorMode(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorMode"); }
-  BOOL GetDemodulatorMode(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorMode"); }
-  BOOL SetDemodulatorFrequency(uint32_t, int32_t) override { return Unsupported("SetDemodulatorFrequency"); }
-  BOOL GetDemodulatorFrequency(uint32_t, int32_t*) override { return Unsupported("GetDemodulatorFrequency"); }
-  BOOL SetDemodulatorFilterBandwidth(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorFilterBandwidth"); }
-  BOOL GetDemodulatorFilterBandwidth(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorFilterBandwidth"); }
-  BOOL SetDemodulatorFilterShift(uint32_t, int32_t) override { return Unsupported("SetDemodulatorFilterShift"); }
-  BOOL GetDemodulatorFilterShift(uint32_t, int32_t*) override { return Unsupported("GetDemodulatorFilterShift"); }
-  BOOL SetDemodulatorFilterLength(uint32_t, uint32_t) override { return Unsupported("SetDemodulatorFilterLength"); }
-  BOOL GetDemodulatorFilterLength(uint32_t, uint32_t*) override { return Unsupported("GetDemodulatorFilterLength"); }
-  BOOL SetDemodulatorParam(uint32_t, uint32_t, const void*, uint32_t) override { return Unsupported("SetDemodulatorParam"); }
-  BOOL GetDemodulatorParam(uint32_t, uint32_t, void*, uint32_t) override { return Unsupported("GetDemodulatorParam"); }
-  BOOL GetDemodulatorState(uint32_t, uint32_t, void*, uint32_t) override { return Unsupported("GetDemodulatorState"); }
-  BOOL StartAudio(uint32_t, uint32_t) override { return Unsupported("StartAudio"); }
-  BOOL StopAudio(uint32_t) override { return Unsupported("StopAudio"); }
-  BOOL StartAudioPlayback(uint32_t, uint32_t) override { return Unsupported("StartAudioPlayback"); }
-  BOOL PauseAudioPlayback(uint32_t) override { return Unsupported("PauseAudioPlayback"); }
-  BOOL ResumeAudioPlayback(uint32_t) override { return Unsupported("ResumeAudioPlayback"); }
-  BOOL SetAudioFilter(uint32_t, uint32_t) override { return Unsupported("SetAudioFilter"); }
-  BOOL GetAudioFilter(uint32_t, uint32_t*) override { return Unsupported("GetAudioFilter"); }
-  BOOL SetAudioFilterParams(uint32_t, uint32_t, uint32_t, double) override { return Unsupported("SetAudioFilterParams"); }
-  BOOL GetAudioFilterParams(uint32_t, uint32_t*, uint32_t*, double*) override { return Unsupported("GetAudioFilterParams"); }
+  BOOL SetDemodulatorMode(uint32_t ch, uint32_t mode) override {
+    Log("SetDemodulatorMode " + std::to_string(ch) + " " + std::to_string(mode));
+    return With(ch, [&](TDoubleChannel& c) {
+      switch (mode) {
+        case 0: case 1: case 2: case 4: case 5: case 8: case 13: case 14: case 18:
+          c.mode = mode;
+          return Ok();
+        default:
+          return Fail(87);
+      }
+    });
+  }
+  BOOL GetDemodulatorMode(uint32_t ch, uint32_t* mode) override { return Get(ch, &TDoubleChannel::mode, mode); }
+  BOOL SetDemodulatorFrequency(uint32_t ch, int32_t hz) override { return Set(ch, &TDoubleChannel::demodFrequency, hz); }
+  BOOL GetDemodulatorFrequency(uint32_t ch, int32_t* hz) override { return Get(ch, &TDoubleChannel::demodFrequency, hz); }
+  BOOL SetDemodulatorFilterBandwidth(uint32_t ch, uint32_t hz) override {
+    const uint32_t band = Script().ddc2Bandwidth;
+    return Set(ch, &TDoubleChannel::bandwidth, hz == 0 ? 1u : (hz > band ? band : hz));
+  }
+  BOOL GetDemodulatorFilterBandwidth(uint32_t ch, uint32_t* hz) override { return Get(ch, &TDoubleChannel::bandwidth, hz); }
+  BOOL SetDemodulatorFilterShift(uint32_t ch, int32_t hz) override { return Set(ch, &TDoubleChannel::filterShift, hz); }
+  BOOL GetDemodulatorFilterShift(uint32_t ch, int32_t* hz) override { return Get(ch, &TDoubleChannel::filterShift, hz); }
+  BOOL SetDemodulatorFilterLength(uint32_t ch, uint32_t taps) override { return Set(ch, &TDoubleChannel::filterLength, taps); }
+  BOOL GetDemodulatorFilterLength(uint32_t ch, uint32_t* taps) override { return Get(ch, &TDoubleChannel::filterLength, taps); }
+  BOOL SetDemodulatorParam(uint32_t ch, uint32_t code, const void* data, uint32_t size) override {
+    Log("SetDemodulatorParam " + std::to_string(ch) + " " + std::to_string(code));
+    return Param(ch, code, size, [&](void* field) { std::memcpy(field, data, size); });
+  }
+  BOOL GetDemodulatorParam(uint32_t ch, uint32_t code, void* data, uint32_t size) override {
+    return Param(ch, code, size, [&](void* field) { std::memcpy(data, field, size); });
+  }
+  BOOL GetDemodulatorState(uint32_t ch, uint32_t code, void* data, uint32_t size) override {
+    return With(ch, [&](TDoubleChannel& c) {
+      const uint32_t wanted = code == 5 ? sizeof(HalvexDRMStatus) : (code == 2 || code == 3 ? 8 : 4);
+      if (!data || code < 1 || code > 6 || size != wanted) return Fail(87);
+      std::memset(data, 0, size);
+      if (code == 4) std::memcpy(data, &c.tuningOffset, 4);
+      if (code == 5) {
+        HalvexDRMStatus* status = static_cast<HalvexDRMStatus*>(data);
+        for (int i = 0; i < 4; ++i) status->Services[i].Flags = c.drmServiceFlags[i];
+      }
+      return Ok();
+    });
+  }
+  BOOL StartAudio(uint32_t ch, uint32_t samples) override {
+    Log("StartAudio " + std::to_string(ch) + " " + std::to_string(samples));
+    return With(ch, [](TDoubleChannel& c) { c.audioRunning = true; return Ok(); });
+  }
+  BOOL StopAudio(uint32_t ch) override {
+    Log("StopAudio " + std::to_string(ch));
+    return With(ch, [](TDoubleChannel& c) { c.audioRunning = false; return Ok(); });
+  }
+  BOOL StartAudioPlayback(uint32_t ch, uint32_t samples) override {
+    Log("StartAudioPlayback " + std::to_string(ch) + " " + std::to_string(samples));
+    return With(ch, [](TDoubleChannel&) { return Ok(); });
+  }
+  BOOL PauseAudioPlayback(uint32_t ch) override {
+    Log("PauseAudioPlayback " + std::to_string(ch));
+    return With(ch, [](TDoubleChannel&) { return Ok(); });
+  }
+  BOOL ResumeAudioPlayback(uint32_t ch) override {
+    Log("ResumeAudioPlayback " + std::to_string(ch));
+    return With(ch, [](TDoubleChannel&) { return Ok(); });
+  }
+  BOOL SetAudioFilter(uint32_t ch, uint32_t on) override { return Set(ch, &TDoubleChannel::audioFilter, on != 0 ? 1u : 0u); }
+  BOOL GetAudioFilter(uint32_t ch, uint32_t* on) override { return Get(ch, &TDoubleChannel::audioFilter, on); }
+  BOOL SetAudioFilterParams(uint32_t ch, uint32_t low, uint32_t high, double tilt) override {
+    return With(ch, [&](TDoubleChannel& c) {
+      c.audioLow = low > 23999 ? 23999 : low;
+      c.audioHigh = high == 0 ? 1 : (high > 24000 ? 24000 : high);
+      c.deEmphasis = tilt > 0 ? 0 : (!(tilt >= -9.9) ? -9.9 : tilt);
+      return Ok();
+    });
+  }
+  BOOL GetAudioFilterParams(uint32_t ch, uint32_t* low, uint32_t* high, double* tilt) override {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (!low || !high || !tilt) return Fail(87);
+      *low = c.audioLow;
+      *high = c.audioHigh;
+      *tilt = c.deEmphasis;
+      return Ok();
+    });
+  }
   BOOL SetAudioFilterLength(uint32_t, uint32_t) override { return Unsupported("SetAudioFilterLength"); }
   BOOL GetAudioFilterLength(uint32_t, uint32_t*) override { return Unsupported("GetAudioFilterLength"); }
-  BOOL SetAudioGain(uint32_t, double) override { return Unsupported("SetAudioGain"); }
-  BOOL GetAudioGain(uint32_t, double*) override { return Unsupported("GetAudioGain"); }
-  BOOL SetVolume(uint32_t, uint8_t) override { return Unsupported("SetVolume"); }
-  BOOL GetVolume(uint32_t, uint8_t*) override { return Unsupported("GetVolume"); }
+  BOOL SetAudioGain(uint32_t ch, double v) override { return Set(ch, &TDoubleChannel::audioGain, v); }
+  BOOL GetAudioGain(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::audioGain, v); }
+  BOOL SetVolume(uint32_t ch, uint8_t v) override {
+    Log("SetVolume " + std::to_string(ch) + " " + std::to_string(v));
+    return Set(ch, &TDoubleChannel::volume, static_cast<uint8_t>(v > 31 ? 31 : v));
+  }
+  BOOL GetVolume(uint32_t ch, uint8_t* v) override { return Get(ch, &TDoubleChannel::volume, v); }
   BOOL SetMute(uint32_t, uint32_t) override { return Unsupported("SetMute"); }
   BOOL GetMute(uint32_t, uint32_t*) override { return Unsupported("GetMute"); }
   BOOL Reserved96() override { return Unsupported("Reserved96"); }
@@ -300,6 +407,61 @@ private:
     Log(name);
     return Fail(50);
   }
+
+ public:
+  TDoubleChannel* Channel(uint32_t ch) { return open && ch < info.ChannelCount && ch < kChannels ? &channels[ch] : nullptr; }
+
+ private:
+  static constexpr uint32_t kChannels = 32;
+  template <class F>
+  BOOL With(uint32_t ch, F f) {
+    if (!open) return Fail(6);
+    std::lock_guard<std::mutex> hold(channelLock);
+    TDoubleChannel* c = Channel(ch);
+    if (!c) return Fail(87);
+    return f(*c);
+  }
+  template <class T, class V>
+  BOOL Set(uint32_t ch, T TDoubleChannel::*field, V value) {
+    return With(ch, [&](TDoubleChannel& c) {
+      c.*field = static_cast<T>(value);
+      return Ok();
+    });
+  }
+  template <class T>
+  BOOL Get(uint32_t ch, T TDoubleChannel::*field, T* out) {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (!out) return Fail(87);
+      *out = c.*field;
+      return Ok();
+    });
+  }
+  template <class F>
+  BOOL Notch(uint32_t ch, uint32_t notch, F f) {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (notch >= 2) return Fail(87);
+      f(c);
+      return Ok();
+    });
+  }
+  // Parameters 1 and 3 to 7 hold 4 bytes, parameter 2 holds 8.
+  template <class F>
+  BOOL Param(uint32_t ch, uint32_t code, uint32_t size, F f) {
+    return With(ch, [&](TDoubleChannel& c) {
+      if (code == 2 && size == 8) {
+        f(c.captureRange);
+        return Ok();
+      }
+      if (code >= 1 && code <= 7 && code != 2 && size == 4) {
+        f(&c.params[code]);
+        return Ok();
+      }
+      return Fail(87);
+    });
+  }
+
+  std::mutex channelLock;  // the channels' state: set on the GUI thread, read on stream threads
+  TDoubleChannel channels[kChannels];
 
   volatile LONG refs = 1;
   bool open = false;
@@ -405,6 +567,11 @@ public:
 };
 
 }  // namespace
+
+TDoubleChannel* DoubleChannel(IHalvexDevice* device, uint32_t channel) {
+  TDoubleDevice* d = dynamic_cast<TDoubleDevice*>(device);
+  return d ? d->Channel(channel) : nullptr;
+}
 
 TDoubleScript TDoubleScript::Parse(const std::string& text) {
   TDoubleScript script;

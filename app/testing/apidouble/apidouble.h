@@ -28,12 +28,49 @@ struct TDoubleScript {
   std::string mutexPrefix = "HalvexApiDouble";
   std::string logPath;        // every call appended as a line, when set
   int deviceState = -1;       // what GetDeviceState reports; -1: unsupported
+  uint32_t ddc2Bandwidth = 20000;  // the DDC2 band a demodulator filter is cut to
 
   // Lines: "receiver <serial> [failopen] [channels=<n>]" (a serial in double
   // quotes keeps its blanks), "nodevice", "noenumerator", "noaux",
   // "demochannels <n>", "mutexprefix <text>", "log <path>".
   static TDoubleScript Parse(const std::string& text);
 };
+
+// What the double keeps per demodulator channel, set by the channel
+// operations (clamped as the receiver library clamps them) and read back by
+// their get operations; a test may set the measured values and read the
+// state directly.
+struct TDoubleChannel {
+  int32_t ddc2Frequency = 0;
+  int32_t demodFrequency = 0;
+  int32_t filterShift = 0;
+  uint32_t mode = 1;
+  uint32_t bandwidth = 10000;
+  uint32_t filterLength = 0;
+  uint32_t notchOn[2] = {};
+  int32_t notchFrequency[2] = {};
+  uint32_t notchBandwidth[2] = {1000, 1000};
+  uint32_t noiseBlanker = 0;
+  double noiseBlankerThreshold = 140;
+  uint32_t agc = 1;
+  double attack = 0.015, decay = 2.0, reference = -10.0;
+  double maxGain = 150, gain = 0;
+  uint32_t audioFilter = 0, audioLow = 10, audioHigh = 4000;
+  double deEmphasis = 0, audioGain = 0;
+  uint8_t volume = 20;
+  int32_t params[8] = {};       // demodulator parameters 1 and 3 to 7
+  uint32_t captureRange[2] = {};  // parameter 2
+  bool ddc2Running = false;
+  bool audioRunning = false;
+  // Measured values the reads report.
+  int32_t tuningOffset = 0;      // demodulator state 4
+  double currentGain = 0, noiseBlankerExcess = 0;
+  float peak = 0, rms = 0;
+  uint8_t drmServiceFlags[4] = {};  // demodulator state 5's service flags
+};
+// The channel state of a double device; null for another device or a
+// channel the receiver does not have.
+TDoubleChannel* DoubleChannel(IHalvexDevice* device, uint32_t channel);
 
 // The script the doubles follow from now on (copied).
 void SetDoubleScript(const TDoubleScript& script);

@@ -1,0 +1,232 @@
+// The channel's DDC2 intake on the device's channel thread: the time shift,
+// the plug-ins' look at the block, and, for the active channel, the IF
+// spectrum with its notch and level-correction overlays and the device's
+// measurements; the squelch rule; the spectrum buffers' set-up and look-up.
+#include <cmath>
+#include <cstring>
+
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mypausebuffer.h"
+
+namespace {
+
+constexpr uint32_t kNotifyStream = 0x0E07;
+constexpr uint32_t kNotifySquelch = 0x0B02;
+constexpr int32_t kOverlayNone = static_cast<int32_t>(0x80000000u);
+constexpr uint32_t kMaxBlockPairs = 65536;
+
+struct TStreamHeader {
+  uint32_t sampleRate;
+  uint32_t bits;
+  uint32_t channels;
+  uint32_t count;
+};
+
+float LevelDBm(float volts) { return volts > 0 ? static_cast<float>(10.0 * std::log10(double(volts) * volts / 50.0 * 1000.0)) : -200.0f; }
+
+}  // namespace
+
+void TK418virtDemod::ProcessDDC2(float* samples, unsigned count) {
+  DDC2Rate.AddSamples(count);
+  const uint32_t rate = DDC2SampleRate();
+  if (rate != Settings.SampleRate) {
+    ResetPauseForRate(rate);
+    IFSpectrum.SetSampleRate(rate);
+  }
+  Settings.SampleRate = rate;
+
+  if (Settings.PauseRecording && !PauseBuffer->Write(samples, count * 8)) {
+    Settings.PauseRecording = 0;
+    RaiseChange();
+  }
+  if (Settings.PausePlaying && !PauseBuffer->Read(samples, count * 8)) {
+    Settings.PausePlaying = 0;
+    RaiseChange();
+  }
+
+  // The plug-ins see the block (only the active channel's) and may change
+  // it: what follows works on the block as they left it.
+  const uint32_t pairs = count < kMaxBlockPairs ? count : kMaxBlockPairs;
+  TStreamHeader header{rate, 32, 2, pairs};
+  std::memcpy(DDC2Block, &header, sizeof header);
+  std::memcpy(DDC2Block + sizeof header, samples, pairs * 8);
+  if (Active) Notify(kNotifyStream, 5, static_cast<int32_t>(pairs * 8 + 20), DDC2Block);
+  std::memcpy(samples, DDC2Block + sizeof header, pairs * 8);
+
+  if (Active) {
+    IFSpectrum.Lock();
+    uint32_t bins = IFSpectrum.GetBinCount();
+    if (bins > kMaxPiece) bins = kMaxPiece;
+    bool changed = false;
+    // The overlays are rebuilt only when what they were built for changed.
+    struct TNotch {
+      int32_t on, frequency, bandwidth;
+      int32_t* centre;
+      float* overlay;
+    } notches[2] = {{Settings.Notch, Settings.NotchFreq, Settings.NotchBW, &Settings.Notch1OverlayCentre, Notch1Overlay},
+                    {Settings.Notch2, Settings.NotchFreq2, Settings.NotchBW2, &Settings.Notch2OverlayCentre, Notch2Overlay}};
+    for (TNotch& n : notches) {
+      const int32_t centre = static_cast<int32_t>(rate / 2) + n.frequency;
+      if (n.on && centre != *n.centre) {
+        *n.centre = centre;
+        BuildNotchOverlay(n.overlay, centre, n.bandwidth, rate, bins);
+        changed = true;
+      } else if (!n.on && *n.centre != kOverlayNone) {
+        std::memset(n.overlay, 0, bins * sizeof(float));
+        *n.centre = kOverlayNone;
+        changed = true;
+      }
+    }
+    const int64_t centre = LoadShared(Settings.Freq) - Settings.IFShift2;
+    if (centre != LoadShared(Settings.OverlayDDC2Centre)) {
+      StoreShared(Settings.OverlayDDC2Centre, centre);
+      // While the panel's DDC recorder plays, the panel's own correction
+      // curve applies; the panel's issue wires that case.
+      const int64_t start = centre - static_cast<int64_t>(Owner->DisplayOffset);
+      if (!Owner->Device->GetSpectrumCompensation(static_cast<uint32_t>(start), rate, CorrectionOverlay, bins))
+        std::memset(CorrectionOverlay, 0, bins * sizeof(float));
+      changed = true;
+    }
+    if (changed) {
+      if (float* offsets = IFSpectrum.GetOffsets())
+        for (uint32_t i = 0; i < bins; ++i) offsets[i] = CorrectionOverlay[i] + Notch1Overlay[i] + Notch2Overlay[i];
+    }
+    IFSpectrum.Unlock();
+    ReadDeviceResults();
+    IFSpectrum.AddSamples(samples, count);
+  }
+  if (CurrentModeCode() == kCodeDRM) UpdateSquelch();
+}
+
+void TK418virtDemod::BuildNotchOverlay(float* overlay, int32_t centre, int32_t bandwidth, uint32_t rate, uint32_t bins) {
+  if (!NotchFilter || !NotchFFT) return;
+  NotchFilter->SetSampleRate(2.0 * rate);
+  NotchFilter->SetLowCutoff(centre - bandwidth / 2.0);
+  NotchFilter->SetHighCutoff(centre + bandwidth / 2.0);
+  NotchFFT->SetSize(2 * bins);
+  uint32_t n = NotchFFT->GetSize();
+  if (n > kOverlaySize) n = kOverlaySize;
+  // An impulse of n/2 through the band-stop filter: its transform reads
+  // 0 dB in the pass band and the notch's attenuation inside it.
+  std::memset(Impulse, 0, n * sizeof(float));
+  Impulse[0] = static_cast<float>(n / 2);
+  NotchFilter->Process(Impulse, Impulse, n);
+  NotchFFT->SpectrumFromFloat(ImpulseSpectrum, Impulse);
+  const uint32_t copied = n / 2 < bins ? n / 2 : bins;
+  std::memcpy(overlay, ImpulseSpectrum, copied * sizeof(float));
+}
+
+void TK418virtDemod::ReadDeviceResults() {
+  IHalvexDevice* device = Owner->Device;
+  const uint32_t ch = static_cast<uint32_t>(ChannelIndex);
+  int32_t tuning = 0;
+  if (device->GetDemodulatorState(ch, 4, &tuning, 4)) Results.TuningOffset = tuning;
+  double value = 0;
+  if (device->GetDemodulatorState(ch, 3, &value, 8)) StoreShared(Results.State3, value);
+  uint8_t word[4] = {};
+  if (device->GetDemodulatorState(ch, 1, word, 4)) std::memcpy(Results.State1, word, 4);
+  if (device->GetDemodulatorState(ch, 2, &value, 8)) StoreShared(Results.State2, value);
+  if (device->GetDemodulatorState(ch, 6, word, 4)) std::memcpy(Results.State6, word, 4);
+  if (device->GetCurrentGain(ch, &value)) StoreShared(Results.CurrentGain, value);
+  if (device->GetDDC2NoiseBlankerExcessValue(ch, &value))
+    StoreShared(Results.NBExcess, 0.9 * LoadShared(Results.NBExcess) + 0.1 * value);
+  float peak = 0, rms = 0;
+  if (device->GetSignalLevel(ch, &peak, &rms)) {
+    Results.Peak = peak;
+    Results.PeakLevel = LevelDBm(peak);
+    Results.RMSLevel = LevelDBm(rms);
+  }
+  if (CurrentModeCode() == kCodeDRM) {
+    static_assert(sizeof(HalvexDRMStatus) == 8740);
+    device->GetDemodulatorState(ch, 5, reinterpret_cast<uint8_t*>(&Results) + offsetof(TK418DemodResults, DRMStatus),
+                                sizeof(HalvexDRMStatus));
+  }
+}
+
+void TK418virtDemod::UpdateSquelch() {
+  bool closed = false;
+  if (Settings.SquelchValid) {
+    const uint32_t flags = Settings.SquelchFlags;
+    if ((flags & 1) && static_cast<int32_t>(Results.RMSLevel) < Settings.LSquelch) closed = true;
+    // The compares are unsigned, as the thresholds are.
+    if ((flags & 2) && static_cast<uint32_t>(static_cast<int32_t>(LoadShared(Results.NoiseContent))) > Settings.NSquelch)
+      closed = true;
+    if ((flags & 0x100) && static_cast<uint32_t>(static_cast<int32_t>(LoadShared(Results.VoiceLevel))) < Settings.VSquelch)
+      closed = true;
+  }
+  if (static_cast<int32_t>(closed) != Results.SquelchClosed) {
+    Results.SquelchClosed = closed ? 1 : 0;
+    Notify(kNotifySquelch, closed ? 1 : 0, 0, nullptr);
+  }
+  // The recorder's squelch pause is wired by the recorder's issue.
+}
+
+void TK418virtDemod::UpdateSampleRate() {
+  const uint32_t rate = DDC2SampleRate();
+  IFSpectrum.SetSampleRate(rate);
+  Settings.Streaming = 0;
+  if (IsVSCOn(false)) UseVSC(false, true);
+  if (rate != Settings.SampleRate) ResetPauseForRate(rate);
+}
+
+void TK418virtDemod::SetSpectrumSize(int kind, unsigned fftSize) {
+  if (kind == 1) {
+    AudioSpectrum.SetFFTSize(fftSize);
+    AudioSpectrum.SetAverageCount(2 * AudioAveraging);
+    OutputSpectrum.SetFFTSize(fftSize);
+    OutputSpectrum.SetAverageCount(2 * AudioAveraging);
+  } else if (kind == 0) {
+    IFSpectrum.Lock();
+    IFSpectrum.SetFFTSize(fftSize);
+    IFSpectrum.SetAverageCount(2 * IFAveraging);
+    Settings.Notch1OverlayCentre = kOverlayNone;
+    Settings.Notch2OverlayCentre = kOverlayNone;
+    std::memset(Notch1Overlay, 0, kMaxPiece * sizeof(float));
+    std::memset(Notch2Overlay, 0, kMaxPiece * sizeof(float));
+    IFSpectrum.Unlock();
+  }
+}
+
+void TK418virtDemod::SetSpectrumAveraging(int kind, unsigned count) {
+  if (kind == 0) {
+    IFAveraging = count;
+    IFSpectrum.SetAverageCount(2 * count);
+  } else if (kind == 1) {
+    AudioAveraging = count;
+    AudioSpectrum.SetAverageCount(2 * count);
+    OutputSpectrum.SetAverageCount(2 * count);
+  }
+}
+
+void TK418virtDemod::ResetIFSpectrum() {
+  IFSpectrum.SetFloorLevel(-150);
+  StoreShared(Settings.OverlayDDC2Centre, int64_t{0});
+}
+
+float TK418virtDemod::GetSpectrumLevelAt(int64_t frequency, bool audio) {
+  TmySpectrumBuffer& buffer = audio ? OutputSpectrum : IFSpectrum;
+  buffer.Lock();
+  const int64_t bins = buffer.GetBinCount();
+  int64_t bin = -1;
+  if (audio) {
+    bin = 2 * bins * frequency / 48000;
+  } else {
+    const int64_t rate = Settings.SampleRate ? Settings.SampleRate : DDC2SampleRate();
+    if (rate > 0) bin = bins * (frequency + rate / 2 - Settings.IFShift) / rate;
+  }
+  float level = 0.0f;
+  if (bin >= 0 && bin < bins) {
+    const float* average = buffer.GetAverage();
+    if (average) level = average[bin];
+  }
+  buffer.Unlock();
+  return level;
+}
+
+void TK418virtDemod::OnSpectrumReady(TmySpectrumBuffer* sender, float* spectrum, uint32_t count) {
+  const int kind = sender == &IFSpectrum ? 0 : (sender == &AudioSpectrum ? 1 : 2);
+  OnSpectrum.Invoke(this, kind, spectrum, count);
+  // The results and the spectra for the network clients go out here once
+  // the server is wired.
+}
