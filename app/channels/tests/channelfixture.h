@@ -26,6 +26,7 @@
 #include "mainclock.h"
 #include "myobject.h"
 #include "myregistry.h"
+#include "texttable.h"
 
 // A wave output that plays nothing: full blocks stay queued until Release.
 class TFakeSink : public TK418AudioSink {
@@ -39,6 +40,17 @@ public:
   ~TFakeSink() override {
     std::lock_guard<std::mutex> hold(Lock());
     Live().erase(std::find(Live().begin(), Live().end(), this));
+    CloseHandle(reached);
+  }
+  // Waits (at most 10 s) until bytes have been written in all.
+  bool WaitForBytes(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> hold(Lock());
+      if (written.size() >= bytes) return true;
+      target = bytes;
+      ResetEvent(reached);
+    }
+    return WaitForSingleObject(reached, 10000) == WAIT_OBJECT_0;
   }
   bool Write(const void* data, unsigned bytes) override {
     std::lock_guard<std::mutex> hold(Lock());
@@ -46,6 +58,7 @@ public:
     if (queued >= static_cast<int>(count)) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     written.insert(written.end(), p, p + bytes);
+    if (target && written.size() >= target) SetEvent(reached);
     fill += bytes;
     while (blockBytes > 0 && fill >= static_cast<unsigned>(blockBytes)) {
       fill -= blockBytes;
@@ -105,6 +118,8 @@ public:
   int resets = 0;
   int writes = 0;
   std::vector<uint8_t> written;
+  size_t target = 0;
+  HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 };
 
 class ChannelFixture : public ::testing::Test {
@@ -161,6 +176,7 @@ protected:
     data.AMSrangeTune = 3000;
     data.AMSrangeLock = 100;
     gHostLink.muted = false;
+    LoadTextTable();
     ClearDoubleCalls();
     ClearTrace();
   }
