@@ -23,6 +23,7 @@
 #include "myscopezoomed.h"
 #include "mystyles.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "startup.h"
 #include "texttable.h"
 
@@ -137,6 +138,8 @@ TK418window::TK418window(IHalvexDevice* device)
     gSplashPanel->Update();
   }
 
+  // The title and mode, once the message loop runs.
+  PostUserMessage(kTitleMessage, 0, 0);
   // The layout is laid against the window's real client area, which the
   // first WM_SIZE may not have reported yet.
   UpdateBounds();
@@ -161,6 +164,7 @@ TK418window::TK418window(IHalvexDevice* device)
     SetActiveWindow(handle);
   }
   if (gHostLink.hosted) SetTimer(10, 1000);
+  Panel->SetReady(true);
   if (gDebugFlags) SetTimer(12, 1000);
 }
 
@@ -193,6 +197,8 @@ TK418window::~TK418window() {
   if (data.SpectrumCompensation) data.SpectrumCompensation->Release();
   data.SpectrumCompensation = nullptr;
 
+  delete Panel;
+  Panel = nullptr;
   delete IFAverage;
   IFAverage = nullptr;
   delete[] IFSpectrum;
@@ -214,10 +220,12 @@ void TK418window::BuildLayout() {
   MainPanel = new Tmy_Panel(this, 0, 0, 0, 0);
   UseScheme(MainPanel, "Outer border");
   MainPanel->SetAlign(7);
-  // The receiver panel's place and final size; the panel itself comes with
-  // the DDC view.
-  Panel = new Tmy_Panel(MainPanel, 0, 0, 0, kPanelHeight);
+  // The receiver panel docks itself between the side strips; here it is
+  // the first top strip, so that the splitter comes under it.
+  Panel = new TK418Panel(MainPanel, kPanelHeight, &data);
   Panel->SetAlign(1);
+  Panel->OnDDCChanged.Bind(&TK418window::UpdateDDCBandMarkers, this);
+  Panel->OnFrequencyChanged.Bind(&TK418window::UpdatePreampAvailability, this);
   Splitter = new Tmy_Splitter(MainPanel, 1, 4);
   UseScheme(Splitter, "Outer border");
   Splitter->SetMinFar(60);

@@ -13,6 +13,7 @@
 #include "mypanel.h"
 #include "myscope3d.h"
 #include "myscopezoomed.h"
+#include "panelUnit.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "sidestrip.h"
 
 namespace {

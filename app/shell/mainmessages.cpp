@@ -8,13 +8,13 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mydatetime.h"
+#include "panelUnit.h"
 #include "startup.h"
 #include "texttable.h"
 
 namespace {
 
 constexpr int kStreamEndMessage = 35;
-constexpr int kTitleMessage = 40;
 constexpr UINT kRecorderRequest = 2024;
 constexpr UINT kPluginNotify = 2025;
 constexpr UINT kRemoteUpdate = 2026;

@@ -19,6 +19,7 @@
 #include "myscopezoomed.h"
 #include "mystringlist.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "texttable.h"
 
 namespace {

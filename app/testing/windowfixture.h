@@ -17,7 +17,7 @@
 class TK418WindowFixture : public ::testing::Test {
 protected:
   // tag names the folders, the settings root and the receivers' mutexes.
-  void Prepare(const char* tag, bool transform) {
+  void Prepare(const char* tag, bool transform, uint32_t channels = 32) {
     const std::string id = std::string(tag) + std::to_string(GetCurrentProcessId());
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -39,7 +39,7 @@ protected:
     gHalvexCreateInstance = &DoubleCreateInstance;
     TDoubleScript script;
     script.mutexPrefix = id;
-    script.receivers.push_back({"WIDE0032", false, 32});
+    script.receivers.push_back({"WIDE0032", false, channels});
     SetDoubleScript(script);
     ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&device)));
     HalvexDeviceInfo info = {};

@@ -34,6 +34,7 @@ class TmyScope;
 class TmyScope3D;
 class TmyScopeZoomed;
 class TK418MarkerMenu;
+class TK418Panel;
 
 // The resolution bandwidths of the wide-band spectrum, one per transform
 // size from 1024 to 65536 points: 100 MHz / size, rounded to two figures.
@@ -72,7 +73,7 @@ public:
 
   // The controls, for the handlers and the tests.
   Tmy_Panel* GetMainPanel() const { return MainPanel; }
-  Tmy_Panel* GetPanel() const { return Panel; }
+  TK418Panel* GetPanel() const { return Panel; }
   Tmy_Splitter* GetSplitter() const { return Splitter; }
   Tmy_Panel* GetHFArea() const { return HFArea; }
   Tmy_TabControl* GetHFTabs() const { return HFTabs; }
@@ -294,6 +295,7 @@ public:
   // Ids more than one file uses: the user message each IF block posts for
   // the redraw, the strips' slide timer, the power's plug-in notification.
   static constexpr int kRedrawMessage = 32;
+  static constexpr int kTitleMessage = 40;
   static constexpr int kStripTimer = 2;
   static constexpr uint32_t kNotifyPower = 0x0100;
 
@@ -357,7 +359,7 @@ private:
   HFONT ClockFont = nullptr;
 
   Tmy_Panel* MainPanel = nullptr;
-  Tmy_Panel* Panel = nullptr;  // the receiver panel's place
+  TK418Panel* Panel = nullptr;  // the receiver panel
   Tmy_Splitter* Splitter = nullptr;
   Tmy_Panel* HFArea = nullptr;
   Tmy_TabControl* HFTabs = nullptr;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "demostartup.h"
 #include "mainUnit.h"
@@ -20,6 +21,7 @@
 #include "mypanel.h"
 #include "myscopezoomed.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "screenshots.h"
 #include "sidestrip.h"
 #include "startupdialogs.h"
@@ -226,6 +228,24 @@ void RenderMainWindowStates(TShotWindow* window) {
   window->SetRange50MHz(false);
 }
 
+// The receiver panel: each of its eight settings pages, then the DDC
+// waterfall page and the audio scope page of the scope area.
+void RenderPanelPages(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  const char* const names[TK418Panel::kPageCount] = {"tuning", "audio",   "memory",        "notch",
+                                                     "squelch", "gain", "noise_blanker", "pause"};
+  for (int page = 0; page < TK418Panel::kPageCount; ++page) {
+    panel->SettingsTabs->SetActiveTab(static_cast<unsigned>(page), 0);
+    CaptureAfterRedraws(window, 2, (std::string("panel_") + names[page]).c_str());
+  }
+  panel->SettingsTabs->SetActiveTab(0, 0);
+  panel->DDCViews->SetActiveTab(1, 0);
+  panel->DemodViews->SetActiveTab(1, 0);
+  CaptureAfterRedraws(window, 2, "panel_waterfall_audio");
+  panel->DDCViews->SetActiveTab(0, 0);
+  panel->DemodViews->SetActiveTab(0, 0);
+}
+
 // The program's own start-up with "/demo" over the library beside the
 // program, with a first start's settings; its message loop is the
 // pictures'.
@@ -234,6 +254,7 @@ void RenderMainWindow() {
   RunDemoProgram<TShotWindow>("Software\\Quellant\\HalvexScreens", [&rendered](TShotWindow* window) {
     rendered = true;
     RenderMainWindowStates(window);
+    RenderPanelPages(window);
   });
   if (!rendered) {
     std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");

@@ -21,6 +21,7 @@
 #include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "windowfixture.h"
 
 namespace {

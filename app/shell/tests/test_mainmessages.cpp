@@ -119,10 +119,17 @@ TEST_F(MainMessagesTest, TheMinimumTrackingSizeBoundsTheWindow) {
 }
 
 TEST_F(MainMessagesTest, TheTitleNamesTheReceiverAndRestartsItsStream) {
+  // The constructor posted the first one: the title is set once the loop runs.
+  char title[64] = {};
+  GetWindowTextA(window->GetHandle(), title, sizeof title);
+  EXPECT_STREQ(title, "VQ-Halvex");
+  Pending(1024 + 40);
+  GetWindowTextA(window->GetHandle(), title, sizeof title);
+  EXPECT_STREQ(title, "VQ-Halvex - #WIDE0032");
+  SetWindowTextA(window->GetHandle(), "VQ-Halvex");
   ClearDoubleCalls();
   PostMessageA(window->GetHandle(), 1024 + 40, 0, 0);
   Pending(1024 + 40);
-  char title[64] = {};
   GetWindowTextA(window->GetHandle(), title, sizeof title);
   EXPECT_STREQ(title, "VQ-Halvex - #WIDE0032");
   EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"GetDeviceInfo", "StartIF 50"}));

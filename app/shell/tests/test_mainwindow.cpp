@@ -30,6 +30,7 @@
 #include "mysplitter.h"
 #include "mystyles.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "startup.h"
 #include "texttable.h"
 #include "windowfixture.h"

@@ -68,10 +68,16 @@ public:
   std::vector<std::string> files;
 };
 
+// A caption ending in "*" matches every caption that starts with the rest.
 struct TFoundWindow {
   DWORD process;
   std::string caption;
   HWND window;
+  bool Matches(const char* text) const {
+    if (!caption.empty() && caption.back() == '*')
+      return std::string(text).rfind(caption.substr(0, caption.size() - 1), 0) == 0;
+    return caption == text;
+  }
 };
 
 BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
@@ -80,7 +86,7 @@ BOOL CALLBACK FindProc(HWND window, LPARAM lParam) {
   GetWindowThreadProcessId(window, &pid);
   char caption[256] = {};
   GetWindowTextA(window, caption, sizeof caption);
-  if (pid == find->process && IsWindowVisible(window) && find->caption == caption) {
+  if (pid == find->process && IsWindowVisible(window) && find->Matches(caption)) {
     find->window = window;
     return FALSE;
   }
@@ -223,7 +229,8 @@ TEST(StartupProcess, TheNoReceiverBoxAnswersEachWay) {
     HWND box = child.WaitWindow(Text(7));
     ASSERT_NE(box, nullptr);
     PostKey(box, VK_SPACE);
-    HWND main = child.WaitWindow("VQ-Halvex");
+    // Message 40, posted while the window is built, titles it at once.
+    HWND main = child.WaitWindow("VQ-Halvex - #DEMO*");
     ASSERT_NE(main, nullptr);
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(child.Exit(), 0);
@@ -245,7 +252,7 @@ TEST(StartupProcess, TwoInstancesPickTwoReceivers) {
   for (int round = 0; round < 600 && !(mains[0] && mains[1]); ++round) {
     for (int i = 0; i < 2; ++i) {
       if (mains[i]) continue;
-      TFoundWindow main{children[i]->pi.dwProcessId, "VQ-Halvex", nullptr};
+      TFoundWindow main{children[i]->pi.dwProcessId, "VQ-Halvex - #*", nullptr};
       EnumWindows(FindProc, reinterpret_cast<LPARAM>(&main));
       mains[i] = main.window;
       TFoundWindow choose{children[i]->pi.dwProcessId, Text(572), nullptr};
@@ -292,7 +299,7 @@ TEST(StartupProcess, AHostedStartWithoutTheHostAsParentEndsSilently) {
 
 TEST(StartupProcess, DemoModeRunsOnTheSimulatedReceiverOfTheRealLibrary) {
   TChild child(BinFolder(), "/demo /nosplash");
-  HWND main = child.WaitWindow("VQ-Halvex");
+  HWND main = child.WaitWindow("VQ-Halvex - #DEMO*");
   ASSERT_NE(main, nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(child.Exit(), 0);

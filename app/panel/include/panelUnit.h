@@ -1,0 +1,480 @@
+// TK418Panel, the receiver panel: the DDC view below the wide-band area with
+// its top area (tuning, S-meter, mode strip, eight settings pages), the DDC
+// and demodulator scopes, the receiver channels and the DDC1 stream.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "myevent.h"
+#include "myfftbuffer.h"
+#include "mylocks.h"
+#include "mypanel.h"
+#include "mywave.h"
+
+class TK418windowData;
+class TK418virtDemod;
+class TK418Recorder;
+class TK418RecorderPanel;
+class Tmy_Btn;
+class Tmy_Btn2;
+class Tmy_ComboBox;
+class Tmy_FloatEdit;
+class Tmy_FrequencyEdit;
+class Tmy_IntEdit;
+class Tmy_Knob;
+class Tmy_Label;
+class Tmy_SMeter;
+class Tmy_ScrollBar;
+class Tmy_Splitter;
+class Tmy_Tab;
+class Tmy_TabControl;
+class Tmy_TimeEdit;
+class TmyBitmap32;
+class TmyBitmapBase;
+class TmyBitmapDD;
+class TmyHorizScrollingLabel;
+class TmyScope3D;
+class TmyScopeZoomed;
+class TmyStringGrid;
+
+// The panel's eleven mode buttons in order and the demodulator code each
+// stands for.
+constexpr int kPanelModeCount = 11;
+extern const char* const kPanelModeNames[kPanelModeCount];
+extern const int kPanelModeCodes[kPanelModeCount];
+
+// The block handed to plug-ins with every DDC1 block: four words, then the
+// sample pairs.
+struct KvpStreamBlock {
+  uint32_t SampleRate;
+  uint32_t BitsPerSample;
+  uint32_t Channels;
+  uint32_t Count;
+  // the samples follow
+};
+static_assert(sizeof(KvpStreamBlock) == 16, "four 32-bit words before the samples");
+
+class TK418Panel : public Tmy_Panel, public TmyBufferCallback {
+public:
+  // The main window gives its lower area, the height 300 and its state block.
+  TK418Panel(TmyControl* parent, int height, TK418windowData* state);
+  ~TK418Panel() override;
+
+  void DoOnControlMessage(int id, int param) override;
+  void DoOnTimer(int timerId) override;
+
+  // Coalesced set-up requests: at most one message of each kind is queued.
+  void PostSetupScopes();
+  void PostSetupUI();
+  bool IsUIIdle() const { return UIIdle; }
+  bool IsScopesIdle() const { return ScopesIdle; }
+  bool IsUpdatingControls() const { return UpdatingControls; }
+
+  // Set by the main window at the end of its construction; a DDC type
+  // choice before then is applied at once.
+  void SetReady(bool ready) { Ready = ready; }
+  bool IsReady() const { return Ready; }
+
+  // ---- DDC data path and DDC control (panelddc.cpp) ------------------------
+  // On the DDC1 thread: rate meter, plug-in block, DDC recorder, spectrum.
+  void OnDDC1Stream(const void* samples, uint32_t count, bool wide);
+  void ProcessDDC(const void* samples, uint32_t count, bool wide);
+  void SetDDCIndex(int index);
+  void OnDDCTypeSelected(TmyControl* sender);
+  void ApplyDDCTypeSelection();
+  bool SetDDCFrequency(uint64_t centre);
+  void InterpolateDDCCorrection(int start, int width, float* values, int count);
+  bool MarkBlockingChannels(uint64_t requested);
+  // On the IF thread: only posts control message 6.
+  void UpdateADCLevel(uint16_t peak, uint32_t rate);
+  void SetLevelOffset(int dB);
+  void OnRecorderButton(TmyControl* sender);
+  const KvpStreamBlock* GetStreamBlock() const { return StreamBlock; }
+  TmySampleRateMeter* GetDDCRateMeter() { return &DDCRateMeter; }
+  TmySpectrumBuffer* GetDDCSpectrumBuffer() { return &DDCSpectrumBuffer; }
+  int GetDDCTypeTimer() const { return DDCTypeTimer; }
+  int GetLevelOffset() const { return LevelOffset; }
+  uint32_t GetSmoothedADCRate() const { return SmoothedADCRate; }
+
+  // ---- Channels (panelchannels.cpp) ----------------------------------------
+  bool AddChannel(bool loadNewDefaults);
+  bool RemoveChannel(unsigned position);
+  void LockChannels() { ChannelLock.Enter(); }
+  void UnlockChannels() { ChannelLock.Leave(); }
+  TK418Recorder* GetRecorder() const { return DDCRecorder; }
+  bool IsAnyRecording();
+  unsigned ApplyVolumeToChannels();
+  unsigned StopAllPlayback();
+  void PaintChannelTab(TmyControl* sender, HDC dc);
+  void OnChannelButton(TmyControl* sender);
+  void OnChannelButtonHover(TmyControl* sender, int keys, int x, int y);
+  void OnChannelSettingsChanged(TK418virtDemod* sender);
+  void OnChannelPlaybackChanged(TK418virtDemod* sender);
+  // Only the active channel's spectra are shown (kind 0 IF, 1 the second
+  // audio trace, 2 audio).
+  void OnChannelSpectrum(TK418virtDemod* sender, int kind, float* values, uint32_t count);
+  // Every non-zero pixel takes the colour; a repeat of the last one does
+  // nothing.
+  static void RecolorBitmap(TmyBitmapBase* bitmap, COLORREF* last, COLORREF colour);
+  Tmy_Btn2* GetChannelButton(unsigned position) const;
+
+  // ---- Tuning and public setters (paneltuning.cpp) -------------------------
+  uint64_t GetMinFrequency(unsigned type);
+  uint64_t GetMaxFrequency(unsigned type);
+  void TuneDDC(uint64_t centre, bool keepActive);
+  void SetFreq(uint64_t frequency);
+  void TuneActiveChannel(uint64_t frequency, bool centre);
+  void ShiftFrequency(int32_t delta);
+  void StepByKnob(int steps);
+  void OnStepButton(TmyControl* sender);
+  void StepCommand(int kind, int amount);
+  bool SetMode(int code);
+  bool SetVolume(int volume);
+  bool SetMute(bool on);
+  bool SetAudioFilter(int low, int high, double deEmphasis);
+  bool SetGain(int gain);
+  bool SetAGC(int mode);
+  bool SetBandwidth(int hz);
+  TK418virtDemod* GetDemod(int index);
+  TK418virtDemod* GetActiveChannel();
+  void SetActiveChannel(unsigned index);
+  uint64_t GetActiveRXFrequency();
+  void SetFrequencyEditRange(uint64_t minimum, uint64_t maximum);
+  unsigned GetSquelchFlags();
+
+  // Fired after every DDC type or frequency change, and with the frequency
+  // the frequency edit shows.
+  TmyEvent<void(TmyControl* sender)> OnDDCChanged;
+  TmyEvent<void(TmyControl* sender, uint64_t frequency)> OnFrequencyChanged;
+
+  // Handlers that belong to the panel's UI issue: bound here so the
+  // controls reach the panel, they do nothing yet.
+  void OnControlChanged(TmyControl* sender);
+  void OnButtonClick(TmyControl* sender);
+  void OnModeButton(TmyControl* sender);
+  void OnSMeterButton(TmyControl* sender);
+  void OnViewSwitch(TmyControl* sender);
+  void OnResolutionSelected(TmyControl* sender);
+  void OnSettingsStripButton(TmyControl* sender);
+  void OnBandwidthPreset(TmyControl* sender);
+  void OnDRMChannelButton(TmyControl* sender);
+  void OnMemoryListChanged(TmyControl* sender);
+  void OnMemoryNavButton(TmyControl* sender);
+  void OnSaveImageButton(TmyControl* sender);
+  void OnZoomButton(TmyControl* sender);
+  void OnKnobTurn(TmyControl* sender, int speed, int* direction);
+
+  TK418windowData* GetState() const { return State; }
+
+  // ---- Controls, for the handlers and the tests ----------------------------
+  static constexpr int kRow = 20;
+  static constexpr int kTopHeight = 5 * kRow + 4;
+  static constexpr int kPageCount = 8;
+  static constexpr int kPresetCount = 15;
+  // Control message ids.
+  enum : int { kMsgLevels = 4, kMsgMarkers = 5, kMsgADC = 6, kMsgSetupScopes = 7, kMsgSetupUI = 8 };
+
+  Tmy_Panel* TopArea = nullptr;
+  Tmy_Panel* TuningArea = nullptr;
+  Tmy_Btn2* AddChannelButton = nullptr;
+  Tmy_FrequencyEdit* FrequencyEdit = nullptr;
+  Tmy_Label* FrequencyInfoLabel = nullptr;
+  Tmy_Knob* TuningKnob = nullptr;
+  Tmy_SMeter* SMeter = nullptr;
+  Tmy_Btn2* SMeterUnitDBm = nullptr;
+  Tmy_Btn2* SMeterUnitS = nullptr;
+  Tmy_Btn2* SMeterUnitMicroVolt = nullptr;
+  Tmy_Btn2* SMeterPeak = nullptr;
+  Tmy_Btn2* SMeterRMS = nullptr;
+  Tmy_Btn2* SMeterAverage = nullptr;
+  Tmy_Panel* ModeBar = nullptr;
+  Tmy_Btn2* ModeButtons[kPanelModeCount] = {};
+  Tmy_TabControl* SettingsTabs = nullptr;
+
+  // Page 0, Tuning.
+  Tmy_Label* PBTuningLabel = nullptr;
+  Tmy_FrequencyEdit* PBTuningEdit = nullptr;
+  Tmy_Btn2* ResetButton = nullptr;
+  Tmy_Label* UDMModeLabel = nullptr;
+  Tmy_ComboBox* UDMModeList = nullptr;
+  Tmy_Label* SidebandLabel = nullptr;
+  Tmy_Btn2* UpperSidebandButton = nullptr;
+  Tmy_Btn2* LowerSidebandButton = nullptr;
+  Tmy_Btn2* CenterButton = nullptr;
+  Tmy_Btn2* AFCButton = nullptr;
+  Tmy_Label* StepLabel = nullptr;
+  Tmy_Btn2* StepButtons[3] = {};
+  Tmy_Btn2* StepDownButton = nullptr;
+  Tmy_Btn2* StepUpButton = nullptr;
+  Tmy_Label* PresetsLabel = nullptr;
+  Tmy_Btn2* PresetButtons[kPresetCount] = {};
+  // Page 1, Audio.
+  Tmy_Btn2* FilterButton = nullptr;
+  Tmy_Label* AudioLowLabel = nullptr;
+  Tmy_IntEdit* AudioLowEdit = nullptr;
+  Tmy_Label* AudioHighLabel = nullptr;
+  Tmy_IntEdit* AudioHighEdit = nullptr;
+  Tmy_Label* DeEmphasisLabel = nullptr;
+  Tmy_FloatEdit* DeEmphasisEdit = nullptr;
+  Tmy_Btn2* MixButton = nullptr;
+  Tmy_Btn2* LeftButton = nullptr;
+  Tmy_Btn2* RightButton = nullptr;
+  Tmy_Label* ToneLabel = nullptr;
+  Tmy_FrequencyEdit* ToneEdit = nullptr;
+  Tmy_Btn2* VSCButton = nullptr;
+  Tmy_Btn2* VSCAudioButton = nullptr;
+  Tmy_Btn2* VSCIFButton = nullptr;
+  Tmy_Label* VolumeLabel = nullptr;
+  Tmy_IntEdit* VolumeEdit = nullptr;
+  Tmy_Btn2* MuteButton = nullptr;
+  Tmy_Label* AudioGainLabel = nullptr;
+  Tmy_IntEdit* AudioGainEdit = nullptr;
+  Tmy_ScrollBar* VolumeBar = nullptr;
+  Tmy_Btn2* DRMChannelButtons[4] = {};
+  TmyHorizScrollingLabel* DRMTextLabel = nullptr;
+  Tmy_Label* DRMStatusLabel = nullptr;
+  // Page 2, Memory.
+  Tmy_Btn2* StoreButton = nullptr;
+  Tmy_Btn2* RecallButton = nullptr;
+  Tmy_Btn2* EditMemoryButton = nullptr;
+  Tmy_Btn2* UserListButton = nullptr;
+  Tmy_Btn2* HFCCButton = nullptr;
+  Tmy_Btn2* EiBiButton = nullptr;
+  Tmy_Label* MemoryGroupLabel = nullptr;
+  Tmy_ComboBox* MemoryGroupList = nullptr;
+  Tmy_Label* MemoryItemLabel = nullptr;
+  Tmy_ComboBox* MemoryItemList = nullptr;
+  Tmy_Btn2* MemoryGroupPrevButton = nullptr;
+  Tmy_Btn2* MemoryGroupNextButton = nullptr;
+  Tmy_Btn2* MemoryItemPrevButton = nullptr;
+  Tmy_Btn2* MemoryItemNextButton = nullptr;
+  TmyStringGrid* StationGrid = nullptr;
+  // Page 3, Notch: [0] and [1] are the two filters' rows.
+  Tmy_Btn2* NotchEnableButton[2] = {};
+  Tmy_Btn2* NotchCenterButton[2] = {};
+  Tmy_Label* NotchFrequencyLabel[2] = {};
+  Tmy_FrequencyEdit* NotchFrequencyEdit[2] = {};
+  Tmy_Label* NotchWidthLabel[2] = {};
+  Tmy_FrequencyEdit* NotchWidthEdit[2] = {};
+  // Page 4, Squelch.
+  Tmy_Btn2* SquelchEnableButton = nullptr;
+  Tmy_Btn2* SquelchLevelButton = nullptr;
+  Tmy_Btn2* SquelchNoiseButton = nullptr;
+  Tmy_Btn2* SquelchVoiceButton = nullptr;
+  Tmy_IntEdit* SquelchLevelEdit = nullptr;
+  Tmy_IntEdit* SquelchNoiseEdit = nullptr;
+  Tmy_IntEdit* SquelchVoiceEdit = nullptr;
+  Tmy_Label* SignalLevelReadout = nullptr;
+  Tmy_Label* NoiseContentReadout = nullptr;
+  Tmy_Label* VoiceContentReadout = nullptr;
+  Tmy_Label* SINADReadout = nullptr;
+  // Page 5, Gain.
+  Tmy_Btn2* AGCOnButton = nullptr;
+  Tmy_Btn2* AGCManualButton = nullptr;
+  Tmy_Label* AGCSpeedLabel = nullptr;
+  Tmy_ComboBox* AGCSpeedList = nullptr;
+  Tmy_Label* AGCAttackLabel = nullptr;
+  Tmy_FloatEdit* AGCAttackEdit = nullptr;
+  Tmy_Label* AGCDecayLabel = nullptr;
+  Tmy_FloatEdit* AGCDecayEdit = nullptr;
+  Tmy_Label* ManualGainLabel = nullptr;
+  Tmy_IntEdit* ManualGainEdit = nullptr;
+  Tmy_Label* AGCGainLabel = nullptr;
+  Tmy_Label* RefLevelLabel = nullptr;
+  Tmy_IntEdit* RefLevelEdit = nullptr;
+  Tmy_Label* MaxGainLabel = nullptr;
+  Tmy_IntEdit* MaxGainEdit = nullptr;
+  // Page 6, Noise blanker.
+  Tmy_Btn2* DDCNoiseBlankerButton = nullptr;
+  Tmy_Label* SampleExcessLabel = nullptr;
+  Tmy_IntEdit* SampleExcessEdit = nullptr;
+  Tmy_Label* CurrentExcessReadout = nullptr;
+  Tmy_Btn2* ADCThresholdButton = nullptr;
+  Tmy_Label* ADCThresholdLabel = nullptr;
+  Tmy_IntEdit* ADCThresholdEdit = nullptr;
+  Tmy_Label* CurrentADCLevelReadout = nullptr;
+  // Page 7, Pause.
+  Tmy_Btn2* PauseButton = nullptr;
+  Tmy_Label* MaxBufferTimeLabel = nullptr;
+  Tmy_TimeEdit* MaxBufferTimeEdit = nullptr;
+  Tmy_Label* MaxBufferTimeUnit = nullptr;
+  Tmy_Label* DiskSpaceReadout = nullptr;
+  Tmy_Btn2* ResumeButton = nullptr;
+  Tmy_ScrollBar* DelayBar = nullptr;
+  Tmy_Label* CurrentDelayReadout = nullptr;
+  Tmy_Btn2* SkipButton = nullptr;
+  Tmy_Label* OrigTimeReadout = nullptr;
+
+  // Scope area.
+  Tmy_Panel* TopSeparator = nullptr;
+  Tmy_Panel* ScopeArea = nullptr;
+  Tmy_Panel* DDCSide = nullptr;
+  TK418RecorderPanel* DDCRecorderPanel = nullptr;
+  Tmy_Panel* DDCRecorderGap = nullptr;
+  Tmy_TabControl* DDCViews = nullptr;
+  Tmy_Splitter* ScopeSplitter = nullptr;
+  Tmy_Panel* DemodSide = nullptr;
+  TK418RecorderPanel* AudioRecorderPanel = nullptr;
+  Tmy_Panel* AudioRecorderGap = nullptr;
+  Tmy_TabControl* DemodViews = nullptr;
+  TmyScopeZoomed* DDCScope = nullptr;
+  TmyScope3D* Waterfall = nullptr;
+  TmyScopeZoomed* IFScope = nullptr;
+  TmyScopeZoomed* AudioScope = nullptr;
+  // Per page (0 DDC spectrum, 1 waterfall, 2 IF, 3 audio): header strip,
+  // tool strip, settings button, recorder button, save, zoom in and out.
+  Tmy_Panel* PageHeaders[4] = {};
+  Tmy_Panel* ToolStrips[4] = {};
+  Tmy_Btn2* ShowWaterfallButton = nullptr;
+  Tmy_Btn2* ShowSpectrumButton = nullptr;
+  Tmy_Btn2* ShowAudioButton = nullptr;
+  Tmy_Btn2* ShowIFButton = nullptr;
+  Tmy_ComboBox* DDCBandwidthList = nullptr;
+  Tmy_ComboBox* WaterfallBandwidthList = nullptr;
+  Tmy_ComboBox* DDCResolutionList = nullptr;
+  Tmy_ComboBox* WaterfallResolutionList = nullptr;
+  Tmy_ComboBox* IFResolutionList = nullptr;
+  Tmy_ComboBox* AudioResolutionList = nullptr;
+  Tmy_FloatEdit* DDCAverageEdit = nullptr;
+  Tmy_FloatEdit* IFAverageEdit = nullptr;
+  Tmy_FloatEdit* AudioAverageEdit = nullptr;
+  Tmy_FrequencyEdit* IFBandwidthEdit = nullptr;
+  Tmy_FrequencyEdit* AudioBandwidthEdit = nullptr;
+  Tmy_Label* PaletteLabel = nullptr;
+  Tmy_ComboBox* PaletteList = nullptr;
+  Tmy_Btn2* IFLockButton = nullptr;
+  Tmy_Btn2* AudioLockButton = nullptr;
+  Tmy_Btn2* SettingsButtons[4] = {};
+  Tmy_Btn2* RecorderButtons[4] = {};
+  Tmy_Btn2* SaveImageButtons[4] = {};
+  Tmy_Btn2* ZoomInButtons[4] = {};
+  Tmy_Btn2* ZoomOutButtons[4] = {};
+  Tmy_Btn2* WaterfallFreezeButton = nullptr;
+  // The DDC spectrum header's recorder button.
+  Tmy_Btn2* GetDDCRecorderButton() const { return RecorderButtons[0]; }
+
+  // The padlock pictures: two light violet, dark blue, red.
+  TmyBitmap32* PadlockViolet[2] = {};
+  TmyBitmap32* PadlockBlue = nullptr;
+  TmyBitmapDD* PadlockRed = nullptr;
+  HFONT SmallFont = nullptr;
+  // The colours last applied to the dark-blue and the first light-violet
+  // padlock.
+  COLORREF PadlockColours[2] = {CLR_INVALID, CLR_INVALID};
+  // Stamped when the DDC centre moved while a DDC recording runs or plays.
+  DWORD DDCMoveStamp = 0;
+
+private:
+  void BuildTopArea();
+  void BuildModeStrip();
+  void BuildSettingsTabs();
+  void BuildTuningPage(Tmy_Tab* page);
+  void BuildAudioPage(Tmy_Tab* page);
+  void BuildMemoryPage(Tmy_Tab* page);
+  void BuildNotchPage(Tmy_Tab* page);
+  void BuildSquelchPage(Tmy_Tab* page);
+  void BuildGainPage(Tmy_Tab* page);
+  void BuildNoiseBlankerPage(Tmy_Tab* page);
+  void BuildPausePage(Tmy_Tab* page);
+  void BindLateEdits();
+  void SizeTabHeaders();
+  void BuildScopeArea();
+  void BuildDDCPages();
+  void BuildDemodPages();
+  void BuildToolStrip(int page, Tmy_Tab* tab, bool freeze);
+  void BindScopeEvents();
+  void LoadPadlocks();
+  void FreePadlocks();
+  void FillResolutionLists();
+  // Control messages 4 to 6.
+  void ShowLevels(int level);
+  void ShowMarkerReadouts();
+  void RefreshADCLabels();
+  // The destructor's channel part: recorders stopped, channels and their
+  // tabs deleted in position order.
+  void DestroyChannels();
+
+  // ---- What the panel asks of its channels and recorders
+  // (panelneighbours.cpp): every call into the channel and recorder classes
+  // passes here, by channel position.
+  uint64_t ChannelFrequency(unsigned position);
+  int32_t ChannelRel(unsigned position);
+  int32_t ChannelMinRel(unsigned position);
+  int32_t ChannelMaxRel(unsigned position);
+  bool ChannelLocked(unsigned position);
+  bool ChannelRecording(unsigned position);
+  uint32_t ChannelBandwidth(unsigned position);
+  void RetuneChannel(unsigned position, uint64_t frequency, int32_t rel);
+  bool ChannelCanStream(unsigned position, uint64_t ddcFrequency, bool apply);
+  void ResetChannelShift(unsigned position);
+  void ClearChannelStreaming();
+  void UpdateChannelSampleRates();
+  void ResetChannelSpectra(float conversion);
+  double ActiveNoiseBlankerExcess();
+  void ShowActiveChannelLevels();
+  void StampChannelOutOfBand(unsigned position, DWORD now);
+  bool DDCRecorderRecording();
+  bool DDCRecorderPlaying();
+  void StopDDCRecordingFromStrip();
+  void StopDDCPlayback();
+  void SetDDCRecorderFormat(uint32_t rate, uint32_t bits);
+  void WriteToDDCRecorder(const void* samples, uint32_t count);
+  uint64_t RecordingFrequency();
+  void ShowRecorderStrip(bool ddc, bool show);
+  // The span the locked and recording channels need around the frequency
+  // edit's value; false without an active channel.
+  bool LockedSpan(uint64_t* low, uint64_t* high);
+  void ShowDDCType(int index);
+  uint32_t RunningBandwidth(unsigned type);
+  // Tuning helpers.
+  void NotifyFrequency(unsigned position);
+  void ShiftByModifiers(int steps);
+  int32_t PressedStep();
+  bool TuningAgain = false;
+
+  TK418windowData* State = nullptr;
+  TmySampleRateMeter DDCRateMeter;
+  TmySpectrumBuffer DDCSpectrumBuffer;
+  TK418Recorder* DDCRecorder = nullptr;
+  // Guards Channels, the state block's ChannelMap and RXCount against the
+  // device's callback threads.
+  TmyCriticalSection ChannelLock;
+  Tmy_Btn2** ChannelButtons = nullptr;
+  TK418virtDemod** Channels = nullptr;
+
+  float SMeterSmoothed = -100.0f;
+  float SMeterReading = 50.0f;
+  float LevelCalibration = 0.0f;
+  bool UpdatingControls = false;
+  bool ScopesIdle = false;
+  bool UIIdle = false;
+  bool Ready = false;
+  int FastTimer = 0;
+  int SlowTimer = 0;
+  int LevelTimer = 0;
+  int SlideTimer = -1;
+  int HostReportTimer = -1;
+  int DDCTypeTimer = 0;
+  int SettingsLoading = 0;
+  int LevelOffset = 0;
+  std::atomic<int> LevelUpdate{0};
+  // Raised when a shown spectrum changed; the panel's timer repaints.
+  std::atomic<int> Repaint{0};
+
+  // DDC1 thread only.
+  KvpStreamBlock* StreamBlock = nullptr;
+  uint32_t StreamBlockBytes = 0;
+  // IF thread: the ADC rate, its running average and the last ten peaks.
+  uint32_t ADCRate = 0;
+  uint32_t SmoothedADCRate = 0;
+  uint16_t ADCPeaks[10] = {};
+  unsigned ADCPeakIndex = 0;
+  uint32_t ADCPeakSum = 0;
+  // The data-rate statistics the panel's timer shows.
+  uint32_t DataRates[4] = {};
+  uint64_t DataCounter = 0;
+  DWORD PlaybackMoveTime = 0;
+};
