@@ -1,4 +1,5 @@
-// INTERIM: stand-ins until the channel and recorder classes are on main.
+// The panel's calls into its channels and the DDC recorder, answered as a
+// panel without either answers them: no channel is created yet.
 #include "panelUnit.h"
 #include "k418windowdata.h"
 uint64_t TK418Panel::ChannelFrequency(unsigned) { return 0; }
