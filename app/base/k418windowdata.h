@@ -123,6 +123,9 @@ public:
   uint32_t ADCLevel = 0;
   bool ShowDBuV = false;
   float LevelCorrection[32] = {};
+  // Two receiver-state bytes the DDC recorder stores with every block
+  // (metadata items 4 and 5); nothing reads them back.
+  uint8_t RecorderStateItems[2] = {};
   TmyDateTime CPUKernelTime{0};
   TmyDateTime CPUUserTime{0};
   TmyDateTime CPUWallTime{0};

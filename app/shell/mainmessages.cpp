@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "k418hostlink.h"
+#include "k418recorder.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mydatetime.h"
@@ -93,6 +94,7 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case kRecorderRequest:
+      TK418Recorder::HandleUIRequest(wParam, reinterpret_cast<TK418Recorder*>(lParam));
       return 0;
     case kPluginNotify:
       if (!Destroying) {
@@ -164,6 +166,13 @@ void TK418window::QueueNotification(int bit) {
 
 void TK418window::BeginRemoteUpdate() { PostMessageA(handle, kRemoteUpdate, 1, 0); }
 void TK418window::EndRemoteUpdate() { PostMessageA(handle, kRemoteUpdate, 0, 0); }
+
+bool TK418window::LowerBusyCount() {
+  if (BusyCount > 0) --BusyCount;
+  if (BusyCount != 0 || !Closing || Destroying) return false;
+  PostMessageA(handle, WM_CLOSE, 0, 0);
+  return true;
+}
 
 BOOL TK418window::CallOnUIThread(WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;

@@ -203,6 +203,9 @@ public:
   // Raised around the network client's own modal operations; WM_CLOSE
   // waits while it is not 0.
   void SetBusyCount(int count) { BusyCount = count; }
+  // Lowers the count by one; at 0 with a close deferred meanwhile, posts
+  // WM_CLOSE again and says true.
+  bool LowerBusyCount();
   int GetBusyCount() const { return BusyCount; }
   bool IsClosing() const { return Closing; }
   void RefreshTitle();
