@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "k418hostlink.h"
+#include "mycomponent.h"
 #include "recordertesting.h"
 
 using namespace rectest;
@@ -609,6 +611,45 @@ TEST_F(RecorderTest, ClientMirrorReportsRecordingOnlyAfterTheServerSaysSo) {
   audio->StopRecording();
   EXPECT_EQ(link.sent, (std::vector<std::string>{"ClientRecording 2 1", "ClientRecording 2 0"}));
   delete audio;
+}
+
+// Under the host program the client waits for the server's status, pumping
+// messages inside the main window's busy count.
+class TStatusArrival : public TmyComponent {
+public:
+  TStatusArrival() : TmyComponent("", WS_POPUP, 0, 0, 0, 0, 0, nullptr) { deleteWhenDestroyed = false; }
+  void DoOnUserMessage(int, WPARAM, LPARAM) override {
+    busyDuringWait = window->GetBusyCount();
+    recorder->SetRemoteRecordingState(state, 0, 0, "Remote.rxw", 0, 0);
+  }
+  TK418window* window = nullptr;
+  TK418Recorder* recorder = nullptr;
+  uint32_t state = 1;
+  int busyDuringWait = -1;
+};
+
+TEST_F(RecorderTest, HostedClientWaitsForTheServersStatusInsideTheBusyCount) {
+  TScriptedLink link;
+  link.client = true;
+  SetRecorderNetLink(&link);
+  TK418Recorder* r = MakeDDC();
+  TStatusArrival arrival;
+  arrival.window = window;
+  arrival.recorder = r;
+  gHostLink.hosted = true;
+  arrival.PostUserMessage(1, 0, 0);
+  ASSERT_TRUE(r->StartRecording("Remote.rxw"));
+  EXPECT_EQ(arrival.busyDuringWait, 1) << "the status came during the wait";
+  EXPECT_EQ(window->GetBusyCount(), 0);
+  EXPECT_TRUE(r->IsRecording());
+  arrival.state = 0;
+  arrival.busyDuringWait = -1;
+  arrival.PostUserMessage(1, 0, 0);
+  r->StopRecording();
+  EXPECT_EQ(arrival.busyDuringWait, 1);
+  EXPECT_FALSE(r->IsRecording());
+  gHostLink.hosted = false;
+  delete r;
 }
 
 TEST_F(RecorderTest, BusyCountLoweredToZeroRepostsADeferredClose) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint32_t kDefaultSplitMegabytes = 2000;
 constexpr uint32_t kMaxIncrement = 9999;
+// Sample bytes that may wait for the writer's thread; a block beyond them is
+// refused, so a disk slower than the stream costs blocks, not the process.
+constexpr uint64_t kMaxQueuedBytes = uint64_t(256) << 20;
 
 // A block on its way to the writer's thread, with the items that changed
 // since the block before it.
@@ -98,8 +101,15 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     {
       std::lock_guard<std::mutex> g(inputLock_);
       if (!inputFormat_.Valid()) return Fail(ERROR_INVALID_FUNCTION);
+      const size_t bytes = size_t(points) * inputFormat_.BytesPerPoint();
+      if (queuedBytes_ + bytes > kMaxQueuedBytes) return Fail(ERROR_NOT_ENOUGH_MEMORY);
       const auto* p = static_cast<const uint8_t*>(samples);
-      b.samples.assign(p, p + size_t(points) * inputFormat_.BytesPerPoint());
+      try {
+        b.samples.assign(p, p + bytes);
+      } catch (const std::bad_alloc&) {
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+      }
+      queuedBytes_ += bytes;
       for (uint32_t i = 0; i < VMQ_MAX_ITEMS; ++i)
         if (items_[i] != sentItems_[i]) {
           b.items.emplace_back(int32_t(i), items_[i]);
@@ -231,6 +241,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   }
 
   void TakeBlock(TBlock& b) {
+    queuedBytes_ -= b.samples.size();
     for (auto& [item, value] : b.items) currentItems_[size_t(item)] = value;
     if (b.points == 0) {
       if (open_ && !error_) WriteToFile(b);
@@ -311,6 +322,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   std::atomic<uint32_t> error_{0};
   std::atomic<uint32_t> bufferState_{0};
   std::atomic<uint64_t> splitBytes_{uint64_t(kDefaultSplitMegabytes) << 20};
+  std::atomic<uint64_t> queuedBytes_{0};  // sample bytes posted, not yet taken
 
   // The callers' side: guarded by inputLock_.
   std::mutex inputLock_;
