@@ -62,7 +62,7 @@ public:
     fill += bytes;
     while (blockBytes > 0 && fill >= static_cast<unsigned>(blockBytes)) {
       fill -= blockBytes;
-      ++queued;
+      if (!Drains()) ++queued;
     }
     return true;
   }
@@ -100,6 +100,11 @@ public:
   static std::mutex& Lock() {
     static std::mutex m;
     return m;
+  }
+  // While set, blocks are played at once: nothing stays queued.
+  static bool& Drains() {
+    static bool drains = false;
+    return drains;
   }
   static std::vector<TFakeSink*>& Live() {
     static std::vector<TFakeSink*> list;

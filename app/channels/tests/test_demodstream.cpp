@@ -1,0 +1,209 @@
+// HALVEX_SERIAL_TEST: streams in real time and measures rates.
+// Channels on real streams: the sound card on the system's wave output
+// (ALSA's null device under Wine) at its real rate, and AM, USB and AMS
+// channels on the receiver library's simulated receiver, handed its DDC2
+// and audio blocks by a test callback as the main window will, until the
+// receiver panel routes them.
+#include <atomic>
+#include <cmath>
+
+#include "channelfixture.h"
+#include "dspspy.h"
+
+namespace {
+
+// The main window's routing of the channel streams, under a lock of its own.
+class TRouter : public IHalvexDeviceCallback {
+public:
+  TRouter() { InitializeCriticalSection(&lock); }
+  ~TRouter() { DeleteCriticalSection(&lock); }
+  void Attach(uint32_t channel, TK418virtDemod* demod) {
+    EnterCriticalSection(&lock);
+    channels[channel] = demod;
+    LeaveCriticalSection(&lock);
+  }
+  void Halvex_IFCallback(IHalvexDevice*, const int16_t*, uint32_t, uint16_t, uint32_t) override {}
+  void Halvex_DDC1StreamCallback(IHalvexDevice*, const void*, uint32_t, uint32_t) override {}
+  BOOL Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void*, uint32_t, uint32_t) override { return FALSE; }
+  void Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t channel, const float* buffer, uint32_t count) override {
+    if (channel >= 3) return;
+    EnterCriticalSection(&lock);
+    ddc2Blocks[channel]++;
+    if (TK418virtDemod* d = channels[channel]) {
+      // The library's block is its own: the channel works on a copy.
+      scratch[channel].assign(buffer, buffer + 2 * count);
+      d->ProcessDDC2(scratch[channel].data(), count);
+    }
+    LeaveCriticalSection(&lock);
+    SetEvent(blockSeen);
+  }
+  void Halvex_DDC2PreprocessedStreamCallback(IHalvexDevice*, uint32_t channel, const float* buffer, uint32_t count,
+                                             float, float) override {
+    if (channel >= 3) return;
+    EnterCriticalSection(&lock);
+    if (TK418virtDemod* d = channels[channel]) d->ProcessDDC2Preprocessed(buffer, count);
+    LeaveCriticalSection(&lock);
+  }
+  void Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t channel, uint32_t type, const float* buffer,
+                                  uint32_t count) override {
+    if (channel >= 3) return;
+    EnterCriticalSection(&lock);
+    if (TK418virtDemod* d = channels[channel]) {
+      if (type == 0) d->FeedAudioSpectrum(buffer, count);
+      else if (type == 1) d->QueueAudio(buffer, count);
+      else d->DropAudio(buffer, count);
+    }
+    LeaveCriticalSection(&lock);
+  }
+  BOOL Halvex_AudioPlaybackStreamCallback(IHalvexDevice*, uint32_t, float*, uint32_t) override { return FALSE; }
+
+  CRITICAL_SECTION lock;
+  TK418virtDemod* channels[3] = {};
+  std::vector<float> scratch[3];
+  std::atomic<uint32_t> ddc2Blocks[3] = {};
+  HANDLE blockSeen = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+};
+
+}  // namespace
+
+class DemodStreamTest : public ChannelFixture {
+protected:
+  void TearDown() override {
+    TFakeSink::Drains() = false;
+    ChannelFixture::TearDown();
+  }
+};
+
+// ALSA's null device takes audio faster than real time, so what proves the
+// real path is a paced feed whose rate the output measures.
+TEST_F(DemodStreamTest, SoundCardOnTheSystemsOutputTakesItsRealRate) {
+  SetAudioSinkFactory(nullptr);
+  data.AudioMinBlocks = 0;
+  TK418virtDemod* d = Make();
+  d->SetActive(true);
+  std::vector<float> block(960);
+  for (unsigned i = 0; i < 960; ++i) block[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * 50 * i / 960.0));
+  HANDLE timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
+  LARGE_INTEGER due;
+  due.QuadPart = -200000;  // 20 ms
+  ASSERT_TRUE(SetWaitableTimer(timer, &due, 20, nullptr, nullptr, FALSE));
+  for (int i = 0; i < 100; ++i) {  // 2 s of 20-ms blocks
+    ASSERT_EQ(WaitForSingleObject(timer, 1000), WAIT_OBJECT_0);
+    d->QueueAudio(block.data(), 960);
+  }
+  CancelWaitableTimer(timer);
+  CloseHandle(timer);
+  EXPECT_NEAR(d->GetWaveOutRate(), 192000.0, 192000.0 * 0.05);
+  EXPECT_NEAR(d->GetAudioRateMeter()->GetRate(), 48000.0, 48000.0 * 0.05);
+}
+
+TEST_F(DemodStreamTest, ChannelsStreamTheSimulatedReceiverIntoTheirOutputs) {
+  TDspSpy::Install();
+  TFakeSink::Drains() = true;
+  data.AudioMinBlocks = 0;
+  data.AudioMixSwitch = 1;
+  HMODULE api = LoadLibraryA("HalvexAPI.dll");
+  ASSERT_NE(api, nullptr);
+  auto create = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(api, "CreateInstance")));
+  ASSERT_NE(create, nullptr);
+  IHalvexDevice* receiver = nullptr;
+  ASSERT_TRUE(create(IID_IHalvexDevice, reinterpret_cast<void**>(&receiver)));
+  ASSERT_TRUE(receiver->Open(nullptr));
+  ASSERT_TRUE(receiver->SetPower(1));
+  TRouter router;
+  receiver->SetCallback(&router);
+  data.Device = receiver;
+  data.DDCSampleRates.Clear();
+  data.DDCBandwidths.Clear();
+  uint32_t types = 0;
+  ASSERT_TRUE(receiver->GetDDC1Count(&types));
+  for (uint32_t t = 0; t < types; ++t) {
+    HalvexDDCInfo info = {};
+    ASSERT_TRUE(receiver->GetDDCInfo(t, &info));
+    data.DDCSampleRates.Insert(info.SampleRate, static_cast<unsigned>(-1));
+    data.DDCBandwidths.Insert(info.Bandwidth, static_cast<unsigned>(-1));
+  }
+  data.DDCType = 0;
+  ASSERT_TRUE(receiver->SetDDC1(data.DDCType));
+  uint32_t ddc2 = 0;
+  ASSERT_TRUE(receiver->GetDDC2(&ddc2, nullptr));
+  data.DDC2Type = ddc2;
+  data.DDCFrequency = 10000000;
+  ASSERT_TRUE(receiver->SetDDC1Frequency(static_cast<uint32_t>(data.DDCFrequency)));
+  const int baseFilters = TDspSpy::Count("live.filter");
+  const int baseFFTs = TDspSpy::Count("live.fft");
+
+  // Three channels heard through the mix switch, each on its own outputs.
+  const int modes[3] = {kModeAM, kModeUSB, kModeAMS};
+  TK418virtDemod* channels[3];
+  std::vector<TFakeSink*> cards;
+  for (uint32_t c = 0; c < 3; ++c) {
+    channels[c] = new TK418virtDemod(("RX" + std::to_string(c + 1)).c_str(), &data);
+    channels[c]->SetChannelIndex(static_cast<int32_t>(c));
+    TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    ASSERT_TRUE(key.OpenKey((keyPath + "\\Demod " + std::to_string(c)).c_str(), 1, KEY_ALL_ACCESS));
+    channels[c]->LoadSettings(&key);
+    cards.push_back(Sinks().back());
+    channels[c]->SetMode(static_cast<unsigned>(modes[c]));
+    channels[c]->SetTuning(static_cast<int64_t>(data.DDCFrequency) + 1000 * (c + 1), 1000 * (c + 1), 0);
+    channels[c]->GetSettings()->AudioMix = 7;
+    router.Attach(c, channels[c]);
+  }
+  ASSERT_TRUE(receiver->StartDDC1(data.DDCSampleRates.GetValue(data.DDCType) / 50));
+  for (TK418virtDemod* d : channels) EXPECT_TRUE(d->UpdateStreaming(static_cast<int64_t>(data.DDCFrequency), true));
+  for (TK418virtDemod* d : channels) ASSERT_EQ(d->GetSettings()->Streaming, 1);
+
+  // Several seconds: the frames each output took, against the wall clock.
+  const size_t start[3] = {cards[0]->Samples().size(), cards[1]->Samples().size(), cards[2]->Samples().size()};
+  const DWORD t0 = GetTickCount();
+  while (GetTickCount() - t0 < 3000) ASSERT_EQ(WaitForSingleObject(router.blockSeen, 2000), WAIT_OBJECT_0);
+  const double seconds = (GetTickCount() - t0) / 1000.0;
+  for (int c = 0; c < 3; ++c) {
+    const double frames = (cards[c]->Samples().size() - start[c]) / 2.0;
+    EXPECT_NEAR(frames / seconds, 48000.0, 48000.0 * 0.15) << "channel " << c;
+    const std::vector<int16_t> samples = cards[c]->Samples();
+    int peak = 0;
+    for (size_t i = start[c]; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    EXPECT_GT(peak, 0) << "channel " << c << " is heard";
+  }
+
+  // Streams follow the active channel: without the mix, only it streams.
+  for (TK418virtDemod* d : channels) d->GetSettings()->AudioMix = 0;
+  channels[1]->SetActive(true);
+  for (TK418virtDemod* d : channels) d->UpdateStreaming(static_cast<int64_t>(data.DDCFrequency), true);
+  EXPECT_EQ(channels[0]->GetSettings()->Streaming, 0);
+  EXPECT_EQ(channels[1]->GetSettings()->Streaming, 1);
+  EXPECT_EQ(channels[2]->GetSettings()->Streaming, 0);
+  channels[1]->SetActive(false);
+  channels[2]->SetActive(true);
+  EXPECT_EQ(channels[1]->GetSettings()->Streaming, 0);
+  EXPECT_EQ(channels[2]->GetSettings()->Streaming, 1);
+
+  // Destroying the streaming channel stops its stream, joins its thread and
+  // releases its outputs and DSP objects.
+  channels[2]->traceFlags = 1;
+  ClearTrace();
+  router.Attach(2, nullptr);
+  const size_t sinksBefore = Sinks().size();
+  delete channels[2];
+  EXPECT_EQ(TraceCount("Audio thread ended"), 1);
+  EXPECT_EQ(Sinks().size(), sinksBefore - 1);
+  const uint32_t blocksAfter = router.ddc2Blocks[2];
+  channels[0]->SetActive(true);
+  const uint32_t seen0 = router.ddc2Blocks[0];
+  while (router.ddc2Blocks[0] < seen0 + 20) ASSERT_EQ(WaitForSingleObject(router.blockSeen, 2000), WAIT_OBJECT_0);
+  EXPECT_LE(router.ddc2Blocks[2], blocksAfter + 1) << "no more DDC2 blocks for the destroyed channel";
+
+  receiver->StopDDC1();
+  receiver->SetCallback(nullptr);
+  delete channels[0];
+  delete channels[1];
+  EXPECT_EQ(TDspSpy::Count("live.filter"), baseFilters);
+  EXPECT_EQ(TDspSpy::Count("live.fft"), baseFFTs);
+  EXPECT_EQ(TDspSpy::Count("live.voice"), 0);
+  EXPECT_EQ(TDspSpy::Count("live.analyzer"), 0);
+  data.Device = device;
+  receiver->Release();
+  FreeLibrary(api);
+  TDspSpy::Remove();
+}
