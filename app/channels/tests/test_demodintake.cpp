@@ -236,3 +236,19 @@ TEST_F(DemodIntakeTest, NewDdcTypeResetsTheTimeShiftAndRebuildsTheIfFeed) {
   EXPECT_EQ(d->GetPauseBuffer()->GetMaxPauseBuffer(), 7200ull * 8 * 128000);
   EXPECT_EQ(d->GetSettings()->SampleRate, 128000u);
 }
+
+// The notch overlay's transform takes twice the IF size: at the largest IF
+// size (32768) its 65536 points must fit the work arrays.
+TEST_F(DemodIntakeTest, NotchOverlayFitsAtTheLargestIfSize) {
+  TK418virtDemod* d = Ready();
+  d->SetSpectrumSize(0, 32768);
+  d->SetNotchFrequency(0);
+  d->SetNotch(true);
+  Reset();
+  Block(d, 32768);
+  EXPECT_EQ(Notches(), 1);
+  TmySpectrumBuffer* ifBuffer = d->GetSpectrumBuffer(0);
+  ASSERT_EQ(ifBuffer->GetBinCount(), 32768u);
+  EXPECT_LT(ifBuffer->GetOffsets()[16384], -20.0f);
+  EXPECT_GT(ifBuffer->GetOffsets()[100], -1.0f);
+}
