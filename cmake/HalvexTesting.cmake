@@ -7,6 +7,23 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${HALVEX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# Every test program links this: a crash ends it at once with the exception's
+# code as its exit status and a report on its output (tests/support).
+add_library(halvex_crash_exit OBJECT ${CMAKE_SOURCE_DIR}/tests/support/crashexit.c)
+
+include(${CMAKE_CURRENT_LIST_DIR}/HalvexTestOutput.cmake)
+
+# halvex_guard_test(<test> [PROGRAM <target>])
+# Gives a registered test the output check, and the program it runs (a target
+# of this tree) the crash exit.
+function(halvex_guard_test name)
+  cmake_parse_arguments(G "" "PROGRAM" "" ${ARGN})
+  set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "${HALVEX_TEST_FAILURE_OUTPUT}")
+  if(G_PROGRAM)
+    target_link_libraries(${G_PROGRAM} PRIVATE halvex_crash_exit)
+  endif()
+endfunction()
+
 # halvex_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [GUI] [SERIAL])
 # Builds <name>.exe and registers it; ctest runs it through Wine. GUI tests
 # share one desktop, where only one window can hold the foreground, so they
@@ -40,6 +57,7 @@ function(halvex_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  halvex_guard_test(${name} PROGRAM ${name})
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK halvex_desktop)
   endif()

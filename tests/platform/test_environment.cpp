@@ -1,7 +1,7 @@
 // The toolchain and test-environment settlements every other test relies on:
 // AVX code with 32-byte stack spills runs on threads the system started, the
 // code page is pinned, waveOut has a device to play into, and a crash ends
-// its program at once instead of waiting in the debugger.
+// its program at once with the crash's code and a report.
 #include <gtest/gtest.h>
 #include <immintrin.h>
 #include <windows.h>
@@ -117,31 +117,65 @@ TEST(TestEnvironment, WaveOutHasAWorkingDevice) {
 }
 
 // Run only as the child of the test below: reads through a null pointer on a
-// second thread, as a race in a library would.
+// second thread, as a race in a library would, while other threads wait.
 DWORD WINAPI NullRead(LPVOID p) { return *static_cast<volatile DWORD*>(p); }
+DWORD WINAPI Idle(LPVOID event) { return WaitForSingleObject(event, INFINITE); }
 
 TEST(TestEnvironment, DISABLED_CrashingChild) {
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (int i = 0; i < 4; ++i) CloseHandle(CreateThread(nullptr, 0, Idle, never, 0, nullptr));
   HANDLE t = CreateThread(nullptr, 0, NullRead, nullptr, 0, nullptr);
   WaitForSingleObject(t, INFINITE);
 }
 
-TEST(TestEnvironment, ACrashEndsTheProgramAtOnce) {
+// The child's exit status is the exception's code, and its output carries the
+// report that every test's output check (FAIL_REGULAR_EXPRESSION) fails on.
+// Left to Wine's crash debugger the child printed a backtrace and often ended
+// with status 0: a crashed test passed.
+TEST(TestEnvironment, ACrashEndsTheProgramWithItsCodeAndAReport) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   std::wstring line = L"\"" + std::wstring(self) +
                       L"\" --gtest_also_run_disabled_tests --gtest_filter=TestEnvironment.DISABLED_CrashingChild";
+  // The child writes into a pipe, so its report stays out of this test's output.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  ASSERT_TRUE(started);
   CloseHandle(pi.hThread);
-  // Ends with the debugger's backtrace on its output, well inside any test's
-  // time limit; a crash dialog would keep it waiting.
-  const DWORD waited = WaitForSingleObject(pi.hProcess, 120000);
+  // Read while it runs (a full pipe would stop it), for two minutes at most.
+  std::string output;
+  const DWORD start = GetTickCount();
+  DWORD waited = WAIT_TIMEOUT;
+  for (;;) {
+    DWORD ready = 0;
+    char chunk[4096];
+    DWORD got = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &ready, nullptr) && ready &&
+           ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
+      output.append(chunk, got);
+    if (waited == WAIT_OBJECT_0) break;  // one last read after the end
+    waited = WaitForSingleObject(pi.hProcess, 50);
+    if (waited != WAIT_OBJECT_0 && GetTickCount() - start > 120000) break;
+  }
   if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
-  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed child was still waiting after two minutes";
-  EXPECT_NE(code, 0u);
+  CloseHandle(readEnd);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed child was still running after two minutes";
+  EXPECT_EQ(code, DWORD(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_NE(output.find("Unhandled exception 0xC0000005 at "), std::string::npos) << output;
+  EXPECT_NE(output.find(": read of 0x0"), std::string::npos) << output;
+  EXPECT_NE(output.find("(env_environment.exe+0x"), std::string::npos) << output;
 }
