@@ -5,7 +5,11 @@ set(HALVEX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+# GoogleTest looks for Python for its own tests, which are not built here:
+# without Python installed it would report it as missing on every configure.
+set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
 add_subdirectory(${HALVEX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+unset(CMAKE_DISABLE_FIND_PACKAGE_Python)
 
 # Every test program links this: a crash ends it at once with the exception's
 # code as its exit status and a report on its output (tests/support).
