@@ -302,3 +302,44 @@ TEST_F(DemodAudioTest, RingWrapsToZeroAndKeepsAnOversizedBlockInside) {
   EXPECT_NEAR(frames[frames.size() - 2], big.back() * 32767.0, 1.0);
   EXPECT_EQ(TraceCount("audio buff:"), 1);
 }
+
+// Choosing the sound-card device replaces the output whole, once: the same
+// device again changes nothing, and the audio goes to the new output.
+TEST_F(DemodAudioTest, NewSoundCardDeviceReplacesTheOutputOnce) {
+  if (GetWaveOutDeviceCount() == 0) GTEST_SKIP() << "no wave output device";
+  TK418virtDemod* d = Ready();
+  d->SetVolume(31, false);
+  ASSERT_NE(SoundCard(), nullptr);
+  EXPECT_EQ(SoundCard()->device, -1) << "the default device first";
+  const int made = TFakeSink::Created();
+  d->SetWaveOutDevice(0);
+  EXPECT_EQ(TFakeSink::Created(), made + 1);
+  int cards = 0;
+  for (TFakeSink* s : Sinks()) cards += s->blockBytes == 3840 ? 1 : 0;
+  EXPECT_EQ(cards, 1) << "the old output is gone";
+  TFakeSink* card = SoundCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->device, 0);
+  EXPECT_EQ(card->bits, 16);
+  EXPECT_STREQ(d->GetSettings()->WaveOut, GetWaveOutDeviceName(0).GetText());
+  EXPECT_NEAR(Peak(Play(d), 0), 32767, 1) << "the audio reaches the new output";
+  d->SetWaveOutDevice(0);
+  EXPECT_EQ(TFakeSink::Created(), made + 1) << "the same device again";
+}
+
+// Wine has no virtual sound card: the system's calls find no interface,
+// leave both handles invalid and answer queries with 0.
+TEST_F(DemodAudioTest, WithoutAVirtualSoundCardTheDriverCallsFindNothing) {
+  SetVscDriver(nullptr);
+  HANDLE first = INVALID_HANDLE_VALUE, second = INVALID_HANDLE_VALUE;
+  EXPECT_FALSE(TK418virtDemod::OpenVscDevices(&first, &second));
+  EXPECT_EQ(first, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(TK418virtDemod::QueryVscDevice(first), 0);
+  TK418virtDemod* d = Ready();
+  d->traceFlags = 1;
+  ClearTrace();
+  d->UseVSC(true, true);
+  EXPECT_TRUE(d->IsVSCOn(true));
+  EXPECT_EQ(TraceCount("resampler 48000Hz -> 32000Hz [2/3] <0>"), 1) << "the trace shows 0";
+}
