@@ -25,6 +25,7 @@
 #include "mysplitter.h"
 #include "mytabcontrol.h"
 #include "panelbuild.h"
+#include "panelrecorders.h"
 #include "texttable.h"
 
 const char* const kPanelModeNames[kPanelModeCount] = {"AM",  "AMS", "LSB", "USB", "CW", "FM",
@@ -118,9 +119,7 @@ TK418Panel::TK418Panel(TmyControl* parent, int height, TK418windowData* state)
 
   State = state;
   State->ActiveChannel = -1;
-  // The DDC recorder (kind 2) and its five playback events come with the
-  // recorder class.
-  DDCRecorder = nullptr;
+  DDCRecorder = panelrec::CreateDDCRecorder(this, State);
   State->DDCType = 0;
   State->DDC2Type = 0;
   ADCRate = SmoothedADCRate = 0;
@@ -334,8 +333,7 @@ void TK418Panel::BuildScopeArea() {
   DDCSide = new Tmy_Panel(ScopeArea, 0, 0, 505, 100);
   DDCSide->SetAlign(3);
   DDCSide->SetBorderStyle(0);
-  // The two recorder strips (made "ddc" kind 0 and "wav" kind 1, collapsed)
-  // come with the recorder class; until then their places stay empty.
+  DDCRecorderPanel = panelrec::CreateStrip(DDCSide, false, State);
   DDCRecorderGap = new Tmy_Panel(DDCSide, 0, 0, 100, 6);
   UseScheme(DDCRecorderGap, "Outer border");
   DDCRecorderGap->SetAlign(6);
@@ -352,6 +350,7 @@ void TK418Panel::BuildScopeArea() {
 
   DemodSide = new Tmy_Panel(ScopeArea, 0, 0, 200, 200);
   DemodSide->SetAlign(7);
+  AudioRecorderPanel = panelrec::CreateStrip(DemodSide, true, State);
   AudioRecorderGap = new Tmy_Panel(DemodSide, 0, 0, 100, 6);
   UseScheme(AudioRecorderGap, "Outer border");
   AudioRecorderGap->SetAlign(6);

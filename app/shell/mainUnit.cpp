@@ -454,11 +454,3 @@ int TK418window::DoOnEraseBackground(HDC dc) {
   (void)dc;
   return 1;
 }
-
-void TK418window::Halvex_DDC1StreamCallback(IHalvexDevice*, const void*, uint32_t, uint32_t) {}
-BOOL TK418window::Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void*, uint32_t, uint32_t) { return FALSE; }
-void TK418window::Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t, const float*, uint32_t) {}
-void TK418window::Halvex_DDC2PreprocessedStreamCallback(IHalvexDevice*, uint32_t, const float*, uint32_t, float,
-                                                         float) {}
-void TK418window::Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t, uint32_t, const float*, uint32_t) {}
-BOOL TK418window::Halvex_AudioPlaybackStreamCallback(IHalvexDevice*, uint32_t, float*, uint32_t) { return FALSE; }

@@ -1,7 +1,9 @@
 // The main window as the receiver's callback interface: the IF blocks made
 // into the wide-band spectrum (transform, level correction, averaging ring,
 // waterfall line, message 32), its set-up for the chosen resolution and
-// range, the GUI thread's redraw and the power switch.
+// range, the GUI thread's redraw and the power switch; the DDC1 blocks
+// handed to the receiver panel and the channel streams to its channels.
+#include "demodUnit.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myaveragingring.h"
@@ -54,8 +56,78 @@ void TK418window::Halvex_IFCallback(IHalvexDevice*, const int16_t* buffer, uint3
   ProcessIFBlock(maxADCAmplitude, buffer, count, ADCSamplingRate);
 }
 
-void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t count, uint32_t) {
+// ---- DDC and channel streams ---------------------------------------------------
+// Every channel stream is routed under the panel's channel-list lock, so a
+// channel the panel removes is never reached once the lock is left.
+
+TK418virtDemod* TK418window::LockedChannel(uint32_t deviceChannel, int32_t* position) {
+  if (deviceChannel >= static_cast<uint32_t>(kChannelMapSize)) return nullptr;
+  const int32_t p = data.ChannelMap[deviceChannel];
+  if (position) *position = p;
+  return p < 0 ? nullptr : Panel->GetDemod(p);
+}
+
+void TK418window::Halvex_DDC1StreamCallback(IHalvexDevice*, const void* buffer, uint32_t count,
+                                            uint32_t bitsPerSample) {
+  if (Panel) Panel->OnDDC1Stream(buffer, count, bitsPerSample == 32);
+}
+
+BOOL TK418window::Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void* buffer, uint32_t count,
+                                                    uint32_t bitsPerSample) {
+  const uint32_t supplied = Panel ? Panel->PullDDCPlayback(buffer, count, bitsPerSample / 16 - 1) : 0;
+  // The end of the recording: the GUI thread stops the DDC playback.
+  if (!supplied) PostUserMessage(kStreamEndMessage, 0, 0);
+  return static_cast<BOOL>(supplied);
+}
+
+void TK418window::Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t channel, const float* buffer, uint32_t count) {
+  if (!Panel) return;
+  Panel->LockChannels();
+  // The channel may replace the samples in place; the block is the
+  // library's for the length of the call.
+  if (TK418virtDemod* demod = LockedChannel(channel, nullptr)) demod->ProcessDDC2(const_cast<float*>(buffer), count);
+  Panel->UnlockChannels();
+}
+
+void TK418window::Halvex_DDC2PreprocessedStreamCallback(IHalvexDevice*, uint32_t channel, const float* buffer,
+                                                         uint32_t count, float, float) {
+  if (!Panel) return;
+  Panel->LockChannels();
+  if (TK418virtDemod* demod = LockedChannel(channel, nullptr)) demod->ProcessDDC2Preprocessed(buffer, count);
+  Panel->UnlockChannels();
+}
+
+void TK418window::Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t channel, uint32_t type, const float* buffer,
+                                             uint32_t count) {
+  if (!Panel) return;
+  Panel->LockChannels();
+  if (TK418virtDemod* demod = LockedChannel(channel, nullptr)) {
+    if (type == 0) demod->FeedAudioSpectrum(buffer, count);
+    else if (type == 1) demod->QueueAudio(buffer, count);
+    else if (type == 2) demod->DropAudio(buffer, count);
+  }
+  Panel->UnlockChannels();
+}
+
+BOOL TK418window::Halvex_AudioPlaybackStreamCallback(IHalvexDevice*, uint32_t channel, float* buffer,
+                                                     uint32_t count) {
+  if (!Panel) return FALSE;
+  uint32_t supplied = 0;
+  int32_t position = -1;
+  bool owned = false;
+  Panel->LockChannels();
+  if (TK418virtDemod* demod = LockedChannel(channel, &position)) {
+    owned = true;
+    supplied = Panel->PullChannelPlayback(demod, buffer, count);
+  }
+  Panel->UnlockChannels();
+  if (owned && !supplied) PostUserMessage(kStreamEndMessage, static_cast<WPARAM>(position + 1), 0);
+  return static_cast<BOOL>(supplied);
+}
+
+void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t count, uint32_t samplingRate) {
   data.ADCLevel = peak;
+  if (Panel) Panel->UpdateADCLevel(peak, samplingRate);
   if (!IFTransform || !IFAverage || !samples) return;
   float* frame;
   uint32_t bins;
@@ -76,7 +148,8 @@ void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t
 }
 
 void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
-  if (++WaterfallLineCount >= WaterfallDivider.load(std::memory_order_relaxed)) {
+  // While the DDC recorder plays no line is added and the count runs on.
+  if (++WaterfallLineCount >= WaterfallDivider.load(std::memory_order_relaxed) && !(Panel && Panel->IsDDCPlaying())) {
     if (HFWaterfall) {
       HFWaterfall->AddLine(spectrum, bins);
       HFWaterfall->SetLineTime(
@@ -113,6 +186,7 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
     const int64_t high = low + static_cast<int64_t>(range);
     HFScope->SetFullRange(low, high, low + static_cast<int64_t>(range / 2), static_cast<int64_t>(range));
     HFWaterfall->SetFrequencyRange(low, high, range, low + static_cast<int64_t>(range / 2));
+    if (Panel) Panel->SetFrequencyEditRange(static_cast<uint64_t>(low), static_cast<uint64_t>(high));
     if (IFTransform) IFTransform->SetSize(points);
     HFWaterfall->SetHistorySize(static_cast<int>(IFShownBins), 2000);
     HFWaterfall->SetLineRate(1000.0f / (50.0f * static_cast<float>(divider)));
@@ -129,6 +203,7 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
   }
   // A network client takes its spectrum from the server.
   if (!data.NetClientMode) device->StartIF(kIFPeriod);
+  if (Panel) Panel->TuneDDC(data.DDCFrequency, false);
 }
 
 void TK418window::OnAverageChanged(TmyControl*) {

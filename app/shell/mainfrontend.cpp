@@ -382,6 +382,8 @@ void TK418window::ReportStateToHost() {
   WPARAM code = 0;
   if (!PowerButton->IsDown()) {
     code = 6;
+  } else if (Panel && Panel->IsAnyRecording()) {
+    code = 4;
   } else {
     switch (data.ScannerState) {
       case 1:

@@ -4,6 +4,7 @@
 // and the search for the nearest peak in the latest spectrum.
 #include "mainmarkers.h"
 
+#include "demodUnit.h"
 #include "mainUnit.h"
 #include "myaveragingring.h"
 #include "myformat.h"
@@ -11,6 +12,7 @@
 #include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "myscrollbar.h"
+#include "panelUnit.h"
 #include "texttable.h"
 
 namespace {
@@ -174,7 +176,19 @@ void TK418window::CancelMarkerReference() {
   }
 }
 
-void TK418window::TuneToFrequency(int64_t frequency) { (void)frequency; }
+void TK418window::TuneToFrequency(int64_t frequency) {
+  if (!Panel || frequency < 0) return;
+  TK418virtDemod* active = Panel->GetActiveChannel();
+  if (!active) return;
+  const uint64_t g = static_cast<uint64_t>(frequency);
+  active->ResetShift();
+  Panel->TuneDDC(g, true);
+  active->SetFreq(frequency, static_cast<int32_t>(frequency - static_cast<int64_t>(data.DDCFrequency)), false);
+  // Once more with the relative frequency the channel could take.
+  const int32_t rel = active->GetRelativeFrequency();
+  active->SetFreq(static_cast<int64_t>(data.DDCFrequency) + rel, rel, false);
+  Panel->PostSetupScopes();
+}
 
 int64_t TK418window::FindNearestPeak(TmyControl* scope, int64_t frequency) {
   if (!IFTransform || !IFAverage) return frequency;

@@ -4,6 +4,7 @@
 // title refresh and the clock at the right end of the menu bar.
 #include <cstring>
 
+#include "demodUnit.h"
 #include "k418hostlink.h"
 #include "k418recorder.h"
 #include "mainUnit.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kStreamEndMessage = 35;
 constexpr UINT kRecorderRequest = 2024;
 constexpr UINT kPluginNotify = 2025;
 constexpr UINT kRemoteUpdate = 2026;
@@ -122,10 +122,17 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
     case kStreamEndMessage:
       // A playback the library found at its end: wparam 0 the DDC playback,
       // 1 to 3 the playback of the panel's channel at position wparam - 1.
-      // The DDC recorder and the channels belong to the receiver panel; its
-      // placeholder holds neither, so only the DDC stop is traced, and a
-      // channel's end (or any other wparam) changes nothing.
-      if (wParam == 0) TraceDebug(this, 0, "Stopping DDC");
+      if (wParam == 0) {
+        TraceDebug(this, 0, "Stopping DDC");
+        if (Panel) Panel->StopDDCPlayback();
+      } else if (wParam <= 3 && Panel) {
+        if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(wParam) - 1)) {
+          const uint32_t number = static_cast<uint32_t>(demod->GetChannelIndex());
+          data.Device->StopAudio(number);
+          Panel->StopChannelPlayback(demod);
+          data.Device->StartAudio(number, 960);
+        }
+      }
       break;
     case kTitleMessage:
       RefreshTitle();

@@ -3,6 +3,7 @@
 // palettes from the Defs folder, the page switch between spectrum and
 // waterfall, freezing the waterfall and saving either page as a picture.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "mainUnit.h"
@@ -31,7 +32,7 @@ constexpr int kShift = 2, kCtrl = 4;
 // Scope mouse flags.
 constexpr uint32_t kLeftClick = 1, kRightClick = 2;
 // Marker parts of a drag and the markers the main window uses.
-constexpr uint32_t kLowerEdge = 1, kUpperEdge = 3;
+constexpr uint32_t kLowerEdge = 1, kWholeMarker = 2, kUpperEdge = 3;
 
 TmyBitmapBase* MakeBitmap32(int width, int height) {
   TmyBitmapBase* bitmap = new TmyBitmap32(width, height);
@@ -168,14 +169,37 @@ void TK418window::RedrawIFSpectrum(TmyScopeZoomed*) {
 void TK418window::OnMarkerDrag(TmyScope*, uint32_t marker, int64_t delta) {
   if (delta == 0) return;
   const uint32_t index = marker >> 16, part = marker & 0xFFFF;
-  // Marker 0, the DDC band, is moved and sized by the receiver panel: not
-  // built yet, so its drags change nothing.
-  if (index == 0) return;
+  if (index == 0) {
+    DragDDCBand(part, delta);
+    return;
+  }
   // The selection's change event sets the preselector.
   if (part == kLowerEdge && PreselLow->GetItemIndex() >= 0)
     PreselLow->SetItemIndex(NearestEdge(kPreselLowEdge, PreselLow->GetItemIndex(), delta));
   else if (part == kUpperEdge && PreselHigh->GetItemIndex() >= 0)
     PreselHigh->SetItemIndex(NearestEdge(kPreselHighEdge, PreselHigh->GetItemIndex(), delta));
+}
+
+// The DDC band's marker: its middle moves the band, an edge picks the DDC
+// type whose bandwidth comes nearest to the dragged width.
+void TK418window::DragDDCBand(uint32_t part, int64_t delta) {
+  if (!Panel) return;
+  if (part == kWholeMarker) {
+    Panel->TuneDDC(static_cast<uint64_t>(static_cast<int64_t>(data.DDCFrequency) + delta), false);
+    Panel->PostSetupScopes();
+    return;
+  }
+  const int64_t bandwidth = DDCBandwidth();
+  const int64_t target = part == kLowerEdge ? bandwidth - 2 * delta : bandwidth + 2 * delta;
+  if (target == bandwidth) return;
+  int best = -1;
+  int64_t distance = 100000000;
+  const unsigned types = static_cast<unsigned>(data.DDCBandwidths.GetCount());
+  for (unsigned type = 0; type < data.DeviceInfo.DDCTypeCount && type < types; ++type) {
+    const int64_t d = std::llabs(static_cast<int64_t>(data.DDCBandwidths.GetValue(type)) - target);
+    if (d < distance) distance = d, best = static_cast<int>(type);
+  }
+  if (best >= 0 && static_cast<uint32_t>(best) != data.DDCType) Panel->SetDDCIndex(best);
 }
 
 void TK418window::OnZoomToRange(TmyControl* scope, int64_t low, int64_t high) {

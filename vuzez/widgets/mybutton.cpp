@@ -551,6 +551,9 @@ void Tmy_Btn2::WMPaint(HDC dc) {
   if (backBuffer) SetWindowOrgEx(target, 0, 0, nullptr);
   if (IsSkinned()) PaintSkinned(target);
   else Tmy_Btn::WMPaint(target);
+  // An owner that draws over the button (in its client coordinates) does it
+  // here, into the same buffer.
+  OnPaint.Invoke(this, target);
   if (backBuffer) BitBlt(dc, 0, 0, w, h, target, 0, 0, SRCCOPY);
 }
 

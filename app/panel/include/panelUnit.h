@@ -92,6 +92,14 @@ public:
   void UpdateADCLevel(uint16_t peak, uint32_t rate);
   void SetLevelOffset(int dB);
   void OnRecorderButton(TmyControl* sender);
+  // The recorders' side of the device's playback pulls (on the playback
+  // threads; the channel's under the channel-list lock): samples supplied,
+  // 0 at the end.
+  uint32_t PullDDCPlayback(void* buffer, uint32_t count, uint32_t format);
+  uint32_t PullChannelPlayback(TK418virtDemod* channel, float* buffer, uint32_t count);
+  bool IsDDCPlaying() { return DDCRecorderPlaying(); }
+  void StopDDCPlayback();
+  void StopChannelPlayback(TK418virtDemod* channel);
   const KvpStreamBlock* GetStreamBlock() const { return StreamBlock; }
   TmySampleRateMeter* GetDDCRateMeter() { return &DDCRateMeter; }
   TmySpectrumBuffer* GetDDCSpectrumBuffer() { return &DDCSpectrumBuffer; }
@@ -120,6 +128,10 @@ public:
   // nothing.
   static void RecolorBitmap(TmyBitmapBase* bitmap, COLORREF* last, COLORREF colour);
   Tmy_Btn2* GetChannelButton(unsigned position) const;
+  // The channel array's entry, also past the count (for the tests).
+  TK418virtDemod* GetChannelSlot(unsigned position) const {
+    return position < PossibleChannels() ? Channels[position] : nullptr;
+  }
 
   // ---- Tuning and public setters (paneltuning.cpp) -------------------------
   uint64_t GetMinFrequency(unsigned type);
@@ -168,6 +180,7 @@ public:
   void OnKnobTurn(TmyControl* sender, int speed, int* direction);
 
   TK418windowData* GetState() const { return State; }
+  uint32_t PossibleChannels() const;
 
   // ---- Controls, for the handlers and the tests ----------------------------
   static constexpr int kRow = 20;
@@ -419,7 +432,6 @@ private:
   bool DDCRecorderRecording();
   bool DDCRecorderPlaying();
   void StopDDCRecordingFromStrip();
-  void StopDDCPlayback();
   void SetDDCRecorderFormat(uint32_t rate, uint32_t bits);
   void WriteToDDCRecorder(const void* samples, uint32_t count);
   uint64_t RecordingFrequency();

@@ -198,7 +198,8 @@ TEST_F(PanelConstructionTest, StatesRightAfterConstruction) {
     Tmy_IntEdit* edit;
     int64_t value, min, max;
   } const values[] = {
-      {"frequency", panel->FrequencyEdit, 10000, 0, 30000000},
+      // The window's wide-band set-up gave it the receiver's range.
+      {"frequency", panel->FrequencyEdit, 10000, 0, 32000000},
       {"PB tuning", panel->PBTuningEdit, 0, -10000, 10000},
       {"audio high", panel->AudioHighEdit, 15999, 1, 24000},
       {"de-emphasis", panel->DeEmphasisEdit, 0, -99, 0},

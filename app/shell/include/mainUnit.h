@@ -35,6 +35,7 @@ class TmyScope3D;
 class TmyScopeZoomed;
 class TK418MarkerMenu;
 class TK418Panel;
+class TK418virtDemod;
 
 // The resolution bandwidths of the wide-band spectrum, one per transform
 // size from 1024 to 65536 points: 100 MHz / size, rounded to two figures.
@@ -147,8 +148,8 @@ public:
   void RedrawIFSpectrum(TmyScopeZoomed* sender);
   // Message 32's cursor readouts and marker levels, after the trace.
   void RefreshReadouts();
-  // Tuning is the receiver panel's and its active channel's: until the
-  // panel is built this does nothing.
+  // The active channel to that frequency, the band moved as far as needed
+  // (nothing without an active channel).
   virtual void TuneToFrequency(int64_t frequency);
   // The frequency of the strongest bin of the latest spectrum within a few
   // pixels' width of frequency on that scope.
@@ -298,6 +299,7 @@ public:
   // Ids more than one file uses: the user message each IF block posts for
   // the redraw, the strips' slide timer, the power's plug-in notification.
   static constexpr int kRedrawMessage = 32;
+  static constexpr int kStreamEndMessage = 35;
   static constexpr int kTitleMessage = 40;
   static constexpr int kStripTimer = 2;
   static constexpr uint32_t kNotifyPower = 0x0100;
@@ -324,6 +326,11 @@ private:
   // Wide-band view interaction.
   void OnSpectrumCursor(TmyScope* scope, int64_t frequency, uint32_t flags);
   void OnSpectrumRange(TmyScope* scope, int64_t low, int64_t high);
+  // Marker 0's drags (part 1 lower edge, 2 whole, 3 upper edge).
+  void DragDDCBand(uint32_t part, int64_t delta);
+  // Callbacks 3 to 6: the panel's channel that bears the device channel's
+  // number, with its position; called inside the channel-list lock.
+  TK418virtDemod* LockedChannel(uint32_t deviceChannel, int32_t* position);
   void RunMarkerMenu(TmyControl* scope, int64_t frequency);
   // Trace 0 from the average (bin 0 left out), under MainSection.
   void DrawAverageTrace(const float* average);

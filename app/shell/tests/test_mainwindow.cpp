@@ -111,8 +111,9 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   ClearDoubleCalls();
   delete window;
   calls = DoubleCalls();
+  // The receiver panel, deleted after the auxiliary objects, stops DDC1.
   EXPECT_EQ(calls, (std::vector<std::string>{"StopIF", "SetPower 0", "EEPROM Release", "Release 2",
-                                              "Compensation Release", "Release 1"}))
+                                              "Compensation Release", "Release 1", "StopDDC1"}))
       << "each auxiliary object gives back its own reference; the device stays";
   EXPECT_EQ(gHostLink.mainWindow, nullptr);
   EXPECT_TRUE(gApplication.IsTerminated()) << "the message loop ends with the window";
@@ -128,7 +129,7 @@ TEST_F(MainWindowTest, WithoutAuxiliaryObjectsTheWindowStillStands) {
   EXPECT_EQ(window->GetData()->SpectrumCompensation, nullptr);
   ClearDoubleCalls();
   delete window;
-  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"StopIF", "SetPower 0"}));
+  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"StopIF", "SetPower 0", "StopDDC1"}));
 }
 
 TEST_F(MainWindowTest, AHostedWindowStartsHidden) {

@@ -160,7 +160,10 @@ public:
   }
   BOOL SetDDC1(uint32_t type) override {
     Log("SetDDC1 " + std::to_string(type));
-    return open ? Ok() : Fail(6);
+    if (!open) return Fail(6);
+    if (type >= 3) return Fail(87);
+    ddc1Type = type;
+    return Ok();
   }
   BOOL GetDDC1(uint32_t* type, HalvexDDCInfo* out) override {
     if (!open) return Fail(6);
@@ -205,13 +208,45 @@ public:
   BOOL GetADCNoiseBlanker(uint32_t*) override { return Unsupported("GetADCNoiseBlanker"); }
   BOOL SetADCNoiseBlankerThreshold(uint16_t) override { return Unsupported("SetADCNoiseBlankerThreshold"); }
   BOOL GetADCNoiseBlankerThreshold(uint16_t*) override { return Unsupported("GetADCNoiseBlankerThreshold"); }
-  BOOL StartDDC1(uint32_t) override { return Unsupported("StartDDC1"); }
-  BOOL StartDDC1Playback(uint32_t, uint32_t) override { return Unsupported("StartDDC1Playback"); }
-  BOOL PauseDDC1Playback() override { return Unsupported("PauseDDC1Playback"); }
-  BOOL ResumeDDC1Playback() override { return Unsupported("ResumeDDC1Playback"); }
-  BOOL SetDDC1Frequency(uint32_t) override { return Unsupported("SetDDC1Frequency"); }
-  BOOL GetDDC1Frequency(uint32_t*) override { return Unsupported("GetDDC1Frequency"); }
-  BOOL GetDDC2(uint32_t*, HalvexDDCInfo*) override { return Unsupported("GetDDC2"); }
+  // The DDC1 stream: started and stopped as asked (a script may refuse the
+  // start); its blocks come from the test, not from here.
+  BOOL StartDDC1(uint32_t samples) override {
+    Log("StartDDC1 " + std::to_string(samples));
+    if (!open) return Fail(6);
+    return Script().failStartDDC1 ? Fail(31) : Ok();
+  }
+  BOOL StartDDC1Playback(uint32_t samples, uint32_t bits) override {
+    Log("StartDDC1Playback " + std::to_string(samples) + " " + std::to_string(bits));
+    return open ? Ok() : Fail(6);
+  }
+  BOOL PauseDDC1Playback() override {
+    Log("PauseDDC1Playback");
+    return open ? Ok() : Fail(6);
+  }
+  BOOL ResumeDDC1Playback() override {
+    Log("ResumeDDC1Playback");
+    return open ? Ok() : Fail(6);
+  }
+  BOOL SetDDC1Frequency(uint32_t hz) override {
+    Log("SetDDC1Frequency " + std::to_string(hz));
+    if (!open) return Fail(6);
+    ddc1Frequency = hz;
+    return Ok();
+  }
+  BOOL GetDDC1Frequency(uint32_t* hz) override {
+    if (!open) return Fail(6);
+    if (!hz) return Fail(87);
+    *hz = ddc1Frequency;
+    return Ok();
+  }
+  // The DDC2 type follows the DDC1 type one to one.
+  BOOL GetDDC2(uint32_t* type, HalvexDDCInfo* out) override {
+    Log("GetDDC2");
+    if (!open) return Fail(6);
+    if (type) *type = ddc1Type;
+    if (out) *out = kDdcTypes[ddc1Type];
+    return Ok();
+  }
   BOOL StartDDC2(uint32_t ch, uint32_t samples) override {
     Log("StartDDC2 " + std::to_string(ch) + " " + std::to_string(samples));
     return With(ch, [](TDoubleChannel& c) { c.ddc2Running = true; return Ok(); });
@@ -378,7 +413,16 @@ public:
   BOOL GetMute(uint32_t, uint32_t*) override { return Unsupported("GetMute"); }
   BOOL Reserved96() override { return Unsupported("Reserved96"); }
   BOOL Reserved97() override { return Unsupported("Reserved97"); }
-  BOOL GetSpectrumCompensation(uint32_t, uint32_t, float*, uint32_t) override { return Unsupported("GetSpectrumCompensation"); }
+  // With a script's compensation ramp: point i of n is -3 + 6 i / (n - 1) dB
+  // whatever the centre and width.
+  BOOL GetSpectrumCompensation(uint32_t, uint32_t, float* buffer, uint32_t count) override {
+    if (!Script().compensationRamp) return Unsupported("GetSpectrumCompensation");
+    if (!open) return Fail(6);
+    if (!buffer) return Fail(87);
+    for (uint32_t i = 0; i < count; ++i)
+      buffer[i] = count > 1 ? -3.0f + 6.0f * static_cast<float>(i) / static_cast<float>(count - 1) : 0.0f;
+    return Ok();
+  }
   BOOL SetFrequency(uint32_t, uint32_t) override { return Unsupported("SetFrequency"); }
   BOOL GetFrequency(uint32_t, uint32_t*) override { return Unsupported("GetFrequency"); }
   BOOL GetTemperature(uint32_t*) override { return Unsupported("GetTemperature"); }
@@ -467,6 +511,8 @@ private:
   bool open = false;
   bool power = false;
   uint32_t attenuator = 0;
+  uint32_t ddc1Type = 0;
+  uint32_t ddc1Frequency = 0;
   HANDLE mutex = nullptr;
   HalvexDeviceInfo info = {};
   IHalvexDeviceCallback* callback = nullptr;

@@ -28,6 +28,8 @@ struct TDoubleScript {
   std::string mutexPrefix = "HalvexApiDouble";
   std::string logPath;        // every call appended as a line, when set
   int deviceState = -1;       // what GetDeviceState reports; -1: unsupported
+  bool failStartDDC1 = false;     // StartDDC1 fails
+  bool compensationRamp = false;  // GetSpectrumCompensation gives a -3 to +3 dB ramp
   uint32_t ddc2Bandwidth = 20000;  // the DDC2 band a demodulator filter is cut to
 
   // Lines: "receiver <serial> [failopen] [channels=<n>]" (a serial in double

@@ -1,0 +1,195 @@
+// What the receiver panel asks of its channels and of the DDC recorder,
+// gathered in one place: the tuning model, the DDC path and the readouts
+// reach the two classes only through these operations.
+#include <cstring>
+
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mybutton.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
+#include "myscopezoomed.h"
+#include "mysmeter.h"
+#include "texttable.h"
+#include "panelUnit.h"
+#include "panelrecorders.h"
+#include "shared64.h"
+
+namespace {
+
+constexpr uint32_t kNotifyResults = 0x0E09;
+
+}  // namespace
+
+uint64_t TK418Panel::ChannelFrequency(unsigned position) {
+  return static_cast<uint64_t>(LoadShared(Channels[position]->GetSettings()->Freq));
+}
+
+int32_t TK418Panel::ChannelRel(unsigned position) { return Channels[position]->GetRelativeFrequency(); }
+int32_t TK418Panel::ChannelMinRel(unsigned position) { return Channels[position]->GetMinRelativeFrequency(); }
+int32_t TK418Panel::ChannelMaxRel(unsigned position) { return Channels[position]->GetMaxRelativeFrequency(); }
+bool TK418Panel::ChannelLocked(unsigned position) { return Channels[position]->GetSettings()->Locked != 0; }
+
+bool TK418Panel::ChannelRecording(unsigned position) {
+  return panelrec::IsRecording(Channels[position]->GetRecorder());
+}
+
+uint32_t TK418Panel::ChannelBandwidth(unsigned position) {
+  TK418ModeSettings* mode = Channels[position]->GetModeSettings(-1);
+  return mode && mode->Bandwidth > 0 ? static_cast<uint32_t>(mode->Bandwidth) : 0;
+}
+
+void TK418Panel::RetuneChannel(unsigned position, uint64_t frequency, int32_t rel) {
+  Channels[position]->SetFreq(static_cast<int64_t>(frequency), rel, false);
+}
+
+bool TK418Panel::ChannelCanStream(unsigned position, uint64_t ddcFrequency, bool apply) {
+  return Channels[position]->UpdateStreaming(static_cast<int64_t>(ddcFrequency), apply);
+}
+
+void TK418Panel::ResetChannelShift(unsigned position) { Channels[position]->ResetShift(); }
+
+void TK418Panel::ClearChannelStreaming() {
+  for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->GetSettings()->Streaming = 0;
+}
+
+void TK418Panel::UpdateChannelSampleRates() {
+  for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->UpdateSampleRate();
+}
+
+void TK418Panel::ResetChannelSpectra(float conversion) {
+  (void)conversion;  // the channel rebuilds its own conversion
+  for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->ResetIFSpectrum();
+}
+
+double TK418Panel::ActiveNoiseBlankerExcess() {
+  TK418virtDemod* active = GetActiveChannel();
+  return active ? LoadShared(active->GetResults()->NBExcess) : 0.0;
+}
+
+void TK418Panel::ShowActiveChannelLevels() {
+  TK418virtDemod* active = GetActiveChannel();
+  if (!active || !State->Window) return;
+  TK418DemodResults* results = active->GetResults();
+  struct {
+    uint32_t kind;
+    int32_t offset;
+    int32_t state6;
+    int32_t state3;
+  } record = {7, results->TuningOffset, 0, static_cast<int32_t>(LoadShared(results->State3))};
+  std::memcpy(&record.state6, results->State6, sizeof record.state6);
+  static_assert(sizeof record == 16, "the plug-ins read 16 bytes");
+  State->Window->NotifyPlugins(kNotifyResults, 0, 16, &record);
+}
+
+void TK418Panel::StampChannelOutOfBand(unsigned position, DWORD now) {
+  Channels[position]->GetSettings()->IndicatorTicks[1] = now;
+}
+
+bool TK418Panel::MarkBlockingChannels(uint64_t requested) {
+  const DWORD now = MainTickCount();
+  if (DDCRecorderPlaying() && requested != State->DDCFrequency) PlaybackMoveTime = now;
+  bool marked = false;
+  const int active = State->ActiveChannel;
+  for (unsigned p = 0; p < State->RXCount; ++p) {
+    const bool recording = ChannelRecording(p);
+    if (!recording && !(ChannelLocked(p) && static_cast<int>(p) != active)) continue;
+    const int64_t f = static_cast<int64_t>(ChannelFrequency(p));
+    const int64_t low = f - ChannelMaxRel(p), high = f - ChannelMinRel(p);
+    const int64_t centre = static_cast<int64_t>(requested);
+    if (centre < low || centre > high) {
+      StampChannelOutOfBand(p, now);
+      marked = true;
+    }
+  }
+  return marked;
+}
+
+bool TK418Panel::LockedSpan(uint64_t* low, uint64_t* high) {
+  if (!GetActiveChannel()) return false;
+  int64_t lo = FrequencyEdit->GetValue(), hi = lo;
+  for (unsigned p = 0; p < State->RXCount; ++p) {
+    if (!ChannelRecording(p) && !ChannelLocked(p)) continue;
+    const int64_t f = static_cast<int64_t>(ChannelFrequency(p));
+    const int64_t half = ChannelBandwidth(p) / 2;
+    if (f - half < lo) lo = f - half;
+    if (f + half > hi) hi = f + half;
+  }
+  *low = static_cast<uint64_t>(lo);
+  *high = static_cast<uint64_t>(hi);
+  return true;
+}
+
+bool TK418Panel::DDCRecorderRecording() { return panelrec::IsRecording(DDCRecorder); }
+bool TK418Panel::DDCRecorderPlaying() { return panelrec::IsPlaying(DDCRecorder); }
+
+void TK418Panel::StopDDCRecordingFromStrip() {
+  panelrec::Stop(DDCRecorderPanel);
+}
+
+void TK418Panel::StopDDCPlayback() {
+  panelrec::StopPlayback(DDCRecorder);
+}
+
+uint32_t TK418Panel::PullDDCPlayback(void* buffer, uint32_t count, uint32_t format) {
+  return panelrec::GetSamples(DDCRecorder, buffer, count, format);
+}
+
+uint32_t TK418Panel::PullChannelPlayback(TK418virtDemod* channel, float* buffer, uint32_t count) {
+  return channel ? panelrec::GetSamples(channel->GetRecorder(), buffer, count, 2) : 0;
+}
+
+void TK418Panel::StopChannelPlayback(TK418virtDemod* channel) {
+  if (channel) panelrec::StopPlayback(channel->GetRecorder());
+}
+
+void TK418Panel::SetDDCRecorderFormat(uint32_t rate, uint32_t bits) {
+  panelrec::SetFormat(DDCRecorder, rate, bits);
+}
+
+void TK418Panel::WriteToDDCRecorder(const void* samples, uint32_t count) {
+  panelrec::WriteSamples(DDCRecorder, samples, count);
+}
+
+uint64_t TK418Panel::RecordingFrequency() { return panelrec::Frequency(DDCRecorderPanel); }
+
+void TK418Panel::OnChannelSpectrum(TK418virtDemod* sender, int kind, float* values, uint32_t count) {
+  if (sender != GetActiveChannel()) return;
+  (void)kind, (void)values, (void)count;
+  // The scopes' traces come with the panel's scope set-up; until then only
+  // the repaint flag is raised.
+  Repaint.store(1);
+}
+
+void TK418Panel::ShowMarkerReadouts() {
+  // The markers' readouts come with the panel's scope set-up; the S-meter's
+  // texts follow the active channel.
+  TK418virtDemod* active = GetActiveChannel();
+  if (!active || !SMeter) return;
+  SMeter->SetLeftText(LevelOffset > 0 ? TableText(516) : LevelOffset < 0 ? TableText(517) : "");
+  const float level = active->GetResults()->RMSLevel;
+  if (SMeterAverage && SMeterAverage->IsDown()) SMeterReading = SMeterReading * 0.9f + (level + 106.9f) * 0.1f;
+  else SMeterReading = level + 106.9f;
+  TmyString text;
+  if (State->ShowDBuV) {
+    char reading[32];
+    MsvcrtSnprintf(reading, sizeof reading, "%.1fdB", static_cast<double>(SMeterReading));
+    char microVolt[8] = {};
+    WideCharToMultiByte(CP_ACP, 0, L"\u00B5V", -1, microVolt, sizeof microVolt, nullptr, nullptr);
+    text = TmyString(reading) + microVolt;
+  } else if (State->ADCLevel >= 32700) {
+    text = TableText(518);
+  } else if (!active->GetSettings()->IsAGC) {
+    text = TmyString(TableText(519)) + " ";
+  }
+  SMeter->SetValueText(text);
+}
+
+void TK418Panel::ShowRecorderStrip(bool ddc, bool show) {
+  TK418RecorderPanel* strip = ddc ? DDCRecorderPanel : AudioRecorderPanel;
+  Tmy_Panel* gap = ddc ? DDCRecorderGap : AudioRecorderGap;
+  panelrec::Show(strip, show);
+  if (gap) gap->SetVisible(show);
+}
