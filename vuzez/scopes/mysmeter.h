@@ -55,6 +55,8 @@ public:
   void SetRange(int min, int max);
   void SetScaleLength(float factor);
 
+  TmyString GetValueText() const { return valueText; }
+  TmyString GetLeftText() const { return leftText; }
   float GetLevel() const { return level; }
   float GetSquelchLevel() const { return squelchLevel; }
   float GetLevelMin() const { return levelMin; }
