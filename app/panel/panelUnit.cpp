@@ -668,3 +668,8 @@ void TK418Panel::OnMemoryNavButton(TmyControl*) {}
 void TK418Panel::OnSaveImageButton(TmyControl*) {}
 void TK418Panel::OnZoomButton(TmyControl*) {}
 void TK418Panel::OnChannelButtonHover(TmyControl*, int, int, int) {}
+void TK418Panel::OnPlaybackStarted(TK418Recorder*) {}
+void TK418Panel::OnPlaybackFormatChanged(TK418Recorder*, uint32_t, uint32_t) {}
+void TK418Panel::OnPlaybackFrequencyChanged(TK418Recorder*) {}
+void TK418Panel::OnPlaybackPaused(TK418Recorder*, bool) {}
+void TK418Panel::OnPlaybackStopped(TK418Recorder*) {}

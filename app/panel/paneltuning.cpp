@@ -82,6 +82,24 @@ void TK418Panel::TuneDDC(uint64_t centre, bool keepActive) {
   NotifyFrequency(a);
 }
 
+void TK418Panel::OnRecorderRetune(TK418Recorder*, uint64_t frequency, int kind) {
+  switch (kind) {
+    case 0: TuneDDC(frequency, false); break;
+    case 1:
+      // A jump past the band: the band is centred on the file's frequency
+      // and the active channel sits at its centre.
+      SetDDCFrequency(frequency);
+      if (GetActiveChannel()) {
+        const unsigned a = static_cast<unsigned>(State->ActiveChannel);
+        ResetChannelShift(a);
+        RetuneChannel(a, frequency, 0);
+      }
+      break;
+    case 2: SetFreq(frequency); break;
+    default: break;
+  }
+}
+
 void TK418Panel::NotifyFrequency(unsigned position) {
   if (State->Window)
     State->Window->NotifyPlugins(kNotifyFrequency, static_cast<int32_t>(ChannelFrequency(position) & 0xFFFFFFFFu), 0,

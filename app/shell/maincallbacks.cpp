@@ -252,13 +252,27 @@ void TK418window::OnPower(TmyControl*) {
     TraceDebug(this, 0, "Calling SetPower");
     device->SetPower(1);
     TraceDebug(this, 0, "SetPower returned");
-    // Starts the IF stream; the receiver panel restarts its DDC with it.
+    // Starts the IF stream.
     SetupIFSpectrum(nullptr);
+    // The DDC restarts at its type: the stored index is made to differ so
+    // that the panel applies it although it did not change.
+    if (Panel) {
+      const uint32_t type = data.DDCType;
+      data.DDCType = static_cast<uint32_t>(-1);
+      Panel->SetDDCIndex(static_cast<int>(type));
+    }
   } else {
     ResetScannerState();
     device->StopIF();
     device->StopDDC1();
     device->SetPower(0);
+    if (Panel)
+      for (unsigned p = 0; p < data.RXCount; ++p)
+        if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) {
+          demod->SetPausePlaying(false);
+          demod->SetPauseRecording(false);
+          demod->ClearPauseBuffer();
+        }
   }
   EnableReceiverControls(on);
   if (on) {

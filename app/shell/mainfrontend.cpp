@@ -5,6 +5,7 @@
 // settings strips.
 #include <cstdint>
 
+#include "demodUnit.h"
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -108,10 +109,11 @@ void TK418window::ApplyAttenuator(TmyControl*) {
     device->GetAttenuator(&applied);
   }
   RefillIFSpectrum();
-  // The wide-band scales move with the attenuation.
-  OnMinLevelChanged(AttenEdit);
   NotifyPlugins(kNotifyAttenuator, static_cast<int32_t>(effective), 0, nullptr);
   SendFrontEndToPeers();
+  if (Panel) Panel->SetLevelOffset(static_cast<int>(effective) - (PreampButton->IsDown() ? 10 : 0));
+  // The wide-band scales move with the attenuation.
+  OnMinLevelChanged(AttenEdit);
   ReportAttenuationToHost();
   QueueNotification(1);
   QueueNotification(2);
@@ -205,8 +207,10 @@ void TK418window::OnFrontEndButton(TmyControl* sender) {
     const bool on = PreampButton->IsDown();
     if (device) device->SetPreamp(on ? 1 : 0);
     RefillIFSpectrum();
-    OnMinLevelChanged(AttenEdit);
     NotifyPlugins(kNotifyPreamp, on ? 1 : 0, 0, nullptr);
+    if (Panel)
+      Panel->SetLevelOffset((AttenButton->IsDown() ? static_cast<int>(AttenEdit->GetValue()) : 0) - (on ? 10 : 0));
+    OnMinLevelChanged(AttenEdit);
     QueueNotification(1);
     QueueNotification(2);
   }
@@ -308,9 +312,18 @@ void TK418window::SetRange50MHz(bool on) {
   SendFrontEndToPeers();
 }
 
-void TK418window::ApplyDisplayOffset(uint64_t) {
+void TK418window::ApplyDisplayOffset(uint64_t previous) {
   SetupIFSpectrum(nullptr);
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
+  if (!Panel) return;
+  // The band and every channel keep their places on the receiver's own
+  // scale: only the shown frequencies move by the change.
+  Panel->SetDDCFrequency(data.DDCFrequency + data.DisplayOffset - previous);
+  for (unsigned p = 0; p < data.RXCount; ++p)
+    if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) {
+      const int32_t rel = demod->GetRelativeFrequency();
+      demod->SetFreq(static_cast<int64_t>(data.DDCFrequency + static_cast<int64_t>(rel)), rel, false);
+    }
 }
 
 void TK418window::SetHFRBWIndex(int index) { SpectrumRBW->SetItemIndex(index); }

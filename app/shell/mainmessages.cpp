@@ -147,11 +147,22 @@ void TK418window::RefreshTitle() {
   std::memcpy(serial, data.DeviceInfo.SerialNumber, 8);
   TmyString title = TmyString("VQ-Halvex - #") + serial;
   if (gNetClientMode) title = TmyString("VQ-Halvex - ") + *gTextTable.GetString(95);
+  TK418Recorder* ddcRecorder = Panel ? Panel->GetRecorder() : nullptr;
+  // The DDC recorder's strip shows the (maybe changed) mode.
+  if (ddcRecorder) ddcRecorder->OnChange.Invoke(ddcRecorder);
   if (data.Device) {
     // The local receiver again: its description re-read (at most 20
-    // channels) and its stream restarted.
+    // channels), the recordings of the other receiver stopped and its
+    // stream restarted.
     data.Device->GetDeviceInfo(&data.DeviceInfo, sizeof data.DeviceInfo);
     if (data.DeviceInfo.ChannelCount > kMaxChannels) data.DeviceInfo.ChannelCount = kMaxChannels;
+    if (ddcRecorder && ddcRecorder->IsRecording()) ddcRecorder->StopRecordingOnUIThread();
+    if (Panel)
+      for (unsigned p = 0; p < data.RXCount; ++p) {
+        TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p));
+        TK418Recorder* recorder = demod ? demod->GetRecorder() : nullptr;
+        if (recorder && recorder->IsRecording()) recorder->StopRecordingOnUIThread();
+      }
     if (!gNetClientMode) data.Device->StartIF(50);
   }
   SetWindowText(title.GetText());

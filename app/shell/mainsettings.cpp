@@ -16,6 +16,7 @@
 #include "myregistry.h"
 #include "myscope3d.h"
 #include "mytabcontrol.h"
+#include "panelUnit.h"
 #include "startup.h"
 
 namespace {
@@ -420,6 +421,7 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
 
   SIZE fullScreen = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
   ReadSettingsValues(registry, data, View, fullScreen);
+  if (Panel) Panel->Resize(Panel->GetBoundsWidth(), View.RecHeight);
 
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
@@ -447,7 +449,16 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   HFTabs->SetActiveTab(View.Waterfall ? 1 : 0, 0);
   PowerButton->SetDown(View.Power != 0, 0);
   PowerButton->PerformClick();
-  if (View.HasPPM && data.EEPROM) data.EEPROM->SetCalibration(View.PPM, 0);
+  if (View.HasPPM) {
+    if (data.EEPROM) data.EEPROM->SetCalibration(View.PPM, 0);
+    // The calibrated reference moves the DDC: applied again although the
+    // frequency is the same.
+    if (Panel) {
+      const uint64_t centre = data.DDCFrequency;
+      data.DDCFrequency = centre + 1;
+      Panel->SetDDCFrequency(centre);
+    }
+  }
   RFFilterButton->SetDown(View.PreSel != 0, 0);
   PreselAutoButton->SetDown(View.PreSelAuto != 0, 0);
   PreselLow->SetItemIndex(View.PreSelLow);
@@ -512,6 +523,8 @@ void TK418window::SaveSettings() {
   View.PreSelHigh = PreselHigh->GetItemIndex();
   View.Waterfall = HFTabs->GetActiveTab() == 1;
   View.Palette = Palette->GetText();
+  if (Panel) View.RecHeight = Panel->GetBoundsHeight();
+  if (HFArea) View.ScopeHeight = HFArea->GetBoundsHeight();
   View.SpectSetPanel = SpectrumStripButton->IsDown();
   View.WatSetPanel = WaterfallStripButton->IsDown();
   // Without an EEPROM object, or when it cannot tell, 0.0 is stored.

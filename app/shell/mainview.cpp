@@ -150,6 +150,11 @@ void TK418window::RefreshReadouts() {
 }
 
 void TK418window::DrawAverageTrace(const float* average) {
+  // A played DDC recording has no wide-band view of its own.
+  if (Panel && Panel->IsDDCPlaying()) {
+    HFScope->PaintGraph(0, nullptr, 0);
+    return;
+  }
   const uint32_t shown = IFShownBins <= IFAverage->GetBinCount() ? IFShownBins : IFAverage->GetBinCount();
   // Bin 0, the DC bin, is never drawn.
   if (average && shown > 1) HFScope->PaintGraph(0, average + 1, shown - 1);

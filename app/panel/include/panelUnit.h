@@ -179,6 +179,18 @@ public:
   void OnZoomButton(TmyControl* sender);
   void OnKnobTurn(TmyControl* sender, int speed, int* direction);
 
+  // The DDC recorder's playback events; what the panel does on them comes
+  // with its DDC playback hooks.
+  virtual void OnPlaybackStarted(TK418Recorder* sender);
+  virtual void OnPlaybackFormatChanged(TK418Recorder* sender, uint32_t rate, uint32_t bits);
+  virtual void OnPlaybackFrequencyChanged(TK418Recorder* sender);
+  virtual void OnPlaybackPaused(TK418Recorder* sender, bool paused);
+  virtual void OnPlaybackStopped(TK418Recorder* sender);
+  // A played DDC file's frequency (kind: 0 move the band keeping the
+  // channels, 1 centre it with the active channel there, 2 tune the active
+  // channel).
+  void OnRecorderRetune(TK418Recorder* sender, uint64_t frequency, int kind);
+
   TK418windowData* GetState() const { return State; }
   uint32_t PossibleChannels() const;
 

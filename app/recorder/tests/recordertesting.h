@@ -240,9 +240,11 @@ protected:
     SetRecorderTimerSeam(&seam);
     gTimerPeriods.clear();
     gLiveTimers.clear();
-    gWriterLog.Clear();
     window = new TK418window(device);
     data = window->GetData();
+    // The window's own DDC recorder (the receiver panel's) sets its writer
+    // up too: each test sees only its own recorders.
+    gWriterLog.Clear();
     folder = documents + "\\rec\\";
     CreateDirectoryA(folder.c_str(), nullptr);
   }

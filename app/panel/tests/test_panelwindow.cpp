@@ -1,0 +1,251 @@
+// HALVEX_GUI_TEST: the receiver panel stands in a real main window.
+// What the main window hands the panel on the scripted receiver: the power
+// switch (the DDC restarted at its type, the pause buffers ended), the
+// level offset from the attenuator and preamplifier, the display offset,
+// the stream ends of message 35 by channel position, the playback pulls,
+// the host's recording state, and the panel height kept in the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apidouble.h"
+#include "demodUnit.h"
+#include "k418hostlink.h"
+#include "k418recorder.h"
+#include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mybutton.h"
+#include "myintedit.h"
+#include "panelUnit.h"
+#include "shared64.h"
+#include "startupglobals.h"
+#include "texttable.h"
+#include "windowfixture.h"
+
+namespace {
+
+class PanelWindowTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    LoadTextTable();
+    Prepare("hxpwin", false);
+  }
+  void Open() {
+    window = new TK418window(device);
+    panel = window->GetPanel();
+    data = window->GetData();
+  }
+  void TearDown() override {
+    Pump();
+    delete window;
+    if (host) DestroyWindow(host);
+    gHostLink.hosted = false;
+    gHostLink.hostWindow = nullptr;
+    gVmqWaveCreateInstance = nullptr;
+    if (wave) FreeLibrary(wave);
+    TK418WindowFixture::TearDown();
+  }
+  void Pump() {
+    MSG msg;
+    while (window && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  // The wparams of the main window's queued user message 1024 + id, taken
+  // from the queue unhandled.
+  std::vector<WPARAM> Queued(int id) {
+    std::vector<WPARAM> found;
+    MSG msg;
+    while (PeekMessageA(&msg, window->GetHandle(), 1024 + id, 1024 + id, PM_REMOVE)) found.push_back(msg.wParam);
+    return found;
+  }
+  void Click(Tmy_Btn2* button, bool down) {
+    button->SetDown(down ? 1 : 0, 0);
+    button->PerformClick();
+  }
+  void Add(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) ASSERT_TRUE(panel->AddChannel(false));
+  }
+  static std::vector<std::string> Only(std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> kept;
+    for (const std::string& c : DoubleCalls())
+      for (const char* p : prefixes)
+        if (c == p || c.rfind(std::string(p) + " ", 0) == 0) kept.push_back(c);
+    return kept;
+  }
+
+  TK418window* window = nullptr;
+  TK418Panel* panel = nullptr;
+  TK418windowData* data = nullptr;
+  HWND host = nullptr;
+  HMODULE wave = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PanelWindowTest, PowerOffEndsThePauseBuffersAndPowerOnRestartsTheDDCAtItsType) {
+  Open();
+  Add(2);
+  panel->SetDDCIndex(1);
+  for (unsigned p = 0; p < 2; ++p) {
+    panel->GetDemod(static_cast<int>(p))->SetPauseRecording(true);
+    panel->GetDemod(static_cast<int>(p))->SetPausePlaying(true);
+  }
+  Click(window->GetPowerButton(), false);
+  for (unsigned p = 0; p < 2; ++p) {
+    TK418DemodSettings* s = panel->GetDemod(static_cast<int>(p))->GetSettings();
+    EXPECT_EQ(s->PauseRecording, 0) << p;
+    EXPECT_EQ(s->PausePlaying, 0) << p;
+  }
+  EXPECT_FALSE(panel->IsEnabled());
+
+  ClearDoubleCalls();
+  Click(window->GetPowerButton(), true);
+  EXPECT_EQ(Only({"SetPower", "StopDDC1", "SetDDC1", "GetDDC2", "StartDDC1"}),
+            (std::vector<std::string>{"SetPower 1", "StopDDC1", "SetDDC1 1", "GetDDC2", "StartDDC1 1280"}))
+      << "the running type again, although it did not change";
+  EXPECT_EQ(data->DDCType, 1u);
+  EXPECT_TRUE(panel->IsEnabled());
+}
+
+TEST_F(PanelWindowTest, AttenuatorAndPreampGiveThePanelItsLevelOffset) {
+  Open();
+  struct Case {
+    bool atten;
+    int64_t value;
+    bool preamp;
+    int offset;
+  } const cases[] = {{true, 12, false, 12}, {true, 12, true, 2}, {false, 12, true, -10}, {false, 12, false, 0},
+                     {true, 20, false, 18}};
+  for (const Case& c : cases) {
+    window->GetAttenEdit()->SetValue(c.value);
+    window->GetPreampButton()->SetDown(c.preamp ? 1 : 0, 0);
+    Click(window->GetAttenButton(), c.atten);
+    EXPECT_EQ(panel->GetLevelOffset(), c.offset) << c.value << (c.atten ? " atten" : "") << (c.preamp ? " preamp" : "");
+    // The preamplifier's own click gives the same offset.
+    panel->SetLevelOffset(999);
+    window->GetPreampButton()->PerformClick();
+    EXPECT_EQ(panel->GetLevelOffset(), c.offset) << "preamp click";
+  }
+}
+
+TEST_F(PanelWindowTest, ADisplayOffsetChangeKeepsTheBandAndTheChannelsOnTheReceiversScale) {
+  Open();
+  Add(1);
+  panel->SetActiveChannel(0);
+  panel->SetDDCFrequency(7000000);
+  TK418virtDemod* channel = panel->GetDemod(0);
+  channel->SetFreq(7005000, 5000, false);
+  ASSERT_EQ(channel->GetRelativeFrequency(), 5000);
+  ClearDoubleCalls();
+  data->DisplayOffset = 1000000;
+  window->ApplyDisplayOffset(0);
+  EXPECT_EQ(data->DDCFrequency, 8000000u);
+  EXPECT_EQ(LoadShared(channel->GetSettings()->Freq), 8005000);
+  EXPECT_EQ(channel->GetRelativeFrequency(), 5000);
+  std::vector<std::string> moves = Only({"SetDDC1Frequency"});
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), "SetDDC1Frequency 7000000") << "the receiver itself stays where it was";
+}
+
+TEST_F(PanelWindowTest, StreamEndsStopTheChannelAtThatPositionByItsNumber) {
+  Open();
+  Add(3);
+  // RX2 moves to position 0 with its number 1, RX3 to position 1.
+  ASSERT_TRUE(panel->RemoveChannel(0));
+  Pump();
+  struct Case {
+    WPARAM end;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {0, {}},
+      {1, {"StopAudio 1", "StartAudio 1 960"}},
+      {2, {"StopAudio 2", "StartAudio 2 960"}},
+      {3, {}},
+      {4, {}},
+  };
+  for (const Case& c : cases) {
+    ClearDoubleCalls();
+    PostMessageA(window->GetHandle(), 1024 + 35, c.end, 0);
+    Pump();
+    EXPECT_EQ(Only({"StopAudio", "StartAudio"}), c.calls) << "wparam " << c.end;
+  }
+}
+
+TEST_F(PanelWindowTest, EmptyPlaybackPullsEndThePlaybackOfTheirPosition) {
+  Open();
+  Add(3);
+  ASSERT_TRUE(panel->RemoveChannel(0));
+  Pump();
+  float audio[64];
+  // Device channel 2 is RX3, now at position 1; nothing plays, so the pull
+  // is the end of its playback.
+  EXPECT_FALSE(window->Halvex_AudioPlaybackStreamCallback(device, 2, audio, 64));
+  EXPECT_EQ(Queued(35), std::vector<WPARAM>{2});
+  EXPECT_FALSE(window->Halvex_AudioPlaybackStreamCallback(device, 0, audio, 64)) << "number 0 is free";
+  EXPECT_TRUE(Queued(35).empty());
+  int16_t ddc[2 * 64];
+  EXPECT_FALSE(window->Halvex_DDC1PlaybackStreamCallback(device, ddc, 64, 16));
+  EXPECT_EQ(Queued(35), std::vector<WPARAM>{0});
+}
+
+TEST_F(PanelWindowTest, TheHostHearsCode4WhileARecorderRecords) {
+  wave = LoadLibraryA("vmqwave.dll");
+  ASSERT_NE(wave, nullptr);
+  gVmqWaveCreateInstance =
+      reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+  ASSERT_NE(gVmqWaveCreateInstance, nullptr);
+  Open();
+  host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  gHostLink.hosted = true;
+  gHostLink.hostWindow = host;
+  auto reported = [&] {
+    MSG msg;
+    while (PeekMessageA(&msg, host, 1029, 1029, PM_REMOVE)) {
+    }
+    window->ReportStateToHost();
+    std::vector<WPARAM> found;
+    while (PeekMessageA(&msg, host, 1029, 1029, PM_REMOVE)) found.push_back(msg.wParam);
+    return found;
+  };
+  EXPECT_EQ(reported(), std::vector<WPARAM>{0});
+  const std::string file = documents + "\\panel.rxw";
+  TK418Recorder* ddc = panel->GetRecorder();
+  ASSERT_TRUE(ddc->StartRecording(file.c_str()));
+  EXPECT_TRUE(panel->IsAnyRecording());
+  EXPECT_EQ(reported(), std::vector<WPARAM>{4});
+  ddc->StopRecording();
+  EXPECT_EQ(reported(), std::vector<WPARAM>{0});
+  Click(window->GetPowerButton(), false);
+  EXPECT_EQ(reported(), std::vector<WPARAM>{6});
+  DeleteFileA(file.c_str());
+}
+
+TEST_F(PanelWindowTest, ThePanelHeightIsLoadedAndSaved) {
+  StoreDword("RecHeight", 260);
+  Open();
+  EXPECT_EQ(panel->GetBoundsHeight(), 260);
+  panel->Resize(panel->GetBoundsWidth(), 240);
+  delete window;
+  window = nullptr;
+  EXPECT_EQ(StoredDword("RecHeight"), 240u);
+}
+
+TEST_F(PanelWindowTest, AStoredCalibrationAppliesTheDDCFrequencyAgain) {
+  auto moves = [&] {
+    Open();
+    int count = 0;
+    for (const std::string& c : DoubleCalls()) count += c.rfind("SetDDC1Frequency", 0) == 0;
+    delete window;
+    window = nullptr;
+    ClearDoubleCalls();
+    return count;
+  };
+  const int without = moves();
+  HKEY stored;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+  RegDeleteValueA(stored, "PPM");
+  const double ppm = 0.5;
+  RegSetValueExA(stored, "PPM", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&ppm), sizeof ppm);
+  RegCloseKey(stored);
+  EXPECT_EQ(moves(), without + 1);
+}
