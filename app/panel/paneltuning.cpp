@@ -4,6 +4,7 @@
 // setters the other subsystems drive the panel's controls through.
 #include <cstring>
 
+#include "demodUnit.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mybutton.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr uint32_t kNotifyFrequency = 0x0800;
+constexpr uint32_t kNotifySquelch = 0x0B01;
+constexpr unsigned kSquelchLevel = 1, kSquelchNoise = 2, kSquelchVoice = 0x100;
 
 int64_t Signed(uint64_t v) { return static_cast<int64_t>(v); }
 
@@ -350,4 +353,48 @@ unsigned TK418Panel::GetSquelchFlags() {
   if (SquelchNoiseButton->IsDown()) flags |= 2;
   if (SquelchVoiceButton->IsDown()) flags |= 0x100;
   return flags;
+}
+
+unsigned TK418Panel::GetSquelchOverride(TK418SquelchRecord* out) {
+  TK418virtDemod* active = GetActiveChannel();
+  if (!active) return 0;
+  const TK418DemodSettings* s = active->GetSettings();
+  if (out) {
+    out->Level = s->LSquelch;
+    out->Noise = static_cast<int32_t>(s->NSquelch);
+    out->Voice = static_cast<int32_t>(s->VSquelch);
+  }
+  return s->SquelchValid ? s->SquelchFlags : 0;
+}
+
+bool TK418Panel::SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags) {
+  TK418virtDemod* active = GetActiveChannel();
+  if (!active) return true;
+  TK418DemodSettings* s = active->GetSettings();
+  TK418window* window = State->Window;
+  if (record) {
+    const bool same = s->SquelchValid && s->SquelchFlags == flags &&
+                      (!(flags & kSquelchLevel) || s->LSquelch == record->Level) &&
+                      (!(flags & kSquelchNoise) || static_cast<int32_t>(s->NSquelch) == record->Noise) &&
+                      (!(flags & kSquelchVoice) || static_cast<int32_t>(s->VSquelch) == record->Voice);
+    if (same) return true;
+    s->SquelchFlags = flags;
+    s->SquelchValid = 1;
+    if (flags & kSquelchLevel) s->LSquelch = record->Level;
+    if (flags & kSquelchNoise) s->NSquelch = static_cast<uint32_t>(record->Noise);
+    if (flags & kSquelchVoice) s->VSquelch = static_cast<uint32_t>(record->Voice);
+    PostSetupUI();
+    if (window)
+      window->NotifyPlugins(kNotifySquelch, static_cast<int32_t>(flags), sizeof *record,
+                            const_cast<TK418SquelchRecord*>(record));
+  } else {
+    PostSetupUI();
+    if (s->SquelchValid) {
+      s->SquelchValid = 0;
+      if (window) window->NotifyPlugins(kNotifySquelch, static_cast<int32_t>(flags), sizeof(TK418SquelchRecord), nullptr);
+    }
+  }
+  // A connected network client sends the channel's squelch to its server
+  // here once the network option exists.
+  return true;
 }

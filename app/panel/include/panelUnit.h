@@ -57,6 +57,17 @@ struct KvpStreamBlock {
 };
 static_assert(sizeof(KvpStreamBlock) == 16, "four 32-bit words before the samples");
 
+// The squelch override as callers and plug-ins (notification 0xB01) pass
+// it: only the level, noise and voice thresholds are read.
+struct TK418SquelchRecord {
+  int32_t Level;
+  int32_t Noise;
+  int32_t Reserved[3];
+  int32_t Voice;
+  int32_t Reserved2;
+};
+static_assert(sizeof(TK418SquelchRecord) == 28, "the plug-ins read 28 bytes");
+
 class TK418Panel : public Tmy_Panel, public TmyBufferCallback {
 public:
   // The main window gives its lower area, the height 300 and its state block.
@@ -156,6 +167,12 @@ public:
   uint64_t GetActiveRXFrequency();
   void SetFrequencyEditRange(uint64_t minimum, uint64_t maximum);
   unsigned GetSquelchFlags();
+  // The active channel's thresholds into the record; its flags while the
+  // override is on, else 0.
+  unsigned GetSquelchOverride(TK418SquelchRecord* out);
+  // Flags: bit 0 level, bit 1 noise, bit 8 voice; no record switches the
+  // override off.
+  bool SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags);
 
   // Fired after every DDC type or frequency change, and with the frequency
   // the frequency edit shows.

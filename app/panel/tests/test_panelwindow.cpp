@@ -15,8 +15,11 @@
 #include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "myaveragingring.h"
 #include "mybutton.h"
 #include "myintedit.h"
+#include "myregistry.h"
+#include "myscopezoomed.h"
 #include "panelUnit.h"
 #include "shared64.h"
 #include "startupglobals.h"
@@ -63,7 +66,26 @@ protected:
     button->PerformClick();
   }
   void Add(unsigned n) {
-    for (unsigned i = 0; i < n; ++i) ASSERT_TRUE(panel->AddChannel(false));
+    TmyRegistry scratch(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    scratch.OpenKey((root + "\\scratch").c_str(), 1, KEY_ALL_ACCESS);
+    for (unsigned i = 0; i < n; ++i) {
+      ASSERT_TRUE(panel->AddChannel(false));
+      panel->GetDemod(static_cast<int>(data->RXCount) - 1)->LoadSettings(&scratch);
+    }
+  }
+  void LoadWaveLibrary() {
+    wave = LoadLibraryA("vmqwave.dll");
+    ASSERT_NE(wave, nullptr);
+    gVmqWaveCreateInstance =
+        reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+    ASSERT_NE(gVmqWaveCreateInstance, nullptr);
+  }
+  int TraceLength() {
+    TmyScopeZoomed* scope = window->GetHFScope();
+    scope->Lock();
+    const int n = static_cast<int>(scope->GetTrace(0)->pointCount);
+    scope->Unlock();
+    return n;
   }
   static std::vector<std::string> Only(std::initializer_list<const char*> prefixes) {
     std::vector<std::string> kept;
@@ -189,11 +211,7 @@ TEST_F(PanelWindowTest, EmptyPlaybackPullsEndThePlaybackOfTheirPosition) {
 }
 
 TEST_F(PanelWindowTest, TheHostHearsCode4WhileARecorderRecords) {
-  wave = LoadLibraryA("vmqwave.dll");
-  ASSERT_NE(wave, nullptr);
-  gVmqWaveCreateInstance =
-      reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
-  ASSERT_NE(gVmqWaveCreateInstance, nullptr);
+  LoadWaveLibrary();
   Open();
   host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   gHostLink.hosted = true;
@@ -248,4 +266,56 @@ TEST_F(PanelWindowTest, AStoredCalibrationAppliesTheDDCFrequencyAgain) {
   RegSetValueExA(stored, "PPM", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&ppm), sizeof ppm);
   RegCloseKey(stored);
   EXPECT_EQ(moves(), without + 1);
+}
+
+TEST_F(PanelWindowTest, WhileADDCRecordingPlaysTheWideBandTraceStaysEmpty) {
+  LoadWaveLibrary();
+  Open();
+  // A second of the running type (32 kHz, 16-bit) recorded and played.
+  const std::string file = documents + "\\played.rxw";
+  TK418Recorder* ddc = panel->GetRecorder();
+  ASSERT_TRUE(ddc->StartRecording(file.c_str()));
+  std::vector<int16_t> block(2 * 640, 100);
+  for (int i = 0; i < 50; ++i) panel->OnDDC1Stream(block.data(), 640, false);
+  ddc->StopRecording();
+  Pump();
+  ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
+  ASSERT_TRUE(panel->IsDDCPlaying());
+
+  TmyAveragingRing* ring = window->GetIFAverage();
+  float* frame = ring->GetFrame(ring->GetWriteIndex());
+  for (uint32_t i = 0; i < ring->GetBinCount(); ++i) frame[i] = -60.0f;
+  ring->CommitFrame();
+  SendMessageA(window->GetHandle(), 1024 + 32, 0, 0);
+  EXPECT_EQ(TraceLength(), 0) << "message 32 clears the trace";
+  ddc->StopPlayback();
+  Pump();
+  ASSERT_FALSE(panel->IsDDCPlaying());
+  SendMessageA(window->GetHandle(), 1024 + 32, 0, 0);
+  EXPECT_GT(TraceLength(), 0) << "drawn again once the playback ended";
+  DeleteFileA(file.c_str());
+}
+
+TEST_F(PanelWindowTest, TheWideBandViewTunesTheActiveChannelAndDragsTheBand) {
+  Open();
+  Add(2);
+  panel->SetActiveChannel(0);
+  panel->SetDDCFrequency(7000000);
+  panel->GetDemod(1)->SetFreq(7010000, 10000, false);
+  // A click's tuning: the band follows the active channel, the other keeps
+  // its frequency.
+  window->TuneToFrequency(9000000);
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9000000u);
+  EXPECT_EQ(static_cast<int64_t>(data->DDCFrequency) + panel->GetDemod(0)->GetRelativeFrequency(), 9000000);
+  EXPECT_EQ(LoadShared(panel->GetDemod(1)->GetSettings()->Freq), 7010000);
+  window->TuneToFrequency(-5);
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9000000u) << "no negative frequency";
+
+  // Dragging the band's marker by its middle (marker 0, part 2) moves the
+  // band by the drag; every channel keeps its frequency.
+  const uint64_t before = data->DDCFrequency;
+  window->OnMarkerDrag(window->GetHFScope(), 2, 3000);
+  EXPECT_EQ(data->DDCFrequency, before + 3000);
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9000000u);
+  EXPECT_EQ(LoadShared(panel->GetDemod(1)->GetSettings()->Freq), 7010000);
 }
