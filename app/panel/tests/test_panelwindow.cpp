@@ -16,6 +16,7 @@
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "myaveragingring.h"
+#include "mycombobox.h"
 #include "mybutton.h"
 #include "myintedit.h"
 #include "myregistry.h"
@@ -281,6 +282,19 @@ TEST_F(PanelWindowTest, WhileADDCRecordingPlaysTheWideBandTraceStaysEmpty) {
   Pump();
   ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
   ASSERT_TRUE(panel->IsDDCPlaying());
+  // The library's pull is answered from the file.
+  std::vector<int16_t> pulled(2 * 640);
+  EXPECT_TRUE(window->Halvex_DDC1PlaybackStreamCallback(device, pulled.data(), 640, 16));
+  EXPECT_TRUE(Queued(35).empty()) << "not the end";
+
+  // Only the played recording's type may run: another choice snaps back.
+  data->PlaybackDDCType = static_cast<int32_t>(data->DDCType);
+  const uint32_t running = data->DDCType;
+  ClearDoubleCalls();
+  panel->SetDDCIndex(static_cast<int>(running) + 1);
+  EXPECT_EQ(data->DDCType, running);
+  EXPECT_EQ(panel->DDCBandwidthList->GetItemIndex(), static_cast<int>(running));
+  EXPECT_TRUE(Only({"SetDDC1", "StartDDC1"}).empty());
 
   TmyAveragingRing* ring = window->GetIFAverage();
   float* frame = ring->GetFrame(ring->GetWriteIndex());
