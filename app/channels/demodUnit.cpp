@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "k418audiosink.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mypausebuffer.h"
 #include "myregistry.h"
@@ -95,6 +96,12 @@ TK418virtDemod::TK418virtDemod(TmyString name, TK418windowData* owner)
       WaveOutLock((name + " WaveOut").GetText()),
       FinalAudioLock((name + " Final").GetText()) {
   PauseBuffer = new TmyPauseBuffer(owner->UserDataFolder + "$_pause-" + name + ".tmp");
+  // The channel's audio recorder takes its final audio: 48 kHz mono floats.
+  Recorder = new TK418Recorder(owner, &owner->AudioRecording, TK418Recorder::kAudio, 300);
+  Recorder->SetFormat(48000, 32, 2);
+  Recorder->OnPlaybackStarted.Bind(&TK418virtDemod::OnPlaybackStarted, this);
+  Recorder->OnPlaybackPaused.Bind(&TK418virtDemod::OnPlaybackPaused, this);
+  Recorder->OnPlaybackStopped.Bind(&TK418virtDemod::OnPlaybackStopped, this);
   AudioSpectrum.SetFloorLevel(-100);
   OutputSpectrum.SetFloorLevel(-100);
   std::memset(&Settings, 0, sizeof Settings);
@@ -174,7 +181,9 @@ TK418virtDemod::~TK418virtDemod() {
   if (Owner->Device) Owner->Device->StopDDC2(static_cast<uint32_t>(ChannelIndex));
   Settings.Streaming = 0;
   TraceDebug(this, 0, "Streaming stopped");
-  // The recorder's issue stops its playback here ("Playback stopped").
+  // Its end reaches the playback slots, which still find the device.
+  Recorder->StopPlayback();
+  TraceDebug(this, 0, "Playback stopped");
 
   HANDLE thread = AudioThread;
   AudioThread = nullptr;  // the thread's run flag
@@ -211,6 +220,8 @@ TK418virtDemod::~TK418virtDemod() {
   delete[] AudioBlock;
   delete[] DDC2Block;
   TraceDebug(this, 0, "Releasing Recorders");
+  delete Recorder;
+  Recorder = nullptr;
 
   if (VscDevice1 != INVALID_HANDLE_VALUE && VscDevice1) CloseHandle(VscDevice1);
   if (VscDevice2 != INVALID_HANDLE_VALUE && VscDevice2) CloseHandle(VscDevice2);

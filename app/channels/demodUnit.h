@@ -344,7 +344,7 @@ private:
   int32_t ChannelIndex = 0;
   TK418windowData* Owner;
   TmyString Name;
-  TK418Recorder* Recorder = nullptr;  // the recorder's issue wires it
+  TK418Recorder* Recorder = nullptr;  // owned: records the final audio, plays files back
   TmySampleRateMeter VSCRate;
   TmySampleRateMeter DDC2Rate;
   TmySampleRateMeter AudioRate;

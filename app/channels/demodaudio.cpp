@@ -9,6 +9,7 @@
 #include "demodUnit.h"
 #include "k418audiosink.h"
 #include "k418hostlink.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainclock.h"
 #include "myformat.h"
@@ -131,8 +132,9 @@ void TK418virtDemod::ProcessAudio(const float* samples, unsigned count) {
 void TK418virtDemod::ProcessFinalAudio(const float* samples, unsigned count) {
   FinalAudioLock.Enter();
   UpdateSquelch();
-  // The recorder's and the network server's share of the audio: their
-  // issues wire them here.
+  // The recorder records only while a recording runs; the network server's
+  // share of the audio is wired by its issue.
+  Recorder->WriteSamples(samples, count);
   AudioRate.AddSamples(count);
 
   const TK418ModeSettings* mode = GetModeSettings(-1);

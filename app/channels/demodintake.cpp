@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mypausebuffer.h"
 
@@ -159,7 +160,9 @@ void TK418virtDemod::UpdateSquelch() {
     Results.SquelchClosed = closed ? 1 : 0;
     Notify(kNotifySquelch, closed ? 1 : 0, 0, nullptr);
   }
-  // The recorder's squelch pause is wired by the recorder's issue.
+  // A recording pauses while the squelch is closed (on the GUI thread).
+  if (Recorder->IsRecording() && Recorder->IsRecordingPaused(true) != closed)
+    Recorder->SetPausedOnUIThread(closed, true);
 }
 
 void TK418virtDemod::UpdateSampleRate() {

@@ -8,6 +8,7 @@
 #include "demodUnit.h"
 #include "k418audiosink.h"
 #include "k418hostlink.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 
@@ -66,10 +67,10 @@ void TK418virtDemod::NotifyFrequencyInfo(uint32_t kind, int64_t value) {
 
 void TK418virtDemod::RaiseChange() { OnChange.Invoke(this); }
 
-// The recorder, the network option's client link: their issues wire them;
-// until then no recorder plays or records and no client link is connected.
-bool TK418virtDemod::RecorderPlaying() { return false; }
-bool TK418virtDemod::RecorderRecording() { return false; }
+// The network option's client link: its issue wires it; until then no client
+// link is connected.
+bool TK418virtDemod::RecorderPlaying() { return Recorder && Recorder->IsPlaying(); }
+bool TK418virtDemod::RecorderRecording() { return Recorder && Recorder->IsRecording(); }
 bool TK418virtDemod::ClientConnected() { return Owner->ClientLinkConnected != 0; }
 
 // ---- limits ------------------------------------------------------------------

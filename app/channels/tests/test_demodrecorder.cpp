@@ -1,0 +1,203 @@
+// HALVEX_GUI_TEST: the audio thread's pause requests reach the recorder's
+// window on this thread.
+// A channel and its audio recorder, against the real wave library: the audio
+// the device delivers reaches a recording, the squelch pauses and resumes
+// it, and a channel destroyed while its recorder plays stops the playback
+// first.
+#include <thread>
+
+#include "channelfixture.h"
+#include "k418recorder.h"
+#include "recorders.h"
+#include "startupglobals.h"
+
+namespace {
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Pumps this thread's messages until done() or about 10 s passed.
+template <class Done>
+bool PumpUntil(Done done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    Pump();
+  }
+  return done();
+}
+
+// Runs fn on a thread of its own, as the audio thread does, while this
+// thread delivers what that one sends it.
+template <class Fn>
+void OnStreamThread(Fn fn) {
+  std::atomic<bool> done{false};
+  std::thread stream([&] {
+    fn();
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); });
+  stream.join();
+}
+
+std::vector<float> Ramp(unsigned n, float from) {
+  std::vector<float> v(n);
+  for (unsigned i = 0; i < n; ++i) v[i] = from + static_cast<float>(i % 480) / 1024.0f;
+  return v;
+}
+
+struct TChangeCounter {
+  int changes = 0;
+  void Count(TK418virtDemod*) { ++changes; }
+};
+
+}  // namespace
+
+class DemodRecorderTest : public ChannelFixture {
+protected:
+  void SetUp() override {
+    ChannelFixture::SetUp();
+    wave = LoadLibraryA("vmqwave.dll");
+    ASSERT_NE(wave, nullptr);
+    gVmqWaveCreateInstance =
+        reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+    ASSERT_NE(gVmqWaveCreateInstance, nullptr);
+    data.AudioRecording.RecAction = 1;
+  }
+  void TearDown() override {
+    demod.reset();
+    Pump();
+    DeleteFileA(File().c_str());
+    ChannelFixture::TearDown();
+    gVmqWaveCreateInstance = nullptr;  // the library stays loaded, as the program keeps it
+  }
+  std::string File() const { return folder + "rx1.wav"; }
+
+  // Everything the recording holds, read back through the recorder.
+  std::vector<float> PlayBack(TK418Recorder* r, unsigned expected) {
+    std::vector<float> got(expected);
+    EXPECT_TRUE(r->StartPlayback(File().c_str()));
+    EXPECT_TRUE(r->GetSamples(got.data(), expected, 2));
+    r->StopPlayback();
+    return got;
+  }
+
+  HMODULE wave = nullptr;
+  TChangeCounter counter;  // outlives the channel
+};
+
+TEST_F(DemodRecorderTest, AudioFromTheDeviceTapReachesTheRecording) {
+  TK418virtDemod* d = Make();
+  d->SetActive(true);
+  TK418Recorder* r = d->GetRecorder();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetKind(), TK418Recorder::kAudio);
+  EXPECT_EQ(r->GetSettings(), &data.AudioRecording);
+  EXPECT_EQ(r->GetSampleRate(), 48000u);
+  EXPECT_FALSE(r->IsRecording());
+
+  // Before a recording runs the audio goes nowhere.
+  std::vector<float> early = Ramp(960, -0.5f);
+  d->QueueAudio(early.data(), 960);
+  ASSERT_NE(SoundCard(), nullptr);
+  ASSERT_TRUE(SoundCard()->WaitForBytes(960 * 4)) << "the audio thread took the block";
+
+  ASSERT_TRUE(r->StartRecording(File().c_str()));
+  EXPECT_TRUE(r->IsRecording());
+  std::vector<float> tone = Ramp(4 * 960, 0.0f);
+  for (int b = 0; b < 4; ++b) d->QueueAudio(tone.data() + b * 960, 960);
+  // The writer reports its sizes after every block it stored.
+  ASSERT_TRUE(PumpUntil([&] { return r->GetRecordedSize() >= tone.size() * 4; }));
+  r->StopRecording();
+  EXPECT_FALSE(r->IsRecording());
+  EXPECT_EQ(r->GetRecordedSize(), tone.size() * 4) << "48 kHz mono floats, nothing of the earlier audio";
+
+  std::vector<float> got = PlayBack(r, static_cast<unsigned>(tone.size()));
+  for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(got[i], tone[i]) << i;
+}
+
+TEST_F(DemodRecorderTest, ClosedSquelchPausesTheRecordingAndOpeningResumesIt) {
+  TK418virtDemod* d = Make();
+  TK418Recorder* r = d->GetRecorder();
+  TK418DemodSettings* s = d->GetSettings();
+  s->SquelchValid = 1;
+  s->SquelchFlags = 1;
+  s->LSquelch = -50;
+  ASSERT_TRUE(r->StartRecording(File().c_str()));
+
+  // Blocks with the squelch open, closed, open: the recording keeps the
+  // open ones only, and each change went through this thread.
+  const struct {
+    float level;  // dBm
+    bool closed;
+  } blocks[] = {{-20, false}, {-100, true}, {-100, true}, {-20, false}};
+  std::vector<float> kept;
+  for (int b = 0; b < 4; ++b) {
+    d->GetResults()->RMSLevel = blocks[b].level;
+    std::vector<float> audio = Ramp(960, 0.1f * static_cast<float>(b));
+    OnStreamThread([&] { d->ProcessFinalAudio(audio.data(), 960); });
+    EXPECT_EQ(d->GetResults()->SquelchClosed, blocks[b].closed ? 1 : 0) << b;
+    EXPECT_EQ(r->IsRecordingPaused(true), blocks[b].closed) << b;
+    EXPECT_FALSE(r->IsRecordingPaused(false)) << b;
+    if (!blocks[b].closed) kept.insert(kept.end(), audio.begin(), audio.end());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return r->GetRecordedSize() >= kept.size() * 4; }));
+  r->StopRecording();
+  EXPECT_EQ(r->GetRecordedSize(), kept.size() * 4);
+  std::vector<float> got = PlayBack(r, static_cast<unsigned>(kept.size()));
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(got[i], kept[i]) << i;
+
+  // Without a recording the squelch leaves the recorder alone.
+  d->GetResults()->RMSLevel = -100;
+  OnStreamThread([&] { d->ProcessFinalAudio(kept.data(), 960); });
+  EXPECT_EQ(d->GetResults()->SquelchClosed, 1);
+  EXPECT_FALSE(r->IsRecordingPaused(true));
+}
+
+TEST_F(DemodRecorderTest, PlaybackDrivesTheDeviceAndADestroyedChannelStopsItFirst) {
+  {
+    TK418virtDemod* d = Make();
+    ASSERT_TRUE(d->GetRecorder()->StartRecording(File().c_str()));
+    std::vector<float> tone = Ramp(960, 0.0f);
+    d->GetRecorder()->WriteSamples(tone.data(), 960);
+    d->GetRecorder()->StopRecording();
+  }
+  TK418virtDemod* d = Make(1);
+  TK418Recorder* r = d->GetRecorder();
+  d->OnPlaybackChange.Bind(&TChangeCounter::Count, &counter);
+  const int& changes = counter.changes;
+  ClearDoubleCalls();
+  ASSERT_TRUE(r->StartPlayback(File().c_str()));
+  EXPECT_TRUE(r->IsPlaying());
+  EXPECT_EQ(CallCount("StartAudioPlayback 1 960"), 1);
+  EXPECT_EQ(changes, 1);
+  r->PausePlayback(true);
+  EXPECT_EQ(CallCount("PauseAudioPlayback 1"), 1);
+  r->PausePlayback(false);
+  EXPECT_EQ(CallCount("ResumeAudioPlayback 1"), 1);
+
+  const int recorders = gRecorders.GetCount();
+  d->traceFlags = 1;
+  r->traceFlags = 1;
+  ClearTrace();
+  demod.reset();
+  EXPECT_EQ(CallCount("StopAudio 1"), 1) << "the playback's end reached the channel";
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(gRecorders.GetCount(), recorders - 1);
+  {
+    std::lock_guard<std::mutex> hold(TraceLock());
+    std::vector<std::string> order;
+    for (const std::string& line : Trace())
+      for (const char* step : {"StopPlayback", "Playback stopped", "Audio thread finished", "Releasing Recorders"})
+        if (line.find(step) != std::string::npos) order.push_back(step);
+    const std::vector<std::string> expected = {"StopPlayback", "Playback stopped", "Playback stopped",
+                                               "Audio thread finished", "Releasing Recorders"};
+    EXPECT_EQ(order, expected);
+  }
+  // What the library's threads posted meanwhile finds no window.
+  Pump();
+}
