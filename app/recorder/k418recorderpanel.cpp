@@ -11,6 +11,7 @@
 #include "myedit.h"
 #include "myfile.h"
 #include "myfloatedit.h"
+#include "myfloatingselection.h"
 #include "myformat.h"
 #include "mylabel.h"
 #include "mymsgbox.h"
@@ -118,6 +119,9 @@ TK418RecorderPanel::TK418RecorderPanel(TmyControl* parent, const char* name, boo
 }
 
 TK418RecorderPanel::~TK418RecorderPanel() {
+  TmyFloatingSelection* open = recordingList;
+  recordingList = nullptr;
+  delete open;
   if (recorder) {
     recorder->OnChange.Reset();
     recorder->OnFileExists.Reset();
@@ -354,12 +358,22 @@ void TK418RecorderPanel::OnActionClick(TmyControl* sender) {
 void TK418RecorderPanel::OnBrowseClick(TmyControl*) {
   if (!recorder) return;
   if (ClientLinkUp()) {
-    // The server's own recordings: the choice goes into the field.
-    TmyStringList list(1024, 0x40000);
-    if (GetRecorderNetLink()->RequestRecordingList(&list) && list.GetCount() > 0) {
-      // The floating list needs the network option's reply first; until it
-      // exists the first name is taken.
-      filePath->SetText(*list.GetString(0));
+    // The server's own recordings, in a list under the field; the one
+    // chosen goes into the field.
+    remoteRecordings.Clear();
+    if (!recordingList && GetRecorderNetLink()->RequestRecordingList(&remoteRecordings) &&
+        remoteRecordings.GetCount() > 0) {
+      POINT at;
+      filePath->GetScreenPosition(&at, false);
+      recordingList = new TmyFloatingSelection(filePath, at.x, at.y + filePath->GetBoundsHeight(),
+                                               filePath->GetBoundsWidth(), 200, remoteRecordings.GetCount());
+      recordingList->OnGetText.Bind(&TK418RecorderPanel::RecordingText, this);
+      recordingList->OnSelect.Bind(&TK418RecorderPanel::RecordingChosen, this);
+      recordingList->OnClose.Bind(&TK418RecorderPanel::RecordingListClosed, this);
+      int current = 0;
+      for (int i = 0; i < remoteRecordings.GetCount(); ++i)
+        if (*remoteRecordings.GetString(unsigned(i)) == filePath->GetText()) current = i;
+      recordingList->Popup(current, 0x42);
     }
   } else {
     browse->SetEnabled(false);
@@ -369,6 +383,20 @@ void TK418RecorderPanel::OnBrowseClick(TmyControl*) {
     if (chosen.GetLength()) filePath->SetText(chosen);
   }
   Finish(true);
+}
+
+void TK418RecorderPanel::RecordingText(TmyControl*, int index, TmyString* out) {
+  if (index >= 0 && index < remoteRecordings.GetCount()) *out = *remoteRecordings.GetString(unsigned(index));
+}
+
+void TK418RecorderPanel::RecordingChosen(TmyControl*, int index) {
+  // The field's change handler stores the name and tells the server.
+  if (index >= 0 && index < remoteRecordings.GetCount()) filePath->SetText(*remoteRecordings.GetString(unsigned(index)));
+}
+
+void TK418RecorderPanel::RecordingListClosed(TmyControl*) {
+  recordingList = nullptr;
+  remoteRecordings.Clear();
 }
 
 void TK418RecorderPanel::OnPositionChange(TmyControl*) {

@@ -6,12 +6,14 @@
 
 #include "k418recorder.h"
 #include "mypanel.h"
+#include "mystringlist.h"
 
 class Tmy_Btn2;
 class Tmy_Edit;
 class Tmy_FloatEdit;
 class Tmy_Label;
 class Tmy_ScrollBar;
+class TmyFloatingSelection;
 
 // The overwrite question: tests answer it here instead of a person (the
 // index of the button pressed, 0 "Yes"). Null restores the dialog.
@@ -61,6 +63,8 @@ public:
   Tmy_Btn2* GetAskButton() const { return ask; }
   Tmy_Btn2* GetBrowseButton() const { return browse; }
   Tmy_Edit* GetFilePathEdit() const { return filePath; }
+  // The open list of the server's recordings (a client's DDC strip), else null.
+  TmyFloatingSelection* GetRecordingList() const { return recordingList; }
 
 private:
   void OnRecordClick(TmyControl* sender);
@@ -75,6 +79,9 @@ private:
   void OnPositionChange(TmyControl* sender);
   void OnFilePathChange(TmyControl* sender);
   void OnPreBufferChange(TmyControl* sender);
+  void RecordingText(TmyControl* sender, int index, TmyString* out);
+  void RecordingChosen(TmyControl* sender, int index);
+  void RecordingListClosed(TmyControl* sender);
   // After a click or an edit: the options to the server (a client's DDC
   // strip), then the refresh.
   void Finish(bool refresh);
@@ -106,4 +113,8 @@ private:
   Tmy_Btn2* browse;
   Tmy_Edit* filePath;
   Tmy_Label* filePathLabel;
+  // The server's recordings while their list is open; the list deletes
+  // itself when it closes.
+  TmyStringList remoteRecordings{1024, 0x40000};
+  TmyFloatingSelection* recordingList = nullptr;
 };

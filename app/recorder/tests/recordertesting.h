@@ -207,8 +207,9 @@ public:
                           uint64_t) override {
     sent.push_back("PlaybackStatus " + std::to_string(state));
   }
+  std::vector<std::string> recordings{"Remote.rxw"};  // the server's list
   bool RequestRecordingList(TmyStringList* list) override {
-    list->Add("Remote.rxw", -1);
+    for (const std::string& name : recordings) list->Add(name.c_str(), -1);
     return true;
   }
 };

@@ -8,6 +8,7 @@
 #include "k418recorderpanel.h"
 #include "mybutton.h"
 #include "myedit.h"
+#include "myfloatingselection.h"
 #include "mylabel.h"
 #include "myscrollbar.h"
 #include "recordertesting.h"
@@ -214,6 +215,66 @@ TEST_F(RecorderPanelTest, AskIsDisabledOnTheDDCStripWhileTheClientLinkIsUp) {
   ASSERT_FALSE(link.sent.empty());
   EXPECT_EQ(link.sent.back().rfind("Options 1 ", 0), 0u);
   delete ddcStrip;
+  delete ddc;
+}
+
+TEST_F(RecorderPanelTest, ClientBrowseListsTheServersRecordingsUnderThePathField) {
+  auto* ddcStrip = new TK418RecorderPanel(host, "ddc", false, data);
+  ddcStrip->SetBounds(0, 0, 760, TK418RecorderPanel::kHeight);
+  TK418Recorder* ddc = MakeDDC();
+  TScriptedLink link;
+  link.client = true;
+  link.recordings.clear();
+  for (int i = 0; i < 40; ++i) link.recordings.push_back("r" + std::to_string(i) + ".rxw");
+  SetRecorderNetLink(&link);
+  data->DDCRecording.FileName = "r7.rxw";
+  ddcStrip->UpdateStatus(ddc);
+  Tmy_Edit* field = ddcStrip->GetFilePathEdit();
+
+  Click(ddcStrip->GetBrowseButton());
+  TmyFloatingSelection* list = ddcStrip->GetRecordingList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 40);
+  EXPECT_EQ(list->GetHighlighted(), 7) << "the field's name is the one highlighted";
+  EXPECT_STREQ(list->GetRowText(12).GetText(), "r12.rxw");
+  POINT at;
+  field->GetScreenPosition(&at, false);
+  RECT shown;
+  GetWindowRect(list->GetHandle(), &shown);
+  EXPECT_EQ(shown.left, at.x);
+  EXPECT_EQ(shown.top, at.y + field->GetBoundsHeight());
+  EXPECT_EQ(shown.right - shown.left, field->GetBoundsWidth());
+  EXPECT_EQ(shown.bottom - shown.top, 200);
+  SendMessageA(list->GetHandle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(ddcStrip->GetRecordingList(), nullptr);
+
+  // A choice in the list: the field, the setting and the server follow.
+  link.recordings = {"a.rxw", "b.rxw", "c.rxw"};
+  field->SetText("b.rxw");
+  Click(ddcStrip->GetBrowseButton());
+  list = ddcStrip->GetRecordingList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetHighlighted(), 1);
+  link.sent.clear();
+  list->RouteKeyDown(VK_DOWN, 0);
+  EXPECT_STREQ(field->GetText().GetText(), "c.rxw");
+  EXPECT_STREQ(data->DDCRecording.FileName.GetText(), "c.rxw");
+  ASSERT_FALSE(link.sent.empty());
+  EXPECT_EQ(link.sent.back().rfind("Options 1 ", 0), 0u);
+  SendMessageA(list->GetHandle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(ddcStrip->GetRecordingList(), nullptr);
+  EXPECT_STREQ(data->DDCRecording.FileName.GetText(), "c.rxw");
+
+  // An empty list opens nothing.
+  link.recordings.clear();
+  Click(ddcStrip->GetBrowseButton());
+  EXPECT_EQ(ddcStrip->GetRecordingList(), nullptr);
+  // A list still open goes with its strip.
+  link.recordings = {"last.rxw"};
+  Click(ddcStrip->GetBrowseButton());
+  EXPECT_NE(ddcStrip->GetRecordingList(), nullptr);
+  delete ddcStrip;
+  Pump();
   delete ddc;
 }
 
