@@ -144,16 +144,19 @@ bool TK418RecorderPanel::ClientLinkUp() const {
 }
 
 void TK418RecorderPanel::UpdateStatus(TK418Recorder* attach) {
-  if (!attach) return;
   if (attach != recorder) {
     if (recorder) {
       recorder->OnChange.Reset();
       recorder->OnFileExists.Reset();
     }
+    // Null detaches (the recorder is about to go): a refresh still posted
+    // then finds none.
     recorder = attach;
+    if (!recorder) return;
     recorder->OnChange.Bind(&TK418RecorderPanel::OnRecorderChange, this);
     recorder->OnFileExists.Bind(&TK418RecorderPanel::AskOverwrite, this);
   }
+  if (!recorder) return;
   refreshing = true;
   TK418RecorderSettings* s = recorder->GetSettings();
   const bool recording = recorder->IsRecording();

@@ -28,7 +28,8 @@ public:
   ~TK418RecorderPanel() override;
 
   // Attaches the recorder when it is another one, then refreshes every
-  // control; null changes nothing.
+  // control; null detaches the attached one (its events unbound) and
+  // refreshes nothing.
   void UpdateStatus(TK418Recorder* recorder);
   void DoOnControlMessage(int id, int param) override;
   void DoOnResize() override;

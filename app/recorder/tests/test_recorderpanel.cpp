@@ -278,6 +278,26 @@ TEST_F(RecorderPanelTest, ClientBrowseListsTheServersRecordingsUnderThePathField
   delete ddc;
 }
 
+TEST_F(RecorderPanelTest, NoRecorderDetachesItAndARefreshStillPostedFindsNone) {
+  recorder->SetPlaybackPosition(0);  // a change: the strip's refresh is posted
+  strip->UpdateStatus(nullptr);
+  EXPECT_EQ(strip->GetRecorder(), nullptr);
+  EXPECT_FALSE(recorder->OnChange.IsBound());
+  EXPECT_FALSE(recorder->OnFileExists.IsBound());
+  delete recorder;  // as a removed channel takes its recorder
+  recorder = nullptr;
+  Pump();
+  Click(strip->GetRecordButton());
+  EXPECT_EQ(gWriterLog.Count("Open"), 0) << "a click without a recorder does nothing";
+
+  recorder = MakeAudio();
+  strip->UpdateStatus(recorder);
+  EXPECT_EQ(strip->GetRecorder(), recorder);
+  EXPECT_TRUE(recorder->OnChange.IsBound());
+  EXPECT_TRUE(recorder->OnFileExists.IsBound());
+  EXPECT_FALSE(strip->GetRecordButton()->IsDown()) << "refreshed from the recorder";
+}
+
 TEST_F(RecorderPanelTest, ProgrammaticCommandsActOnlyOnAnEnabledUpButton) {
   Record("play.wav");
   data->AudioRecording.FileName = Path("play.wav").c_str();
