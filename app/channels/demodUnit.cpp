@@ -102,6 +102,7 @@ TK418virtDemod::TK418virtDemod(TmyString name, TK418windowData* owner)
   Recorder->OnPlaybackStarted.Bind(&TK418virtDemod::OnPlaybackStarted, this);
   Recorder->OnPlaybackPaused.Bind(&TK418virtDemod::OnPlaybackPaused, this);
   Recorder->OnPlaybackStopped.Bind(&TK418virtDemod::OnPlaybackStopped, this);
+  Recorder->OnChannelItems.Bind(&TK418virtDemod::FillRecorderItems, this);
   AudioSpectrum.SetFloorLevel(-100);
   OutputSpectrum.SetFloorLevel(-100);
   std::memset(&Settings, 0, sizeof Settings);

@@ -25,6 +25,7 @@
 
 class TK418AudioSink;
 class TK418Recorder;
+struct TK418RecorderChannelItems;
 class TK418windowData;
 class TmyPauseBuffer;
 class TmyRegistry;
@@ -320,6 +321,8 @@ private:
   void DrainRing();
   // Decisions that read the recorder, the network and the panel.
   bool RecorderPlaying();
+  // The audio recorder's items before each block (audio thread).
+  void FillRecorderItems(TK418Recorder* recorder, TK418RecorderChannelItems* items);
   bool RecorderRecording();
   bool ClientConnected();
   uint32_t CurrentModeCode();

@@ -11,6 +11,7 @@
 #include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "panelUnit.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ void TK418virtDemod::RaiseChange() { OnChange.Invoke(this); }
 // link is connected.
 bool TK418virtDemod::RecorderPlaying() { return Recorder && Recorder->IsPlaying(); }
 bool TK418virtDemod::RecorderRecording() { return Recorder && Recorder->IsRecording(); }
+// A recording stores the active channel's frequency, mode code and level,
+// whichever channel records: found through the panel under its channel lock
+// (channels leave the list under it before they go), this channel's own
+// while no panel holds channels.
+void TK418virtDemod::FillRecorderItems(TK418Recorder*, TK418RecorderChannelItems* items) {
+  TK418Panel* panel = Owner->Window ? Owner->Window->GetPanel() : nullptr;
+  if (panel) panel->LockChannels();
+  TK418virtDemod* source = panel ? panel->GetActiveChannel() : this;
+  if (source) {
+    items->Frequency = static_cast<uint64_t>(LoadShared(source->Settings.Freq));
+    items->Mode = static_cast<uint8_t>(source->CurrentModeCode());
+    items->Level = source->Results.RMSLevel;  // 32 bits: read whole
+  }
+  if (panel) panel->UnlockChannels();
+}
+
 bool TK418virtDemod::ClientConnected() { return Owner->ClientLinkConnected != 0; }
 
 // ---- limits ------------------------------------------------------------------

@@ -2,47 +2,23 @@
 // window on this thread.
 // A channel and its audio recorder, against the real wave library: the audio
 // the device delivers reaches a recording, the squelch pauses and resumes
-// it, and a channel destroyed while its recorder plays stops the playback
-// first.
-#include <thread>
-
+// it, a channel destroyed while its recorder plays stops the playback first,
+// and the items stored before each block are the active channel's.
 #include "channelfixture.h"
+#include "k418modes.h"
 #include "k418recorder.h"
+#include "mainUnit.h"
+#include "messagepump.h"
+#include "panelUnit.h"
 #include "recorders.h"
 #include "startupglobals.h"
+#include "windowfixture.h"
 
 namespace {
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// Pumps this thread's messages until done() or about 10 s passed.
-template <class Done>
-bool PumpUntil(Done done) {
-  for (int i = 0; i < 1000 && !done(); ++i) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    Pump();
-  }
-  return done();
-}
-
-// Runs fn on a thread of its own, as the audio thread does, while this
-// thread delivers what that one sends it.
-template <class Fn>
-void OnStreamThread(Fn fn) {
-  std::atomic<bool> done{false};
-  std::thread stream([&] {
-    fn();
-    done = true;
-  });
-  PumpUntil([&] { return done.load(); });
-  stream.join();
-}
+using testpump::Pump;
+using testpump::PumpUntil;
+using testpump::RunPumping;
 
 std::vector<float> Ramp(unsigned n, float from) {
   std::vector<float> v(n);
@@ -139,7 +115,7 @@ TEST_F(DemodRecorderTest, ClosedSquelchPausesTheRecordingAndOpeningResumesIt) {
   for (int b = 0; b < 4; ++b) {
     d->GetResults()->RMSLevel = blocks[b].level;
     std::vector<float> audio = Ramp(960, 0.1f * static_cast<float>(b));
-    OnStreamThread([&] { d->ProcessFinalAudio(audio.data(), 960); });
+    RunPumping([&] { d->ProcessFinalAudio(audio.data(), 960); });
     EXPECT_EQ(d->GetResults()->SquelchClosed, blocks[b].closed ? 1 : 0) << b;
     EXPECT_EQ(r->IsRecordingPaused(true), blocks[b].closed) << b;
     EXPECT_FALSE(r->IsRecordingPaused(false)) << b;
@@ -153,7 +129,7 @@ TEST_F(DemodRecorderTest, ClosedSquelchPausesTheRecordingAndOpeningResumesIt) {
 
   // Without a recording the squelch leaves the recorder alone.
   d->GetResults()->RMSLevel = -100;
-  OnStreamThread([&] { d->ProcessFinalAudio(kept.data(), 960); });
+  RunPumping([&] { d->ProcessFinalAudio(kept.data(), 960); });
   EXPECT_EQ(d->GetResults()->SquelchClosed, 1);
   EXPECT_FALSE(r->IsRecordingPaused(true));
 }
@@ -200,4 +176,51 @@ TEST_F(DemodRecorderTest, PlaybackDrivesTheDeviceAndADestroyedChannelStopsItFirs
   }
   // What the library's threads posted meanwhile finds no window.
   Pump();
+}
+
+TEST_F(DemodRecorderTest, ItemsBeforeEachBlockAreTheChannelsOwnWithoutAPanel) {
+  TK418virtDemod* d = Make();
+  d->SetMode(kModeISB);
+  d->SetFreq(10012345, 12345, true);
+  d->GetResults()->RMSLevel = -73.5f;
+  TK418RecorderChannelItems items;
+  d->GetRecorder()->OnChannelItems.Invoke(d->GetRecorder(), &items);
+  EXPECT_EQ(items.Frequency, static_cast<uint64_t>(d->GetSettings()->Freq));
+  EXPECT_EQ(items.Frequency, 10012345u);
+  EXPECT_EQ(items.Mode, kCodeISB);
+  EXPECT_EQ(items.Level, -73.5f);
+}
+
+// Inside the program the active channel's values go with every channel's
+// recording.
+class DemodRecorderWindowTest : public TK418WindowFixture {};
+
+TEST_F(DemodRecorderWindowTest, ItemsBeforeEachBlockAreTheActiveChannels) {
+  LoadTextTable();
+  Prepare("hxdrec", false);
+  auto* window = new TK418window(device);
+  TK418Panel* panel = window->GetPanel();
+  TK418windowData* data = window->GetData();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(panel->AddChannel(false));
+  TK418virtDemod* active = panel->GetDemod(0);
+  TK418virtDemod* other = panel->GetDemod(1);
+  ASSERT_TRUE(active && other);
+  data->ActiveChannel = 0;
+  active->SetMode(kModeUSB);
+  other->SetMode(kModeAM);
+  active->GetResults()->RMSLevel = -61.0f;
+  other->GetResults()->RMSLevel = -99.0f;
+  TK418RecorderChannelItems items;
+  other->GetRecorder()->OnChannelItems.Invoke(other->GetRecorder(), &items);
+  EXPECT_EQ(items.Frequency, static_cast<uint64_t>(active->GetSettings()->Freq));
+  EXPECT_EQ(items.Mode, kCodeUSB);
+  EXPECT_EQ(items.Level, -61.0f);
+  // No active channel: nothing to store.
+  data->ActiveChannel = -1;
+  TK418RecorderChannelItems none;
+  other->GetRecorder()->OnChannelItems.Invoke(other->GetRecorder(), &none);
+  EXPECT_EQ(none.Frequency, 0u);
+  EXPECT_EQ(none.Level, 0.0f);
+  data->ActiveChannel = 0;
+  delete window;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "k418recorder.h"
+#include "messagepump.h"
 #include "mainUnit.h"
 #include "mystringlist.h"
 #include "recorders.h"
@@ -23,39 +24,9 @@
 
 namespace rectest {
 
-inline void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// Pumps until done() or about 10 s passed (a hang fails, it never blocks).
-template <class Done>
-bool PumpUntil(Done done) {
-  for (int i = 0; i < 1000 && !done(); ++i) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    Pump();
-  }
-  return done();
-}
-
-// Runs fn on a thread of its own (a stream or playback thread) while this
-// thread keeps delivering its messages, as the GUI thread does.
-template <class Fn>
-void RunPumping(Fn fn) {
-  std::atomic<bool> done{false};
-  std::thread other([&] {
-    fn();
-    done = true;
-  });
-  while (!done) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    Pump();
-  }
-  other.join();
-}
+using testpump::Pump;
+using testpump::PumpUntil;
+using testpump::RunPumping;
 
 struct TLog {
   std::mutex m;
