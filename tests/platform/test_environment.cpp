@@ -116,8 +116,10 @@ TEST(TestEnvironment, WaveOutHasAWorkingDevice) {
   CloseHandle(done);
 }
 
-// Run only as the child of the test below: reads through a null pointer on a
-// second thread, as a race in a library would, while other threads wait.
+// Run only as children of the test below. The first reads through a null
+// pointer on a second thread, as a race in a library would, while other
+// threads wait; the second writes through one in a timer callback, where the
+// system catches the fault and goes on as if nothing had happened.
 DWORD WINAPI NullRead(LPVOID p) { return *static_cast<volatile DWORD*>(p); }
 DWORD WINAPI Idle(LPVOID event) { return WaitForSingleObject(event, INFINITE); }
 
@@ -128,16 +130,32 @@ TEST(TestEnvironment, DISABLED_CrashingChild) {
   WaitForSingleObject(t, INFINITE);
 }
 
-// The child's exit status is the exception's code, and its output carries the
-// report that every test's output check (FAIL_REGULAR_EXPRESSION) fails on.
-// Left to Wine's crash debugger the child printed a backtrace and often ended
-// with status 0: a crashed test passed.
-TEST(TestEnvironment, ACrashEndsTheProgramWithItsCodeAndAReport) {
+static volatile LONG gTicks = 0;
+static void CALLBACK NullWriteTick(HWND, UINT, UINT_PTR, DWORD) {
+  InterlockedIncrement(&gTicks);
+  *static_cast<volatile int*>(nullptr) = 1;
+}
+
+TEST(TestEnvironment, DISABLED_CrashingTimerChild) {
+  ASSERT_NE(SetTimer(nullptr, 0, 1, NullWriteTick), 0u);
+  // A dropped fault comes back at every tick; twenty of them end the child
+  // with status 0, which the test below reads as the fault passing unseen.
+  MSG msg;
+  while (gTicks < 20 && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+}
+
+struct ChildRun {
+  DWORD waited = WAIT_FAILED;
+  DWORD code = 0;
+  std::string output;
+};
+
+// Runs one test of this program in a child whose output goes into a pipe, so
+// its report stays out of this test's output; two minutes at most.
+static void RunChild(const wchar_t* test, ChildRun* run) {
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-  std::wstring line = L"\"" + std::wstring(self) +
-                      L"\" --gtest_also_run_disabled_tests --gtest_filter=TestEnvironment.DISABLED_CrashingChild";
-  // The child writes into a pipe, so its report stays out of this test's output.
+  std::wstring line = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
@@ -151,31 +169,49 @@ TEST(TestEnvironment, ACrashEndsTheProgramWithItsCodeAndAReport) {
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
+  if (!started) CloseHandle(readEnd);
   ASSERT_TRUE(started);
   CloseHandle(pi.hThread);
-  // Read while it runs (a full pipe would stop it), for two minutes at most.
-  std::string output;
+  // Read while it runs (a full pipe would stop it).
   const DWORD start = GetTickCount();
-  DWORD waited = WAIT_TIMEOUT;
+  run->waited = WAIT_TIMEOUT;
   for (;;) {
     DWORD ready = 0;
     char chunk[4096];
     DWORD got = 0;
     while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &ready, nullptr) && ready &&
            ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
-      output.append(chunk, got);
-    if (waited == WAIT_OBJECT_0) break;  // one last read after the end
-    waited = WaitForSingleObject(pi.hProcess, 50);
-    if (waited != WAIT_OBJECT_0 && GetTickCount() - start > 120000) break;
+      run->output.append(chunk, got);
+    if (run->waited == WAIT_OBJECT_0) break;  // one last read after the end
+    run->waited = WaitForSingleObject(pi.hProcess, 50);
+    if (run->waited != WAIT_OBJECT_0 && GetTickCount() - start > 120000) break;
   }
-  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  if (run->waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  GetExitCodeProcess(pi.hProcess, &run->code);
   CloseHandle(pi.hProcess);
   CloseHandle(readEnd);
-  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed child was still running after two minutes";
-  EXPECT_EQ(code, DWORD(EXCEPTION_ACCESS_VIOLATION));
-  EXPECT_NE(output.find("Unhandled exception 0xC0000005 at "), std::string::npos) << output;
-  EXPECT_NE(output.find(": read of 0x0"), std::string::npos) << output;
-  EXPECT_NE(output.find("(env_environment.exe+0x"), std::string::npos) << output;
+}
+
+// The child's exit status is the exception's code, and its output carries the
+// report that every test's output check (FAIL_REGULAR_EXPRESSION) fails on.
+// Left to Wine's crash debugger the first child printed a backtrace and often
+// ended with status 0; the second went on ticking: both crashes passed.
+TEST(TestEnvironment, ACrashEndsTheProgramWithItsCodeAndAReport) {
+  const struct {
+    const wchar_t* test;
+    const char* access;
+  } cases[] = {
+      {L"TestEnvironment.DISABLED_CrashingChild", ": read of 0x0"},
+      {L"TestEnvironment.DISABLED_CrashingTimerChild", ": write to 0x0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.access);
+    ChildRun run;
+    ASSERT_NO_FATAL_FAILURE(RunChild(c.test, &run));
+    ASSERT_EQ(run.waited, WAIT_OBJECT_0) << "the crashed child was still running after two minutes";
+    EXPECT_EQ(run.code, DWORD(EXCEPTION_ACCESS_VIOLATION)) << run.output;
+    EXPECT_NE(run.output.find("Unhandled exception 0xC0000005 at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.access), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(env_environment.exe+0x"), std::string::npos) << run.output;
+  }
 }

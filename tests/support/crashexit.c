@@ -9,11 +9,13 @@
  * the exception's code, every other one with 0, so a crashed test with a few
  * threads of its own often "passed". A program that ends itself ends with the
  * code it names, so this filter runs before the debugger would be started
- * and ends the program here. */
+ * and ends the program here. A fault in the project's own code ends it the
+ * same way even where the system would catch it (a timer callback). */
 #include <windows.h>
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <wchar.h>
 
 static void Report(const char* format, ...) {
   char line[512];
@@ -127,8 +129,51 @@ static LONG WINAPI EndOnUnhandledException(EXCEPTION_POINTERS* pointers) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+/* A fault in the code of the test program or of the project's libraries,
+ * seen before any handler runs. The project handles no such fault itself (the
+ * CPUID probe steps over its own with a handler of its own, called before this
+ * one), but the system catches and drops a fault in a timer callback: without
+ * this, a crashing timer procedure would pass its test. A fault inside a
+ * system library is left to the handlers there (some calls guard bad pointers
+ * themselves) and, if nothing handles it, to the filter below. */
+static int IsFault(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_IN_PAGE_ERROR:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+/* Code outside the system folder: the program and the project's libraries. */
+static int InProjectCode(const void* address) {
+  HMODULE module = NULL;
+  wchar_t path[MAX_PATH], system[MAX_PATH];
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          (LPCWSTR)address, &module) ||
+      !GetModuleFileNameW(module, path, MAX_PATH))
+    return 0;
+  UINT n = GetSystemWindowsDirectoryW(system, MAX_PATH);
+  return n == 0 || n >= MAX_PATH || _wcsnicmp(path, system, n) != 0;
+}
+
+static LONG WINAPI EndOnFaultInProjectCode(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (!IsFault(record->ExceptionCode) || !InProjectCode(record->ExceptionAddress)) return EXCEPTION_CONTINUE_SEARCH;
+  return EndOnUnhandledException(pointers);
+}
+
 /* Installed before main (and before the test program's own static objects
  * where the link order allows), so a crash during start-up is caught too. */
 __attribute__((constructor)) static void InstallCrashExit(void) {
   SetUnhandledExceptionFilter(EndOnUnhandledException);
+  AddVectoredExceptionHandler(0, EndOnFaultInProjectCode);
 }
