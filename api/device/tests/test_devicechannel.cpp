@@ -9,7 +9,6 @@
 #include <math.h>
 
 #include <atomic>
-#include <memory>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -90,19 +89,37 @@ class Recorder : public IHalvexDeviceCallback {
   }
 };
 
-// Time for the simulated receiver's stream threads: each thread's clock
-// moves on only by its own waits, and a wait moves it only once every
-// running channel has taken up all it was given. The streams then never run
-// ahead of the channels, however long a loaded machine keeps the channel
-// threads off a core, so a dropped block is the chain's own loss. Each
-// stream still gets one wait's worth of time per wait, so none of them
-// hands over more than a block or two at once.
-class TChannelPacedClock : public IApiClock {
+// Time for the simulated receiver's stream threads. None passes for them
+// until the fixture has started every channel and its audio: a stream let go
+// at the first start would run on through the later starts, which a loaded
+// machine can hold up for long, and hand the first channels DDC2 data that
+// comes before their audio, which the rates are measured against.
+// From then on it is the system's time, or, paced, each thread's clock moves
+// on only by its own waits, and a wait moves it only once every running
+// channel has taken up all it was given. Paced streams never run ahead of
+// the channels, however long a loaded machine keeps the channel threads off
+// a core, so a dropped block is the chain's own loss. Each stream still gets
+// one wait's worth of time per wait, so none of them hands over more than a
+// block or two at once.
+class TStreamClock : public IApiClock {
  public:
-  explicit TChannelPacedClock(TDevice* device) : device_(device) {}
-  int64_t Now() override { return now_; }
-  int64_t Frequency() override { return 1000000; }
+  // Before the streams start.
+  void Pace(TDevice* device) {
+    device_ = device;
+    paced_ = true;
+  }
+  void Release() {
+    releasedAt_ = SystemClock().Now();
+    held_ = false;
+  }
+  int64_t Now() override {
+    if (paced_) return now_;
+    return held_ ? 0 : SystemClock().Now() - releasedAt_;
+  }
+  int64_t Frequency() override { return paced_ ? 1000000 : SystemClock().Frequency(); }
   DWORD WaitFor(HANDLE event, DWORD ms) override {
+    if (held_) return WaitForSingleObject(event, 1) == WAIT_OBJECT_0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (!paced_) return WaitForSingleObject(event, ms);
     // The channels' rings have no event for "empty", so they are looked at
     // each millisecond; the stream's own event still ends the wait at once.
     while (!ChannelsCaughtUp())
@@ -124,7 +141,9 @@ class TChannelPacedClock : public IApiClock {
     }
     return true;
   }
-  TDevice* device_;
+  TDevice* device_ = nullptr;
+  std::atomic<bool> paced_{false}, held_{true};
+  std::atomic<int64_t> releasedAt_{0};
   static inline thread_local int64_t now_ = 1;
 };
 
@@ -134,6 +153,7 @@ class DeviceChannel : public ::testing::Test {
     InitKernelTables(dsp::GetCpuFeatures());
   }
   void SetUp() override {
+    SetApiClock(&clock);
     dev = new TDevice();
     ASSERT_TRUE(dev->Open(nullptr));
     ASSERT_TRUE(dev->SetPower(1));
@@ -145,10 +165,7 @@ class DeviceChannel : public ::testing::Test {
     SetApiClock(nullptr);  // after the streams' threads have ended
   }
   // Lets the streams go no faster than the channels keep up with.
-  void PaceStreamsByTheChannels() {
-    paced = std::make_unique<TChannelPacedClock>(dev);
-    SetApiClock(paced.get());
-  }
+  void PaceStreamsByTheChannels() { clock.Pace(dev); }
   // DDC1 of `type` at 15 MHz and the channels of `mask` started with audio.
   void Start(uint32_t type, uint32_t mask, uint32_t block = 1024, uint32_t ddc1Block = 0) {
     ASSERT_TRUE(dev->SetDDC1(type));
@@ -160,6 +177,7 @@ class DeviceChannel : public ::testing::Test {
         ASSERT_TRUE(dev->StartAudio(c, 1024)) << GetLastError();
       }
     rec.waitFor = mask;
+    clock.Release();
   }
   // Waits for `seconds` of audio on every started channel (never hangs).
   // The streams keep running unless `stop` is set.
@@ -179,7 +197,7 @@ class DeviceChannel : public ::testing::Test {
 
   TDevice* dev = nullptr;
   Recorder rec;
-  std::unique_ptr<TChannelPacedClock> paced;
+  TStreamClock clock;
 };
 
 TEST_F(DeviceChannel, StartRefusalsAndBlockLengths) {
@@ -285,9 +303,9 @@ TEST_F(DeviceChannel, SettersClampAndRefuse) {
 }
 
 TEST_F(DeviceChannel, AMAt15MHzGivesTheToneAtEveryTapAt48000SamplesPerSecond) {
-  Start(0, 0b11);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b11));
   ASSERT_TRUE(dev->SetMute(1, 1));
-  Listen(1.5, false);
+  ASSERT_NO_FATAL_FAILURE(Listen(1.5, false));
   const double depth = State<double>(0, DEMODULATOR_STATE_AM_DEPTH);
   ASSERT_TRUE(dev->StopDDC1());
   for (uint32_t c = 0; c < 2; ++c) {
@@ -314,8 +332,8 @@ TEST_F(DeviceChannel, USBAndLSBBesideTheCarrierGiveTheBeatTone) {
   for (uint32_t c = 0; c < 2; ++c) ASSERT_TRUE(dev->SetDemodulatorFilterBandwidth(c, 2600));
   ASSERT_TRUE(dev->SetDemodulatorFrequency(0, -1200));
   ASSERT_TRUE(dev->SetDemodulatorFrequency(1, 1200));
-  Start(0, 0b11);
-  Listen(1.5);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b11));
+  ASSERT_NO_FATAL_FAILURE(Listen(1.5));
   for (uint32_t c = 0; c < 2; ++c) {
     SCOPED_TRACE(c);
     EXPECT_NEAR(rec.Tone(c, 0, 1200), kCarrier * sqrt(2.0), kCarrier * 0.1);
@@ -329,8 +347,8 @@ TEST_F(DeviceChannel, NotchOnTheCarrierRemovesIt) {
   ASSERT_TRUE(dev->SetNotchFilterFrequency(0, 0, 0));
   ASSERT_TRUE(dev->SetNotchFilterBandwidth(0, 0, 200));
   ASSERT_TRUE(dev->SetNotchFilter(0, 0, 1));
-  Start(0, 0b11);
-  Listen(1.0);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b11));
+  ASSERT_NO_FATAL_FAILURE(Listen(1.0));
   auto tone = [&](uint32_t c, double f) {
     const auto& p = rec.ch[c].Pre;
     const size_t n = p.size() / 2, from = n / 2;
@@ -350,7 +368,7 @@ TEST_F(DeviceChannel, NotchOnTheCarrierRemovesIt) {
 TEST_F(DeviceChannel, SyncDetectorLocksOnAnOffsetCarrierAndReportsIt) {
   ASSERT_TRUE(dev->SetDemodulatorMode(0, DEMODULATOR_MODE_AMS));
   ASSERT_TRUE(dev->SetDemodulatorFrequency(0, -300));  // the carrier lies 300 Hz above
-  Start(0, 0b1);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b1));
   rec.target = 48000 * 3 / 2;
   ASSERT_EQ(WaitForSingleObject(rec.ready, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(State<uint32_t>(0, DEMODULATOR_STATE_AMS_LOCK), 1u);
@@ -369,8 +387,8 @@ TEST_F(DeviceChannel, AGCKeepsTheOutputBounded) {
   ASSERT_TRUE(dev->SetMaxAGCGain(0, 120));
   ASSERT_TRUE(dev->SetAGCParams(0, 0.002, 0.05, 0));
   ASSERT_TRUE(dev->SetGain(1, 60));  // fixed gain, limited to [-1, 1]
-  Start(0, 0b11);
-  Listen(1.5);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b11));
+  ASSERT_NO_FATAL_FAILURE(Listen(1.5));
   EXPECT_LE(rec.ch[0].MaxMagnitude, 1.0f + 1e-5f);
   double g = 0;
   ASSERT_TRUE(dev->GetCurrentGain(0, &g));
@@ -394,9 +412,9 @@ TEST_F(DeviceChannel, ThreeChannelsInDifferentModesRunWithoutDrops) {
   ASSERT_TRUE(dev->SetDemodulatorMode(2, DEMODULATOR_MODE_AMS));
   ASSERT_TRUE(dev->SetDemodulatorFrequency(1, -1200));
   PaceStreamsByTheChannels();
-  Start(18, 0b111);
+  ASSERT_NO_FATAL_FAILURE(Start(18, 0b111));
   for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(dev->Channel(c).FeedMode, uint32_t(FEED_RESAMPLE));
-  Listen(3.0);
+  ASSERT_NO_FATAL_FAILURE(Listen(3.0));
   for (uint32_t c = 0; c < 3; ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(dev->Channel(c).DroppedBlocks.load(), 0u);
@@ -407,7 +425,7 @@ TEST_F(DeviceChannel, ThreeChannelsInDifferentModesRunWithoutDrops) {
 }
 
 TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
-  Start(0, 0b1);
+  ASSERT_NO_FATAL_FAILURE(Start(0, 0b1));
   SetAllocationFailure(0, 1);
   EXPECT_FALSE(dev->SetDemodulatorFilterLength(0, 2048));
   EXPECT_EQ(GetLastError(), uint32_t(ERROR_OUTOFMEMORY));
@@ -430,7 +448,7 @@ TEST_F(DeviceChannel, FailedLengthChangesKeepTheChannelRunningOnItsOldFilters) {
   rec.markNext = true;
   ASSERT_TRUE(dev->GetDemodulatorFilterLength(0, &taps));
   EXPECT_EQ(taps, 1024u);
-  Listen(1.0);
+  ASSERT_NO_FATAL_FAILURE(Listen(1.0));
   EXPECT_NEAR(rec.Tone(0, 0, 1000, rec.mark + 9600), kCarrier * 0.5, kCarrier * 0.05);
 }
 
@@ -440,10 +458,10 @@ TEST_F(DeviceChannel, ChannelZeroTakesTheHardwareStreamAtTheWideTypes) {
   // 65536 pairs (about 10 ms at 6.25 MHz, as type 18 with 16384 pairs).
   ASSERT_TRUE(dev->SetDemodulatorMode(1, DEMODULATOR_MODE_FM));
   PaceStreamsByTheChannels();
-  Start(24, 0b111, 1024, 65536);
+  ASSERT_NO_FATAL_FAILURE(Start(24, 0b111, 1024, 65536));
   EXPECT_EQ(dev->Channel(0).FeedMode, uint32_t(FEED_HARDWARE));
   EXPECT_EQ(dev->Channel(1).FeedMode, uint32_t(FEED_RESAMPLE));
-  Listen(2.0);
+  ASSERT_NO_FATAL_FAILURE(Listen(2.0));
   for (uint32_t c = 0; c < 3; ++c) {
     SCOPED_TRACE(c);
     EXPECT_EQ(dev->Channel(c).DroppedBlocks.load(), 0u);
