@@ -36,8 +36,8 @@ class Streams : public Bench {
 };
 
 TEST_F(Streams, TwoBlocksGoToTheHardwareAndTheRestCompleteInArrivalOrder) {
-  StartFirstDdc1();
-  Issue(5);
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
+  ASSERT_NO_FATAL_FAILURE(Issue(5));
   EXPECT_EQ(card.Channel(true, 1).armedSlots, 2u);
   for (unsigned i = 0; i < 5; ++i) {
     ASSERT_EQ(card.ServiceChannel(true, 1, 1), 1u) << i;
@@ -56,8 +56,8 @@ TEST_F(Streams, TwoBlocksGoToTheHardwareAndTheRestCompleteInArrivalOrder) {
 }
 
 TEST_F(Streams, BothSlotsFinishingTogetherCompleteInProgrammedOrder) {
-  StartFirstDdc1();
-  Issue(4);
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
+  ASSERT_NO_FATAL_FAILURE(Issue(4));
   ASSERT_EQ(card.ServiceChannel(true, 1, 2), 2u);
   ASSERT_TRUE(reads[1]->request.Wait());
   ASSERT_TRUE(reads[0]->request.Done());
@@ -70,10 +70,10 @@ TEST_F(Streams, BothSlotsFinishingTogetherCompleteInProgrammedOrder) {
 }
 
 TEST_F(Streams, StopCompletesProgrammedAndQueuedRequestsAsCancelledAndFreesTheDescriptors) {
-  StartFirstDdc1();
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
   const ks::Accounting running = ks::GetAccounting();
   EXPECT_EQ(running.commonBuffers, before.commonBuffers + 2);  // the two slots' descriptor buffers
-  Issue(6);
+  ASSERT_NO_FATAL_FAILURE(Issue(6));
   ASSERT_EQ(Ioctl(IOCTL_HALVEX_STOP_DDC1), kSuccess);
   for (auto& r : reads) {
     ASSERT_TRUE(r->request.Done());
@@ -91,8 +91,8 @@ TEST_F(Streams, StopCompletesProgrammedAndQueuedRequestsAsCancelledAndFreesTheDe
 }
 
 TEST_F(Streams, CancelledQueuedRequestLeavesTheQueueAndTheOthersKeepTheirOrder) {
-  StartFirstDdc1();
-  Issue(4);
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
+  ASSERT_NO_FATAL_FAILURE(Issue(4));
   ASSERT_TRUE(ks::CancelIo(file, &reads[2]->request));
   ASSERT_TRUE(reads[2]->request.Wait());
   EXPECT_EQ(reads[2]->request.Status(), kCancelled);
@@ -106,8 +106,8 @@ TEST_F(Streams, CancelledQueuedRequestLeavesTheQueueAndTheOthersKeepTheirOrder) 
 }
 
 TEST_F(Streams, ClosingTheHandleCancelsEveryStreamRequest) {
-  StartFirstDdc1();
-  Issue(3);
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
+  ASSERT_NO_FATAL_FAILURE(Issue(3));
   ks::CloseDevice(file);
   file = nullptr;
   for (auto& r : reads) {
@@ -117,13 +117,13 @@ TEST_F(Streams, ClosingTheHandleCancelsEveryStreamRequest) {
 }
 
 TEST_F(Streams, RequestWhoseListCannotBeBuiltFailsAloneAndTheStreamGoesOn) {
-  StartFirstDdc1();
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
   ks::InjectFault(ks::Fault::ScatterGather);
-  Issue(1);
+  ASSERT_NO_FATAL_FAILURE(Issue(1));
   ASSERT_TRUE(reads[0]->request.Wait());
   EXPECT_EQ(reads[0]->request.Status(), kNoMemory);
   EXPECT_EQ(card.Channel(true, 1).armedSlots, 0u);
-  Issue(1);
+  ASSERT_NO_FATAL_FAILURE(Issue(1));
   ASSERT_EQ(card.ServiceChannel(true, 1, 1), 1u);
   ASSERT_TRUE(reads[1]->request.Wait());
   EXPECT_EQ(reads[1]->request.Status(), kSuccess);
@@ -138,7 +138,7 @@ class WideDescriptors : public Streams {
 };
 
 TEST_F(WideDescriptors, TenMegabyteBlockListContinuesOnTheNextDescriptorPages) {
-  StartFirstDdc1();
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
   EXPECT_EQ(card.FpgaRegister(R::kDmaFormat), 1u);
   Block block(R::kStreamBlockMaxBytes);
   ks::Request request;
@@ -242,7 +242,7 @@ class StreamSize : public Streams, public ::testing::WithParamInterface<SizeCase
 
 TEST_P(StreamSize, BlocksAreWholeMultiplesOf256UpToTenMegabytesOnAPageBoundary) {
   const SizeCase& k = GetParam();
-  StartFirstDdc1();
+  ASSERT_NO_FATAL_FAILURE(StartFirstDdc1());
   Block block(k.length + k.misalign);
   ks::Request request;
   const long status = ks::DeviceIoControl(file, IOCTL_HALVEX_READ_DDC1_STREAM, nullptr, 0, block.data() + k.misalign,

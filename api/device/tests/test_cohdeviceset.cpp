@@ -152,7 +152,7 @@ TEST_F(CohSet, SimulatedMembersTakeDescendingPositionsAndTheMiddleReference) {
   };
   for (const Case& c : {Case{3, 3, 1}, Case{1, 1, 0}, Case{4, 4, 2}, Case{20, 16, 8}}) {
     SCOPED_TRACE(c.asked);
-    OpenSimulated(c.asked);
+    ASSERT_NO_FATAL_FAILURE(OpenSimulated(c.asked));
     uint32_t n = 0;
     ASSERT_TRUE(set->CohGetDeviceCount(&n));
     ASSERT_EQ(n, c.members);
@@ -186,15 +186,15 @@ TEST_F(CohSet, AMemberThatFailsToOpenLeavesTheSetClosedWithItsError) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_UNIT));
   EXPECT_FALSE(set->IsOpen());
   script.FailOpen = -1;
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
 }
 
 TEST_F(CohSet, CloseKeepsTheExtendedParametersAndResetsTheMode) {
-  OpenSimulated(1);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(1));
   ASSERT_TRUE(set->CohSetConfiguration(1));
   ASSERT_TRUE(set->CohSetExtendedConfigurationParams(1, 3, 2));
   set->Close();
-  OpenSimulated(1);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(1));
   uint32_t mode = 9, index = 0, length = 0, step = 0;
   ASSERT_TRUE(set->CohGetConfiguration(&mode));
   EXPECT_EQ(mode, 0u);
@@ -207,7 +207,7 @@ TEST_F(CohSet, CloseKeepsTheExtendedParametersAndResetsTheMode) {
 // --- power -----------------------------------------------------------------------------------
 
 TEST_F(CohSet, PowerOnMovesTheReferenceToTheFirstMemberOfASynchronisedSet) {
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   ASSERT_EQ(set->ReferenceIndex(), 1u);
   ASSERT_TRUE(set->CohSetPower(1)) << GetLastError();
   EXPECT_EQ(set->ReferenceIndex(), 0u);
@@ -223,7 +223,7 @@ TEST_F(CohSet, PowerOnMovesTheReferenceToTheFirstMemberOfASynchronisedSet) {
 
 TEST_F(CohSet, APowerOnThatFailsOnOneMemberPowersTheOthersOff) {
   script.FailPower = 2;
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   EXPECT_FALSE(set->CohSetPower(1));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_READY));
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(MemberPower(i), 0u) << i;
@@ -235,7 +235,7 @@ TEST_F(CohSet, APowerOnThatFailsOnOneMemberPowersTheOthersOff) {
 // --- configuration ---------------------------------------------------------------------------
 
 TEST_F(CohSet, ConfigurationModesAndTheirRefusals) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   EXPECT_FALSE(set->CohSetConfiguration(1));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
   EXPECT_FALSE(set->CohSetConfiguration(2));
@@ -243,7 +243,7 @@ TEST_F(CohSet, ConfigurationModesAndTheirRefusals) {
   EXPECT_FALSE(set->CohTrigger());
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
 
-  OpenSimulated(1);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(1));
   ASSERT_TRUE(set->CohSetConfiguration(1));
   ASSERT_TRUE(set->CohSetExtendedConfigurationParams(1, 3, 2));
   EXPECT_EQ(set->ChainPosition(0), 2u);  // 2 x (3 - 1 - 1)
@@ -280,7 +280,7 @@ DWORD StreamThreadId(TCohDeviceSet* set, HANDLE* keep) {
 }
 
 TEST_F(CohSet, StartingAgainWithTheStoredLengthKeepsTheStreamsRunning) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   ASSERT_TRUE(set->CohSetPower(1));
   HANDLE keep[3] = {};
   ASSERT_TRUE(set->CohStartDDC1(1024)) << GetLastError();
@@ -298,7 +298,7 @@ TEST_F(CohSet, StartingAgainWithTheStoredLengthKeepsTheStreamsRunning) {
 }
 
 TEST_F(CohSet, EachCycleMakesOneCallbackWithEveryMembersBlock) {
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   TSetRecorder recorder(3);
   set->SetCallback(&recorder);
   ASSERT_TRUE(set->CohSetPower(1));
@@ -317,7 +317,7 @@ TEST_F(CohSet, EachCycleMakesOneCallbackWithEveryMembersBlock) {
 }
 
 TEST_F(CohSet, WithoutASetCallbackCyclesStillComplete) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   ASSERT_TRUE(set->CohSetPower(1));
   ASSERT_TRUE(set->CohStartDDC1(1024));
   Bounded("cycles", [this] {
@@ -328,7 +328,7 @@ TEST_F(CohSet, WithoutASetCallbackCyclesStillComplete) {
 
 TEST_F(CohSet, StoppingReleasesMembersHeldByOneThatDeliversNothing) {
   script.Mute = 1;
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   TSetRecorder recorder(3);
   set->SetCallback(&recorder);
   ASSERT_TRUE(set->CohSetPower(1));
@@ -354,7 +354,7 @@ TEST_F(CohSet, StoppingReleasesMembersHeldByOneThatDeliversNothing) {
 }
 
 TEST_F(CohSet, StreamOperationsAreRefusedFromInsideTheSetsCallback) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   struct TStopper : TSetRecorder {
     using TSetRecorder::TSetRecorder;
     void Halvex_CohDDC1StreamCallback(ICohHalvexDeviceSet* s, uint32_t n, const void* const* b, uint32_t c,
@@ -387,7 +387,7 @@ TEST_F(CohSet, StreamOperationsAreRefusedFromInsideTheSetsCallback) {
 // The members' other callbacks reach the set with the member's index; the
 // channel number stays behind (a member uses only channel 0).
 TEST_F(CohSet, OtherStreamsReachTheSetWithTheMembersIndex) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   struct TSlots : TSetRecorder {
     using TSetRecorder::TSetRecorder;
     void Halvex_CohIFCallback(ICohHalvexDeviceSet*, uint32_t m, const int16_t* b, uint32_t n, uint16_t,
@@ -431,7 +431,7 @@ TEST_F(CohSet, OtherStreamsReachTheSetWithTheMembersIndex) {
 
 TEST_F(CohSet, SettersForAllStopAtTheFirstRefusingMember) {
   script.Refuse = 1;
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   EXPECT_FALSE(set->CohSetAttenuator(9));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
   uint32_t dB[3] = {};
@@ -445,7 +445,7 @@ TEST_F(CohSet, SettersForAllStopAtTheFirstRefusingMember) {
 // and then reports the refusal instead of success.
 TEST_F(CohSet, TuningReachesEveryMemberAndReportsTheFirstRefusal) {
   script.Refuse = 1;
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   EXPECT_FALSE(set->CohSetDDC1Frequency(7000000));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
   uint32_t hz[3] = {};
@@ -463,7 +463,7 @@ TEST_F(CohSet, TuningReachesEveryMemberAndReportsTheFirstRefusal) {
 }
 
 TEST_F(CohSet, MemberOperationsPastTheCountGiveInvalidParameter) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   HalvexDeviceInfo info;
   double d;
   int32_t f;
@@ -492,7 +492,7 @@ TEST_F(CohSet, MemberOperationsPastTheCountGiveInvalidParameter) {
 }
 
 TEST_F(CohSet, DeviceInfosNeedRoomForEveryMember) {
-  OpenSimulated(3);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(3));
   HalvexDeviceInfo infos[3];
   uint32_t n = 1;
   EXPECT_FALSE(set->CohGetDeviceInfos(infos, &n));
@@ -507,7 +507,7 @@ TEST_F(CohSet, DeviceInfosNeedRoomForEveryMember) {
 }
 
 TEST_F(CohSet, TimestampsNeedRunningDDC1) {
-  OpenSimulated(2);
+  ASSERT_NO_FATAL_FAILURE(OpenSimulated(2));
   ASSERT_TRUE(set->CohSetPower(1));
   double scaled = -1;
   uint64_t raw = 1;

@@ -319,7 +319,7 @@ TEST(DemodulatorKernelTable, SineTableHoldsOneTurnAt48000) {
 
 TEST_F(DemodulatorTest, SetModeAcceptsNineCodesAndLeavesTheModeOnRefusal) {
   const bool accepted[21] = {1, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
-  Start(DEMODULATOR_MODE_USB, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_USB, 25000));
   for (uint32_t mode = 0; mode < 25; ++mode) {
     SCOPED_TRACE(mode);
     const uint32_t before = d.Mode;
@@ -330,7 +330,7 @@ TEST_F(DemodulatorTest, SetModeAcceptsNineCodesAndLeavesTheModeOnRefusal) {
 }
 
 TEST_F(DemodulatorTest, DRMModeWithoutDecoderStaysSelectedAndReportsZeroStatus) {
-  Start(DEMODULATOR_MODE_DRM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_DRM, 25000));
   EXPECT_EQ(d.Mode, DEMODULATOR_MODE_DRM);
   EXPECT_EQ(d.OutputRate, 48000u);
   EXPECT_EQ(audio.ResamplerNeeded, 0);
@@ -351,7 +351,7 @@ struct CWCase {
 class CWStep : public DemodulatorTest, public ::testing::WithParamInterface<CWCase> {};
 TEST_P(CWStep, ToneFoldsIntoTheFirstNyquistZone) {
   const CWCase& c = GetParam();
-  Start(DEMODULATOR_MODE_CW, c.Rate);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_CW, c.Rate));
   ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_TONE_FREQUENCY, &c.Tone, 4), 0u);
   EXPECT_EQ(d.MixStep, c.Step);
 }
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CWStep,
                                            CWCase{25000, 800, 800}, CWCase{25000, 0, 0}));
 
 TEST_F(DemodulatorTest, ToneChangeOutsideCWWaitsForTheNextCWSetup) {
-  Start(DEMODULATOR_MODE_AM, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 50000));
   const int32_t tone = 1500;
   ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_TONE_FREQUENCY, &tone, 4), 0u);
   EXPECT_EQ(d.MixStep, 0u);
@@ -377,7 +377,7 @@ struct ParamCase {
 class DemodulatorParams : public DemodulatorTest, public ::testing::WithParamInterface<ParamCase> {};
 TEST_P(DemodulatorParams, SetParamChecksCodeSizeAndValue) {
   const ParamCase& c = GetParam();
-  Start(DEMODULATOR_MODE_AM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 25000));
   EXPECT_EQ(d.SetParam(c.Code, c.Values, c.Size), c.Error);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamCase{0, {1, 0}, 4, 87}, ParamCase{8, {1, 0}, 4, 87}, ParamCase{7, {4, 0}, 4, 87}));
 
 TEST_F(DemodulatorTest, GetParamReadsStoredValuesAndRangesAreLimited) {
-  Start(DEMODULATOR_MODE_AM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 25000));
   const uint32_t ranges[2] = {10, 20000};
   ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_AMS_RANGES, ranges, 8), 0u);
   uint32_t got[2];
@@ -409,7 +409,7 @@ TEST_F(DemodulatorTest, GetParamReadsStoredValuesAndRangesAreLimited) {
 }
 
 TEST_F(DemodulatorTest, StateCodesCheckSizeAndReadZeroOutsideTheirModes) {
-  Start(DEMODULATOR_MODE_USB, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_USB, 25000));
   TSource src{25000, {{0, 0.3}}, 0.5};
   Run(src, 0.2);
   EXPECT_EQ(State<double>(DEMODULATOR_STATE_AM_DEPTH), 0.0);
@@ -425,7 +425,7 @@ TEST_F(DemodulatorTest, StateCodesCheckSizeAndReadZeroOutsideTheirModes) {
 // --- detectors ---------------------------------------------------------------------
 
 TEST_F(DemodulatorTest, AMGivesTheModulatingToneAndItsDepth) {
-  Start(DEMODULATOR_MODE_AM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 25000));
   TSource src{25000, {{0, 0.4}}, 0.5, 1000};
   Run(src, 1.0);
   EXPECT_NEAR(State<double>(DEMODULATOR_STATE_AM_DEPTH), 50.0, 1.5);
@@ -436,7 +436,7 @@ TEST_F(DemodulatorTest, AMGivesTheModulatingToneAndItsDepth) {
 }
 
 TEST_F(DemodulatorTest, ZeroBlocksHalveTheDepthAndGiveSilence) {
-  Start(DEMODULATOR_MODE_AM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 25000));
   d.Depth = 0.8f;
   TSource silent{25000, {}};
   Run(silent, 1024.0 / 25000 * 0.5);  // one block
@@ -445,7 +445,7 @@ TEST_F(DemodulatorTest, ZeroBlocksHalveTheDepthAndGiveSilence) {
 }
 
 TEST_F(DemodulatorTest, FMDiscriminatorReportsTuningErrorAndDeviation) {
-  Start(DEMODULATOR_MODE_FM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_FM, 25000));
   TSource src{25000, {{1000, 0.3}}};
   Run(src, 1.5);
   EXPECT_NEAR(State<int32_t>(DEMODULATOR_STATE_TUNING_ERROR), -1000, 5);
@@ -457,7 +457,7 @@ TEST_F(DemodulatorTest, FMDiscriminatorReportsTuningErrorAndDeviation) {
 }
 
 TEST_F(DemodulatorTest, CWTurnsACarrierIntoItsTone) {
-  Start(DEMODULATOR_MODE_CW, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_CW, 25000));
   TSource src{25000, {{0, 0.3}}};
   Run(src, 1.0);
   EXPECT_NEAR(TapTone(800), 0.3, 0.015);
@@ -471,7 +471,7 @@ struct ISBCase {
 class ISBPath : public DemodulatorTest, public ::testing::WithParamInterface<ISBCase> {};
 TEST_P(ISBPath, SidebandCombinerPassesOrCancelsTheTone) {
   const ISBCase& c = GetParam();
-  Start(DEMODULATOR_MODE_ISB, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_ISB, 25000));
   ASSERT_EQ(d.SetParam(DEMODULATOR_PARAM_ISB_SIDEBAND, &c.Sideband, 4), 0u);
   TSource src{25000, {{c.Tone, 0.25}}};
   Run(src, 1.0);
@@ -490,7 +490,7 @@ struct DRMPlanCase {
 class DRMPlan : public DemodulatorTest, public ::testing::WithParamInterface<DRMPlanCase> {};
 TEST_P(DRMPlan, ResamplerFollowsTheDDC2Rate) {
   const DRMPlanCase& c = GetParam();
-  Start(DEMODULATOR_MODE_DRM, c.Rate);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_DRM, c.Rate));
   EXPECT_EQ(d.DRMResampler.GetInterpolation(), c.Interpolation);
   EXPECT_EQ(d.DRMResampler.GetDecimation(), c.Decimation);
   EXPECT_EQ(d.DRMResampler.GetLength(), c.Taps);
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DRMPlan,
                                            DRMPlanCase{80000, 3, 5, 1024, 12000, 0}));
 
 TEST_F(DemodulatorTest, DRMSamplesSaturateToSixteenBits) {
-  Start(DEMODULATOR_MODE_DRM, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_DRM, 50000));
   const float in[6] = {2.0f, -2.0f, 0.5f, -0.5f, 1.0f, -1.0f};
   memcpy(d.WorkBuffer, in, sizeof in);
   const int16_t* s = d.ShapeDRMSamples(6);
@@ -513,7 +513,7 @@ TEST_F(DemodulatorTest, DRMSamplesSaturateToSixteenBits) {
 }
 
 TEST_F(DemodulatorTest, DRMLowRatePathMovesTheIntermediateFrequencyTo12kHz) {
-  Start(DEMODULATOR_MODE_DRM, 25000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_DRM, 25000));
   // A carrier 1000 Hz above the tuned frequency sits at 6000 + 1000 Hz after
   // the mix, and at 12000 + 1000 Hz after the 6 kHz shift and high-pass.
   TSource src{25000, {{1000, 0.2}}};
@@ -534,7 +534,7 @@ TEST_F(DemodulatorTest, DRMLowRatePathMovesTheIntermediateFrequencyTo12kHz) {
 // --- synchronous detector ----------------------------------------------------------
 
 TEST_F(DemodulatorTest, AMSLocksOnAnOffsetCarrierAndNarrowsItsWindow) {
-  Start(DEMODULATOR_MODE_AMS, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AMS, 50000));
   EXPECT_FLOAT_EQ(d.LoopAlpha, 0.0096f);
   EXPECT_NEAR(d.FrequencyMax, 0.18849556f, 1e-7f);
   EXPECT_EQ(d.LockDelay, 25000);
@@ -551,7 +551,7 @@ TEST_F(DemodulatorTest, AMSLocksOnAnOffsetCarrierAndNarrowsItsWindow) {
 }
 
 TEST_F(DemodulatorTest, AMSDoesNotCaptureACarrierOutsideTheCaptureRange) {
-  Start(DEMODULATOR_MODE_AMS, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AMS, 50000));
   TSource src{50000, {{2000, 0.3}}};
   Run(src, 1.0);
   EXPECT_EQ(d.Locked, 0);
@@ -561,7 +561,7 @@ TEST_F(DemodulatorTest, AMSDoesNotCaptureACarrierOutsideTheCaptureRange) {
 }
 
 TEST_F(DemodulatorTest, ResetSyncLoopActsInAMSOnly) {
-  Start(DEMODULATOR_MODE_AMS, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AMS, 50000));
   TSource src{50000, {{200, 0.3}}};
   Run(src, 1.0);
   ASSERT_EQ(d.Locked, 1);
@@ -583,7 +583,7 @@ TEST_F(DemodulatorTest, ResetSyncLoopActsInAMSOnly) {
 }
 
 TEST_F(DemodulatorTest, NewSyncRangesRestartTheLockDelayAndEqualOnesChangeNothing) {
-  Start(DEMODULATOR_MODE_AMS, 50000);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AMS, 50000));
   d.LockDelay = 7;
   d.SetSyncRanges(3000, 100);
   EXPECT_EQ(d.LockDelay, 7);
@@ -595,7 +595,7 @@ TEST_F(DemodulatorTest, NewSyncRangesRestartTheLockDelayAndEqualOnesChangeNothin
 }
 
 TEST_F(DemodulatorTest, WorkBufferFailureKeepsTheOldBufferAndDropsForeignBlocks) {
-  Start(DEMODULATOR_MODE_AM, 25000, 1024);
+  ASSERT_NO_FATAL_FAILURE(Start(DEMODULATOR_MODE_AM, 25000, 1024));
   float* old = d.WorkBuffer;
   link.BlockLength = 2048;
   SetAllocationFailure(0, 1);

@@ -189,7 +189,7 @@ class FromCallback : public DeviceThreads, public ::testing::WithParamInterface<
 
 TEST_P(FromCallback, NeitherHangsNorCrashesAndTheDeviceRecovers) {
   const CalloutCase& c = GetParam();
-  StartAll();
+  ASSERT_NO_FATAL_FAILURE(StartAll());
   prober.Arm(c.Where, c.Op);
   WaitOrDie(prober.done, c.Name);
   EXPECT_EQ(prober.result, c.Result);
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A stop of the audio from its own tap 0 ends the audio at once: the block
 // being assembled reaches neither tap 1 nor tap 2, and no later block comes.
 TEST_F(DeviceThreads, AudioStoppedFromItsOwnTapDeliversNothingMore) {
-  StartAll();
+  ASSERT_NO_FATAL_FAILURE(StartAll());
   AwaitAudio(0, 2);
   prober.Arm(IN_AUDIO, [](IHalvexDevice* d) { return d->StopAudio(0); });
   WaitOrDie(prober.done, "StopAudio in the audio callback");

@@ -78,8 +78,8 @@ class KernelLevels : public testing::TestWithParam<std::tuple<int, KernelLevel>>
     using Out = typename Fmt<F>::Out;
     const auto x = Signal<In>(260, seed);
     TFIR_F32 f, g;
-    Configure(f, config());
-    Configure(g, config());
+    ASSERT_NO_FATAL_FAILURE(Configure(f, config()));
+    ASSERT_NO_FATAL_FAILURE(Configure(g, config()));
     f.SelectKernels(FIR_F32KernelsAt(level()));
     g.SelectKernels(FIR_F32KernelsAt(KernelLevel::Generic));
     const auto y = RunBlocks<F>(f, x);
@@ -104,7 +104,7 @@ class KernelLevels : public testing::TestWithParam<std::tuple<int, KernelLevel>>
     // AVX runs the SSE3 sums VEX-encoded: the same bits.
     if (level() == KernelLevel::AVX) {
       TFIR_F32 s;
-      Configure(s, config());
+      ASSERT_NO_FATAL_FAILURE(Configure(s, config()));
       s.SelectKernels(FIR_F32KernelsAt(KernelLevel::SSE3));
       const auto ys = RunBlocks<F>(s, x);
       ASSERT_EQ(ys.size(), y.size());
@@ -126,8 +126,8 @@ TEST_P(KernelLevels, EveryFormatMatchesTheModelAndGeneric) {
 TEST_P(KernelLevels, AnySplitOfTheStreamGivesTheSameOutputs) {
   const auto x = Signal<float>(300, 11);
   TFIR_F32 a, b;
-  Configure(a, config());
-  Configure(b, config());
+  ASSERT_NO_FATAL_FAILURE(Configure(a, config()));
+  ASSERT_NO_FATAL_FAILURE(Configure(b, config()));
   a.SelectKernels(FIR_F32KernelsAt(level()));
   b.SelectKernels(FIR_F32KernelsAt(level()));
   const auto split = RunBlocks<F32ToF32>(a, x);

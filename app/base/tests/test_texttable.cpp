@@ -68,7 +68,7 @@ protected:
     ASSERT_EQ(done, bytes.size());
   }
   void LoadLanguage(const std::wstring& text) {
-    WriteLanguage(Utf16(text));
+    ASSERT_NO_FATAL_FAILURE(WriteLanguage(Utf16(text)));
     LoadTextTable();
   }
   // Entries first..last hold the built-in English texts.
@@ -229,13 +229,13 @@ TEST_F(TextTableTest, LfOnlyLineEndsLoadLikeCrLf) {
 }
 
 TEST_F(TextTableTest, EmptyFileGivesTheEnglishTable) {
-  WriteLanguage("");
+  ASSERT_NO_FATAL_FAILURE(WriteLanguage(""));
   LoadTextTable();
   EXPECT_EQ(AllEntries(), english_);
 }
 
 TEST_F(TextTableTest, OddLastByteIsIgnored) {
-  WriteLanguage(Utf16(L"0=Hi\r\n1=Bye") + "A");
+  ASSERT_NO_FATAL_FAILURE(WriteLanguage(Utf16(L"0=Hi\r\n1=Bye") + "A"));
   LoadTextTable();
   EXPECT_EQ(Entry(0), "Hi");
   EXPECT_EQ(Entry(1), "Bye");

@@ -106,7 +106,7 @@ TEST_F(RecorderPanelTest, RecordStartsAndAClickWhilePausedResumesInsteadOfStoppi
 }
 
 TEST_F(RecorderPanelTest, EnabledStatesFollowRecordingAndPlaying) {
-  Record("play.wav");
+  ASSERT_NO_FATAL_FAILURE(Record("play.wav"));
   struct TState {
     const char* name;
     bool record, pause, stop, play, loop, split, fdt, path, position;
@@ -140,7 +140,7 @@ TEST_F(RecorderPanelTest, EnabledStatesFollowRecordingAndPlaying) {
 
 TEST_F(RecorderPanelTest, OverwriteQuestionTextAndBothAnswers) {
   EXPECT_STREQ(TK418RecorderPanel::OverwriteText("C:\\a.wav").GetText(), "File C:\\a.wav exists.\r\nOverwrite ?");
-  Record("strip.wav");
+  ASSERT_NO_FATAL_FAILURE(Record("strip.wav"));
   data->AudioRecording.RecAction = 0;
   TQuestion::answer = 1;  // "No"
   Click(strip->GetRecordButton());
@@ -173,7 +173,7 @@ TEST_F(RecorderPanelTest, StatusTextsWhileRecordingAndPlaying) {
   EXPECT_STREQ(strip->GetStatusLabel()->GetText().GetText(), "01:02:03  [2.3 MB]");
   Click(strip->GetStopButton());
 
-  Record("play.wav");
+  ASSERT_NO_FATAL_FAILURE(Record("play.wav"));
   data->AudioRecording.FileName = Path("play.wav").c_str();
   strip->UpdateStatus(recorder);
   Click(strip->GetPlayButton());
@@ -299,7 +299,7 @@ TEST_F(RecorderPanelTest, NoRecorderDetachesItAndARefreshStillPostedFindsNone) {
 }
 
 TEST_F(RecorderPanelTest, ProgrammaticCommandsActOnlyOnAnEnabledUpButton) {
-  Record("play.wav");
+  ASSERT_NO_FATAL_FAILURE(Record("play.wav"));
   data->AudioRecording.FileName = Path("play.wav").c_str();
   strip->UpdateStatus(recorder);
   strip->Stop();  // disabled: nothing
@@ -351,7 +351,7 @@ COLORREF Face(HWND window, Tmy_Btn2* b) {
 }
 
 TEST_F(RecorderPanelTest, ButtonFacesShowTheStatesInThePixels) {
-  Record("play.wav");
+  ASSERT_NO_FATAL_FAILURE(Record("play.wav"));
   auto paint = [&] {
     RedrawWindow(host->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Pump();

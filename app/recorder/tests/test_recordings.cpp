@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(DamagedRecordingsTest, CutFlippedAndForeignFilesRefuseOrPlayAndEndCleanly) {
-  MakeOriginals();
+  ASSERT_NO_FATAL_FAILURE(MakeOriginals());
   const uint32_t seed = 0x4D0D40;
   std::mt19937 random(seed);
   struct TOriginal {

@@ -53,7 +53,7 @@ void BringUp(HalvexCard& c, bool wideDescriptors) {
   c.Write(B, R::kGpioOutputEnable, R::kGpioOeFound);
   SetOut(c, R::kGpioSupplyEnable, 0);
   static const std::vector<uint8_t> image = halvex::card::MakeFpgaImage(7);
-  ClockImage(c, image, true, R::kLoaderExtraClocks);
+  ASSERT_NO_FATAL_FAILURE(ClockImage(c, image, true, R::kLoaderExtraClocks));
   c.Write(B, R::kSysConfig, R::kSysConfigReset12 | R::kSysConfigReset14);
   SetOut(c, R::kGpioFpgaRun, 0);
   ASSERT_TRUE(c.FpgaRunning());
@@ -97,7 +97,7 @@ TEST_P(CardLoader, ReportsDoneOnlyForAWellFormedImageClockedLsbFirstWithSixteenE
     EXPECT_EQ(card.Read(B, R::kLoaderStatus) & R::kLoaderStatusReady, 0u);
     return;
   }
-  ClockImage(card, image, k.lsbFirst, k.extraClocks);
+  ASSERT_NO_FATAL_FAILURE(ClockImage(card, image, k.lsbFirst, k.extraClocks));
   const auto report = card.LastLoad();
   EXPECT_EQ(report.clocks, uint64_t(image.size()) * 8 + k.extraClocks);
   EXPECT_EQ(report.wellFormed, k.lsbFirst);
@@ -118,7 +118,7 @@ TEST(CardFpga, RegistersDoNotAnswerUntilConfiguredAndRunning) {
   EXPECT_EQ(card.Read(F, R::kFpgaControl), 0xFFFFFFFFu);
   card.Write(F, R::kFpgaControl, 5);
   EXPECT_EQ(card.FpgaRegister(R::kFpgaControl), 0u);
-  BringUp(card, true);
+  ASSERT_NO_FATAL_FAILURE(BringUp(card, true));
   card.Write(F, R::kFpgaControl, 5);
   EXPECT_EQ(card.Read(F, R::kFpgaControl), 5u);
   // Dropping the run line restarts the logic: registers come back cleared.
@@ -291,7 +291,7 @@ class CardDma : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     card.SetHostMemory(&arena);
     card.SetInterruptCallback([this] { ++interrupts; });
-    BringUp(card, GetParam());
+    ASSERT_NO_FATAL_FAILURE(BringUp(card, GetParam()));
     card.Write(B, R::kIntConfig0, R::kIntSourceGpio);
     card.Read(B, R::kGpioIntStatus);
     card.Write(B, R::kGpioIntMaskClear, R::kGpioFpgaIrq);

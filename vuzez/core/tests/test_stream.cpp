@@ -235,14 +235,14 @@ protected:
 
 TEST_F(PackedStream, RoundTripsThroughASecondStream) {
   const auto data = SampleData(300000, 3);
-  Pack(data, 7000);
+  ASSERT_NO_FATAL_FAILURE(Pack(data, 7000));
   EXPECT_LT(sender.GetSize(), data.size() / 2);
   // One zlib stream at the default level: CMF 0x78 (deflate, 32 KiB window),
   // FLG 0x9C.
   ASSERT_GE(sender.GetSize(), 2u);
   EXPECT_EQ(sender.GetPointer()[0], 0x78);
   EXPECT_EQ(sender.GetPointer()[1], 0x9C);
-  MoveQueued(sender, receiver);
+  ASSERT_NO_FATAL_FAILURE(MoveQueued(sender, receiver));
   EXPECT_EQ(sender.GetSize(), 0u);
 
   std::vector<uint8_t> out(data.size() + 10);
@@ -254,8 +254,8 @@ TEST_F(PackedStream, RoundTripsThroughASecondStream) {
 
 TEST_F(PackedStream, FinishUnpackIntoTooSmallARoomAsksForMoreAndContinues) {
   const auto data = SampleData(50000, 4);
-  Pack(data, data.size());
-  MoveQueued(sender, receiver);
+  ASSERT_NO_FATAL_FAILURE(Pack(data, data.size()));
+  ASSERT_NO_FATAL_FAILURE(MoveQueued(sender, receiver));
 
   std::vector<uint8_t> out(data.size());
   const unsigned room = 20000;
@@ -310,7 +310,7 @@ TEST(PackedStreamTruncated, FinishUnpackReportsTheTruncationAsAnError) {
 
 TEST_F(PackedStream, UnpackDeliversInPiecesAsTheCompressedBytesArrive) {
   const auto data = SampleData(100000, 5);
-  Pack(data, 4096);
+  ASSERT_NO_FATAL_FAILURE(Pack(data, 4096));
   // Hand the compressed bytes over in small packets and unpack after each.
   std::vector<uint8_t> out;
   std::vector<uint8_t> piece(3000);
@@ -341,12 +341,12 @@ TEST_F(PackedStream, CorruptInputGivesMinusOneAndReleasesTheLock) {
 
 TEST_F(PackedStream, ClearStartsFreshStreamsInBothDirections) {
   const auto first = SampleData(1000, 8);
-  Pack(first, first.size());
+  ASSERT_NO_FATAL_FAILURE(Pack(first, first.size()));
   sender.Clear();
   EXPECT_EQ(sender.GetSize(), 0u);
   const auto second = SampleData(2000, 9);
-  Pack(second, second.size());
-  MoveQueued(sender, receiver);
+  ASSERT_NO_FATAL_FAILURE(Pack(second, second.size()));
+  ASSERT_NO_FATAL_FAILURE(MoveQueued(sender, receiver));
   std::vector<uint8_t> out(second.size());
   ASSERT_EQ(receiver.FinishUnpack(out.data(), static_cast<unsigned>(out.size())), static_cast<int>(second.size()));
   EXPECT_TRUE(out == second);
@@ -355,8 +355,8 @@ TEST_F(PackedStream, ClearStartsFreshStreamsInBothDirections) {
   // A finished stream takes no more data until Clear starts a new one.
   EXPECT_EQ(sender.Write(first.data(), 10), -1);
   sender.Clear();
-  Pack(first, 100);
-  MoveQueued(sender, receiver);
+  ASSERT_NO_FATAL_FAILURE(Pack(first, 100));
+  ASSERT_NO_FATAL_FAILURE(MoveQueued(sender, receiver));
   out.assign(first.size(), 0);
   EXPECT_EQ(receiver.FinishUnpack(out.data(), static_cast<unsigned>(out.size())), static_cast<int>(first.size()));
   EXPECT_TRUE(std::equal(out.begin(), out.end(), first.begin()));
