@@ -608,8 +608,13 @@ TEST_F(DRMDecoding, EndingTheHostEndsItsDecodingProcesses) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   HANDLE host = nullptr;
-  ASSERT_TRUE(drmtest::RunCommand(std::string("\"") + self + "\" --gtest_filter=DRMHostRole.ServesUntilEnded", &host));
+  const bool started =
+      drmtest::RunCommand(std::string("\"") + self + "\" --gtest_filter=DRMHostRole.ServesUntilEnded", &host);
+  const DWORD startError = GetLastError();
+  // Gone before any check can end the test: left set, the host role's test
+  // would take this process for the host when it runs next.
   SetEnvironmentVariableA("HALVEX_DRM_HOST_PID_FILE", nullptr);
+  ASSERT_TRUE(started) << "the host did not start: error " << startError;
   HANDLE waits[2] = {ready, host};
   ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0);
   const DWORD pid = DWORD(atol(drmtest::ReadText(pidFile).c_str()));
