@@ -259,13 +259,18 @@ bool TmyFileDirect::WriteAll(const void* data, unsigned bytes) {
 int TmyFileDirect::ReadAsync(unsigned bytes, void* data) {
   if (cancelled) return -1;
   if (!handle || pending) return 0;
-  uint64_t start = position - position % blockSize;
-  uint64_t end = (position + bytes + blockSize - 1) / blockSize * blockSize;
-  if (end > written) end = written;
-  if (end > start && end - start > ioBuffer->GetCapacity()) return 0;
   uint64_t size = GetSize();
   if (position + bytes > size) bytes = position >= size ? 0 : unsigned(size - position);
   if (bytes == 0) return 0;
+  uint64_t start = position - position % blockSize;
+  uint64_t end = (position + bytes + blockSize - 1) / blockSize * blockSize;
+  if (end > written) end = written;
+  // The blocks read from the disk must fit the transfer buffer, and so must
+  // the whole request when it is delivered there: the part from the disk
+  // and the part from the tail behind it.
+  uint64_t room = ioBuffer->GetCapacity();
+  if (end > start && end - start > room) return 0;
+  if (!data && position - start + bytes > room) return 0;
 
   pendingIsWrite = 0;
   requested = bytes;

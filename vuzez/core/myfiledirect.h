@@ -47,9 +47,10 @@ public:
   // -1 when the bytes were refused (nothing taken).
   virtual int WriteAsync(unsigned bytes, const void* data);
   // Reads at the position: the bytes delivered at once, 0 when a read was
-  // started (IsPending) or failed, -1 when cancelled. With data null the
-  // bytes are delivered into the transfer buffer at GetHeadOffset(), both
-  // when the read completes at once and when it completes later.
+  // started (IsPending), failed or was refused, -1 when cancelled. With data
+  // null the bytes are delivered into the transfer buffer at GetHeadOffset(),
+  // both when the read completes at once and when it completes later, so a
+  // request that would not fit there from that offset is refused.
   virtual int ReadAsync(unsigned bytes, void* data);
   // Starts a write of the caller's page-aligned buffer (whole blocks, tail
   // empty) at the end of the written blocks; always 0.

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,34 @@ TEST_F(FileDirectTest, ReadWaitsAndOversizedRequestsAreRefused) {
   // WriteAll cuts the same bytes into pieces the buffer takes.
   EXPECT_TRUE(writer.WriteAll(huge.data(), unsigned(huge.size())));
   EXPECT_EQ(writer.GetSize(), huge.size());
+}
+
+TEST_F(FileDirectTest, ARequestIntoTheTransferBufferIsBoundedWithItsTailPart) {
+  // Three whole blocks and 100 tail bytes; the transfer buffer holds three
+  // blocks (room 4096 plus two), so the disk part fits it, but delivered at
+  // the head offset 4000 the tail part would run past its end.
+  auto data = Pattern(3 * 4096 + 100, 9);
+  WriteWhole(At("tail.bin"), data);
+  TmyFileDirect small(At("tail.bin").c_str(), true, false, 4096);
+  ASSERT_NE(small.GetHandle(), nullptr);
+  requests.clear();
+  small.Seek(4000);
+  EXPECT_EQ(small.ReadAsync(8388, nullptr), 0);
+  EXPECT_FALSE(small.IsPending());
+  EXPECT_EQ(Reads(), 0);
+  EXPECT_EQ(small.GetPosition(), 4000u);
+  // Into the caller's buffer the same request is served whole.
+  std::vector<char> out(8388);
+  EXPECT_EQ(small.Read(out.data(), 8388), 8388);
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin() + 4000));
+  // And with one block more of room, into the transfer buffer too.
+  TmyFileDirect large(At("tail.bin").c_str(), true, false, 8192);
+  large.Seek(4000);
+  int got = large.ReadAsync(8388, nullptr);
+  if (large.IsPending()) got = large.WaitForAsync(-1);
+  ASSERT_EQ(got, 8388);
+  const char* delivered = reinterpret_cast<const char*>(large.GetBufferPointer(large.GetHeadOffset()));
+  EXPECT_TRUE(std::equal(delivered, delivered + 8388, data.begin() + 4000));
 }
 
 TEST_F(FileDirectTest, MisalignedRequestsAreRefusedAsWindowsWould) {
