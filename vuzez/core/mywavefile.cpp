@@ -34,13 +34,34 @@ unsigned TmyWaveHeader::GetSampleCount() const {
 
 namespace {
 
+// Whether a header read from a file of `length` bytes holds: the ids and
+// the format chunk of the fixed layout, the data chunk inside the RIFF
+// chunk, and both inside the file. A header of another layout (the common
+// 44-byte one, whose data chunk starts at 36) does not.
+bool HeaderHolds(const TmyWaveHeader& h, uint64_t length) {
+  if (memcmp(h.riffId, "RIFF", 4) != 0 || memcmp(h.waveId, "WAVE", 4) != 0 || memcmp(h.fmtId, "fmt ", 4) != 0 ||
+      memcmp(h.dataId, "data", 4) != 0)
+    return false;
+  if (h.fmtSize != sizeof h - 28) return false;
+  return uint64_t(h.riffSize) + 8 <= length && uint64_t(h.dataSize) + sizeof h <= length &&
+         uint64_t(h.dataSize) + sizeof h - 8 <= h.riffSize;
+}
+
 // A header read from the file, or null (and the handle closed) when the
-// file holds fewer than 48 bytes.
+// file holds fewer than 48 bytes (the header then kept as read) or its
+// header does not hold (nothing of it kept, so no size it claims is used).
 template <class File>
 TmyWaveHeader* ReadHeader(File* file, HANDLE& handle) {
   if (!handle) return nullptr;
   auto* header = new TmyWaveHeader{};
-  if (file->Read(header, int(sizeof *header)) < int(sizeof *header)) {
+  bool complete = file->Read(header, int(sizeof *header)) == int(sizeof *header);
+  bool holds = complete && HeaderHolds(*header, file->GetSize());
+  if (!holds) {
+    if (complete) {
+      TraceDebug(file, 0, "WaveFile header refused");
+      delete header;
+      header = nullptr;
+    }
     CloseHandle(handle);
     handle = nullptr;
   }

@@ -66,7 +66,9 @@ protected:
 
 class TmyWaveFilePCM : public TmyFileDirect, public TmyWaveHeaderAccess {
 public:
-  // Reading: the header is read from the file (null handle below 48 bytes).
+  // Reading: the header is read from the file; a null handle below 48
+  // bytes, and a null handle and no header when the header does not hold
+  // (ids, a 20-byte format chunk, sizes within the file's length).
   TmyWaveFilePCM(TmyString name, unsigned bufferSize);
   // Writing: the file is created or emptied; the header reaches the disk
   // with the first whole block and gets its sizes at destruction.
@@ -86,6 +88,7 @@ private:
 
 class TmyWaveFilePCM2 : public TmyFile, public TmyWaveHeaderAccess {
 public:
+  // Reading, with the same checks as TmyWaveFilePCM's reader.
   explicit TmyWaveFilePCM2(TmyString name);
   TmyWaveFilePCM2(TmyString name, unsigned sampleRate, unsigned channels, unsigned bits);
   ~TmyWaveFilePCM2() override;

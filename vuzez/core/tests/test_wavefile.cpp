@@ -37,6 +37,17 @@ void WriteWhole(const std::string& file, const void* bytes, size_t n) {
   CloseHandle(h);
 }
 
+// Lengthens the file to `length` bytes without writing them.
+bool Extend(const std::string& file, uint64_t length) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(length);
+  bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  return ok;
+}
+
 uint32_t U32(const std::vector<char>& f, size_t at) {
   uint32_t v;
   memcpy(&v, f.data() + at, 4);
@@ -196,6 +207,107 @@ TEST_F(WaveFileTest, AFileShorterThanTheHeaderGivesANullHandle) {
   EXPECT_EQ(missing.GetSampleCount(), 0u);
 }
 
+// A file for the readers: a header of this layout with its fields as the
+// case sets them, then `dataBytes` bytes.
+struct HeaderCase {
+  const char* name;
+  void (*edit)(TmyWaveHeader& h, std::vector<char>& file);
+  bool holds;
+};
+
+std::vector<char> WaveOf(unsigned dataBytes) {
+  TmyWaveHeader h;
+  h.Init(48000, 2, 16);
+  h.riffSize = 40 + dataBytes;
+  h.dataSize = dataBytes;
+  std::vector<char> file(reinterpret_cast<const char*>(&h), reinterpret_cast<const char*>(&h) + sizeof h);
+  auto data = Samples(dataBytes);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+class WaveReaders : public WaveFileTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(WaveReaders, RefuseAHeaderThatDoesNotHoldInTheFile) {
+  const HeaderCase& c = GetParam();
+  std::vector<char> bytes = WaveOf(400);
+  TmyWaveHeader h;
+  memcpy(&h, bytes.data(), sizeof h);
+  c.edit(h, bytes);
+  memcpy(bytes.data(), &h, sizeof h);
+  std::string file = At(std::string(c.name) + ".wav");
+  WriteWhole(file, bytes.data(), bytes.size());
+  {
+    TmyWaveFilePCM2 plain(file.c_str());
+    TmyWaveFilePCM direct(file.c_str(), 65536);
+    for (TmyFile* f : {static_cast<TmyFile*>(&plain), static_cast<TmyFile*>(&direct)}) {
+      EXPECT_EQ(f->GetHandle() != nullptr, c.holds) << (f == &plain ? "plain" : "direct");
+    }
+    for (TmyWaveHeaderAccess* r :
+         {static_cast<TmyWaveHeaderAccess*>(&plain), static_cast<TmyWaveHeaderAccess*>(&direct)}) {
+      // Nothing a refused header claims is reported.
+      EXPECT_EQ(r->GetDataSize(), c.holds ? h.dataSize : 0u);
+      EXPECT_EQ(r->GetHeaderSize(), c.holds ? 48u : 0u);
+      EXPECT_EQ(r->GetSampleCount(), c.holds ? h.dataSize / 4 : 0u);
+    }
+  }
+  // Readers never change the file.
+  EXPECT_EQ(ReadWhole(file), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, WaveReaders,
+    ::testing::Values(
+        HeaderCase{"Written", [](TmyWaveHeader&, std::vector<char>&) {}, true},
+        // A writer that has not ended yet: sizes 40 and 0, data behind them.
+        HeaderCase{"StillBeingWritten",
+                   [](TmyWaveHeader& h, std::vector<char>&) {
+                     h.riffSize = 40;
+                     h.dataSize = 0;
+                   },
+                   true},
+        // More chunks behind the data, inside the RIFF chunk.
+        HeaderCase{"ChunkBehindTheData",
+                   [](TmyWaveHeader& h, std::vector<char>& f) {
+                     h.riffSize += 12;
+                     f.insert(f.end(), {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'});
+                   },
+                   true},
+        // Both sizes near 4 GB in a 448-byte file (the header size would wrap to 12).
+        HeaderCase{"SizesPastThe448ByteFile",
+                   [](TmyWaveHeader& h, std::vector<char>&) {
+                     h.fmtSize = 0xFFFFFFF0u;
+                     h.dataSize = 0xFFFFFFF0u;
+                     h.riffSize = 0xFFFFFFF0u;
+                   },
+                   false},
+        HeaderCase{"DataOneBytePastTheFile",
+                   [](TmyWaveHeader& h, std::vector<char>&) {
+                     h.dataSize += 1;
+                     h.riffSize += 1;
+                   },
+                   false},
+        HeaderCase{"RiffPastTheFile", [](TmyWaveHeader& h, std::vector<char>&) { h.riffSize += 1; }, false},
+        HeaderCase{"DataPastItsRiffChunk", [](TmyWaveHeader& h, std::vector<char>&) { h.riffSize -= 1; }, false},
+        HeaderCase{"FormatChunkOfAnotherSize", [](TmyWaveHeader& h, std::vector<char>&) { h.fmtSize = 18; }, false},
+        HeaderCase{"NotRiff", [](TmyWaveHeader& h, std::vector<char>&) { memcpy(h.riffId, "RIFX", 4); }, false},
+        HeaderCase{"NotWave", [](TmyWaveHeader& h, std::vector<char>&) { memcpy(h.waveId, "AVI ", 4); }, false},
+        HeaderCase{"NoDataChunk", [](TmyWaveHeader& h, std::vector<char>&) { memcpy(h.dataId, "fact", 4); }, false},
+        // The common 44-byte header that other programs write: a 16-byte
+        // format chunk, the data chunk at 36.
+        HeaderCase{"StandardFortyFourByteHeader",
+                   [](TmyWaveHeader& h, std::vector<char>& f) {
+                     f.erase(f.begin() + 36, f.begin() + 40);
+                     memcpy(f.data() + 36, "data", 4);
+                     uint32_t data = uint32_t(f.size() - 44);
+                     memcpy(f.data() + 40, &data, 4);
+                     memcpy(&h, f.data(), sizeof h);
+                     h.fmtSize = 16;
+                     h.riffSize = 36 + data;
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WaveFileTest, FailedAndRefusedWritesLeaveTheSizesAlone) {
   std::string file = At("fail.wav");
   {
@@ -222,13 +334,15 @@ TEST_F(WaveFileTest, FailedAndRefusedWritesLeaveTheSizesAlone) {
 }
 
 TEST_F(WaveFileTest, SizesThatWouldPassThirtyTwoBitsAreRefused) {
-  // A header claiming almost 4 GB of data, as a long recording would reach.
+  // A header claiming almost 4 GB of data, as a long recording would reach,
+  // in a file that long (sparse: only the header takes room on the disk).
   TmyWaveHeader h;
   h.Init(48000, 2, 16);
   h.dataSize = 0xFFFFFFFFu - 40 - 64;
   h.riffSize = 0xFFFFFFFFu - 64;
   std::string file = At("full.wav");
   WriteWhole(file, &h, sizeof h);
+  ASSERT_TRUE(Extend(file, uint64_t(h.riffSize) + 8));
   TmyWaveFilePCM2 plain(file.c_str());
   EXPECT_EQ(plain.Write("x", 1), 0);  // read-only anyway, but refused before
   TmyWaveFilePCM direct(file.c_str(), 65536);
