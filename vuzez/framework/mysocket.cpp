@@ -16,6 +16,24 @@ constexpr unsigned kStreamInitial = 0x4000;
 constexpr unsigned kStreamMax = 0x1000000;
 constexpr long kSelectedEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE;
 
+// The largest datagram UDP carries.
+constexpr unsigned kDatagramMax = 0x10000;
+
+TmySocketSendFunction gSend = nullptr;
+const TmyLookupBufferSeam* gLookupSeam = nullptr;
+
+int SendBytes(SOCKET s, const char* data, int length) {
+  return gSend ? gSend(s, data, length, 0) : send(s, data, length, 0);
+}
+
+void ReleaseLookupBuffer(char* buffer) {
+  if (gLookupSeam) {
+    if (buffer) gLookupSeam->release(gLookupSeam->context, buffer);
+  } else {
+    free(buffer);
+  }
+}
+
 uint32_t AddressOf(const sockaddr_in& a) { return ntohl(a.sin_addr.s_addr); }
 
 TmyString HostNameOf(const sockaddr_in& a) {
@@ -24,6 +42,10 @@ TmyString HostNameOf(const sockaddr_in& a) {
 }
 
 }  // namespace
+
+void SetSocketSendFunction(TmySocketSendFunction send) { gSend = send; }
+
+void SetLookupBufferSeam(const TmyLookupBufferSeam* seam) { gLookupSeam = seam; }
 
 // --- TmySocket ---------------------------------------------------------------------------
 
@@ -50,6 +72,8 @@ void TmySocket::Start() {
 }
 
 TmySocket::~TmySocket() {
+  // Every call still watching the object learns that it is gone.
+  for (LifeGuard* guard = lifeGuards; guard; guard = guard->outer) guard->dead = true;
   if (sock != INVALID_SOCKET) CloseSocket();
   WSACleanup();
   delete input;
@@ -120,17 +144,27 @@ int TmySocket::ReceiveWaiting(unsigned waiting) {
 void TmySocket::ReadNotification(int error) {
   u_long waiting = 0;
   if (ioctlsocket(sock, FIONREAD, &waiting) != 0 || waiting == 0) return;
+  readHeld = 0;
   int got = ReceiveWaiting(unsigned(waiting));
   TraceDebug(this, 0, "Socket has received %d/%d bytes", got, int(waiting));
-  DoOnRead(error);
-  // The rest is read on a later turn, once the owner had the chance to take data.
-  if (got < int(waiting) && sock != INVALID_SOCKET) PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  unsigned held = input->GetSize();
+  {
+    LifeGuard guard(this);
+    DoOnRead(error);
+    if (guard.dead) return;
+  }
+  if (got >= int(waiting) || sock == INVALID_SOCKET) return;
+  // The rest is read on a later turn, once the owner had the chance to take
+  // data. A turn in which nothing came in and nothing was taken would only
+  // repeat itself for ever: the rest then waits until Receive makes room.
+  if (got > 0 || input->GetSize() < held) PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  else readHeld = 1;
 }
 
 bool TmySocket::SendQueued() {
   while (output->GetSize()) {
     unsigned n = output->GetSize();
-    int sent = send(sock, reinterpret_cast<const char*>(output->LockRead()), int(n), 0);
+    int sent = SendBytes(sock, reinterpret_cast<const char*>(output->LockRead()), int(n));
     output->UnlockRead(sent > 0 ? unsigned(sent) : 0);
     if (sent <= 0) {
       // Only a refusal that the system will follow with a write
@@ -156,7 +190,10 @@ void TmySocket::CloseNotification(int error) {
     if (ioctlsocket(sock, FIONREAD, &waiting) != 0 || waiting == 0) break;
     int got = ReceiveWaiting(unsigned(waiting));
     unsigned held = input->GetSize();
+    LifeGuard guard(this);
     DoOnRead(error);
+    // A handler that deleted or closed the socket has ended it already.
+    if (guard.dead || sock == INVALID_SOCKET) return;
     // A full stream whose owner takes nothing can make no progress.
     if (got <= 0 && input->GetSize() >= held) break;
   }
@@ -194,11 +231,13 @@ int TmySocket::Send(const char* data, unsigned bytes, int noPost) {
   }
   unsigned done = 0;
   while (done < bytes) {
-    int sent = send(sock, data + done, int(bytes - done), 0);
+    int sent = SendBytes(sock, data + done, int(bytes - done));
     if (sent == SOCKET_ERROR) {
       int error = WSAGetLastError();
       if (done == 0) return 0;
-      if (error != WSAEWOULDBLOCK) return 1;  // the connection is gone
+      // The connection is gone with the rest unsent: the caller relies on
+      // whole sends, so the block failed.
+      if (error != WSAEWOULDBLOCK) return 0;
       output->Write(data + done, bytes - done);
       writeWait = 1;
       return 1;
@@ -210,7 +249,13 @@ int TmySocket::Send(const char* data, unsigned bytes, int noPost) {
 
 int TmySocket::Receive(void* buffer, unsigned bytes, int remove) {
   if (input->GetSize() < bytes) return 0;
-  return input->Read(buffer, bytes, remove != 0) >= 0 ? 1 : 0;
+  if (input->Read(buffer, bytes, remove != 0) < 0) return 0;
+  if (remove && bytes && readHeld && sock != INVALID_SOCKET) {
+    // There is room again for what the system still holds.
+    readHeld = 0;
+    PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  }
+  return 1;
 }
 
 uint32_t TmySocket::GetRemoteAddress() {
@@ -276,9 +321,10 @@ TmyClientSocket::~TmyClientSocket() {
 
 void TmyClientSocket::AbandonLookup() {
   if (!lookupTask) return;
-  // A cancelled look-up may still write its answer into the buffer (Wine's
-  // cancel stops nothing), so a buffer handed out stays allocated: a small
-  // leak instead of a write into freed memory.
+  // A cancelled look-up may still write its answer into the buffer: Wine's
+  // cancel does not stop the look-up, which goes on and writes the host
+  // entry later. So a buffer handed out stays allocated, never freed or
+  // reused: a small leak instead of a write into freed memory.
   WSACancelAsyncRequest(lookupTask);
   lookupTask = nullptr;
   lookupBuffer = nullptr;
@@ -286,8 +332,12 @@ void TmyClientSocket::AbandonLookup() {
 
 void TmyClientSocket::EndLookup() {
   lookupTask = nullptr;
-  free(lookupBuffer);
+  ReleaseLookupBuffer(lookupBuffer);
   lookupBuffer = nullptr;
+}
+
+char* TmyClientSocket::NewLookupBuffer(unsigned size) {
+  return gLookupSeam ? gLookupSeam->allocate(gLookupSeam->context, size) : static_cast<char*>(malloc(size));
 }
 
 int TmyClientSocket::Connect(TmyString host, int newPort) {
@@ -297,8 +347,8 @@ int TmyClientSocket::Connect(TmyString host, int newPort) {
   EndLookup();
   hostName = host;
   port = uint16_t(newPort);
-  lookupBuffer = static_cast<char*>(malloc(MAXGETHOSTSTRUCT));
-  lookupTask = GetHostByNameAsync(hostName, lookupBuffer, MAXGETHOSTSTRUCT);
+  lookupBuffer = NewLookupBuffer(MAXGETHOSTSTRUCT);
+  lookupTask = lookupBuffer ? GetHostByNameAsync(hostName, lookupBuffer, MAXGETHOSTSTRUCT) : nullptr;
   if (!lookupTask) {
     EndLookup();
     return 0;
@@ -315,8 +365,8 @@ void TmyClientSocket::DoOnGetHost(WPARAM taskHandle, LPARAM status) {
   if (error == WSAENOBUFS) {
     // The host entry needs more room: ask again with the size the system named.
     int size = WSAGETASYNCBUFLEN(status);
-    free(lookupBuffer);
-    lookupBuffer = static_cast<char*>(malloc(size_t(size)));
+    ReleaseLookupBuffer(lookupBuffer);
+    lookupBuffer = NewLookupBuffer(unsigned(size));
     lookupTask = lookupBuffer ? GetHostByNameAsync(hostName, lookupBuffer, size) : nullptr;
     if (lookupTask) return;
     error = WSAENOBUFS;
@@ -374,6 +424,46 @@ void TmyServerSocket::DoOnAccept(int) { OnAccept.Invoke(this); }
 
 // --- TmyHttpSocket -----------------------------------------------------------------------
 
+namespace {
+
+// Timer 1 bounds each wait of a request, timer 2 the whole request.
+constexpr UINT kWaitTimer = 1;
+constexpr UINT kRequestTimer = 2;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A length of the answer: digits in the given base with blanks around,
+// nothing else (no sign), and after the digits, when `extension` is set, a
+// ';' that starts what is ignored. 1 when it parses and is at most `most`,
+// 0 when it parses but is larger, -1 when it does not parse.
+int ParseLength(const char* text, unsigned length, int base, bool extension, unsigned most, unsigned& value) {
+  unsigned i = 0;
+  while (i < length && IsBlank(text[i])) ++i;
+  uint64_t v = 0;
+  unsigned digits = 0;
+  for (; i < length; ++i, ++digits) {
+    int d = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (d < 0) break;
+    // Beyond the bound the digits are still checked, the value is not grown.
+    if (v <= most) v = v * unsigned(base) + unsigned(d);
+  }
+  while (i < length && IsBlank(text[i])) ++i;
+  bool ends = i == length || (extension && text[i] == ';');
+  if (digits == 0 || !ends) return -1;
+  if (v > most) return 0;
+  value = unsigned(v);
+  return 1;
+}
+
+}  // namespace
+
 TmyHttpSocket::TmyHttpSocket(int timeoutMs)
     : headerExpected(0), timeout(timeoutMs), remaining(0), headerLines(1024, 0x40000), body(4096, kStreamMax),
       chunked(0), readUntilClose(0) {
@@ -386,49 +476,84 @@ int TmyHttpSocket::Get(TmyString newHost, TmyString newPath, TmyString extraHead
   host = newHost;
   path = newPath;
   extra = extraHeaders;
-  SetTimer(1, UINT(timeout));
+  // Each request starts clean, whatever the one before left behind.
+  headerExpected = 0;
+  headerScanned = 0;
   remaining = 0;
+  chunked = 0;
+  chunkEndDue = 0;
+  readUntilClose = 0;
+  headerLines.Clear();
+  body.Clear();
+  input->Clear();
+  SetTimer(kWaitTimer, UINT(timeout));
+  int64_t limit = int64_t(timeout) * kRequestLimitFactor;
+  SetTimer(kRequestTimer, UINT(std::min<int64_t>(limit, USER_TIMER_MAXIMUM)));
   TraceDebug(this, 0, "Connecting to %s %s", host.GetText(), path.GetText());
-  return Connect(host, serverPort);
+  int started = Connect(host, serverPort);
+  if (!started) {
+    KillTimer(kWaitTimer);
+    KillTimer(kRequestTimer);
+  }
+  return started;
 }
 
 LRESULT TmyHttpSocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER) {
-    KillTimer(1);
+  if (message == WM_TIMER && (wParam == kWaitTimer || wParam == kRequestTimer)) {
+    KillTimer(kWaitTimer);
+    if (wParam == kRequestTimer) KillTimer(kRequestTimer);
+    LifeGuard guard(this);
     DoOnTimeout();
+    if (guard.dead) return 0;
   }
   return TmySocket::WndProc(message, wParam, lParam);
 }
 
 void TmyHttpSocket::DoOnConnect(int error) {
-  KillTimer(1);
-  TmyClientSocket::DoOnConnect(error);
-  if (error) return;  // the socket may be gone
+  KillTimer(kWaitTimer);
+  {
+    LifeGuard guard(this);
+    TmyClientSocket::DoOnConnect(error);
+    if (guard.dead || error) return;  // the socket may be gone
+  }
   TmyString request = TmyString("GET ") + path + " HTTP/1.1\r\nHost: " + host +
                       "\r\nConnection: close\r\nUser-Agent: vuZEZ\r\n" + extra + "\r\n";
   Send(request.GetText(), request.GetLength(), 0);
   headerExpected = 1;
+  headerScanned = 0;
   headerLines.Clear();
   body.Clear();
   chunked = 0;
-  SetTimer(1, UINT(timeout));
+  chunkEndDue = 0;
+  // The whole header has this one bound: its bytes do not extend it.
+  SetTimer(kWaitTimer, UINT(timeout));
 }
 
 void TmyHttpSocket::DoOnClose(int error) {
-  KillTimer(1);
-  // Without a declared length the body ends with the connection.
-  if (readUntilClose) DoOnDone();
+  KillTimer(kWaitTimer);
+  KillTimer(kRequestTimer);
+  // Without a declared length the body ends with the connection, when the
+  // server closed it in order; a broken connection cut the body short.
+  if (readUntilClose) {
+    readUntilClose = 0;
+    if (error == 0) {
+      LifeGuard guard(this);
+      DoOnDone();
+      if (guard.dead) return;
+    }
+  }
   TmySocket::DoOnClose(error);
 }
 
 void TmyHttpSocket::DoOnDone() {
-  KillTimer(1);
+  KillTimer(kWaitTimer);
+  KillTimer(kRequestTimer);
   OnDone.Invoke(this);
 }
 
 void TmyHttpSocket::DoOnTimeout() {
   TraceDebug(this, 0, "DoOnTimeout HTTP socket");
-  KillTimer(1);
+  KillTimer(kWaitTimer);
   OnTimeout.Invoke(this);
 }
 
@@ -436,22 +561,48 @@ void TmyHttpSocket::DoOnData() { OnData.Invoke(this); }
 
 void TmyHttpSocket::Finish(const char* trace) {
   TraceDebug(this, 0, "%s", trace);
-  DoOnDone();
+  readUntilClose = 0;
   CloseSocket();
+  DoOnDone();  // last: a handler may delete the socket
+}
+
+void TmyHttpSocket::Fail(unsigned short error, const char* trace) {
+  TraceDebug(this, 0, "%s, err=%d", trace, int(error));
+  readUntilClose = 0;
+  headerExpected = 0;
+  CloseSocket();
+  DoOnClose(error);  // last: a handler may delete the socket
 }
 
 void TmyHttpSocket::DoOnRead(int error) {
-  while (ReadPass(error)) {
-  }
+  LifeGuard guard(this);
+  Pass pass;
+  do pass = ReadPass(error);
+  while (pass == Pass::Again);
+  if (guard.dead || pass == Pass::Over || sock == INVALID_SOCKET) return;
+  // Each wait for more has its bound; the header's runs from the connection.
+  if (!headerExpected) SetTimer(kWaitTimer, UINT(timeout));
+  if (pass == Pass::Data) DoOnData();  // last: a handler may delete the socket
 }
 
-bool TmyHttpSocket::ParseHeader(const TmyString& text) {
+bool TmyHttpSocket::TakeLength(const char* text, unsigned length, bool chunkSize, unsigned& value) {
+  int parsed = ParseLength(text, length, chunkSize ? 16 : 10, chunkSize, body.GetMaxSize() - body.GetSize(), value);
+  if (parsed > 0) return true;
+  if (parsed < 0) Fail(kHttpErrorMalformed, chunkSize ? "HTTP chunk size refused" : "HTTP length refused");
+  else Fail(kHttpErrorTooLarge, "HTTP body too long");
+  return false;
+}
+
+TmyHttpSocket::Pass TmyHttpSocket::ParseHeader(const TmyString& text) {
   headerExpected = 0;
+  headerScanned = 0;
   headerLines.AddText(text.GetText(), text.GetLength());
   if (headerLines.GetCount() > 0 && headerLines.GetString(0)->Find("100 Continue", 12, 0) >= 0) {
     headerLines.Clear();
     headerExpected = 1;
-    return true;
+    // The server answered: the next header gets a bound of its own.
+    SetTimer(kWaitTimer, UINT(timeout));
+    return Pass::Again;
   }
   readUntilClose = 1;
   bool declaredZero = false;
@@ -465,8 +616,9 @@ bool TmyHttpSocket::ParseHeader(const TmyString& text) {
     } else if (line.GetLength() >= 15 && strncmp(t, "content-length:", 15) == 0) {
       chunked = 0;
       // Optional white space may follow the colon, or none at all.
-      TmyString value = line.SubString(15, line.GetLength() - 15);
-      remaining = int(strtol(value.Trim().GetText(), nullptr, 10));
+      unsigned length = 0;
+      if (!TakeLength(t + 15, line.GetLength() - 15, false, length)) return Pass::Over;
+      remaining = int(length);
       declaredZero = remaining == 0;
       readUntilClose = 0;
     }
@@ -479,62 +631,102 @@ bool TmyHttpSocket::ParseHeader(const TmyString& text) {
   if (declaredZero && !chunked) {
     // An empty body is complete with its header.
     Finish("Transfer length finished");
-    return false;
+    return Pass::Over;
   }
-  return true;
+  return Pass::Again;
 }
 
-bool TmyHttpSocket::ReadPass(int& error) {
-  KillTimer(1);
-  TmySocket::DoOnRead(error);
-  int n = GetInputSize();
-  TraceDebug(this, 0, "HTTP DoOnRead %d B (header=%d, Length=%d)", n, headerExpected, remaining);
-  if (n == 0) return false;
+TmyHttpSocket::Pass TmyHttpSocket::ChunkBoundary(const char* in, unsigned n) {
+  if (chunkEndDue) {
+    // A chunk's data end with CR LF (a bare LF is taken too).
+    unsigned ending = in[0] == '\n' ? 1 : (in[0] == '\r' && n >= 2 && in[1] == '\n' ? 2 : 0);
+    if (ending == 0 && !(in[0] == '\r' && n == 1)) {
+      input->UnlockRead(0);
+      Fail(kHttpErrorMalformed, "HTTP chunk not ended");
+      return Pass::Over;
+    }
+    input->UnlockRead(ending);
+    if (ending == 0) return Pass::Wait;
+    chunkEndDue = 0;
+    return Pass::Again;
+  }
+  unsigned lf = 0;
+  unsigned scan = std::min(n, kChunkLineMax + 1);
+  while (lf < scan && in[lf] != '\n') ++lf;
+  if (lf >= scan) {
+    input->UnlockRead(0);
+    if (n > kChunkLineMax) {
+      Fail(kHttpErrorTooLarge, "HTTP chunk size line too long");
+      return Pass::Over;
+    }
+    return Pass::Wait;
+  }
+  unsigned lineEnd = lf > 0 && in[lf - 1] == '\r' ? lf - 1 : lf;
+  TmyString line(in, int(lineEnd));
+  input->UnlockRead(lf + 1);
+  unsigned size = 0;
+  if (!TakeLength(line.GetText(), line.GetLength(), true, size)) return Pass::Over;
+  remaining = int(size);
+  TraceDebug(this, 0, "Chunk length: %x [%d/%d]", size, int(lf), int(n));
+  if (remaining != 0) return Pass::Again;
+  Finish("Transfer chunked finished");
+  return Pass::Over;
+}
+
+TmyHttpSocket::Pass TmyHttpSocket::ReadPass(int& error) {
+  {
+    LifeGuard guard(this);
+    TmySocket::DoOnRead(error);
+    if (guard.dead) return Pass::Over;
+  }
+  if (sock == INVALID_SOCKET) return Pass::Over;
+  unsigned n = unsigned(GetInputSize());
+  TraceDebug(this, 0, "HTTP DoOnRead %d B (header=%d, Length=%d)", int(n), headerExpected, remaining);
+  if (n == 0) return Pass::Wait;
   const char* in = reinterpret_cast<const char*>(input->LockRead());
   if (headerExpected) {
+    // Only what came in since the last pass is searched, and no further
+    // than the bound.
+    unsigned scan = std::min(n, kHeaderMax);
+    if (headerScanned > n) headerScanned = 0;  // the owner took input meanwhile
     int end = -1;
-    for (int i = 3; i < n && end < 0; ++i) {
-      if (in[i] == '\n' && ((in[i - 1] == '\r' && in[i - 2] == '\n' && in[i - 3] == '\r') || in[i - 1] == '\n')) end = i;
+    for (unsigned i = std::max(3u, headerScanned); i < scan && end < 0; ++i) {
+      if (in[i] == '\n' && ((in[i - 1] == '\r' && in[i - 2] == '\n' && in[i - 3] == '\r') || in[i - 1] == '\n'))
+        end = int(i);
     }
-    TmyString text = end >= 0 ? TmyString(in, end + 1) : TmyString();
-    input->UnlockRead(end >= 0 ? unsigned(end) + 1 : 0);
-    if (end >= 0) return ParseHeader(text);
-  } else if (chunked && remaining == 0) {
-    // At a chunk boundary: the end of the previous chunk, then the size line.
-    int skip = 0;
-    while (skip < n && static_cast<signed char>(in[skip]) < 32) ++skip;
-    int lf = skip;
-    while (lf < n && in[lf] != '\n') ++lf;
-    if (lf >= n) {
+    if (end < 0) {
+      headerScanned = scan;
       input->UnlockRead(0);
-      return false;
+      if (n >= kHeaderMax) {
+        Fail(kHttpErrorTooLarge, "HTTP header too long");
+        return Pass::Over;
+      }
+      return Pass::Data;
     }
-    unsigned size = 0;
-    TmyString line(in + skip, lf - skip);
-    sscanf(line.GetText(), " %x", &size);
-    remaining = int(size);
-    TraceDebug(this, 0, "Chunk length: %x [%d/%d]", size, lf, n);
-    input->UnlockRead(unsigned(lf) + 1);
-    if (remaining != 0) return true;
-    Finish("Transfer chunked finished");
-    return false;
-  } else {
-    unsigned take = std::min(unsigned(n), unsigned(remaining));
-    body.Write(in, take);
-    input->UnlockRead(take);
-    if (remaining >= 0) remaining -= int(take);
-    if (remaining == 0 && !chunked) {
-      Finish("Transfer length finished");
-      return false;
-    }
-    if (GetInputSize() > 0) {
-      error = 0;
-      return true;
-    }
+    TmyString text(in, end + 1);
+    input->UnlockRead(unsigned(end) + 1);
+    return ParseHeader(text);
   }
-  DoOnData();
-  SetTimer(1, UINT(timeout));
-  return false;
+  if (chunked && remaining == 0) return ChunkBoundary(in, n);
+  unsigned take = std::min(n, unsigned(remaining));
+  if (uint64_t(body.GetSize()) + take > body.GetMaxSize()) {
+    input->UnlockRead(0);
+    Fail(kHttpErrorTooLarge, "HTTP body too long");
+    return Pass::Over;
+  }
+  body.Write(in, take);
+  input->UnlockRead(take);
+  if (remaining >= 0) remaining -= int(take);
+  if (remaining == 0 && !chunked) {
+    Finish("Transfer length finished");
+    return Pass::Over;
+  }
+  if (remaining == 0) chunkEndDue = 1;
+  if (GetInputSize() > 0) {
+    error = 0;
+    return Pass::Again;
+  }
+  return Pass::Data;
 }
 
 // --- TmyUDP ------------------------------------------------------------------------------
@@ -577,7 +769,11 @@ LRESULT TmyUDP::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (WSAGETSELECTEVENT(lParam) != FD_READ) return 0;
   u_long waiting = 0;
   if (ioctlsocket(sock, FIONREAD, &waiting) != 0) TraceDebug(this, 0, "ioctl UDP returns %d", int(GetLastError()));
-  if (waiting == 0 || waiting >= 100000000) return 0;
+  if (waiting >= 100000000) return 0;
+  // An empty datagram shows as nothing waiting, and the system reports
+  // nothing more until it is read: so it is read (and dropped) with room
+  // for any datagram, in case one came in meanwhile.
+  if (waiting == 0) waiting = kDatagramMax;
   char* data = static_cast<char*>(malloc(waiting));
   if (!data) return 0;
   sockaddr_in from{};

@@ -22,6 +22,25 @@ enum : UINT {
   kMsgSocketLookup = 1025,  // wParam the task, lParam high word the error, low word the size needed
 };
 
+// The errors with which an HTTP answer that cannot be taken ends its
+// request through OnClose (the socket closed first).
+enum : unsigned short {
+  kHttpErrorTooLarge = 10040,   // WSAEMSGSIZE: a header, chunk-size line or body past its bound
+  kHttpErrorMalformed = 12152,  // ERROR_HTTP_INVALID_SERVER_RESPONSE: a length or chunk framing that does not parse
+};
+
+// Test seams. The system's send, through which every socket sends (null:
+// the system's own); where client look-up buffers come from and go back
+// to (null: the heap), so a test can see what becomes of them.
+using TmySocketSendFunction = int(WSAAPI*)(SOCKET s, const char* data, int length, int flags);
+void SetSocketSendFunction(TmySocketSendFunction send);
+struct TmyLookupBufferSeam {
+  void* context;
+  char* (*allocate)(void* context, unsigned size);
+  void (*release)(void* context, char* buffer);
+};
+void SetLookupBufferSeam(const TmyLookupBufferSeam* seam);
+
 class TmySocket : public TmyComponent {
 public:
   TmySocket(int type, int protocol);
@@ -45,10 +64,12 @@ public:
   // 1 when the bytes were taken, 0 when refused. Buffered: queued (all or
   // nothing, at most 16 MB waiting) and sent from the message loop. Direct:
   // sent at once; what the system does not take yet is kept in order and
-  // sent at its next write notification (IsWriteWaiting is then set).
+  // sent at its next write notification (IsWriteWaiting is then set). A
+  // direct send that fails on the way, after a part went, is 0 as well.
   int Send(const char* data, unsigned bytes, int noPost);
   // 0 when fewer than `bytes` are waiting; else copies them (unless buffer
-  // is null), removes them when `remove` is set, and returns 1.
+  // is null), removes them when `remove` is set, and returns 1. Taking data
+  // from a full input stream resumes the reading held back for the room.
   int Receive(void* buffer, unsigned bytes, int remove);
   int GetInputSize() { return int(input->GetSize()); }
   SOCKET GetSocket() const { return sock; }
@@ -68,12 +89,30 @@ public:
   int ProcessMessages();
 
   TmyEvent<void(TmySocket* sender)> OnWrite;
+  // A handler of any event may delete the socket.
   TmyEvent<void(TmySocket* sender, int bytesWaiting)> OnRead;
-  // A handler may delete the socket.
   TmyEvent<void(TmySocket* sender, unsigned short error)> OnClose;
   TmyEvent<void(TmySocket* sender, WPARAM taskHandle, LPARAM status)> OnGetHost;
 
 protected:
+  // Watches the object across a call that may delete it (a handler may):
+  // `dead` is set when it did, and then nothing of it may be touched.
+  class LifeGuard {
+  public:
+    explicit LifeGuard(TmySocket* watched) : socket(watched), outer(watched->lifeGuards) { watched->lifeGuards = this; }
+    ~LifeGuard() {
+      if (!dead) socket->lifeGuards = outer;
+    }
+    LifeGuard(const LifeGuard&) = delete;
+    LifeGuard& operator=(const LifeGuard&) = delete;
+    bool dead = false;
+
+  private:
+    friend class TmySocket;
+    TmySocket* socket;
+    LifeGuard* outer;
+  };
+
   // shutdown, closesocket, marked closed.
   void CloseSocket();
 
@@ -84,6 +123,11 @@ protected:
   int buffered;
 
 private:
+  LifeGuard* lifeGuards = nullptr;  // the innermost call watching the object
+  // A read notification found the input stream full and its owner taking
+  // nothing: it waits for Receive to make room instead of posting itself.
+  int readHeld = 0;
+
   void Start();
   // Receives up to `waiting` bytes into the free room of the input stream:
   // the recv result (0 when there is no room).
@@ -116,6 +160,8 @@ protected:
   void EndLookup();
   // Cancels a look-up under way and lets its buffer go without freeing it.
   void AbandonLookup();
+  // A look-up buffer from the heap or the test seam; null when none.
+  static char* NewLookupBuffer(unsigned size);
 
   HANDLE lookupTask;
   char* lookupBuffer;
@@ -140,8 +186,14 @@ public:
 };
 
 // One HTTP/1.1 GET: the answer's header lines and body, by declared length,
-// by chunks or until the server closes. A time-out fires OnTimeout and
-// leaves the connection open.
+// by chunks or until the server closes. Every wait of a request is bounded
+// by the time-out (the header, all of it, from the connection; then each
+// read), the whole request by kRequestLimitFactor time-outs; either fires
+// OnTimeout and leaves the connection open. An answer past its bounds (the
+// header 64 KB, a chunk-size line 4 KB, the body 16 MB) or whose lengths
+// or framing do not parse ends the request: the socket closes and OnClose
+// reports kHttpErrorTooLarge or kHttpErrorMalformed. Each Get starts clean,
+// and any handler may delete the socket.
 class TmyHttpSocket : public TmyClientSocket {
 public:
   explicit TmyHttpSocket(int timeoutMs);
@@ -165,16 +217,30 @@ public:
   TmyEvent<void(TmySocket* sender)> OnTimeout;
   TmyEvent<void(TmySocket* sender)> OnDone;
 
+  static constexpr unsigned kHeaderMax = 0x10000;
+  static constexpr unsigned kChunkLineMax = 0x1000;
+  static constexpr int kRequestLimitFactor = 20;
+
 protected:
   // The server's port; HTTP's own unless a test serves elsewhere.
   int serverPort = 80;
 
 private:
-  // One pass over the input; true when another pass is due.
-  bool ReadPass(int& error);
-  // Takes the complete header text; true when another pass is due.
-  bool ParseHeader(const TmyString& text);
+  // What a pass over the input leaves to do: another pass; wait for more
+  // (telling the owner of the progress); wait for more (nothing to tell);
+  // nothing, the request is over (done, refused, or the socket deleted).
+  enum class Pass { Again, Data, Wait, Over };
+  Pass ReadPass(int& error);
+  Pass ParseHeader(const TmyString& text);
+  Pass ChunkBoundary(const char* in, unsigned n);
+  // Reads a declared length (decimal) or a chunk size (hex, an extension
+  // may follow); false when it ended the request instead: it does not
+  // parse, or the body would not fit the body stream.
+  bool TakeLength(const char* text, unsigned length, bool chunkSize, unsigned& value);
+  // Ends the request with its body: the socket closed, then OnDone.
   void Finish(const char* trace);
+  // Ends the request with an error: the socket closed, then OnClose.
+  void Fail(unsigned short error, const char* trace);
 
   int headerExpected;
   int timeout;
@@ -186,6 +252,8 @@ private:
   TmyStream body;
   int chunked;
   int readUntilClose;
+  unsigned headerScanned = 0;  // input bytes already searched for the header's end
+  int chunkEndDue = 0;         // the CR LF behind a chunk's data is still to come
 };
 
 class TmyUDP : public TmySocket {
