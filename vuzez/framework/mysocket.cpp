@@ -478,7 +478,7 @@ int TmyHttpSocket::Get(TmyString newHost, TmyString newPath, TmyString extraHead
   extra = extraHeaders;
   // Each request starts clean, whatever the one before left behind.
   headerExpected = 0;
-  headerScanned = 0;
+  scanned = 0;
   remaining = 0;
   chunked = 0;
   chunkEndDue = 0;
@@ -520,7 +520,7 @@ void TmyHttpSocket::DoOnConnect(int error) {
                       "\r\nConnection: close\r\nUser-Agent: vuZEZ\r\n" + extra + "\r\n";
   Send(request.GetText(), request.GetLength(), 0);
   headerExpected = 1;
-  headerScanned = 0;
+  scanned = 0;
   headerLines.Clear();
   body.Clear();
   chunked = 0;
@@ -595,7 +595,7 @@ bool TmyHttpSocket::TakeLength(const char* text, unsigned length, bool chunkSize
 
 TmyHttpSocket::Pass TmyHttpSocket::ParseHeader(const TmyString& text) {
   headerExpected = 0;
-  headerScanned = 0;
+  scanned = 0;
   headerLines.AddText(text.GetText(), text.GetLength());
   if (headerLines.GetCount() > 0 && headerLines.GetString(0)->Find("100 Continue", 12, 0) >= 0) {
     headerLines.Clear();
@@ -650,10 +650,12 @@ TmyHttpSocket::Pass TmyHttpSocket::ChunkBoundary(const char* in, unsigned n) {
     chunkEndDue = 0;
     return Pass::Again;
   }
-  unsigned lf = 0;
+  // As for the header, only what came in since the last pass is searched.
   unsigned scan = std::min(n, kChunkLineMax + 1);
+  unsigned lf = scanned > scan ? 0 : scanned;
   while (lf < scan && in[lf] != '\n') ++lf;
   if (lf >= scan) {
+    scanned = scan;
     input->UnlockRead(0);
     if (n > kChunkLineMax) {
       Fail(kHttpErrorTooLarge, "HTTP chunk size line too long");
@@ -661,6 +663,7 @@ TmyHttpSocket::Pass TmyHttpSocket::ChunkBoundary(const char* in, unsigned n) {
     }
     return Pass::Wait;
   }
+  scanned = 0;
   unsigned lineEnd = lf > 0 && in[lf - 1] == '\r' ? lf - 1 : lf;
   TmyString line(in, int(lineEnd));
   input->UnlockRead(lf + 1);
@@ -688,14 +691,14 @@ TmyHttpSocket::Pass TmyHttpSocket::ReadPass(int& error) {
     // Only what came in since the last pass is searched, and no further
     // than the bound.
     unsigned scan = std::min(n, kHeaderMax);
-    if (headerScanned > n) headerScanned = 0;  // the owner took input meanwhile
+    if (scanned > n) scanned = 0;  // the owner took input meanwhile
     int end = -1;
-    for (unsigned i = std::max(3u, headerScanned); i < scan && end < 0; ++i) {
+    for (unsigned i = std::max(3u, scanned); i < scan && end < 0; ++i) {
       if (in[i] == '\n' && ((in[i - 1] == '\r' && in[i - 2] == '\n' && in[i - 3] == '\r') || in[i - 1] == '\n'))
         end = int(i);
     }
     if (end < 0) {
-      headerScanned = scan;
+      scanned = scan;
       input->UnlockRead(0);
       if (n >= kHeaderMax) {
         Fail(kHttpErrorTooLarge, "HTTP header too long");

@@ -252,7 +252,7 @@ private:
   TmyStream body;
   int chunked;
   int readUntilClose;
-  unsigned headerScanned = 0;  // input bytes already searched for the header's end
+  unsigned scanned = 0;  // input bytes already searched for the end of the header or chunk-size line
   int chunkEndDue = 0;         // the CR LF behind a chunk's data is still to come
 };
 

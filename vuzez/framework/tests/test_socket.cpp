@@ -517,7 +517,8 @@ TEST_P(HttpAnswers, BodyAndEventsFollowTheHeader) {
     ASSERT_TRUE(PumpUntil([&] { return e.reads > before; })) << piece;
   }
   if (c.serverCloses) server.accepted.reset();
-  ASSERT_TRUE(PumpUntil([&] { return e.events.size() >= c.ending.size() && e.events.back() == c.ending.back(); }));
+  ASSERT_TRUE(PumpUntil([&] { return e.events.size() >= c.ending.size() && e.events.back() == c.ending.back(); }))
+      << ::testing::PrintToString(e.events) << " closed with " << e.closeError;
   std::vector<std::string> last(e.events.end() - long(c.ending.size()), e.events.end());
   EXPECT_EQ(last, c.ending);
   TmyStream* body = http.GetBody();
@@ -544,6 +545,13 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "helloabc0123456789",
                  {"data", "done"}},
+        // A size line in three pieces, with an extension behind the size; a
+        // piece that ends no line is nothing to tell the owner of.
+        HttpCase{"ChunkSizeLineSplitAcrossNotifications",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", "0;x=y\r", "\n0123456789abcdef\r\n0\r\n\r\n"},
+                 false,
+                 "0123456789abcdef",
+                 {"done"}},
         HttpCase{"ContinueIsDropped",
                  {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
                  false,
@@ -806,8 +814,9 @@ TEST_P(HttpWaits, AreBoundedAndTimeOutWithTheConnectionLeftOpen) {
   HttpEvents e;
   e.Bind(&http);
   ASSERT_EQ(http.Get("127.0.0.1", "/x", ""), 1);
-  // Far inside what the peer's script would take to end on its own.
-  ASSERT_TRUE(PumpUntil([&] { return e.Has("timeout"); }, 6000));
+  // Far inside what the peer's scripts take to end on their own (13 s and
+  // more) and past the slow body's bound of 20 time-outs (4 s).
+  ASSERT_TRUE(PumpUntil([&] { return e.Has("timeout"); }, 10000));
   EXPECT_FALSE(e.Has("done"));
   EXPECT_FALSE(e.Has("close"));
   EXPECT_NE(http.GetSocket(), INVALID_SOCKET);
@@ -828,10 +837,12 @@ INSTANTIATE_TEST_SUITE_P(
                    p.Hold();
                  },
                  300},
-        // 80 bytes at 100 ms each against a time-out of 500 ms.
+        // 135 bytes at 100 ms each against a time-out of 500 ms.
         WaitCase{"HeaderDrippedAByteAtATime",
                  [](PeerThread& p) {
-                   p.Drip("HTTP/1.1 200 OK\r\nServer: a peer that takes its time\r\nContent-Length: 2\r\n\r\nok", 100);
+                   p.Drip("HTTP/1.1 200 OK\r\nServer: a peer that takes its time\r\n"
+                          "X-Note: one byte at a time, each well inside the time-out\r\nContent-Length: 2\r\n\r\nok",
+                          100);
                    p.Hold();
                  },
                  500},
@@ -839,7 +850,7 @@ INSTANTIATE_TEST_SUITE_P(
         // beyond the request's bound of 20 time-outs.
         WaitCase{"BodyDrippedAByteAtATime",
                  [](PeerThread& p) {
-                   if (p.Send("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")) p.Drip(std::string(200, 'f'), 50);
+                   if (p.Send("HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n")) p.Drip(std::string(400, 'f'), 50);
                    p.Hold();
                  },
                  200}),
