@@ -343,16 +343,20 @@ TEST_F(WaveFileTest, SizesThatWouldPassThirtyTwoBitsAreRefused) {
   std::string file = At("full.wav");
   WriteWhole(file, &h, sizeof h);
   ASSERT_TRUE(Extend(file, uint64_t(h.riffSize) + 8));
-  TmyWaveFilePCM2 plain(file.c_str());
-  EXPECT_EQ(plain.Write("x", 1), 0);  // read-only anyway, but refused before
-  TmyWaveFilePCM direct(file.c_str(), 65536);
-  ASSERT_NE(direct.GetHandle(), nullptr);
-  std::vector<char> piece(100);
-  EXPECT_EQ(direct.WriteAsync(100, piece.data()), -1);
-  EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
-  EXPECT_EQ(direct.WriteBufferAsync(4096, piece.data()), 0);
-  EXPECT_FALSE(direct.IsPending());
-  EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
+  {
+    TmyWaveFilePCM2 plain(file.c_str());
+    EXPECT_EQ(plain.Write("x", 1), 0);  // read-only anyway, but refused before
+    TmyWaveFilePCM direct(file.c_str(), 65536);
+    ASSERT_NE(direct.GetHandle(), nullptr);
+    std::vector<char> piece(100);
+    EXPECT_EQ(direct.WriteAsync(100, piece.data()), -1);
+    EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
+    EXPECT_EQ(direct.WriteBufferAsync(4096, piece.data()), 0);
+    EXPECT_FALSE(direct.IsPending());
+    EXPECT_EQ(direct.GetDataSize(), 0xFFFFFFFFu - 40 - 64);
+  }
+  // Not one for sox, nor a 4 GB file to leave in a kept folder.
+  EXPECT_TRUE(DeleteFileA(file.c_str()));
 }
 
 }  // namespace
