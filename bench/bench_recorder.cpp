@@ -1,11 +1,13 @@
 // The DDC recorder's cost per DDC1 block of 20 ms: its own work (the
 // metadata items and the writer call) into a writer that discards, as a
 // share of the block's duration; and the whole path through "vmqwave.dll"
-// to a file in the build folder, in MB/s, at DDC type 32 (40 MS/s of 16-bit
-// I/Q, 160 MB/s) and type 21 (3.33 MS/s of 32-bit I/Q). The recording's
+// to a file in the build folder at DDC type 32 (40 MS/s of 16-bit I/Q,
+// 160 MB/s) and type 21 (3.33 MS/s of 32-bit I/Q), fed at 200 MB/s: the rate
+// the feed kept (feed_MBps), the writer's drain at the close (close_ms) and
+// the rate with the close (bytes_per_second), beside its peer, the same
+// blocks written straight to a file as fast as they go. The recording's
 // length per run is HALVEX_BENCH_RECORD_SECONDS of material (default 3; 30
-// for the full target run), fed at 200 MB/s; the rate reported includes the
-// writer's drain at the close.
+// for the full target run); a refused or lost block fails the run.
 // The recorder is 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
@@ -122,6 +124,7 @@ void BM_RecorderToFile(benchmark::State& state, TDdcType type) {
   TK418windowData data;
   data.DDCRecording.RecAction = 1;
   uint64_t written = 0;
+  double feedSeconds = 0, closeSeconds = 0;
   for (auto _ : state) {
     TK418Recorder recorder(&data, &data.DDCRecording, TK418Recorder::kDDC);
     recorder.SetFormat(type.rate, type.bits, type.bits == 32 ? 1 : 0);
@@ -130,10 +133,10 @@ void BM_RecorderToFile(benchmark::State& state, TDdcType type) {
       break;
     }
     // Blocks come at 200 MB/s, a quarter faster than the stream's own rate
-    // at type 32: the writer must keep up (its queue is not bounded, so a
-    // feed without pace would only measure how much memory there is).
+    // at type 32: the writer must keep up (its queue is bounded, so a disk
+    // that falls behind shows as refused blocks).
     const double interval = double(block.size()) / kFeedBytesPerSecond;
-    LARGE_INTEGER frequency, start, now;
+    LARGE_INTEGER frequency, start, now, fed, closed;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     for (int i = 0; i < blocks; ++i) {
@@ -145,9 +148,13 @@ void BM_RecorderToFile(benchmark::State& state, TDdcType type) {
       }
       recorder.WriteSamples(block.data(), points);
     }
+    QueryPerformanceCounter(&fed);
     // The close waits for the writer's thread to have written everything.
     recorder.StopRecording();
+    QueryPerformanceCounter(&closed);
     Pump();
+    feedSeconds += double(fed.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    closeSeconds += double(closed.QuadPart - fed.QuadPart) / double(frequency.QuadPart);
     const uint64_t expected = uint64_t(blocks) * block.size();
     if (recorder.GetRecordedSize() != expected) {
       state.SkipWithError("blocks were refused or lost");
@@ -157,13 +164,44 @@ void BM_RecorderToFile(benchmark::State& state, TDdcType type) {
   }
   DeleteFileA(path.c_str());
   state.SetBytesProcessed(int64_t(written));
+  if (feedSeconds > 0) state.counters["feed_MBps"] = double(written) / feedSeconds / 1e6;
+  state.counters["close_ms"] = closeSeconds * 1000.0 / double(state.iterations());
   gVmqWaveCreateInstance = nullptr;
+}
+
+// The peer: the same blocks written straight to a file on this thread, as
+// fast as the system takes them, closed the same way.
+void BM_PlainFileWrite(benchmark::State& state, TDdcType type) {
+  const char* seconds = std::getenv("HALVEX_BENCH_RECORD_SECONDS");
+  const int blocks = (seconds && std::atoi(seconds) > 0 ? std::atoi(seconds) : 3) * 50;
+  const std::vector<uint8_t> block = Block(type);
+  char folder[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  const std::string path = std::string(folder) + "\\bench-plain.bin";
+  uint64_t written = 0;
+  for (auto _ : state) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      state.SkipWithError("cannot create the file");
+      break;
+    }
+    for (int i = 0; i < blocks; ++i) {
+      DWORD done = 0;
+      WriteFile(file, block.data(), DWORD(block.size()), &done, nullptr);
+      written += done;
+    }
+    CloseHandle(file);
+  }
+  DeleteFileA(path.c_str());
+  state.SetBytesProcessed(int64_t(written));
 }
 
 BENCHMARK_CAPTURE(BM_RecorderOwnWork, type32, kType32);
 BENCHMARK_CAPTURE(BM_RecorderOwnWork, type21, kType21);
 BENCHMARK_CAPTURE(BM_RecorderToFile, type32, kType32)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RecorderToFile, type21, kType21)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainFileWrite, type32, kType32)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainFileWrite, type21, kType21)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 #endif

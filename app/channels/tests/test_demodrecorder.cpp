@@ -3,7 +3,8 @@
 // A channel and its audio recorder, against the real wave library: the audio
 // the device delivers reaches a recording, the squelch pauses and resumes
 // it, a channel destroyed while its recorder plays stops the playback first,
-// and the items stored before each block are the active channel's.
+// the items stored before each block are the active channel's, and a
+// playback pulled through the main window ends at the material's end.
 #include "channelfixture.h"
 #include "k418modes.h"
 #include "k418recorder.h"
@@ -24,6 +25,12 @@ std::vector<float> Ramp(unsigned n, float from) {
   std::vector<float> v(n);
   for (unsigned i = 0; i < n; ++i) v[i] = from + static_cast<float>(i % 480) / 1024.0f;
   return v;
+}
+
+int Calls(const std::string& prefix) {
+  int n = 0;
+  for (const std::string& c : DoubleCalls()) n += c.rfind(prefix, 0) == 0;
+  return n;
 }
 
 struct TChangeCounter {
@@ -193,14 +200,36 @@ TEST_F(DemodRecorderTest, ItemsBeforeEachBlockAreTheChannelsOwnWithoutAPanel) {
 
 // Inside the program the active channel's values go with every channel's
 // recording.
-class DemodRecorderWindowTest : public TK418WindowFixture {};
+class DemodRecorderWindowTest : public TK418WindowFixture {
+protected:
+  void TearDown() override {
+    delete window;
+    Pump();
+    if (!file.empty()) DeleteFileA(file.c_str());
+    gVmqWaveCreateInstance = nullptr;  // the library stays loaded, as the program keeps it
+    TK418WindowFixture::TearDown();
+  }
+  void Open(bool wave) {
+    LoadTextTable();
+    Prepare("hxdrec", false);
+    if (wave) {
+      HMODULE library = LoadLibraryA("vmqwave.dll");
+      ASSERT_NE(library, nullptr);
+      gVmqWaveCreateInstance = reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(
+          reinterpret_cast<void*>(GetProcAddress(library, "CreateInstance")));
+    }
+    window = new TK418window(device);
+    panel = window->GetPanel();
+    data = window->GetData();
+  }
+  TK418window* window = nullptr;
+  TK418Panel* panel = nullptr;
+  TK418windowData* data = nullptr;
+  std::string file;
+};
 
 TEST_F(DemodRecorderWindowTest, ItemsBeforeEachBlockAreTheActiveChannels) {
-  LoadTextTable();
-  Prepare("hxdrec", false);
-  auto* window = new TK418window(device);
-  TK418Panel* panel = window->GetPanel();
-  TK418windowData* data = window->GetData();
+  ASSERT_NO_FATAL_FAILURE(Open(false));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(panel->AddChannel(false));
   TK418virtDemod* active = panel->GetDemod(0);
   TK418virtDemod* other = panel->GetDemod(1);
@@ -222,5 +251,36 @@ TEST_F(DemodRecorderWindowTest, ItemsBeforeEachBlockAreTheActiveChannels) {
   EXPECT_EQ(none.Frequency, 0u);
   EXPECT_EQ(none.Level, 0.0f);
   data->ActiveChannel = 0;
-  delete window;
+}
+
+TEST_F(DemodRecorderWindowTest, PlaybackPulledThroughTheMainWindowEndsTheChannelsPlayback) {
+  ASSERT_NO_FATAL_FAILURE(Open(true));
+  ASSERT_TRUE(panel->AddChannel(false));
+  TK418virtDemod* d = panel->GetDemod(0);
+  const uint32_t number = static_cast<uint32_t>(d->GetChannelIndex());
+  TK418Recorder* r = d->GetRecorder();
+  r->GetSettings()->RecAction = 1;
+  file = data->UserDataFolder.GetText() + std::string("pull.wav");
+  ASSERT_TRUE(r->StartRecording(file.c_str()));
+  std::vector<float> tone = Ramp(4800, -0.25f);
+  r->WriteSamples(tone.data(), 4800);
+  r->StopRecording();
+
+  ClearDoubleCalls();
+  ASSERT_TRUE(r->StartPlayback(file.c_str()));
+  EXPECT_EQ(Calls("StartAudioPlayback " + std::to_string(number) + " 960"), 1);
+  // The library's playback thread pulls until the material ends.
+  std::vector<float> got(4800);
+  BOOL first = FALSE;
+  RunPumping([&] { first = window->Halvex_AudioPlaybackStreamCallback(device, number, got.data(), 4800); });
+  ASSERT_TRUE(first);
+  for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(got[i], tone[i]) << i;
+  int pulls = 0;
+  BOOL more = TRUE;
+  while (more && ++pulls < 5)
+    RunPumping([&] { more = window->Halvex_AudioPlaybackStreamCallback(device, number, got.data(), 4800); });
+  EXPECT_FALSE(more) << "the end reached";
+  ASSERT_TRUE(PumpUntil([&] { return !r->IsPlaying(); })) << "message 35 stopped the playback";
+  EXPECT_EQ(Calls("StopAudio " + std::to_string(number)), 2) << "by the main window and the channel";
+  EXPECT_EQ(Calls("StartAudio " + std::to_string(number) + " 960"), 1) << "live audio again";
 }
