@@ -182,6 +182,8 @@ class TCohDeviceSet : public ICohHalvexDeviceSet {
 
  protected:
   virtual ~TCohDeviceSet();
+  // True when the calling thread runs one of this set's callbacks.
+  bool InCallback() const;
 
  private:
   // One set operation's hold on the set's control lock. Outside a set
@@ -205,7 +207,6 @@ class TCohDeviceSet : public ICohHalvexDeviceSet {
   // True (last error 170) when the calling thread runs one of this set's
   // callbacks: the operation would stop or wait for that very thread.
   bool RefusedInCallback() const;
-  bool InCallback() const;
 
   template <typename... P, typename... A>
   BOOL ToAll(BOOL (TDevice::*op)(P...), A... args) {

@@ -1,6 +1,7 @@
 // TDDC2Chain: the per-block chain of a DDC2 channel and its settings.
 #include "ddc2chain.h"
 
+#include <float.h>
 #include <math.h>
 
 #include "HalvexAPI.h"
@@ -375,7 +376,12 @@ uint32_t TDDC2Chain::SetGain(double dB) {
   return ERROR_SUCCESS;
 }
 
-double TDDC2Chain::CurrentGain() const { return AGC.On ? 20.0 * log10(double(AGC.Gain)) : Gain; }
+double TDDC2Chain::CurrentGain() const {
+  if (!AGC.On) return Gain;
+  // A running gain that has fallen to 0 (or below the smallest normal float)
+  // reads as that smallest value, about -758 dB, never as minus infinity.
+  return 20.0 * log10(fmax(double(AGC.Gain), double(FLT_MIN)));
+}
 
 // --- audio ---------------------------------------------------------------------
 

@@ -16,7 +16,6 @@ namespace halvex {
 namespace {
 const uint32_t kLowPassEdges[4] = {3100000, 5400000, 11800000, 23300000};
 const uint32_t kHighPassEdges[4] = {850000, 2400000, 5400000, 11800000};
-constexpr uint32_t kMaxFrequency = 50000000;
 const char kOpenMutexName[] = "__HalvexAPI_MUTEX__";
 
 // The innermost callout of the calling thread (a chain through TCallout::Outer).
@@ -259,7 +258,7 @@ BOOL TDevice::Open(const HalvexDeviceInfo* device) {
   adcNoiseBlanker_ = 0;
   adcNoiseBlankerThreshold_ = 32767;
   preselectorLow_ = 0;
-  preselectorHigh_ = kMaxFrequency;
+  preselectorHigh_ = HALVEX_MAX_FREQUENCY;
   ddc1Running_ = 0;
   playbackActive_ = 0;
   ddcTypeCount_ = HALVEX_DDC_TYPE_COUNT;
@@ -405,7 +404,7 @@ BOOL TDevice::SetPreselectors(uint32_t low, uint32_t high) {
   if (!Prologue(control)) return FALSE;
   if (low > high) return Fail(ERROR_INVALID_PARAMETER);
   if (low == preselectorLow_ && high == preselectorHigh_) return Succeed();
-  uint32_t word = 0, highEdge = kMaxFrequency, lowEdge = 0;
+  uint32_t word = 0, highEdge = HALVEX_MAX_FREQUENCY, lowEdge = 0;
   for (int i = 0; i < 4; ++i)
     if (kLowPassEdges[i] >= high) {
       word |= 1u << i;
@@ -777,10 +776,10 @@ BOOL TDevice::SetFrequency(uint32_t channel, uint32_t f) {
     below = bw - above;
   }
   if (mode != DEMODULATOR_MODE_USB && f < below) f = below;
-  if (f > kMaxFrequency - above) f = kMaxFrequency - above;
+  if (f > HALVEX_MAX_FREQUENCY - above) f = HALVEX_MAX_FREQUENCY - above;
   auto clamp = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); };
   const int64_t half1 = ddc1Info_.Bandwidth / 2;
-  SetDDC1Frequency(static_cast<uint32_t>(clamp(f, half1, kMaxFrequency - half1)));
+  SetDDC1Frequency(static_cast<uint32_t>(clamp(f, half1, HALVEX_MAX_FREQUENCY - half1)));
   const int64_t d = static_cast<int64_t>(f) - ddc1Frequency_;
   const int64_t span2 = (static_cast<int64_t>(ddc1Info_.Bandwidth) - ddc2Info_.Bandwidth) / 2;
   SetDDC2Frequency(channel, static_cast<int32_t>(clamp(d, -span2, span2)));

@@ -356,7 +356,7 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   uint32_t power_ = 0;
   uint32_t adcNoiseBlanker_ = 0;
   uint16_t adcNoiseBlankerThreshold_ = 32767;
-  uint32_t preselectorLow_ = 0, preselectorHigh_ = 50000000;
+  uint32_t preselectorLow_ = 0, preselectorHigh_ = HALVEX_MAX_FREQUENCY;
   uint8_t ddc1Running_ = 0;
   uint8_t playbackActive_ = 0;
   uint32_t ddc1Type_ = 0;

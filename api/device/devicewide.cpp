@@ -224,7 +224,10 @@ void TDevice::UpdateLevelCorrection(uint32_t channel) {
       dB = spectrumCompensation_[i] + (spectrumCompensation_[i + 1] - spectrumCompensation_[i]) * t;
     }
   } else {
-    dB = driver_->GetLevelCalibration(static_cast<uint32_t>(int64_t(ddc1Frequency_) + f));
+    // A channel tuned below 0 Hz reads the table at 0 Hz: cast as it is, the
+    // negative sum would wrap to the top of the range.
+    const int64_t hz = int64_t(ddc1Frequency_) + f;
+    dB = driver_->GetLevelCalibration(static_cast<uint32_t>(hz < 0 ? 0 : hz > UINT32_MAX ? UINT32_MAX : hz));
   }
   const float factor = static_cast<float>(pow(10.0, 0.05 * dB) * sqrt(0.1));
   TDDC2Chain::Lock lock(c.Chain);

@@ -187,15 +187,30 @@ void CloseAndClear(HANDLE& h) {
 }
 
 // The named lock over writing and deleting the program file, shared by the
-// decoding processes of every host process. Waits without a limit.
+// decoding processes of every host process. A holder keeps it across its
+// decoder's first reply (up to 5 s), so the wait is bounded well above that:
+// a lock held longer (a host hung inside its start) fails this start with
+// WAIT_TIMEOUT instead of holding up the channel's processing thread.
+constexpr DWORD kFileLockWaitMs = 15000;
+
 class TFileLock {
  public:
   TFileLock() : mutex_(CreateMutexA(nullptr, FALSE, kFileLockName)) {
-    if (mutex_) WaitForSingleObject(mutex_, INFINITE);  // an abandoned lock is ours too
+    tried_ = mutex_ != nullptr;
+    if (!mutex_) return;
+    const DWORD r = ApiClock().WaitFor(mutex_, kFileLockWaitMs);
+    held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;  // an abandoned lock is ours too
+    if (!held_) {
+      CloseHandle(mutex_);
+      mutex_ = nullptr;
+    }
   }
   ~TFileLock() { Release(); }
   TFileLock(const TFileLock&) = delete;
   TFileLock& operator=(const TFileLock&) = delete;
+  // False when another holder kept the lock past the bound. Without a mutex
+  // at all (none could be made) the work goes on unguarded, as before.
+  bool Held() const { return held_ || !tried_; }
   void Release() {
     if (!mutex_) return;
     ReleaseMutex(mutex_);
@@ -205,6 +220,8 @@ class TFileLock {
 
  private:
   HANDLE mutex_;
+  bool tried_ = false;
+  bool held_ = false;
 };
 
 enum class TPipeRead { Done, Failed, TimedOut };
@@ -285,6 +302,10 @@ uint32_t TDemodulator::StartDRMProcess() {
   }
 
   TFileLock lock;
+  if (!lock.Held()) {
+    FreeLibrary(decoderData);
+    return WAIT_TIMEOUT;
+  }
   auto removeProgram = [this] {
     DeleteFileA(DRMProgramFile);
     RemoveDirectoryA(DRMProgramFolder);
@@ -383,9 +404,12 @@ void TDemodulator::StopDRMProcess() {
   CloseAndClear(DRMRequestPipe);
   {
     // Both fail quietly while another decoding process runs from the file.
+    // Past the lock's bound the file stays; the next start or stop removes it.
     TFileLock lock;
-    DeleteFileA(DRMProgramFile);
-    RemoveDirectoryA(DRMProgramFolder);
+    if (lock.Held()) {
+      DeleteFileA(DRMProgramFile);
+      RemoveDirectoryA(DRMProgramFolder);
+    }
   }
   DRMNotRunning = 1;
 }
@@ -426,11 +450,9 @@ bool TDemodulator::SendDRMBlock() {
   if (frames < 0 || frames > int32_t(HALVEX_DRM_MAX_FRAMES)) return false;
   if (reply.Header.Status == 0 && reply.Status.Valid == 1) DRMDecoderStatus = reply.Status;
   if (frames == 0) return true;
-  switch (ReadReply(DRMReplyPipe, DRMProcess, DRMAudio, DWORD(frames) * 4)) {
-    case TPipeRead::TimedOut: return false;
-    case TPipeRead::Failed: return true;  // this block's audio is lost; the exchange goes on
-    case TPipeRead::Done: break;
-  }
+  // A short or failed audio read leaves the pipe out of step with the
+  // replies, like any other pipe failure: the process is ended.
+  if (ReadReply(DRMReplyPipe, DRMProcess, DRMAudio, DWORD(frames) * 4) != TPipeRead::Done) return false;
   if (reply.Header.Status != 0) return true;
   // In place: frame k's four bytes become float k.
   const int16_t* pairs = reinterpret_cast<const int16_t*>(DRMAudio);

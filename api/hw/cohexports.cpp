@@ -24,7 +24,7 @@ constexpr uint32_t kSetTableSize = 32;
 // A set opened through the exports. Its set slots are TCohDeviceSet's; it
 // is its own set callback and forwards every slot to the host's function of
 // the same place, with the user value last.
-class TDeviceSetObject final : public TCohDeviceSet, public ICohHalvexDeviceSetCallback {
+class TDeviceSetObject final : public TCohDeviceSet, public ICohHalvexDeviceSetCallback, public TTableUse {
  public:
   TDeviceSetObject() {
     callbackLock_.Create();
@@ -36,6 +36,9 @@ class TDeviceSetObject final : public TCohDeviceSet, public ICohHalvexDeviceSetC
     Close();
     callbackLock_.Destroy();
   }
+
+  // True when the calling thread runs one of this set's callbacks.
+  bool InOwnCallback() const { return InCallback(); }
 
   // Replaces all five functions (null: removes them) and the user value;
   // returns when no callback of this set runs the old ones any more.
@@ -91,8 +94,8 @@ TDeviceSetObject* gDeviceSetTable[kSetTableSize] = {};
 // Entries in use plus CohOpenDeviceSet calls under way (a place is reserved first).
 uint32_t gOpenDeviceSetCount = 0;
 
-// Runs `op` on the set behind `handle` with the table lock held shared; the
-// operation's last-error code outlives the unlock.
+// Runs `op` on the set behind `handle`, counted in as one of its uses; the
+// operation's last-error code outlives the count's release.
 template <typename Op>
 BOOL WithSet(HalvexDeviceSetHandle handle, Op op) {
   return WithTableEntry(SetTableLock(), gDeviceSetTable, kFirstSetHandle, handle, op);
@@ -151,8 +154,8 @@ HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohCloseDeviceSet(HalvexDeviceSetHandle han
   TDeviceSetObject* set =
       TakeTableEntry(SetTableLock(), gDeviceSetTable, kFirstSetHandle, handle, gOpenDeviceSetCount);
   if (!set) return FALSE;
-  // No export reaches the set any more, and none runs on it (the exclusive
-  // lock waited for them).
+  // No export reaches the set any more, and none runs on it (the take
+  // waited for them).
   set->CohSetPower(0);
   delete set;
   return Succeed();
@@ -161,6 +164,9 @@ HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohCloseDeviceSet(HalvexDeviceSetHandle han
 HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CohSetCallbacks(HalvexDeviceSetHandle handle,
                                                      const HalvexCohCallbacks* callbacks, uintptr_t user) {
   return WithSet(handle, [&](TDeviceSetObject* s) {
+    // From inside one of the set's callbacks the exclusive hold would wait
+    // for the caller's own shared one.
+    if (s->InOwnCallback()) return Fail(ERROR_BUSY);
     s->SetCallbacks(callbacks, user);
     return Succeed();
   });

@@ -25,7 +25,7 @@ constexpr uint32_t kRecordSize = sizeof(HalvexDeviceInfo);
 // A receiver opened through the exports. Its device slots are TDevice's;
 // it is its own callback and forwards every slot to the host's function of
 // the same place, with the user value last.
-class TDeviceObject final : public TDevice, public IHalvexDeviceCallback {
+class TDeviceObject final : public TDevice, public IHalvexDeviceCallback, public TTableUse {
  public:
   TDeviceObject() {
     callbackLock_.Create();
@@ -37,6 +37,9 @@ class TDeviceObject final : public TDevice, public IHalvexDeviceCallback {
     Close();
     callbackLock_.Destroy();
   }
+
+  // True when the calling thread runs one of this device's callbacks.
+  bool InOwnCallback() const { return TCallout::Of(this) != nullptr; }
 
   // Replaces all seven functions (null: removes them) and the user value;
   // returns when no callback of this device runs the old ones any more.
@@ -104,8 +107,8 @@ TDeviceObject* gDeviceTable[kTableSize] = {};
 // Entries in use plus OpenDevice calls under way (a place is reserved first).
 uint32_t gOpenDeviceCount = 0;
 
-// Runs `op` on the device behind `handle` with the table lock held shared;
-// the operation's last-error code outlives the unlock.
+// Runs `op` on the device behind `handle`, counted in as one of its uses;
+// the operation's last-error code outlives the count's release.
 template <typename Op>
 BOOL WithDevice(HalvexDeviceHandle handle, Op op) {
   return WithTableEntry(DeviceTableLock(), gDeviceTable, kFirstHandle, handle, op);
@@ -114,6 +117,18 @@ BOOL WithDevice(HalvexDeviceHandle handle, Op op) {
 void ReleasePlace() {
   TExclusiveLock hold(DeviceTableLock());
   --gOpenDeviceCount;
+}
+
+// Serial numbers are ASCII: letter case is folded for A to Z only, whatever
+// the locale's rules for other characters. The record's field is terminated
+// within its size, so a longer serial never matches.
+bool SameSerial(const char* serial, const char (&record)[sizeof(HalvexDeviceInfo::SerialNumber)]) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < sizeof record; ++i) {
+    if (fold(serial[i]) != fold(record[i])) return false;
+    if (!record[i]) return true;
+  }
+  return false;
 }
 
 // The enumerator's record whose serial number is `serial` (ASCII letter case
@@ -126,7 +141,7 @@ bool FindBySerial(const char* serial, HalvexDeviceInfo* found) {
   }
   bool match = false;
   for (uint32_t i = 0; i < list->GetCount() && !match; ++i)
-    match = list->GetDeviceInfo(i, found, kRecordSize) && lstrcmpiA(serial, found->SerialNumber) == 0;
+    match = list->GetDeviceInfo(i, found, kRecordSize) && SameSerial(serial, found->SerialNumber);
   list->Release();
   if (!match) SetLastError(ERROR_BAD_UNIT);
   return match;
@@ -216,7 +231,7 @@ HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CloseDevice(HalvexDeviceHandle handle) {
   TDeviceObject* device = TakeTableEntry(DeviceTableLock(), gDeviceTable, kFirstHandle, handle, gOpenDeviceCount);
   if (!device) return FALSE;
   // No export reaches the device any more, and none runs on it (the
-  // exclusive lock waited for them).
+  // take waited for them).
   device->SetPower(0);
   delete device;
   return Succeed();
@@ -225,6 +240,9 @@ HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL CloseDevice(HalvexDeviceHandle handle) {
 HALVEXAPI_EXPORT BOOL HALVEXAPI_CALL SetCallbacks(HalvexDeviceHandle handle, const HalvexCallbacks* callbacks,
                                                   uintptr_t user) {
   return WithDevice(handle, [&](TDeviceObject* d) {
+    // From inside one of the device's callbacks the exclusive hold would
+    // wait for the caller's own shared one.
+    if (d->InOwnCallback()) return Fail(ERROR_BUSY);
     d->SetCallbacks(callbacks, user);
     return Succeed();
   });

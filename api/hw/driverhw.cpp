@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kNominalCalibration = 1000000000;
 constexpr DWORD kErrorNoFpgaImage = 1359;
-constexpr uint32_t kMaxLevelFrequency = 50000000;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
@@ -60,7 +59,8 @@ void ParseLevelTables(const uint8_t* image, std::vector<TLevelEntry> tables[2]) 
 }
 
 uint32_t DDC1FrequencyWord(uint32_t hz, uint32_t reference, bool inverted) {
-  const int64_t f = inverted ? int64_t(50000000) - hz : -int64_t(hz);
+  // An inverted spectrum is mirrored at the ADC's Nyquist frequency.
+  const int64_t f = inverted ? int64_t(HALVEX_ADC_SAMPLING_RATE / 2) - hz : -int64_t(hz);
   return static_cast<uint32_t>(f * (int64_t(1) << 32) * 10 / int64_t(reference));
 }
 
@@ -405,7 +405,7 @@ BOOL TDriverHw::GetCalibration(double* ppm) {
 // --- level correction ----------------------------------------------------------------------
 
 float TDriverHw::GetLevelCalibration(uint32_t hz) {
-  if (hz > kMaxLevelFrequency) hz = kMaxLevelFrequency;
+  if (hz > HALVEX_MAX_FREQUENCY) hz = HALVEX_MAX_FREQUENCY;
   const std::vector<TLevelEntry>& t = ActiveLevelTable();
   const float base = 3.0f * Attenuator;
   if (t.empty()) return Preamp ? base - 10.0f : base;

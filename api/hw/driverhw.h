@@ -28,6 +28,13 @@ void ParseLevelTables(const uint8_t* image, std::vector<TLevelEntry> tables[2]);
 uint32_t DDC1FrequencyWord(uint32_t hz, uint32_t reference, bool inverted);
 uint32_t DDC1PhaseWord(double degrees);
 
+// The bytes of one DDC1 stream request: `pairs` I/Q pairs of two samples of
+// `bitsPerSample` each. Worked out in 64 bits for the start's buffers and
+// every read alike: in 32 bits it wraps from 2^27 pairs of 32-bit samples on.
+inline uint64_t DDC1RequestBytes(uint32_t bitsPerSample, uint32_t pairs) {
+  return uint64_t(bitsPerSample) * pairs * 2 / 8;
+}
+
 // One overlapped request slot of a stream: its page-granular buffer and the
 // OVERLAPPED with its manual-reset event.
 struct TStreamIo {

@@ -114,11 +114,13 @@ void TDriverHw::DeliverIFBlock(int16_t* block, uint16_t peak) {
 DWORD TDriverHw::StartDDC1Stream(TDriverStream* s) {
   const uint32_t index = static_cast<uint32_t>(s->Index);
   const uint32_t bits = GetDDC1BlockSize(s);
-  const size_t bytes = size_t(bits) * s->SamplesPerBlock * 2 / 8;
+  const uint64_t bytes = DDC1RequestBytes(bits, s->SamplesPerBlock);
+  // A request's length is 32 bits (and so is the 32-bit build's address space).
+  if (bytes > UINT32_MAX) return ERROR_OUTOFMEMORY;
   // About half a second of data stays queued.
   uint32_t n = s->SamplesPerBlock ? (s->SampleRate / 2) / s->SamplesPerBlock : 0;
   n = n < 2 ? 2 : (n > kMaxDDC1Requests ? kMaxDDC1Requests : n);
-  DWORD err = MakeStreamIo(DDC1Io[index], n, bytes);
+  DWORD err = MakeStreamIo(DDC1Io[index], n, static_cast<size_t>(bytes));
   DDC1IoCount[index] = n;
   HalvexDDCStreamConfig config;
   const uint32_t byteRate = static_cast<uint32_t>(uint64_t(bits) * s->SampleRate * 2 / 8);
@@ -155,7 +157,8 @@ DWORD TDriverHw::RunDDC1Stream(TDriverStream* s) {
   const uint32_t index = static_cast<uint32_t>(s->Index);
   const uint32_t code = IOCTL_HALVEX_READ_DDC1_STREAM + index * HALVEX_DDC1_STREAM2_OFFSET;
   const uint32_t n = DDC1IoCount[index];
-  const uint32_t bytes = GetDDC1BlockSize(s) * s->SamplesPerBlock * 2 / 8;
+  // The start made sure this fits in 32 bits.
+  const uint32_t bytes = static_cast<uint32_t>(DDC1RequestBytes(GetDDC1BlockSize(s), s->SamplesPerBlock));
   TStreamIo* io = DDC1Io[index];
   bool live = true;
   for (uint32_t k = 0; live && k < n; ++k) live = Queue(Device, code, io[k], io[k].Buffer, bytes);

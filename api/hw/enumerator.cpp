@@ -46,7 +46,7 @@ void BuildDeviceInfo(const char* path, const HalvexDriverDeviceInfo& d, HalvexDe
   strncpy(out->DevicePath, path, sizeof out->DevicePath - 1);
   out->InterfaceType = d.InterfaceType;
   memcpy(out->SerialNumber, d.SerialNumber, 8);
-  out->SerialNumber[8] = static_cast<char>(d.Terminator);
+  out->SerialNumber[8] = 0;  // whatever byte the driver's record ends the serial with
   out->HWVersion = U16(d.EEPROM + 2);
   out->FWVersion = U16(d.EEPROM + 4);
   out->EEPROMVersion = d.EEPROM[0];

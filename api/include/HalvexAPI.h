@@ -54,6 +54,7 @@ enum HALVEX_ENUM_U32 {
   HALVEX_NOTCH_COUNT = 2,        // notch filters per channel
   HALVEX_DDC_TYPE_COUNT = 33,    // rows of the DDC type table
   HALVEX_ADC_SAMPLING_RATE = 100000000,
+  HALVEX_MAX_FREQUENCY = 50000000,  // top of the range with its 50 MHz extension, Hz
 };
 
 // --- demodulator modes (shared with the host's table of mode names) ----------

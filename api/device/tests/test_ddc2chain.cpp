@@ -2,6 +2,8 @@
 // synthetic carriers, noise blanker, AGC and fixed gain, the whole chain to
 // 48 kHz audio, and the failure paths that must keep the old state.
 #include <gtest/gtest.h>
+#include <float.h>
+#include <math.h>
 
 #include "HalvexAPI.h"
 #include "ddc2alloc.h"
@@ -266,6 +268,20 @@ TEST_F(DDC2ChainTest, AGCKeepsTheOutputBoundedAndReportsItsGain) {
   Run(weak, 3.0);
   EXPECT_NEAR(sink.Tone(500, 50000, 8192), pow(10.0, -15 / 20.0), 0.03);
   EXPECT_NEAR(chain.CurrentGain(), 20 * log10(pow(10.0, -15 / 20.0) / 0.001), 1.0);
+}
+
+TEST_F(DDC2ChainTest, ARunningGainOfZeroReadsAsTheFloorNotMinusInfinity) {
+  Start(50000, 40000);
+  chain.SetAGCOn(1);
+  const double floorDB = 20.0 * log10(double(FLT_MIN));
+  for (float g : {0.0f, -0.0f, FLT_MIN / 4, NAN}) {
+    chain.AGC.Gain = g;
+    const double dB = chain.CurrentGain();
+    EXPECT_TRUE(isfinite(dB)) << g;
+    EXPECT_DOUBLE_EQ(dB, floorDB) << g;
+  }
+  chain.AGC.Gain = 0.5f;  // an ordinary gain is read as it is
+  EXPECT_DOUBLE_EQ(chain.CurrentGain(), 20.0 * log10(0.5));
 }
 
 // The chain's AGC is the device table's entry, so the variant the library

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -437,52 +438,144 @@ TEST_F(DRMDecoding, AHungDecoderIsEndedWithinTheLimit) {
   EXPECT_EQ(c.taps.Taps[0].size(), 8192u);
 }
 
-// The host's side of a reply that claims more frames than the program's
-// output area: a child that only exists to be ended stands in for the
-// decoding process, and the reply is written into the pipe beforehand.
+// The host's side of a decoding process whose replies a test writes: a
+// child that only exists to be ended stands in for the process, and the
+// replies are written into the pipe beforehand.
+struct TScriptedReplies {
+  explicit TScriptedReplies(TChannel& c) {
+    c.SelectDRM();  // no decoder registered: not running
+    EXPECT_TRUE(CreatePipe(&ReplyRead, &ReplyWrite, nullptr, 262144));
+    EXPECT_TRUE(CreatePipe(&RequestRead, &RequestWrite, nullptr, 32768));
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    EXPECT_TRUE(CreateProcessA(self, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    c.d.DRMAudio = static_cast<float*>(PageAlloc(153600));
+    c.d.DRMProcess = pi.hProcess;
+    c.d.DRMReplyPipe = ReplyRead;
+    c.d.DRMRequestPipe = RequestWrite;
+    c.d.DRMNotRunning = 0;
+    c.d.DRMDecoderStatus.Valid = 1;
+  }
+  ~TScriptedReplies() {
+    if (ReplyWrite) CloseHandle(ReplyWrite);
+    CloseHandle(RequestRead);
+  }
+  // A reply claiming `frames`, followed by `audioBytes` bytes of audio.
+  void Reply(int32_t frames, size_t audioBytes) {
+    HalvexDRMReply reply = {};
+    reply.Header.FrameCount = frames;
+    reply.Status.Valid = 1;
+    DWORD put;
+    EXPECT_TRUE(WriteFile(ReplyWrite, &reply, sizeof reply, &put, nullptr));
+    std::vector<uint8_t> audio(audioBytes, 0x11);
+    if (audioBytes) {
+      EXPECT_TRUE(WriteFile(ReplyWrite, audio.data(), DWORD(audio.size()), &put, nullptr));
+    }
+  }
+  // The process's end of the replies goes: what was written stays readable.
+  void EndReplies() {
+    CloseHandle(ReplyWrite);
+    ReplyWrite = nullptr;
+  }
+  // The channel's state after a pipe failure: ended, no status, no audio,
+  // and exactly one request sent.
+  static void ExpectEnded(TChannel& c, HANDLE requestRead) {
+    EXPECT_TRUE(c.d.DRMNotRunning);
+    EXPECT_EQ(c.d.DRMDecoderStatus.Valid, 0u);
+    EXPECT_EQ(c.taps.Blocks[0], 0u);
+    EXPECT_EQ(c.d.DRMReplyPipe, nullptr);
+    DWORD left = 0;
+    ASSERT_TRUE(PeekNamedPipe(requestRead, nullptr, 0, nullptr, &left, nullptr));
+    EXPECT_EQ(left, sizeof(HalvexDRMRequest));
+  }
+  HANDLE ReplyRead = nullptr, ReplyWrite = nullptr, RequestRead = nullptr, RequestWrite = nullptr;
+};
+
+// A reply that claims more frames than the program's output area.
 struct TLyingReply : ::testing::TestWithParam<int32_t> {
   static void SetUpTestSuite() { testsig::InitKernels(); }
 };
 
 TEST_P(TLyingReply, IsAPipeFailureAndReadsNoAudio) {
   TChannel c;
-  c.SelectDRM();  // no decoder registered: not running
-  HANDLE replyRead, replyWrite, requestRead, requestWrite;
-  ASSERT_TRUE(CreatePipe(&replyRead, &replyWrite, nullptr, 262144));
-  ASSERT_TRUE(CreatePipe(&requestRead, &requestWrite, nullptr, 32768));
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi;
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  ASSERT_TRUE(CreateProcessA(self, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  c.d.DRMAudio = static_cast<float*>(PageAlloc(153600));
-  c.d.DRMProcess = pi.hProcess;
-  c.d.DRMReplyPipe = replyRead;
-  c.d.DRMRequestPipe = requestWrite;
-  c.d.DRMNotRunning = 0;
-  c.d.DRMDecoderStatus.Valid = 1;
-  HalvexDRMReply reply = {};
-  reply.Header.FrameCount = GetParam();
-  reply.Status.Valid = 1;
-  DWORD put;
-  ASSERT_TRUE(WriteFile(replyWrite, &reply, sizeof reply, &put, nullptr));
-  std::vector<uint8_t> frames(160000, 0x11);
-  ASSERT_TRUE(WriteFile(replyWrite, frames.data(), DWORD(frames.size()), &put, nullptr));
+  TScriptedReplies replies(c);
+  replies.Reply(GetParam(), 160000);
   std::vector<int16_t> s(HALVEX_DRM_BLOCK_SAMPLES, 1);
   c.d.ExchangeDRM(s.data(), HALVEX_DRM_BLOCK_SAMPLES);
-  EXPECT_TRUE(c.d.DRMNotRunning);
-  EXPECT_EQ(c.d.DRMDecoderStatus.Valid, 0u);
-  EXPECT_EQ(c.taps.Blocks[0], 0u);
-  EXPECT_EQ(c.d.DRMReplyPipe, nullptr);
-  DWORD left = 0;
-  ASSERT_TRUE(PeekNamedPipe(requestRead, nullptr, 0, nullptr, &left, nullptr));
-  EXPECT_EQ(left, sizeof(HalvexDRMRequest));
-  CloseHandle(replyWrite);
-  CloseHandle(requestRead);
+  TScriptedReplies::ExpectEnded(c, replies.RequestRead);
 }
 INSTANTIATE_TEST_SUITE_P(Counts, TLyingReply, ::testing::Values(19201, 38401, -1));
+
+// Audio that ends short of the frames its reply announced (the process gone
+// after part of it, or none at all) leaves the pipe out of step: the
+// process is ended like after any other pipe failure.
+struct TShortAudio : ::testing::TestWithParam<size_t> {
+  static void SetUpTestSuite() { testsig::InitKernels(); }
+};
+
+TEST_P(TShortAudio, EndsTheDecodingProcess) {
+  TChannel c;
+  TScriptedReplies replies(c);
+  replies.Reply(100, GetParam());  // 400 bytes announced
+  replies.EndReplies();
+  std::vector<int16_t> s(HALVEX_DRM_BLOCK_SAMPLES, 1);
+  c.d.ExchangeDRM(s.data(), HALVEX_DRM_BLOCK_SAMPLES);
+  TScriptedReplies::ExpectEnded(c, replies.RequestRead);
+}
+INSTANTIATE_TEST_SUITE_P(Bytes, TShortAudio, ::testing::Values(size_t(0), size_t(10), size_t(399)));
+
+// Answers every wait that is not on a process at once, from the handle's
+// state alone, and keeps the longest bound it was asked for: a lock held
+// elsewhere reads as timed out without the real wait.
+class TQuickLockClock : public IApiClock {
+ public:
+  int64_t Now() override { return SystemClock().Now(); }
+  int64_t Frequency() override { return SystemClock().Frequency(); }
+  DWORD WaitFor(HANDLE h, DWORD ms) override {
+    if (h && GetProcessId(h) != 0) return SystemClock().WaitFor(h, ms);
+    if (ms > Longest) Longest = ms;
+    return WaitForSingleObject(h, 0);
+  }
+  DWORD Longest = 0;
+};
+
+TEST_F(DRMDecoding, AFileLockHeldElsewhereFailsTheStartWithinItsBound) {
+  ASSERT_TRUE(install->Install(""));
+  ASSERT_TRUE(install->Register());
+  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // Another host in its start: holds the lock (for at most 30 s here).
+  std::thread holder([&] {
+    HANDLE m = CreateMutexA(nullptr, FALSE, "__RUZODU_HalvexAPI_DRM_LOCK__");
+    WaitForSingleObject(m, 30000);
+    SetEvent(taken);
+    WaitForSingleObject(release, 30000);
+    ReleaseMutex(m);
+    CloseHandle(m);
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 30000), WAIT_OBJECT_0);
+  TQuickLockClock quick;
+  SetApiClock(&quick);
+  TChannel& c = Select();
+  SetApiClock(&clock);
+  SetEvent(release);
+  holder.join();
+  CloseHandle(taken);
+  CloseHandle(release);
+  EXPECT_EQ(c.d.DRMStartError, DWORD(WAIT_TIMEOUT));
+  EXPECT_TRUE(c.d.DRMNotRunning);
+  EXPECT_TRUE(drmtest::DecodingProcesses().empty());
+  EXPECT_GE(quick.Longest, 5000u);  // a bound, and above the first reply's 5 s
+  EXPECT_LT(quick.Longest, 60000u);
+  // Once the lock is free, the next selection starts the process.
+  ASSERT_TRUE(c.d.SetMode(DEMODULATOR_MODE_AM));
+  ASSERT_TRUE(c.d.SetMode(DEMODULATOR_MODE_DRM));
+  EXPECT_EQ(c.d.DRMStartError, 0u);
+  EXPECT_FALSE(c.d.DRMNotRunning);
+}
 
 TEST_F(DRMDecoding, AHungDecoderDoesNotHoldUpStopDDC2) {
   ASSERT_TRUE(install->Install("hang 3 HalvexDRMTestHang\n"));

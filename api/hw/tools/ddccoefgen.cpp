@@ -1,138 +1,14 @@
-// Designs the coefficient sets of the receiver's two DDC engines with the
-// library's own FIR design and writes them as the data file
-// api/hw/ddccoefficients.inc:  ddccoefgen > api/hw/ddccoefficients.inc
-// Every set is a linear-phase low-pass for the engine's final stage, scaled
-// so that each engine's gain is the same for every type, and checked against
-// the pass-band, stop-band and gain limits before it is written.
-#include <math.h>
+// Writes the coefficient sets of the receiver's two DDC engines as the data
+// file api/hw/ddccoefficients.inc:  ddccoefgen > api/hw/ddccoefficients.inc
+// (each design tried is reported on the error output). The test
+// hw_ddccoefficients checks that the committed file is what this writes.
 #include <stdio.h>
-#include <string.h>
 
-#include <vector>
-
-#include "ddcengine.h"
-#include "ddcprototype.h"
-#include "ddctables.h"
-#include "firdesign.h"
-#include "windowfunc.h"
-
-using namespace halvex;
-
-namespace {
-
-// A design object that only keeps what it designs.
-class TCapture final : public dsp::TFIRBase {
- public:
-  void LoadCoefficients(const double* taps, bool) override { taps_.assign(taps, taps + GetLength()); }
-  std::vector<double> taps_;
-};
-
-// An even-length symmetric low-pass of `n` taps at rate fs: the library
-// designs odd lengths, so it designs at twice the rate and the taps at
-// half-sample offsets from the centre are kept.
-std::vector<double> DesignEven(uint32_t n, double fs, double cutoff, uint32_t window) {
-  TCapture d;
-  d.SetType(dsp::FIR_LOWPASS);
-  d.SetWindow(window);
-  d.SetRatio(1, 1);
-  d.SetSampleRate(2 * fs);
-  d.SetLength(static_cast<int32_t>(2 * n + 4));  // designs 2n + 3 taps, centre n + 1
-  d.SetHighCut(cutoff);
-  d.Redesign(true);
-  std::vector<double> out(n);
-  for (uint32_t k = 0; k < n; ++k) out[k] = d.taps_[2 + 2 * k];
-  return out;
-}
-
-struct Design {
-  std::vector<int32_t> taps;  // the whole prototype
-  TPrototypeCheck check;
-};
-
-bool DesignRow(uint32_t engine, uint32_t type, Design* best) {
-  const TPrototypeSpec spec = PrototypeSpec(engine, type);
-  static const uint32_t windows[] = {dsp::WINDOW_BLACKMAN_NUTTALL, dsp::WINDOW_NUTTALL, dsp::WINDOW_BLACKMAN_HARRIS};
-  bool found = false;
-  for (uint32_t w : windows) {
-    // The cut-off that puts the response at BW/2 in the middle of its
-    // allowed range, found by bisection on the unquantised design.
-    double lo = 0.3 * spec.Bandwidth, hi = 0.8 * spec.Bandwidth;
-    std::vector<double> taps;
-    for (int it = 0; it < 60; ++it) {
-      const double fc = 0.5 * (lo + hi);
-      taps = DesignEven(spec.Taps, spec.DesignRate, fc, w);
-      const double dB = PrototypeResponseDb(taps.data(), spec.Taps, spec.DesignRate, spec.Bandwidth / 2.0);
-      if (dB < -2.3) lo = fc;
-      else hi = fc;
-    }
-    double sum = 0;
-    for (double t : taps) sum += t;
-    Design d;
-    d.taps.resize(spec.Taps);
-    for (uint32_t k = 0; k < spec.Taps; ++k) d.taps[k] = static_cast<int32_t>(lround(taps[k] * spec.TapSum / sum));
-    d.check = CheckPrototype(engine, type, d.taps.data(), spec.Taps);
-    fprintf(stderr, "engine %u type %2u window %2u: pass %.3f dB, at BW/2 %.2f dB, -3 dB at %.4f, stop %.1f dB, gain %.4f%s\n",
-            engine, type, w, d.check.PassRippleDb, d.check.AtHalfBandwidthDb, d.check.MinusThreeDbRatio,
-            d.check.StopAttenuationDb, d.check.Gain, d.check.Ok ? "" : "  (fails)");
-    if (d.check.Ok && (!found || d.check.StopAttenuationDb > best->check.StopAttenuationDb)) {
-      *best = d;
-      found = true;
-    }
-  }
-  return found;
-}
-
-// The set as the engine stores it.
-std::vector<int32_t> StoredSet(uint32_t engine, uint32_t type, const std::vector<int32_t>& proto) {
-  std::vector<int32_t> set(engine == 0 ? kEngine0SetWords : kEngine1SetWords, 0);
-  if (engine == 0) {
-    for (size_t k = 0; k < proto.size() / 2; ++k) set[k] = proto[k];
-  } else if (type == 32) {
-    for (size_t k = 0; k < proto.size() / 2; ++k) {
-      set[k] = proto[2 * k];
-      set[proto.size() / 2 + k] = proto[2 * k + 1];
-    }
-  } else {
-    for (size_t k = 0; k < proto.size(); ++k) set[k] = proto[k];
-  }
-  return set;
-}
-
-void Print(const char* name, uint32_t engine, uint32_t first, uint32_t count, uint32_t words,
-           const std::vector<std::vector<int32_t>>& sets) {
-  printf("const int32_t %s[%u][%u] = {\n", name, count, words);
-  for (uint32_t r = 0; r < count; ++r) {
-    printf("    // type %u\n    {", first + r);
-    for (uint32_t k = 0; k < words; ++k) printf("%s%d", k == 0 ? "" : (k % 12 == 0 ? ",\n     " : ", "), sets[r][k]);
-    printf("},\n");
-  }
-  printf("};\n");
-  (void)engine;
-}
-
-}  // namespace
+#include "ddccoefdesign.h"
 
 int main() {
-  std::vector<std::vector<int32_t>> sets[2];
-  bool ok = true;
-  for (uint32_t engine = 0; engine < 2; ++engine) {
-    const uint32_t first = engine == 0 ? kEngine0FirstType : kEngine1FirstType;
-    const uint32_t count = engine == 0 ? kEngine0Types : kEngine1Types;
-    for (uint32_t t = first; t < first + count; ++t) {
-      Design d;
-      if (!DesignRow(engine, t, &d)) {
-        fprintf(stderr, "engine %u type %u: no design meets the limits\n", engine, t);
-        ok = false;
-        sets[engine].push_back(std::vector<int32_t>(engine == 0 ? kEngine0SetWords : kEngine1SetWords, 0));
-        continue;
-      }
-      sets[engine].push_back(StoredSet(engine, t, d.taps));
-    }
-  }
-  printf("// Coefficient sets of the two DDC engines, written by api/hw/tools/ddccoefgen\n");
-  printf("// from the library's FIR design; regenerate rather than edit.\n\n");
-  Print("HalvexEngine0Coefficients", 0, kEngine0FirstType, kEngine0Types, kEngine0SetWords, sets[0]);
-  printf("\n");
-  Print("HalvexEngine1Coefficients", 1, kEngine1FirstType, kEngine1Types, kEngine1SetWords, sets[1]);
+  bool ok = false;
+  const std::string text = halvex::ddcgen::CoefficientFile(&ok, stderr);
+  fputs(text.c_str(), stdout);
   return ok ? 0 : 1;
 }

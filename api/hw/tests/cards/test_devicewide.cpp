@@ -1,8 +1,11 @@
 // Receiver-wide operations of a device on simulated cards: EEPROM and flash
 // through the driver, the flags the card's EEPROM grants, the timestamps
 // and the DAC output's frames on the card's output channel.
+#include <math.h>
+
 #include <vector>
 
+#include "auxobjects.h"
 #include "cardsfixture.h"
 #include "device.h"
 #include "enumerator.h"
@@ -36,6 +39,13 @@ class DeviceOnCard : public Cards {
   // Opens card 0 through the enumerator's record.
   void OpenCard(const sim::TEepromSpec& eeprom) {
     AddCard(eeprom);
+    OpenListed();
+  }
+  void OpenCardWith(const sim::TCardSpec& spec) {
+    sim.AddCard(spec);
+    OpenListed();
+  }
+  void OpenListed() {
     TEnumerator* list = new TEnumerator();
     HalvexDeviceInfo record;
     ASSERT_EQ(list->GetCount(), 1u);
@@ -74,6 +84,97 @@ TEST_F(DeviceOnCard, EEPROMAndFlashGoThroughTheDriverAndEmptyOnesSendNothing) {
   ASSERT_TRUE(dev->WriteConfigFlash(0x10100, page.data(), 256));
   ASSERT_TRUE(dev->ReadConfigFlash(0x10100, read.data(), 256));
   EXPECT_EQ(read, page);
+}
+
+// The auxiliary objects as a host attaches them to a device on a card: each
+// reaches the card through the device, and without a device each gives 6.
+TEST_F(DeviceOnCard, AuxiliaryObjectsReachTheCardThroughTheirDevice) {
+  OpenCard({.Serial = "13E01235", .Calibration = 1000000500});
+  auto* eeprom = new THalvexEEPROM();
+  auto* debug = new THalvexDebug();
+  auto* compensation = new THalvexSpectrumCompensation();
+  uint8_t head[8] = {};
+  SetLastError(0);
+  EXPECT_FALSE(eeprom->ReadEEPROM(0, head, 8));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  uint32_t id0 = 0, id1 = 0;
+  EXPECT_FALSE(debug->GetFPGAIds(&id0, &id1));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  eeprom->SetDevice(dev);
+  debug->SetDevice(dev);
+  compensation->SetDevice(dev);
+
+  // EEPROM: the cached image, a write that reaches the card, the calibration.
+  ASSERT_TRUE(eeprom->ReadEEPROM(8, head, 8));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 8), "13E01235");
+  const uint8_t word[2] = {0x12, 0x34};
+  ASSERT_TRUE(eeprom->WriteEEPROM(200, word, 2));
+  EXPECT_EQ(Sent(IOCTL_HALVEX_WRITE_EEPROM).size(), 1u);
+  uint8_t back[2] = {};
+  ASSERT_TRUE(eeprom->ReadEEPROM(200, back, 2));
+  EXPECT_EQ(back[0], 0x12);
+  EXPECT_EQ(back[1], 0x34);
+  double ppm = 0;
+  ASSERT_TRUE(eeprom->GetCalibration(&ppm));
+  EXPECT_DOUBLE_EQ(ppm, 0.5);
+  ASSERT_TRUE(eeprom->SetCalibration(-1.25, 0));
+  ASSERT_TRUE(eeprom->GetCalibration(&ppm));
+  EXPECT_DOUBLE_EQ(ppm, -1.25);
+  SetLastError(0);
+  EXPECT_FALSE(eeprom->ReadEEPROM(8190, head, 8));  // past the image
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+  // Debug: control mode, the configuration flash and the FPGA's identities.
+  ASSERT_TRUE(debug->SetControlMode(1));
+  uint32_t mode = 0;
+  ASSERT_TRUE(debug->GetControlMode(&mode));
+  EXPECT_EQ(mode, 1u);
+  ASSERT_TRUE(debug->SetControlMode(0));
+  ASSERT_TRUE(dev->SetPower(1));
+  ASSERT_TRUE(debug->GetFPGAIds(&id0, &id1));
+  const card::CardConfig defaults;
+  EXPECT_EQ(id0, defaults.fpgaIds[0]);
+  EXPECT_EQ(id1, defaults.fpgaIds[1]);
+  std::vector<uint8_t> page(256), read(256);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = uint8_t(i * 7);
+  ASSERT_TRUE(debug->EraseConfigFlash(0x20000, 0x10000));
+  ASSERT_TRUE(debug->WriteConfigFlash(0x20000, page.data(), 256));
+  ASSERT_TRUE(debug->ReadConfigFlash(0x20000, read.data(), 256));
+  EXPECT_EQ(read, page);
+  SetLastError(0);
+  EXPECT_FALSE(debug->WriteConfigFlash(0x20010, page.data(), 256));  // not on a page
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+  // Spectrum compensation: the table replaces the card's level correction.
+  const float table[4] = {6.0f, 6.0f, 6.0f, 6.0f};
+  ASSERT_TRUE(compensation->SetCompensation(table, 4));
+  EXPECT_NEAR(dev->Channel(0).Chain.LevelCorrection, pow(10.0, 0.3) * sqrt(0.1), 1e-5);
+  ASSERT_TRUE(compensation->SetCompensation(nullptr, 0));
+
+  EXPECT_EQ(eeprom->Release(), 0u);
+  EXPECT_EQ(debug->Release(), 0u);
+  EXPECT_EQ(compensation->Release(), 0u);
+}
+
+// A channel tuned below 0 Hz reads the level table at 0 Hz (here 0 dB),
+// not at the top of the range (here 30 dB).
+TEST_F(DeviceOnCard, AChannelBelowZeroHertzReadsTheLevelTableAtZero) {
+  sim::TCardSpec spec;
+  const uint32_t format = 2;
+  memcpy(spec.Eeprom.data() + 256, &format, 4);
+  const uint8_t tables[] = {2, 0, 0, 0, 0, 0x50, 0xC3, 90,  // off: 0 kHz 0 dB, 50000 kHz 30 dB
+                            0, 0};                          // on: empty
+  memcpy(spec.Eeprom.data() + 260, tables, sizeof tables);
+  OpenCardWith(spec);
+  const double atZero = sqrt(0.1), atTop = pow(10.0, 1.5) * sqrt(0.1);
+  ASSERT_TRUE(dev->SetDDC1Frequency(50000000));
+  EXPECT_NEAR(dev->Channel(0).Chain.LevelCorrection, atTop, 1e-4);
+  ASSERT_TRUE(dev->SetDDC1Frequency(0));
+  EXPECT_NEAR(dev->Channel(0).Chain.LevelCorrection, atZero, 1e-4);
+  ASSERT_TRUE(dev->SetDDC2Frequency(0, -5000));
+  EXPECT_NEAR(dev->Channel(0).Chain.LevelCorrection, atZero, 1e-4);
+  ASSERT_TRUE(dev->SetDemodulatorFrequency(0, -2000));
+  EXPECT_NEAR(dev->Channel(0).Chain.LevelCorrection, atZero, 1e-4);
 }
 
 TEST_F(DeviceOnCard, ExternalReferenceAndBuiltInTestFollowTheCardsFlags) {

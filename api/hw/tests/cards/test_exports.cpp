@@ -1,6 +1,7 @@
-// The exported device functions on simulated cards: the device list in whole
-// records, opening by serial number in any letter case, and the first
-// receiver that opens. The exports are linked into this test as into the DLL.
+// The exported device and set functions on simulated cards: the device list
+// in whole records, opening by serial number in any letter case (ASCII
+// only), the first receiver that opens, and a set's DAC routing. The exports
+// are linked into this test as into the DLL.
 #pragma GCC diagnostic ignored "-Wdangling-pointer"  // GCC 12 on the card spec's default EEPROM
 #include <string.h>
 
@@ -55,6 +56,38 @@ TEST_F(ExportsOnCards, ASerialOpensInAnyLetterCaseAndAnUnknownOneKeepsTheCount) 
   EXPECT_EQ(OpenDevice(nullptr), -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
   for (HalvexDeviceHandle d : handles) CloseDevice(d);
+}
+
+// Letter case is folded for A to Z only: a letter outside ASCII that the
+// code page's own rules would fold (0xE9 and 0xC9 in code page 1252) must
+// match exactly.
+TEST_F(Cards, SerialsMatchWithoutCaseInASCIIOnly) {
+  AddCard({.Serial = "13E0100\xE9"});
+  SetLastError(0);
+  EXPECT_EQ(OpenDevice("13E0100\xC9"), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_UNIT));
+  EXPECT_EQ(OpenDevice("13E0100\xE9X"), -1);  // longer than the serial
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_UNIT));
+  const HalvexDeviceHandle h = OpenDevice("13e0100\xE9");
+  ASSERT_EQ(h, 1024) << GetLastError();
+  EXPECT_TRUE(CloseDevice(h));
+}
+
+// A set member gets only channel 0's field of the routing: 7 arrives as 3.
+TEST_F(Cards, SetDACOfASetOnCardsRoutesOnlyChannelZero) {
+  const size_t a = AddCard({.Serial = "13E02001"}), b = AddCard({.Serial = "13E02002"});
+  sim.Link(a, b);
+  const HalvexDeviceSetHandle h = CohOpenDeviceSet(HALVEX_FIRST_AVAILABLE_DEVICE, 0);
+  ASSERT_EQ(h, 2048) << GetLastError();
+  ASSERT_TRUE(CohSetPower(h, 1)) << GetLastError();
+  for (uint32_t member : {0u, 1u}) {
+    ASSERT_TRUE(CohSetDAC(h, member, 7)) << GetLastError();
+    uint32_t routing = 0;
+    ASSERT_TRUE(CohGetDAC(h, member, &routing));
+    EXPECT_EQ(routing, 3u) << member;
+    ASSERT_TRUE(CohSetDAC(h, member, 0));
+  }
+  EXPECT_TRUE(CohCloseDeviceSet(h));
 }
 
 }  // namespace

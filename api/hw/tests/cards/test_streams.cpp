@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"ABlockLongerThanHalfASecond", 0, 0, 16384, 0, 2, 131072, 200000, 0x0011, 228}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Streams, ReadsOfAGigabyteBlockAskForTheWholeGigabyte) {
+  PowerOn();
+  // 2^27 pairs of 32-bit samples: 1 GB a request, which 32 bits would wrap to 0.
+  const uint32_t read = IOCTL_HALVEX_READ_DDC1_STREAM;
+  ASSERT_TRUE(d->StartDDC1(0, 0, 1u << 27)) << GetLastError();
+  ASSERT_TRUE(Eventually([&] { return Sent(read).size() >= 2; }));
+  EXPECT_TRUE(AllReadsOf(read, 1u << 30));
+  ASSERT_TRUE(d->StopDDC1(0));
+}
+
 TEST_F(Streams, TheRunningCountArrivesUnbrokenOverSeconds) {
   PowerOn();
   ASSERT_TRUE(d->StartDDC1(0, 0, 1024));
