@@ -7,13 +7,24 @@
 
 namespace halvex {
 
+namespace {
+std::atomic<ThreadCreationHook> gThreadCreationHook{nullptr};
+}  // namespace
+
+void SetThreadCreationHook(ThreadCreationHook hook) { gThreadCreationHook = hook; }
+
 DWORD TWorkerThread::Start(Entry entry, void* arg, int priority) {
   if (thread_) return ERROR_BUSY;
   stopEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!stopEvent_) return GetLastError();
   entry_ = entry;
   arg_ = arg;
-  uintptr_t h = _beginthreadex(nullptr, 0, &TWorkerThread::Trampoline, this, CREATE_SUSPENDED, nullptr);
+  const ThreadCreationHook hook = gThreadCreationHook;
+  uintptr_t h = 0;
+  if (hook && !hook())
+    errno = EAGAIN;
+  else
+    h = _beginthreadex(nullptr, 0, &TWorkerThread::Trampoline, this, CREATE_SUSPENDED, nullptr);
   if (!h) {
     DWORD err = errno ? static_cast<DWORD>(errno) : ERROR_NOT_ENOUGH_MEMORY;
     CloseHandle(stopEvent_);

@@ -75,6 +75,12 @@ class TWorkerThread {
   void* arg_ = nullptr;
 };
 
+// Tests make a creation fail through this seam: while a hook is set, each
+// Start asks it first, and a false answer fails the start as the run-time
+// library would when it has no thread to give (EAGAIN). Null: none.
+using ThreadCreationHook = bool (*)();
+void SetThreadCreationHook(ThreadCreationHook hook);
+
 // --- time seam ------------------------------------------------------------------
 // Pacing reads time and waits through this seam so that a test can drive it.
 class IApiClock {

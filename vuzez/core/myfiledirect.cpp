@@ -162,8 +162,8 @@ BOOL TmyFileDirect::StartTransfer(bool isWrite, OVERLAPPED* record, void* addres
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return isWrite ? WriteFile(handle, address, length, nullptr, record)
-                 : ReadFile(handle, address, length, nullptr, record);
+  return isWrite ? WriteFile(handle, address, request.length, nullptr, record)
+                 : ReadFile(handle, address, request.length, nullptr, record);
 }
 
 // --- writing --------------------------------------------------------------------------

@@ -22,7 +22,9 @@ struct TmyDirectRequest {
   const void* address;
   bool aligned;  // offset and length whole blocks, address on a sector and page boundary
 };
-using TmyDirectRequestHook = void (*)(void* context, const TmyDirectRequest& request);
+// The hook sees every request before it goes out and may shorten its length,
+// as a device that takes less than it was asked would (tests).
+using TmyDirectRequestHook = void (*)(void* context, TmyDirectRequest& request);
 void SetFileDirectRequestHook(TmyDirectRequestHook hook, void* context);  // null: none
 
 class TmyFileDirect : public TmyFile {

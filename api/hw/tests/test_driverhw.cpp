@@ -7,11 +7,13 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "ddcengine.h"
 #include "ddctables.h"
 #include "driverhw.h"
+#include "enumerator.h"
 
 using namespace halvex;
 
@@ -68,6 +70,18 @@ struct Offline : ::testing::Test {
   NoOwner owner;
   TDriverPci d{&owner, INVALID_HANDLE_VALUE, "\\\\?\\test"};
 };
+
+// The host's record of a receiver: its serial ends with 0 whatever byte
+// the driver's record puts after the eight characters.
+TEST(DeviceRecord, TheSerialEndsWithZeroWhateverTheDriversTerminator) {
+  HalvexDriverDeviceInfo driver = {};
+  memcpy(driver.SerialNumber, "13E01001", 8);
+  driver.Terminator = 'X';
+  HalvexDeviceInfo record;
+  memset(&record, 0x55, sizeof record);
+  BuildDeviceInfo("\\\\?\\test", driver, &record);
+  EXPECT_EQ(std::string(record.SerialNumber, sizeof record.SerialNumber), std::string("13E01001\0", 9));
+}
 
 // --- words ---------------------------------------------------------------------------
 

@@ -80,8 +80,10 @@ protected:
     }
     RemoveDirectoryA(folder.c_str());
   }
-  static void Record(void* self, const TmyDirectRequest& request) {
-    static_cast<FileDirectTest*>(self)->requests.push_back(request);
+  static void Record(void* self, TmyDirectRequest& request) {
+    auto* test = static_cast<FileDirectTest*>(self);
+    if (request.write && test->shortWrite && request.length > test->shortWrite) request.length = test->shortWrite;
+    test->requests.push_back(request);
   }
   int Writes() const {
     int n = 0;
@@ -94,6 +96,7 @@ protected:
   std::string folder;
   std::vector<TmyDirectRequest> requests;
   bool expectMisaligned = false;
+  unsigned shortWrite = 0;  // non-zero: the device takes no more of a write
 };
 
 TEST_F(FileDirectTest, OpensWithPageBlocksAndFailsOnAMissingFileOrFolder) {
@@ -140,6 +143,28 @@ TEST_F(FileDirectTest, BlockMinusTailBytesStartOneWholeBlockWrite) {
   EXPECT_EQ(requests[0].length, 4096u);
   EXPECT_EQ(file.WriteAsync(300, data.data() + 4096), 1);
   EXPECT_EQ(file.GetSize(), 4396u);
+}
+
+// A write the device takes only in part is a failure (-2); only its whole
+// blocks count as written, so the next request starts on the block boundary
+// behind them, and the tail stays as it was.
+TEST_F(FileDirectTest, AShortWriteGivesMinusTwoAndKeepsOnlyItsWholeBlocks) {
+  auto data = Pattern(3 * 4096, 9);
+  TmyFileDirect file(At("short.bin").c_str(), false, true, 65536);
+  shortWrite = 4096;
+  ASSERT_EQ(file.WriteAsync(2 * 4096 + 100, data.data()), 0);  // two blocks asked, one taken
+  EXPECT_EQ(file.WaitForAsync(-1), -2);
+  shortWrite = 0;
+  EXPECT_FALSE(file.IsPending());
+  EXPECT_EQ(file.GetWritten(), 4096u);
+  EXPECT_EQ(file.GetTailSize(), 100u);
+  EXPECT_EQ(file.GetPosition(), 4096u + 100u);
+  ASSERT_EQ(file.WriteAsync(3996, data.data() + 2 * 4096 + 100), 0);
+  EXPECT_EQ(file.WaitForAsync(-1), 4096);
+  ASSERT_EQ(Writes(), 2);
+  EXPECT_EQ(requests[1].offset, 4096u);
+  EXPECT_EQ(requests[1].length, 4096u);
+  EXPECT_EQ(file.GetWritten(), 8192u);
 }
 
 TEST_F(FileDirectTest, ReopeningReadsBackTheTailAndAppendingContinuesBehindIt) {

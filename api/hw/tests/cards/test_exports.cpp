@@ -58,17 +58,15 @@ TEST_F(ExportsOnCards, ASerialOpensInAnyLetterCaseAndAnUnknownOneKeepsTheCount) 
   for (HalvexDeviceHandle d : handles) CloseDevice(d);
 }
 
-// Letter case is folded for A to Z only: a letter outside ASCII that the
-// code page's own rules would fold (0xE9 and 0xC9 in code page 1252) must
-// match exactly.
-TEST_F(Cards, SerialsMatchWithoutCaseInASCIIOnly) {
-  AddCard({.Serial = "13E0100\xE9"});
-  SetLastError(0);
-  EXPECT_EQ(OpenDevice("13E0100\xC9"), -1);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_UNIT));
-  EXPECT_EQ(OpenDevice("13E0100\xE9X"), -1);  // longer than the serial
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_UNIT));
-  const HalvexDeviceHandle h = OpenDevice("13e0100\xE9");
+// Serials are compared byte by byte with A to Z folded, never by the
+// locale's rules, which skip a soft hyphen (0xAD) as if it were not there.
+TEST_F(ExportsOnCards, SerialsMatchByASCIICaseFoldingAlone) {
+  for (const char* other : {"13E01\xAD" "001", "13E01001\xAD", "13E010011"}) {
+    SetLastError(0);
+    EXPECT_EQ(OpenDevice(other), -1) << other;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_UNIT)) << other;
+  }
+  const HalvexDeviceHandle h = OpenDevice("13e01001");
   ASSERT_EQ(h, 1024) << GetLastError();
   EXPECT_TRUE(CloseDevice(h));
 }

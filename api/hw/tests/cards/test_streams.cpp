@@ -2,6 +2,8 @@
 // configuration each start sends, the requests kept outstanding, the card's
 // running count arriving in order through the bench pump, IF inversion,
 // the wide-band offload path and a stop that leaves nothing behind.
+#include <errno.h>
+
 #include "cardsfixture.h"
 #include "ddcengine.h"
 #include "khost.h"
@@ -87,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"Type32OnTheSecondEngine", 1, 32, 4096, 0, 32, 16384, 160000000, 0x0001, 120},
                       ConfigCase{"ABlockLongerThanHalfASecond", 0, 0, 16384, 0, 2, 131072, 200000, 0x0011, 228}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A start whose stream thread cannot be made stops the engine it started,
+// so nothing is left running and the next start finds the stream free.
+TEST_F(Streams, AStreamWhoseThreadDoesNotStartIsStoppedAgain) {
+  PowerOn();
+  SetThreadCreationHook([] { return false; });
+  SetLastError(0);
+  const BOOL started = d->StartDDC1(0, 0, 1024);
+  const DWORD error = GetLastError();
+  SetThreadCreationHook(nullptr);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(error, DWORD(EAGAIN));  // the run-time library's number
+  const auto issued = sim.Issued();
+  size_t start = issued.size(), stop = issued.size();
+  for (size_t k = 0; k < issued.size(); ++k) {
+    if (issued[k].Code == IOCTL_HALVEX_START_DDC1) start = k;
+    if (issued[k].Code == IOCTL_HALVEX_STOP_DDC1) stop = k;
+  }
+  ASSERT_LT(start, issued.size());
+  ASSERT_LT(stop, issued.size()) << "no STOP_DDC1 after the failed start";
+  EXPECT_GT(stop, start);
+  EXPECT_TRUE(Sent(IOCTL_HALVEX_READ_DDC1_STREAM).empty());
+  EXPECT_FALSE(d->Streams[0].Running.load());
+  ASSERT_TRUE(d->StartDDC1(0, 0, 1024)) << GetLastError();
+  ASSERT_TRUE(d->StopDDC1(0));
+}
 
 TEST_F(Streams, ReadsOfAGigabyteBlockAskForTheWholeGigabyte) {
   PowerOn();
