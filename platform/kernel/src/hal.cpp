@@ -12,9 +12,9 @@
 #include <map>
 #include <set>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
+#include "detachedthread.h"
 #include "kinternal.h"
 
 namespace ks::detail {
@@ -157,7 +157,7 @@ void DpcThread() {
 void EnsureDpcThreadLocked() {
   if (!gDpcThreadStarted) {
     gDpcThreadStarted = true;
-    std::thread(DpcThread).detach();
+    StartDetachedThreadOrDie(DpcThread, "the DPC queue");
   }
 }
 
@@ -308,7 +308,7 @@ NTSTATUS IoConnectInterruptEx(PIO_CONNECT_INTERRUPT_PARAMETERS parameters) {
   list.push_back(interrupt);
   if (!gIntThreadStarted) {
     gIntThreadStarted = true;
-    std::thread(InterruptThread).detach();
+    StartDetachedThreadOrDie(InterruptThread, "interrupts");
   }
   gCounters.interrupts++;
   *p.InterruptObject = interrupt;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "detachedthread.h"
 #include "kdeviceio.h"
 #include "kinternal.h"
 
@@ -653,7 +653,7 @@ void RequestLeft(File* file, IrpRecord* rec) {
     closeNow = file->closed && file->outstanding == 0;
   }
   // The completing thread may be at DISPATCH_LEVEL: close on a worker.
-  if (closeNow) std::thread([file] { SendClose(file); }).detach();
+  if (closeNow) StartDetachedThreadOrDie([file] { SendClose(file); }, "a close request");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "detachedthread.h"
 #include "kinternal.h"
 
 namespace ks::detail {
@@ -605,7 +606,7 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, H
     std::lock_guard<std::mutex> lock(gDisp);
     gClockWokenActive++;  // taken over by the new thread, given back when it first blocks
   }
-  std::thread([thread, startRoutine, startContext] {
+  const bool started = StartDetachedThread([thread, startRoutine, startContext] {
     ThreadInfo& self = Self();
     delete self.thread;
     self.thread = thread;
@@ -631,7 +632,17 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, H
     }
     self.thread = nullptr;
     ObfDereferenceObject(thread);
-  }).detach();
+  });
+  if (!started) {
+    {
+      std::lock_guard<std::mutex> lock(gDisp);
+      gClockWokenActive--;
+      gDispCv.notify_all();
+    }
+    gCounters.systemThreads--;
+    delete thread;
+    return STATUS_INSUFFICIENT_RESOURCES;
+  }
   *threadHandle = static_cast<HANDLE>(thread);
   return STATUS_SUCCESS;
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +198,46 @@ TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
   LARGE_INTEGER poll = Relative(0);
   EXPECT_EQ(KeWaitForSingleObject(&mutex, Executive, KernelMode, FALSE, &poll), STATUS_SUCCESS);
   KeReleaseMutex(&mutex, FALSE);
+  EXPECT_TRUE(faults.empty());
+}
+
+// Drivers start a thread and close its handle at once; started back to back
+// (a thread per open handle, the close workers), each must run its own
+// routine with its own context, even while the one before has not begun.
+TEST_F(Machine, SystemThreadsStartedBackToBackEachRunWithTheirOwnContext) {
+  constexpr int kThreads = 1000;
+  struct Slot {
+    std::atomic<int>* left;
+    std::mutex* m;
+    std::condition_variable* cv;
+    std::atomic<int> runs{0};
+    static VOID Run(PVOID context) {
+      auto* slot = static_cast<Slot*>(context);
+      slot->runs++;
+      if (--*slot->left == 0) {
+        std::lock_guard<std::mutex> lock(*slot->m);
+        slot->cv->notify_all();
+      }
+    }
+  };
+  std::atomic<int> left{kThreads};
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Slot> slots(kThreads);
+  for (Slot& slot : slots) {
+    slot.left = &left;
+    slot.m = &m;
+    slot.cv = &cv;
+    HANDLE handle;
+    ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, Slot::Run, &slot),
+              STATUS_SUCCESS);
+    ZwClose(handle);
+  }
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return left == 0; })) << left << " never ran";
+  }
+  for (const Slot& slot : slots) EXPECT_EQ(slot.runs, 1);
   EXPECT_TRUE(faults.empty());
 }
 
