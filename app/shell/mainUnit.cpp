@@ -66,8 +66,6 @@ Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int resource) {
   return button;
 }
 
-constexpr int64_t kHFRange = 32000000;
-
 }  // namespace
 
 uint32_t RBWForTransformSize(uint32_t points) {
@@ -283,7 +281,7 @@ void TK418window::BuildSpectrumPage(Tmy_Tab* page) {
     for (int i = 0; i < 3; ++i)
       if (Tmy_Btn2* button = bar->GetButton(i)) UseScheme(button, "Scroll bar buttons");
   }
-  HFScope->SetFullRange(0, kHFRange, kHFRange / 2, kHFRange);
+  HFScope->SetFullRange(0, kRange32, kRange32 / 2, kRange32);
   HFScope->SetTraceColor(0, 0xA4F2F4);
   HFScope->SetGridColor(0xFFB8B0);
   HFScope->SetReadoutColor(0x3E3EF0);

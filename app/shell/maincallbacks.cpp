@@ -21,8 +21,6 @@ namespace {
 
 constexpr uint32_t kBaseTransform = 1024;
 constexpr uint32_t kRingFrames = 60;
-constexpr uint64_t kRange32 = 32000000;
-constexpr uint64_t kRange50 = 50000000;
 constexpr uint16_t kIFPeriod = 50;
 
 // The level correction of the input chain, less 6 dB, added to a block of

@@ -36,7 +36,6 @@ constexpr UINT kHostState = 1029;
 constexpr UINT kHostAttenuation = 1035;
 
 constexpr UINT kStripPeriod = 20;
-constexpr uint32_t kRange50 = 50000000;
 constexpr int kAttenStep = 3;
 // The ADC peak from which the automatic attenuator steps, and how long it
 // waits between steps (a network client's steps take a round trip).
@@ -57,8 +56,8 @@ void SetToggle(Tmy_Btn* button, bool down) { button->SetDown(down ? 1 : 0, 1); }
 
 const uint32_t TK418window::kPreselLowNominal[kPreselCount] = {0, 1000000, 3000000, 7000000, 15000000};
 const uint32_t TK418window::kPreselLowEdge[kPreselCount] = {0, 850000, 2400000, 5400000, 11800000};
-const uint32_t TK418window::kPreselHighNominal[kPreselCount] = {2500000, 5000000, 10000000, 15000000, 50000000};
-const uint32_t TK418window::kPreselHighEdge[kPreselCount] = {3100000, 5400000, 11800000, 23300000, 50000000};
+const uint32_t TK418window::kPreselHighNominal[kPreselCount] = {2500000, 5000000, 10000000, 15000000, kRange50};
+const uint32_t TK418window::kPreselHighEdge[kPreselCount] = {3100000, 5400000, 11800000, 23300000, kRange50};
 
 void TK418window::BindFrontEndHandlers() {
   AttenButton->OnClick.Bind(&TK418window::OnAttenuatorButton, this);
@@ -124,7 +123,7 @@ void TK418window::RefillIFSpectrum() {
   TmyLockGuard lock(MainSection);
   if (!IFSpectrum || !IFSpectrumCount) return;
   // A failed fill leaves no correction rather than a half-written one.
-  if (!device || !device->GetSpectrumCompensation(25000000, 50000000, IFSpectrum, IFSpectrumCount))
+  if (!device || !device->GetSpectrumCompensation(kRange50Centre, kRange50, IFSpectrum, IFSpectrumCount))
     for (uint32_t i = 0; i < IFSpectrumCount; ++i) IFSpectrum[i] = 0.0f;
 }
 

@@ -130,7 +130,7 @@ void TK418window::RefreshReadouts() {
       if (!label->used) continue;
       // Signed: a label left of the display offset has no bin.
       const int64_t bin =
-          ((label->frequency - static_cast<int64_t>(data.DisplayOffset)) * bins + 25000000) / 50000000;
+          ((label->frequency - static_cast<int64_t>(data.DisplayOffset)) * bins + kRange50Centre) / kRange50;
       if (bin < 0 || bin >= bins) continue;
       measured[i] = true;
       levels[i] = static_cast<int>(average[bin]);

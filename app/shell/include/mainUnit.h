@@ -37,6 +37,12 @@ class TK418MarkerMenu;
 class TK418Panel;
 class TK418virtDemod;
 
+// The receiver's two tuning ranges (the second with its 50 MHz extension),
+// and the middle of the wide-band view, whose band is the whole extended range.
+constexpr uint32_t kRange32 = 32000000;
+constexpr uint32_t kRange50 = HALVEX_MAX_FREQUENCY;
+constexpr uint32_t kRange50Centre = kRange50 / 2;
+
 // The resolution bandwidths of the wide-band spectrum, one per transform
 // size from 1024 to 65536 points: 100 MHz / size, rounded to two figures.
 constexpr int kRBWCount = 7;
