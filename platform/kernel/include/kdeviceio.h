@@ -34,6 +34,9 @@ void CloseDevice(File* file);
 // File objects whose close request has not been sent yet (handles open or
 // closed with requests still outstanding).
 size_t OpenFileObjects();
+// Waits (real time, at most timeoutMs; false on time-out) until every file
+// object has had its close request: a close sent later by a worker included.
+bool WaitUntilFileObjectsClosed(uint32_t timeoutMs = 10000);
 
 // One overlapped request (the OVERLAPPED of the caller). It must not be
 // destroyed or reused while its request is outstanding.

@@ -62,6 +62,10 @@ size_t TimedWaiterCount();
 // driver learns so that the second one is being held off.
 size_t BlockedThreadCount();
 bool WaitForBlockedThreads(size_t count, uint32_t timeoutMs = 10000);
+// Waits in real time (at most timeoutMs; false on time-out) until a
+// notification event or a thread object is signalled, without taking it and
+// without moving the clock: a bench's bounded wait for a thread to end.
+bool WaitSignalled(void* object, uint32_t timeoutMs = 10000);
 
 // ---------------------------------------------------------------------------
 // The card's side of the bus

@@ -622,6 +622,7 @@ namespace {
 
 std::mutex gFileMutex;  // guards every File's outstanding count, pending list and closed flag
 size_t gOpenFiles = 0;
+std::condition_variable gFilesClosedCv;  // told when gOpenFiles falls to 0
 
 void SendClose(File* file) {
   PDEVICE_OBJECT top = Top(file->physical);
@@ -633,7 +634,7 @@ void SendClose(File* file) {
   Release(rec);
   {
     std::lock_guard<std::mutex> lock(gFileMutex);
-    gOpenFiles--;
+    if (--gOpenFiles == 0) gFilesClosedCv.notify_all();
   }
   delete file;
 }
@@ -725,6 +726,11 @@ void CloseDevice(File* file) {
 size_t OpenFileObjects() {
   std::lock_guard<std::mutex> lock(gFileMutex);
   return gOpenFiles;
+}
+
+bool WaitUntilFileObjectsClosed(uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(gFileMutex);
+  return gFilesClosedCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return gOpenFiles == 0; });
 }
 
 Request::Request() : state(std::make_shared<State>()) {}

@@ -245,6 +245,12 @@ bool WaitForBlockedThreads(size_t count, uint32_t timeoutMs) {
   return gBlockedCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [count] { return gUntimedWaiters >= count; });
 }
 
+bool WaitSignalled(void* object, uint32_t timeoutMs) {
+  auto* header = static_cast<DISPATCHER_HEADER*>(object);
+  std::unique_lock<std::mutex> lock(gDisp);
+  return gDispCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [header] { return header->SignalState != 0; });
+}
+
 }  // namespace ks
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,8 @@
 // the DMA adapter's bus address space as the card sees it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kdeviceio.h"
@@ -204,7 +202,7 @@ TEST_F(Io, CloseIsSentOnlyAfterTheLastOutstandingRequestCompletes) {
   EXPECT_EQ(ks::OpenFileObjects(), 1u);
   Finish(gDriver.held, STATUS_SUCCESS);
   ASSERT_TRUE(request.Wait());
-  for (int i = 0; i < 500 && ks::OpenFileObjects(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(ks::WaitUntilFileObjectsClosed());  // the close goes out on a worker
   EXPECT_EQ(ks::OpenFileObjects(), 0u);
   EXPECT_EQ(gDriver.closes, 1);
 }

@@ -168,14 +168,7 @@ TEST_F(Machine, EndedThreadsLeaveTheirObjectsSignalledAndTheirMutexesFree) {
     }
   } worker{&mutex, &rounds};
   // Real time, bounded: nothing moves the virtual clock here.
-  auto ended = [](PVOID thread) {
-    LARGE_INTEGER poll = Relative(0);
-    for (int i = 0; i < 10000; ++i) {
-      if (KeWaitForSingleObject(thread, Executive, KernelMode, FALSE, &poll) == STATUS_SUCCESS) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  };
+  auto ended = [](PVOID thread) { return ks::WaitSignalled(thread); };
   constexpr int kBatches = 8, kPerBatch = 8;
   for (int batch = 0; batch < kBatches; ++batch) {
     const size_t running = ks::GetAccounting().systemThreads;
