@@ -3,6 +3,8 @@
 // panel's other files use on any recorder (a channel's may be missing).
 #include "panelrecorders.h"
 
+#include <vector>
+
 #include "k418recorder.h"
 #include "k418recorderpanel.h"
 #include "k418windowdata.h"
@@ -47,7 +49,19 @@ void WriteSamples(TK418Recorder* recorder, const void* samples, uint32_t count) 
 }
 
 uint32_t GetSamples(TK418Recorder* recorder, void* buffer, uint32_t count, uint32_t format) {
-  return recorder && recorder->GetSamples(buffer, count, format) ? count : 0;
+  if (!recorder || !buffer) return 0;
+  // A DDC recorder always hands out 32-bit pairs: a 16-bit pull is filled
+  // through a scratch block of the pulling thread and narrowed, so the
+  // caller's buffer never gets more than it holds.
+  if (recorder->GetKind() == TK418Recorder::kDDC && format == 0) {
+    thread_local std::vector<int32_t> wide;
+    wide.resize(2 * static_cast<size_t>(count));
+    if (!recorder->GetSamples(wide.data(), count, 1)) return 0;
+    int16_t* narrow = static_cast<int16_t*>(buffer);
+    for (size_t i = 0; i < wide.size(); ++i) narrow[i] = static_cast<int16_t>(wide[i] >> 16);
+    return count;
+  }
+  return recorder->GetSamples(buffer, count, format) ? count : 0;
 }
 
 void Delete(TK418Recorder* recorder) { delete recorder; }

@@ -34,6 +34,7 @@ protected:
   void SetUp() override {
     LoadTextTable();
     Prepare("hxpwin", false);
+    StartWithoutChannels();
   }
   void Open() {
     window = new TK418window(device);
@@ -229,6 +230,7 @@ TEST_F(PanelWindowTest, TheHostHearsCode4WhileARecorderRecords) {
   EXPECT_EQ(reported(), std::vector<WPARAM>{0});
   const std::string file = documents + "\\panel.rxw";
   TK418Recorder* ddc = panel->GetRecorder();
+  DeleteFileA(file.c_str());
   ASSERT_TRUE(ddc->StartRecording(file.c_str()));
   EXPECT_TRUE(panel->IsAnyRecording());
   EXPECT_EQ(reported(), std::vector<WPARAM>{4});
@@ -272,9 +274,11 @@ TEST_F(PanelWindowTest, AStoredCalibrationAppliesTheDDCFrequencyAgain) {
 TEST_F(PanelWindowTest, WhileADDCRecordingPlaysTheWideBandTraceStaysEmpty) {
   LoadWaveLibrary();
   Open();
-  // A second of the running type (32 kHz, 16-bit) recorded and played.
+  // Fifty blocks of the running 16-bit type recorded and played.
   const std::string file = documents + "\\played.rxw";
   TK418Recorder* ddc = panel->GetRecorder();
+  // A file left by an earlier run would ask before it is overwritten.
+  DeleteFileA(file.c_str());
   ASSERT_TRUE(ddc->StartRecording(file.c_str()));
   std::vector<int16_t> block(2 * 640, 100);
   for (int i = 0; i < 50; ++i) panel->OnDDC1Stream(block.data(), 640, false);
@@ -282,9 +286,13 @@ TEST_F(PanelWindowTest, WhileADDCRecordingPlaysTheWideBandTraceStaysEmpty) {
   Pump();
   ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
   ASSERT_TRUE(panel->IsDDCPlaying());
-  // The library's pull is answered from the file.
-  std::vector<int16_t> pulled(2 * 640);
+  // The library's 16-bit pull is answered from the file, and no further
+  // than its buffer reaches (the recorder hands out 32-bit pairs).
+  std::vector<int16_t> pulled(2 * 640 + 8, 0x5A5A);
   EXPECT_TRUE(window->Halvex_DDC1PlaybackStreamCallback(device, pulled.data(), 640, 16));
+  EXPECT_EQ(pulled[0], 100);
+  EXPECT_EQ(pulled[2 * 640 - 1], 100);
+  for (size_t i = 2 * 640; i < pulled.size(); ++i) EXPECT_EQ(pulled[i], 0x5A5A) << "past the block at " << i;
   EXPECT_TRUE(Queued(35).empty()) << "not the end";
 
   // Only the played recording's type may run: another choice snaps back.
