@@ -26,6 +26,7 @@
 #include "mytabcontrol.h"
 #include "panelbuild.h"
 #include "panelrecorders.h"
+#include "sidestrip.h"
 #include "texttable.h"
 
 const char* const kPanelModeNames[kPanelModeCount] = {"AM",  "AMS", "LSB", "USB", "CW", "FM",
@@ -630,7 +631,53 @@ void TK418Panel::DoOnTimer(int timerId) {
     ApplyDDCTypeSelection();
     return;
   }
-  Tmy_Panel::DoOnTimer(timerId);
+  const bool ours = timerId == FastTimer || timerId == SlowTimer || timerId == LevelTimer ||
+                    (timerId != -1 && (timerId == SlideTimer || timerId == HostReportTimer));
+  if (!ours) {
+    Tmy_Panel::DoOnTimer(timerId);
+    return;
+  }
+  // Every other tick needs a channel to show.
+  if (!GetDemod(-1)) return;
+  uint32_t power = 0;
+  if (!State->Device || !State->Device->GetPower(&power)) power = 0;
+  if (timerId == LevelTimer) {
+    // The level readouts come with the panel's readouts; the flag is taken.
+    LevelUpdate.exchange(0);
+  } else if (timerId == FastTimer) {
+    LayoutTabStrip(LayoutTuningRow());
+  } else if (timerId == SlowTimer) {
+    if (power) ResetHover();
+  } else if (timerId == SlideTimer) {
+    // Every strip takes its step on every tick; an open flag is the
+    // strip's tag. The recorder strips take their height at once.
+    bool placed = true;
+    for (Tmy_Panel* strip : ToolStrips)
+      if (strip && !AnimateSidePanel(strip, strip->Tag == 1)) placed = false;
+    if (placed) {
+      StopTimer(SlideTimer);
+      SlideTimer = -1;
+    }
+  }
+}
+
+void TK418Panel::DoOnEnabledChanged() {
+  if (EnableGuard != 0) return;
+  if (IsEnabled()) {
+    OnDDCTypeSelected(nullptr);
+    return;
+  }
+  panelrec::Stop(DDCRecorderPanel);
+  panelrec::Stop(AudioRecorderPanel);
+  TraceDebug(this, 0, "Panel disabled, stopping DDC");
+  if (State->Device) State->Device->StopDDC1();
+  ClearChannelStreaming();
+}
+
+void TK418Panel::OnSettingsStripButton(TmyControl* sender) {
+  for (int i = 0; i < 4; ++i)
+    if (sender && sender == SettingsButtons[i] && ToolStrips[i]) ToolStrips[i]->Tag = SettingsButtons[i]->IsDown() ? 1 : 0;
+  if (SlideTimer == -1) SlideTimer = StartTimer(20);
 }
 
 void TK418Panel::FillResolutionLists() {
@@ -660,14 +707,15 @@ void TK418Panel::OnModeButton(TmyControl*) {}
 void TK418Panel::OnSMeterButton(TmyControl*) {}
 void TK418Panel::OnViewSwitch(TmyControl*) {}
 void TK418Panel::OnResolutionSelected(TmyControl*) {}
-void TK418Panel::OnSettingsStripButton(TmyControl*) {}
 void TK418Panel::OnBandwidthPreset(TmyControl*) {}
 void TK418Panel::OnDRMChannelButton(TmyControl*) {}
 void TK418Panel::OnMemoryListChanged(TmyControl*) {}
 void TK418Panel::OnMemoryNavButton(TmyControl*) {}
 void TK418Panel::OnSaveImageButton(TmyControl*) {}
 void TK418Panel::OnZoomButton(TmyControl*) {}
-void TK418Panel::OnChannelButtonHover(TmyControl*, int, int, int) {}
+void TK418Panel::OnChannelButtonHover(TmyControl* sender, int, int, int) {
+  if (sender) Highlighted = sender->Tag;
+}
 void TK418Panel::OnPlaybackStarted(TK418Recorder*) {}
 void TK418Panel::OnPlaybackFormatChanged(TK418Recorder*, uint32_t, uint32_t) {}
 void TK418Panel::OnPlaybackFrequencyChanged(TK418Recorder*) {}

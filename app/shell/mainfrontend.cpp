@@ -432,7 +432,10 @@ void TK418window::OnScannerStateChanged() {
   ReportStateToHost();
   NotifyPlugins(kNotifyScannerState, GetScannerState(), 0, nullptr);
   const bool free = PowerButton->IsDown() && data.ScannerState != 1 && data.ScannerState != 2;
+  // The panel keeps its DDC running while the scanner holds it.
+  if (Panel) Panel->RaiseEnableGuard();
   EnableReceiverControls(free);
+  if (Panel) Panel->LowerEnableGuard();
   const bool preselector = free && RFFilterButton->IsDown();
   EnablePreselectorControls(preselector);
   AttenEdit->SetEnabled(free && AttenButton->IsDown());

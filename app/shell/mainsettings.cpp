@@ -482,7 +482,10 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
 
   // The receiver panel keeps its values below; the key exists from the
   // first start on.
-  if (TmyRegistry* panel = registry.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) delete panel;
+  if (TmyRegistry* panel = registry.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) {
+    if (Panel) Panel->LoadSettings(panel);
+    delete panel;
+  }
   registry.Close();
   if (!keepPlacement) SetWindowPlacement(handle, &placement);
 
@@ -532,6 +535,14 @@ void TK418window::SaveSettings() {
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;
   View.PPM = ppm;
   WriteSettingsValues(registry, data, View);
-  if (TmyRegistry* panel = registry.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) delete panel;
+  {
+    TmyRegistry second(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    second.OpenKey(data.SettingsKey, 1, KEY_ALL_ACCESS);
+    if (TmyRegistry* panel = second.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) {
+      if (Panel) Panel->SaveSettings(panel);
+      delete panel;
+    }
+    second.Close();
+  }
   registry.Close();
 }

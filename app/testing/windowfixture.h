@@ -71,6 +71,25 @@ protected:
     RegSetValueExA(stored, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(stored);
   }
+  // A REG_DWORD under the receiver panel's key "Panel1", before a window
+  // loads it.
+  void StorePanelDword(const char* name, DWORD value) {
+    HKEY stored;
+    const std::string panel = key + "\\Panel1";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, panel.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+    RegSetValueExA(stored, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(stored);
+  }
+  // The window starts without the three channels of a first start.
+  void StartWithoutChannels() { StorePanelDword("DemodsCount", 0); }
+  // The receiver panel's stored DDC centre ("DDC1Frequency", 8 bytes).
+  void StorePanelDDCFrequency(uint64_t hz) {
+    HKEY stored;
+    const std::string panel = key + "\\Panel1";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, panel.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+    RegSetValueExA(stored, "DDC1Frequency", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&hz), sizeof hz);
+    RegCloseKey(stored);
+  }
   DWORD StoredDword(const char* name, DWORD missing = 0xA5A5A5A5) {
     DWORD value = missing, size = sizeof value;
     if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)

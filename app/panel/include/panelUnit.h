@@ -16,6 +16,7 @@
 
 class TK418windowData;
 class TK418virtDemod;
+class TmyRegistry;
 class TK418Recorder;
 class TK418RecorderPanel;
 class Tmy_Btn;
@@ -76,6 +77,24 @@ public:
 
   void DoOnControlMessage(int id, int param) override;
   void DoOnTimer(int timerId) override;
+  // Enabled: the chosen DDC type runs again; disabled: the DDC stops.
+  // Nothing while the enable guard is raised.
+  void DoOnEnabledChanged() override;
+  void RaiseEnableGuard() { ++EnableGuard; }
+  void LowerEnableGuard() { --EnableGuard; }
+
+  // ---- Settings under "Panel1" (panelsettings.cpp) -------------------------
+  void SaveSettings(TmyRegistry* key);
+  void LoadSettings(TmyRegistry* key);
+  bool IsSettingsLoaded() const { return SettingsLoaded; }
+  int GetSlideTimer() const { return SlideTimer; }
+  int GetFastTimer() const { return FastTimer; }
+  int GetSlowTimer() const { return SlowTimer; }
+  // The tab shown double width while the "+" tab is there: the hovered
+  // one, else the active channel.
+  int GetHighlightedChannel() const { return Highlighted; }
+  int GetStoredDemodHeight() const { return StoredDemodHeight; }
+  int GetStoredDDCWidth() const { return StoredDDCWidth; }
 
   // Coalesced set-up requests: at most one message of each kind is queued.
   void PostSetupScopes();
@@ -410,6 +429,12 @@ public:
   DWORD DDCMoveStamp = 0;
 
 private:
+  // Fast timer (paneltimers.cpp): the tuning row's places for the channel
+  // count, giving the tab strip's right end, then the tab strip.
+  int LayoutTuningRow();
+  void LayoutTabStrip(int end);
+  void BuildKnobRings();
+  void ResetHover();
   void BuildTopArea();
   void BuildModeStrip();
   void BuildSettingsTabs();
@@ -500,6 +525,13 @@ private:
   int HostReportTimer = -1;
   int DDCTypeTimer = 0;
   int SettingsLoading = 0;
+  bool SettingsLoaded = false;
+  int EnableGuard = 0;
+  int Highlighted = 0;
+  // DemodSide's height in the wide layout and DDCSide's width in the
+  // normal one, kept between layout changes.
+  int StoredDemodHeight = 160;
+  int StoredDDCWidth = 505;
   int LevelOffset = 0;
   std::atomic<int> LevelUpdate{0};
   // Raised when a shown spectrum changed; the panel's timer repaints.

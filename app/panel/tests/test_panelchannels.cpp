@@ -38,6 +38,7 @@ protected:
   void SetUp() override {
     LoadTextTable();
     Prepare("hxchan", false);
+    StartWithoutChannels();
     window = new TK418window(device);
     panel = window->GetPanel();
     data = window->GetData();

@@ -38,6 +38,9 @@ protected:
   void Build(uint32_t channels = 32) {
     LoadTextTable();
     Prepare("hxpanel", false, channels);
+    // The settings load then keeps what the constructor set up.
+    StartWithoutChannels();
+    StorePanelDword("SMeterPeak", 1);
     window = new TK418window(device);
     panel = window->GetPanel();
     ASSERT_NE(panel, nullptr);

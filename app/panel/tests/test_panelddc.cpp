@@ -47,6 +47,9 @@ protected:
   void Build(bool failStart = false) {
     LoadTextTable();
     Prepare("hxddc", false);
+    StartWithoutChannels();
+    // The narrowest type runs from the start.
+    StorePanelDword("DDCindex", 0);
     TDoubleScript script;
     script.mutexPrefix = "hxddc" + std::to_string(GetCurrentProcessId());
     script.receivers.push_back({"WIDE0032", false, 32});
@@ -125,7 +128,7 @@ TEST_F(PanelDDCTest, ATypeChangeStopsSetsReadsBackAndStartsAtAFiftiethOfTheRate)
   EXPECT_EQ(data->DDC2Type, 1u);
   EXPECT_EQ(panel->DDCBandwidthList->GetItemIndex(), 1);
   EXPECT_STREQ(panel->DDCResolutionList->GetItem(0).GetText(), "250 Hz") << "64 kHz over 256 points";
-  EXPECT_EQ(panel->DDCResolutionList->GetItemIndex(), 4) << "none chosen before: the fifth";
+  EXPECT_EQ(panel->DDCResolutionList->GetItemIndex(), 3) << "the loaded choice stays";
 
   ClearDoubleCalls();
   panel->SetDDCIndex(1);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "demodUnit.h"
 #include "demostartup.h"
 #include "mainUnit.h"
 #include "mainmarkers.h"
@@ -26,6 +27,7 @@
 #include "sidestrip.h"
 #include "startupdialogs.h"
 #include "startup.h"
+#include "k418windowdata.h"
 #include "texttable.h"
 
 namespace {
@@ -244,6 +246,25 @@ void RenderPanelPages(TShotWindow* window) {
   CaptureAfterRedraws(window, 2, "panel_waterfall_audio");
   panel->DDCViews->SetActiveTab(0, 0);
   panel->DemodViews->SetActiveTab(0, 0);
+
+  // The three channels of a first start on their tabs: RX1 active at the
+  // centre, RX2 locked (its padlock past the first blink), RX3 outside the
+  // band in red.
+  TK418windowData* data = window->GetData();
+  while (data->RXCount < 3 && panel->AddChannel(false)) {
+  }
+  panel->SetDDCFrequency(7100000);
+  const int64_t places[3] = {7100000, 7105000, 9000000};
+  for (unsigned p = 0; p < data->RXCount && p < 3; ++p) {
+    TK418virtDemod* channel = panel->GetDemod(static_cast<int>(p));
+    channel->SetFreq(places[p], static_cast<int32_t>(places[p] - 7100000), false);
+  }
+  if (TK418virtDemod* locked = panel->GetDemod(1)) {
+    locked->GetSettings()->Locked = 1;
+    locked->GetSettings()->IndicatorTicks[0] = GetTickCount() - 5000;
+  }
+  panel->SetActiveChannel(0);
+  CaptureAfterRedraws(window, 30, "panel_channels");
 }
 
 // The program's own start-up with "/demo" over the library beside the

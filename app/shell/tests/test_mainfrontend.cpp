@@ -72,6 +72,8 @@ class FrontEndTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
     Prepare("hxfront", false);
+    // The DDC band at the bottom of the range, as its narrowest centre.
+    StorePanelDDCFrequency(0);
     TK418ClockSeam seam;
     seam.tickCount = [] { return gTick; };
     seam.now = [](bool) { return int64_t(130000000000000000LL); };

@@ -27,6 +27,7 @@ class MainMessagesTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
     Prepare("hxmsg", false);
+    StartWithoutChannels();
     TK418ClockSeam seam;
     seam.tickCount = [] { return DWORD(1000); };
     seam.now = [](bool) { return gClockNow; };

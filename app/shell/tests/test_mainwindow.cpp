@@ -83,7 +83,8 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   EXPECT_EQ(std::string(data->UserDataFolder.GetText()), documents + "\\Quellant\\Halvex\\");
   EXPECT_EQ(std::string(data->DefsFolder.GetText()), "C:\\Program Files\\Halvex\\Defs\\");
   EXPECT_NE(GetFileAttributesA(data->UserDataFolder.GetText()), INVALID_FILE_ATTRIBUTES) << "created";
-  for (int n = 0; n < 20; ++n) EXPECT_EQ(data->ChannelMap[n], -1);
+  // A first start's three channels, numbers 0 to 2 at positions 0 to 2.
+  for (int n = 0; n < 20; ++n) EXPECT_EQ(data->ChannelMap[n], n < 3 ? n : -1);
 
   HWND handle = window->GetHandle();
   char caption[64] = {};
@@ -111,9 +112,11 @@ TEST_F(MainWindowTest, ConstructionRegistersTheCallbackFirstAndReadsTheReceiver)
   ClearDoubleCalls();
   delete window;
   calls = DoubleCalls();
-  // The receiver panel, deleted after the auxiliary objects, stops DDC1.
+  // The receiver panel, deleted after the auxiliary objects, stops DDC1,
+  // then its channels their DDC2 streams.
   EXPECT_EQ(calls, (std::vector<std::string>{"StopIF", "SetPower 0", "EEPROM Release", "Release 2",
-                                              "Compensation Release", "Release 1", "StopDDC1"}))
+                                              "Compensation Release", "Release 1", "StopDDC1", "StopDDC2 0",
+                                              "StopDDC2 1", "StopDDC2 2"}))
       << "each auxiliary object gives back its own reference; the device stays";
   EXPECT_EQ(gHostLink.mainWindow, nullptr);
   EXPECT_TRUE(gApplication.IsTerminated()) << "the message loop ends with the window";
@@ -129,7 +132,8 @@ TEST_F(MainWindowTest, WithoutAuxiliaryObjectsTheWindowStillStands) {
   EXPECT_EQ(window->GetData()->SpectrumCompensation, nullptr);
   ClearDoubleCalls();
   delete window;
-  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"StopIF", "SetPower 0", "StopDDC1"}));
+  EXPECT_EQ(DoubleCalls(),
+            (std::vector<std::string>{"StopIF", "SetPower 0", "StopDDC1", "StopDDC2 0", "StopDDC2 1", "StopDDC2 2"}));
 }
 
 TEST_F(MainWindowTest, AHostedWindowStartsHidden) {

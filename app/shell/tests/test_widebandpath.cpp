@@ -83,7 +83,8 @@ TEST_F(WideBandTest, AFirstStartPowersTheReceiverAndStartsTheSpectrum) {
   ClearDoubleCalls();
   window->GetPowerButton()->SetDown(0, 0);
   window->GetPowerButton()->PerformClick();
-  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"StopIF", "StopDDC1", "SetPower 0"}));
+  // The receiver panel, disabled with the power, stops DDC1 once more.
+  EXPECT_EQ(DoubleCalls(), (std::vector<std::string>{"StopIF", "StopDDC1", "SetPower 0", "StopDDC1"}));
   for (TmyControl* c : {static_cast<TmyControl*>(window->GetAttenButton()),
                         static_cast<TmyControl*>(window->GetRFFilterButton()),
                         static_cast<TmyControl*>(window->GetPreselLow()),

@@ -1,0 +1,179 @@
+// The receiver panel's settings under "Panel1": its view state, the DDC
+// centre and type, and its channels, each of which keeps its own values in
+// the subkey "Demod <position>".
+#include <cstring>
+
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mybutton.h"
+#include "mycombobox.h"
+#include "myfloatedit.h"
+#include "mypanel.h"
+#include "myregistry.h"
+#include "myscope3d.h"
+#include "mysplitter.h"
+#include "mytabcontrol.h"
+#include "panelUnit.h"
+#include "panelrecorders.h"
+
+namespace {
+
+TmyString ChannelKey(unsigned position) {
+  char name[32];
+  wsprintfA(name, "Demod %u", position);
+  return name;
+}
+
+// A list's selection set without its change handler running.
+void SelectQuietly(Tmy_ComboBox* list, int index) {
+  auto handler = list->OnChange;
+  list->OnChange.Reset();
+  list->SetItemIndex(index);
+  list->OnChange = handler;
+}
+
+}  // namespace
+
+void TK418Panel::SaveSettings(TmyRegistry* key) {
+  if (!key) return;
+  key->WriteInteger("ActiveChannel", State->ActiveChannel);
+  key->WriteInteger("Waterfall", DDCViews->GetActiveTab());
+  key->WriteInteger("IFTabs", DemodViews->GetActiveTab());
+  const uint64_t centre = State->DDCFrequency;
+  key->WriteBinary("DDC1Frequency", &centre, sizeof centre, REG_BINARY);
+  key->WriteString("Palette", PaletteList->GetItemIndex() >= 0 ? PaletteList->GetText() : TmyString("Gray"));
+  key->WriteInteger("PalBottom", Waterfall->GetBottomLevel());
+  key->WriteInteger("PalGravity", Waterfall->GetGravityLevel());
+  key->WriteInteger("PalTop", Waterfall->GetTopLevel());
+  key->WriteInteger("PalGravityEnabled", Waterfall->GetCurve());
+  key->WriteInteger("DDCindex", DDCBandwidthList->GetItemIndex());
+  key->WriteInteger("DDC_RBW", DDCResolutionList->GetItemIndex());
+  key->WriteInteger("IF_RBW", IFResolutionList->GetItemIndex());
+  key->WriteInteger("AudioRBW", AudioResolutionList->GetItemIndex());
+  key->WriteInteger("DDC_AVG", static_cast<int>(DDCAverageEdit->Tmy_IntEdit::GetValue()));
+  key->WriteInteger("IF_AVG", static_cast<int>(IFAverageEdit->Tmy_IntEdit::GetValue()));
+  key->WriteInteger("AudioAVG", static_cast<int>(AudioAverageEdit->Tmy_IntEdit::GetValue()));
+  const int unit = SMeterUnitDBm->IsDown() ? 1 : SMeterUnitS->IsDown() ? 2 : SMeterUnitMicroVolt->IsDown() ? 3 : 0;
+  key->WriteInteger("SMeterUnit", unit);
+  key->WriteInteger("SMeterPeak", SMeterPeak->IsDown() ? 1 : 0);
+  key->WriteInteger("SMeterAvg", SMeterAverage->IsDown() ? 1 : 0);
+  key->WriteInteger("StepBtn", StepButtons[0]->IsDown() ? 0 : StepButtons[1]->IsDown() ? 1 : 2);
+
+  key->WriteInteger("DemodsCount", static_cast<int>(State->RXCount));
+  for (unsigned p = 0; p < State->RXCount; ++p) {
+    TmyRegistry* sub = key->OpenSubKey(ChannelKey(p), 1, KEY_ALL_ACCESS);
+    if (!sub) continue;
+    // A channel outside the band comes back at its centre.
+    if (!ChannelCanStream(p, State->DDCFrequency, false)) ResetChannelShift(p);
+    Channels[p]->SaveSettings(sub);
+    delete sub;
+  }
+
+  const char* const strips[4] = {"DDCSpectSetPanel", "DDCWatSetPanel", "IFSetPanel", "AudioSetPanel"};
+  for (int i = 0; i < 4; ++i) key->WriteInteger(strips[i], SettingsButtons[i]->IsDown() ? 1 : 0);
+  const int align = ScopeSplitter->GetAlign();
+  if (align == 1 || align == 2 || align == 5 || align == 6) StoredDemodHeight = DemodSide->GetBoundsHeight();
+  else StoredDDCWidth = DDCSide->GetBoundsWidth();
+  key->WriteInteger("IFHeight", StoredDemodHeight);
+  key->WriteInteger("DDCwidth", StoredDDCWidth);
+}
+
+void TK418Panel::LoadSettings(TmyRegistry* key) {
+  if (!key) return;
+  TmyDebugObject trace(this, "TK418Panel::LoadSettings");
+  ++SettingsLoading;
+  DDCSpectrumBuffer.SetSpectraPerSecond(State->DDC1Refresh);
+
+  const int unit = key->ReadInteger("SMeterUnit", 1);
+  if (Tmy_Btn2* button = unit == 1 ? SMeterUnitDBm : unit == 2 ? SMeterUnitS : unit == 3 ? SMeterUnitMicroVolt : nullptr) {
+    button->SetDown(1, 0);
+    button->PerformClick();
+  }
+  const uint32_t steps[3] = {State->TuneStep0, State->TuneStep1, State->TuneStep2};
+  for (int i = 0; i < 3; ++i) {
+    char caption[16];
+    wsprintfA(caption, "%u", steps[i] / 1000);
+    StepButtons[i]->Tag = static_cast<int>(steps[i]);
+    StepButtons[i]->SetCaption(caption);
+  }
+  Tmy_Btn2* meter = key->ReadInteger("SMeterPeak", 0) ? SMeterPeak : SMeterRMS;
+  meter->SetDown(1, 0);
+  meter->PerformClick();
+  SMeterAverage->SetDown(key->ReadInteger("SMeterAvg", 0) ? 1 : 0, 0);
+
+  PaletteList->AddItem(key->ReadString("Palette", "Gray"));
+  PaletteList->SetItemIndex(0);
+  const int curve = key->ReadInteger("PalGravityEnabled", 0);
+  const int gravity = key->ReadInteger("PalGravity", 127);
+  const int bottom = key->ReadInteger("PalBottom", 0);
+  const int top = key->ReadInteger("PalTop", 255);
+  Waterfall->SetColorMapping(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom), static_cast<uint8_t>(gravity),
+                             static_cast<uint8_t>(curve));
+
+  State->DDCFrequency = 0;
+  uint64_t centre = 10000000;
+  uint64_t stored = 0;
+  unsigned type = 0;
+  if (key->ReadBinary("DDC1Frequency", &stored, sizeof stored, &type) == sizeof stored && type == REG_BINARY) centre = stored;
+  SetDDCFrequency(centre);
+
+  int count = key->ReadInteger("DemodsCount", 3);
+  if (count < 0) count = 0;
+  if (static_cast<uint32_t>(count) > State->DeviceInfo.ChannelCount) count = static_cast<int>(State->DeviceInfo.ChannelCount);
+  while (State->RXCount > static_cast<uint32_t>(count))
+    if (!RemoveChannel(State->RXCount - 1)) break;
+  while (State->RXCount < static_cast<uint32_t>(count))
+    if (!AddChannel(false)) break;
+  for (unsigned p = 0; p < State->RXCount; ++p) {
+    TmyRegistry* sub = key->OpenSubKey(ChannelKey(p), 1, KEY_ALL_ACCESS);
+    if (!sub) continue;
+    Channels[p]->LoadSettings(sub);
+    delete sub;
+  }
+
+  // Ten empty items each: their texts come with the DDC type below, and
+  // these two selections apply nothing by themselves.
+  for (Tmy_ComboBox* list : {IFResolutionList, DDCResolutionList}) {
+    auto handler = list->OnChange;
+    list->OnChange.Reset();
+    list->Clear();
+    for (int i = 0; i < 10; ++i) list->AddItem("");
+    list->SetItemIndex(key->ReadInteger(list == IFResolutionList ? "IF_RBW" : "DDC_RBW", 3));
+    list->OnChange = handler;
+  }
+
+  // The type is applied even when it did not change.
+  State->DDCType = static_cast<uint32_t>(-1);
+  SelectQuietly(DDCBandwidthList, -1);
+  DDCBandwidthList->SetItemIndex(key->ReadInteger("DDCindex", 1));
+
+  const int active = key->ReadInteger("ActiveChannel", 0);
+  if (active >= 0) SetActiveChannel(static_cast<unsigned>(active));
+
+  StoredDemodHeight = key->ReadInteger("IFHeight", 160);
+  StoredDDCWidth = key->ReadInteger("DDCwidth", 505);
+  DDCSide->Resize(StoredDDCWidth, DDCSide->GetBoundsHeight());
+  panelrec::Attach(DDCRecorderPanel, DDCRecorder);
+
+  SettingsLoaded = true;
+  SettingsTabs->SetFadeOnClick(State->TabAnimation);
+  DDCViews->SetActiveTab(static_cast<unsigned>(key->ReadInteger("Waterfall", 0) ? 1 : 0), 0);
+  DemodViews->SetActiveTab(static_cast<unsigned>(key->ReadInteger("IFTabs", 0) ? 1 : 0), 0);
+  int step = key->ReadInteger("StepBtn", 0);
+  if (step < 0 || step > 2) step = 0;
+  StepButtons[step]->SetDown(1, 0);
+  AudioResolutionList->SetItemIndex(key->ReadInteger("AudioRBW", 3));
+  DDCAverageEdit->Tmy_IntEdit::SetValue(key->ReadInteger("DDC_AVG", 0));
+  IFAverageEdit->Tmy_IntEdit::SetValue(key->ReadInteger("IF_AVG", 0));
+  AudioAverageEdit->Tmy_IntEdit::SetValue(key->ReadInteger("AudioAVG", 0));
+
+  const char* const strips[4] = {"DDCSpectSetPanel", "DDCWatSetPanel", "IFSetPanel", "AudioSetPanel"};
+  for (int i = 0; i < 4; ++i) {
+    const bool open = key->ReadInteger(strips[i], 0) != 0;
+    SettingsButtons[i]->SetDown(open ? 1 : 0, 0);
+    if (ToolStrips[i]) ToolStrips[i]->Tag = open ? 1 : 0;
+  }
+  if (SlideTimer == -1) SlideTimer = StartTimer(20);
+  PostSetupUI();
+  --SettingsLoading;
+}

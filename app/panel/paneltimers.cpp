@@ -1,0 +1,104 @@
+// The receiver panel's fast timer: the tuning row (knob and S-meter move up
+// and shrink as the channel count grows, so the tab strip gets room) and
+// the channel tab strip, whose widths approach their targets over ticks.
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mybutton.h"
+#include "myfloatedit.h"
+#include "myinput.h"
+#include "myintedit.h"
+#include "myknob.h"
+#include "mylabel.h"
+#include "mysmeter.h"
+#include "panelUnit.h"
+
+void TK418Panel::BuildKnobRings() {
+  const int w = TuningKnob->GetBoundsWidth();
+  TuningKnob->ClearBevels();
+  TuningKnob->AddBevel(w / 2 - 8, static_cast<COLORREF>(-2), 0.27f, 1, 0);
+  TuningKnob->AddBevel(4, static_cast<COLORREF>(-2), 0.98f, 0, 0);
+  TuningKnob->AddBevel(1, 0, 0.0f, 1, 0);
+  TuningKnob->AddBevel(3, static_cast<COLORREF>(-1), 0.24f, 1, 0);
+  TuningKnob->AddDimpleBevel(3, 204, 0.78f, 0, 0);
+  TuningKnob->AddDimpleBevel(2, static_cast<COLORREF>(-2), 0.78f, 1, 0);
+  TuningKnob->SetDimpleRadius(w / 2 - 15);
+}
+
+int TK418Panel::LayoutTuningRow() {
+  const unsigned n = State->RXCount;
+  Tmy_Knob* knob = TuningKnob;
+  const int editTop = FrequencyEdit->GetTop();
+  if (n < 10) {
+    if (knob->GetTop() > 10) {
+      knob->Move(FrequencyEdit->GetRight(), 10);
+      knob->Resize(knob->GetBoundsWidth() + 20, knob->GetBoundsHeight() + 20);
+      BuildKnobRings();
+    }
+    if (SMeter->GetTop() > 10) {
+      SMeter->Move(knob->GetRight(), 10);
+      SMeter->Resize(SMeter->GetBoundsWidth(), SMeter->GetBoundsHeight() + 20);
+    }
+    return FrequencyEdit->GetRight();
+  }
+  if (n < 15) {
+    if (knob->GetTop() < editTop) {
+      const int h = FrequencyEdit->GetBoundsHeight() + FrequencyInfoLabel->GetBoundsHeight();
+      knob->Resize(h, h);
+      knob->Move(FrequencyEdit->GetRight() + 10, editTop);
+      BuildKnobRings();
+    }
+    if (SMeter->GetTop() > 10) {
+      SMeter->Move(knob->GetRight() + 10, 10);
+      SMeter->Resize(SMeter->GetBoundsWidth(), SMeter->GetBoundsHeight() + 20);
+    }
+    return knob->GetRight();
+  }
+  if (knob->GetTop() < editTop) {
+    knob->Resize(knob->GetBoundsWidth() - 20, knob->GetBoundsHeight() - 20);
+    knob->Move(FrequencyEdit->GetRight() + 10, editTop);
+    BuildKnobRings();
+  }
+  if (SMeter->GetTop() < editTop) {
+    SMeter->Resize(SMeter->GetBoundsWidth(), SMeter->GetBoundsHeight() - 20);
+    SMeter->Move(knob->GetRight() + 10, knob->GetTop());
+  }
+  return SMeter->GetRight();
+}
+
+void TK418Panel::LayoutTabStrip(int end) {
+  const unsigned n = State->RXCount;
+  if (n == 0) return;
+  const int left = FrequencyEdit->GetLeft();
+  const bool adding = AddChannelButton->IsVisible();
+  const unsigned span = end > left ? static_cast<unsigned>(end - left) : 0;
+  const unsigned addWidth = static_cast<unsigned>(AddChannelButton->GetBoundsWidth());
+  const int share = adding ? static_cast<int>((span > addWidth ? span - addWidth : 0) / (n + 1)) : static_cast<int>(span / n);
+  int x = left;
+  for (unsigned i = 0; i < n; ++i) {
+    Tmy_Btn2* tab = ChannelButtons[i];
+    if (!tab) continue;
+    const int target = adding && tab->Tag == Highlighted ? 2 * share : share;
+    const int width = tab->GetBoundsWidth();
+    const int d = target - width;
+    if (d != 0) tab->Resize(width + (d > 5 || d < -5 ? d / 5 : (d > 0 ? 1 : -1)), tab->GetBoundsHeight());
+    if (tab->GetLeft() != x) tab->Move(x, tab->GetTop());
+    x = tab->GetRight();
+    tab->Invalidate();
+  }
+  AddChannelButton->Move(x, FrequencyEdit->GetTop() - AddChannelButton->GetBoundsHeight());
+}
+
+void TK418Panel::ResetHover() {
+  POINT cursor = {0, 0}, origin = {0, 0};
+  if (!InputCursorPos(&cursor)) return;
+  TuningArea->GetScreenPosition(&origin, true);
+  cursor.x -= origin.x;
+  cursor.y -= origin.y;
+  for (unsigned i = 0; i < State->RXCount; ++i) {
+    Tmy_Btn2* tab = ChannelButtons[i];
+    if (!tab) continue;
+    const RECT r = {tab->GetLeft(), tab->GetTop(), tab->GetRight(), tab->GetBottom()};
+    if (PtInRect(&r, cursor)) return;
+  }
+  Highlighted = State->ActiveChannel;
+}

@@ -1,0 +1,167 @@
+// HALVEX_GUI_TEST: the receiver panel stands in a real main window.
+// The panel's timers ticked by hand through the timer seam on the scripted
+// receiver: the tab strip's widths approaching their targets, the hovered
+// tab and its fall-back, the tuning row for many channels, and the strips
+// sliding to their states.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "apidouble.h"
+#include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mybutton.h"
+#include "myfloatedit.h"
+#include "myinput.h"
+#include "myknob.h"
+#include "mylabel.h"
+#include "mypanel.h"
+#include "mysmeter.h"
+#include "panelUnit.h"
+#include "texttable.h"
+#include "windowfixture.h"
+
+namespace {
+
+int gNextTimer = 7000;
+POINT gCursor = {-1000, -1000};
+int StartTimerSeam(TmyControl*, int) { return ++gNextTimer; }
+void StopTimerSeam(TmyControl*, int) {}
+BOOL CursorSeam(POINT* p) {
+  *p = gCursor;
+  return TRUE;
+}
+
+class PanelTimersTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    LoadTextTable();
+    Prepare("hxptim", false);
+    TmyInputSeam seam = {};
+    seam.startTimer = &StartTimerSeam;
+    seam.stopTimer = &StopTimerSeam;
+    seam.cursorPos = &CursorSeam;
+    SetInputSeam(&seam);
+    gCursor = {-1000, -1000};
+    window = new TK418window(device);
+    panel = window->GetPanel();
+    data = window->GetData();
+  }
+  void TearDown() override {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    delete window;
+    SetInputSeam(nullptr);
+    TK418WindowFixture::TearDown();
+  }
+  void Fast(int ticks) {
+    for (int i = 0; i < ticks; ++i) panel->DoOnTimer(panel->GetFastTimer());
+  }
+  std::vector<int> Widths() {
+    std::vector<int> w;
+    for (unsigned p = 0; p < data->RXCount; ++p) w.push_back(panel->GetChannelButton(p)->GetBoundsWidth());
+    return w;
+  }
+
+  TK418window* window = nullptr;
+  TK418Panel* panel = nullptr;
+  TK418windowData* data = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PanelTimersTest, TabWidthsApproachTheirShareAndTheHoveredTabTakesTwo) {
+  ASSERT_EQ(data->RXCount, 3u) << "a first start's three channels";
+  const int left = panel->FrequencyEdit->GetLeft(), end = panel->FrequencyEdit->GetRight();
+  const int share = (end - left) / 3;
+  Fast(1);
+  EXPECT_EQ(Widths()[0], 20 + (share - 20) / 5) << "a fifth of the distance a tick";
+  Fast(60);
+  EXPECT_EQ(Widths(), (std::vector<int>{share, share, share}));
+  for (unsigned p = 0; p < 3; ++p) EXPECT_EQ(panel->GetChannelButton(p)->GetLeft(), left + static_cast<int>(p) * share);
+
+  // With the "+" tab the highlighted channel (the active one) is double.
+  panel->AddChannelButton->SetVisible(true);
+  const int w = (end - left - panel->AddChannelButton->GetBoundsWidth()) / 4;
+  Fast(60);
+  EXPECT_EQ(Widths(), (std::vector<int>{2 * w, w, w}));
+  EXPECT_EQ(panel->AddChannelButton->GetLeft(), left + 4 * w);
+  EXPECT_EQ(panel->AddChannelButton->GetBottom(), panel->FrequencyEdit->GetTop());
+
+  panel->OnChannelButtonHover(panel->GetChannelButton(2), 0, 0, 0);
+  Fast(60);
+  EXPECT_EQ(Widths(), (std::vector<int>{w, w, 2 * w}));
+  // The mouse over the hovered tab keeps it; elsewhere the next slow tick
+  // gives the active channel back.
+  Tmy_Btn2* hovered = panel->GetChannelButton(2);
+  POINT over = {0, 0};
+  hovered->GetScreenPosition(&over, true);
+  gCursor = {over.x + 3, over.y + 3};
+  panel->DoOnTimer(panel->GetSlowTimer());
+  EXPECT_EQ(panel->GetHighlightedChannel(), 2);
+  gCursor = {-1000, -1000};
+  panel->DoOnTimer(panel->GetSlowTimer());
+  EXPECT_EQ(panel->GetHighlightedChannel(), 0);
+  Fast(60);
+  EXPECT_EQ(Widths(), (std::vector<int>{2 * w, w, w}));
+}
+
+TEST_F(PanelTimersTest, TenAndFifteenChannelsMoveTheKnobAndTheMeterUp) {
+  Tmy_Knob* knob = panel->TuningKnob;
+  Tmy_SMeter* meter = panel->SMeter;
+  const int built = knob->GetBoundsWidth(), meterHeight = meter->GetBoundsHeight();
+  const int editRight = panel->FrequencyEdit->GetRight(), editTop = panel->FrequencyEdit->GetTop();
+  const int h = panel->FrequencyEdit->GetBoundsHeight() + panel->FrequencyInfoLabel->GetBoundsHeight();
+  auto resize = [&](unsigned n) {
+    while (data->RXCount < n) ASSERT_TRUE(panel->AddChannel(false));
+    while (data->RXCount > n) ASSERT_TRUE(panel->RemoveChannel(data->RXCount - 1));
+    Fast(1);
+  };
+  struct Step {
+    unsigned channels;
+    int knobLeft, knobTop, knobSide;
+    bool meterUp;  // the meter beside the knob at its top, 20 lower
+  } const steps[] = {
+      {3, editRight, 10, built, false},
+      {10, editRight + 10, editTop, h, false},
+      {9, editRight, 10, h + 20, false},
+      {15, editRight + 10, editTop, h, true},
+      {9, editRight, 10, h + 20, false},
+  };
+  for (const Step& st : steps) {
+    resize(st.channels);
+    EXPECT_EQ(knob->GetLeft(), st.knobLeft) << st.channels;
+    EXPECT_EQ(knob->GetTop(), st.knobTop) << st.channels;
+    EXPECT_EQ(knob->GetBoundsWidth(), st.knobSide) << st.channels;
+    EXPECT_EQ(knob->GetBoundsHeight(), st.knobSide) << st.channels;
+    if (st.meterUp) {
+      EXPECT_EQ(meter->GetTop(), knob->GetTop()) << st.channels;
+      EXPECT_EQ(meter->GetLeft(), knob->GetRight() + 10) << st.channels;
+      EXPECT_EQ(meter->GetBoundsHeight(), meterHeight - 20) << st.channels;
+    } else {
+      EXPECT_EQ(meter->GetTop(), 10) << st.channels;
+      EXPECT_EQ(meter->GetBoundsHeight(), meterHeight) << st.channels;
+    }
+    const int side = knob->GetBoundsWidth();
+    Fast(1);
+    EXPECT_EQ(knob->GetBoundsWidth(), side) << st.channels << ": in place, nothing more";
+  }
+}
+
+TEST_F(PanelTimersTest, TheSlideTimerStopsOnceEveryStripIsInPlace) {
+  const int slide = panel->GetSlideTimer();
+  ASSERT_NE(slide, -1) << "started by the settings load";
+  panel->DoOnTimer(slide);
+  EXPECT_EQ(panel->GetSlideTimer(), -1) << "all closed already: the first tick stops it";
+
+  panel->SettingsButtons[0]->SetDown(1, 0);
+  panel->SettingsButtons[0]->PerformClick();
+  const int opening = panel->GetSlideTimer();
+  ASSERT_NE(opening, -1);
+  std::vector<int> widths;
+  while (panel->GetSlideTimer() != -1 && widths.size() < 20) {
+    panel->DoOnTimer(opening);
+    widths.push_back(panel->ToolStrips[0]->GetBoundsWidth());
+  }
+  EXPECT_EQ(widths, (std::vector<int>{4, 8, 12, 16, 17, 18, 19, 20, 20}));
+}
