@@ -616,10 +616,10 @@ void TK418Panel::DoOnControlMessage(int id, int param) {
     case kMsgLevels: ShowLevels(param); break;
     case kMsgMarkers: ShowMarkerReadouts(); break;
     case kMsgADC: RefreshADCLabels(); break;
-    // The scopes' and the controls' set-ups come with the panel's UI: until
-    // then a request only becomes idle again.
+    // The scopes' set-up comes with the scope handlers: until then a
+    // request only becomes idle again.
     case kMsgSetupScopes: ScopesIdle = true; break;
-    case kMsgSetupUI: UIIdle = true; break;
+    case kMsgSetupUI: SetupUI(); break;
     default: break;
   }
 }

@@ -99,6 +99,11 @@ public:
   // Coalesced set-up requests: at most one message of each kind is queued.
   void PostSetupScopes();
   void PostSetupUI();
+  // Control message 8: the controls show the active channel
+  // (panelsetup.cpp).
+  void SetupUI();
+  // The DAC routing word: two bits a channel, left and right.
+  uint32_t DACWord();
   bool IsUIIdle() const { return UIIdle; }
   bool IsScopesIdle() const { return ScopesIdle; }
   bool IsUpdatingControls() const { return UpdatingControls; }

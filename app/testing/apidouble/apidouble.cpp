@@ -433,8 +433,18 @@ public:
     *state = static_cast<uint32_t>(scripted);
     return Ok();
   }
-  BOOL SetDAC(uint32_t) override { return Unsupported("SetDAC"); }
-  BOOL GetDAC(uint32_t*) override { return Unsupported("GetDAC"); }
+  // The DAC routing word: the low six bits are kept, as the receiver does.
+  BOOL SetDAC(uint32_t word) override {
+    Log("SetDAC " + std::to_string(word));
+    dacWord = word & 0x3F;
+    return Ok();
+  }
+  BOOL GetDAC(uint32_t* word) override {
+    Log("GetDAC");
+    if (!word) return Fail(87);
+    *word = dacWord;
+    return Ok();
+  }
   BOOL SetBuiltInTest(uint32_t) override { return Unsupported("SetBuiltInTest"); }
   BOOL GetBuiltInTest(uint32_t*) override { return Unsupported("GetBuiltInTest"); }
 
@@ -508,6 +518,7 @@ private:
   TDoubleChannel channels[kChannels];
 
   volatile LONG refs = 1;
+  uint32_t dacWord = 0;
   bool open = false;
   bool power = false;
   uint32_t attenuator = 0;
