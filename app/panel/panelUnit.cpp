@@ -225,14 +225,7 @@ void TK418Panel::BuildTopArea() {
   const int side = FrequencyEdit->GetBoundsHeight() + 2 * R;
   TuningKnob = new Tmy_Knob(TuningArea, FrequencyEdit->GetRight(), 10, side, side);
   UseScheme(TuningKnob, "Knob");
-  const int w = TuningKnob->GetBoundsWidth();
-  TuningKnob->AddBevel(w / 2 - 8, static_cast<COLORREF>(-2), 0.27f, 1, 0);
-  TuningKnob->AddBevel(4, static_cast<COLORREF>(-2), 0.98f, 0, 0);
-  TuningKnob->AddBevel(1, 0, 0.0f, 1, 0);
-  TuningKnob->AddBevel(3, static_cast<COLORREF>(-1), 0.24f, 1, 0);
-  TuningKnob->AddDimpleBevel(3, 204, 0.78f, 0, 0);
-  TuningKnob->AddDimpleBevel(2, static_cast<COLORREF>(-2), 0.78f, 1, 0);
-  TuningKnob->SetDimpleRadius(w / 2 - 15);
+  BuildKnobRings();
   TuningKnob->SetShading(0.8f);
   TuningKnob->OnTurn.Bind(&TK418Panel::OnKnobTurn, this);
 
