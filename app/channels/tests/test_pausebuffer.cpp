@@ -266,3 +266,26 @@ TEST_F(PauseBufferTest, AReaderLevelWithTheWriterReadsTheNextWrite) {
   ASSERT_TRUE(ring.Read(got.data(), 50));
   EXPECT_TRUE(got == second);
 }
+
+// Two hours at 128 kHz is 7.4 GB: neither the maximum (when the time shift
+// starts or a new rate resets it) nor a skip may wrap at 32 bits.
+TEST_F(ChannelPauseTest, LongShiftsDoNotWrapAt32Bits) {
+  data.DDC2Type = 2;  // 128 kHz
+  TK418virtDemod* d = Make();
+  d->GetSettings()->MaxPauseLengthSecs = 7200;
+  Block(d);  // the block sets the rate and resets for it
+  const uint64_t expected = 7200ull * 8 * 128000;
+  EXPECT_EQ(d->GetPauseBuffer()->GetMaxPauseBuffer(), expected);
+  d->GetPauseBuffer()->SetMaxPauseBuffer(0);
+  d->SetPauseRecording(true);
+  EXPECT_EQ(d->GetPauseBuffer()->GetMaxPauseBuffer(), expected);
+  // A skip of 5000 s (5.1 GB) over a one-second file, with the counts of a
+  // long shift behind it.
+  Block(d, 128000);
+  const uint64_t second = 128000 * 8;
+  d->GetPauseBuffer()->SetCounters(0, 10000 * second);
+  d->SkipPauseBuffer(5000);
+  EXPECT_EQ(d->GetSettings()->PausePlaying, 0);
+  EXPECT_TRUE(d->GetPauseBuffer()->IsOpen()) << "inside the shift, not back to live";
+  EXPECT_EQ(d->GetPauseBuffer()->GetReadCount(), 5000 * second);
+}
