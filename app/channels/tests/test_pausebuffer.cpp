@@ -250,7 +250,11 @@ TEST_F(ChannelPauseTest, ClientMirrorsTheServersPauseState) {
   EXPECT_EQ(d->GetPauseBuffer()->GetReadCount(), 3 * second);
   EXPECT_EQ(d->GetPauseEndTime() - d->GetPausePlayTime(), 7u);
   data.ClientLinkConnected = 0;
-  EXPECT_EQ(d->GetPauseLength(), static_cast<uint32_t>(d->GetPauseBuffer()->GetFreeDiskSpace() / second));
+  // Without the link: what the drive can take. Other programs write to the
+  // drive meanwhile, so the two readings agree within a gibibyte's worth.
+  const double local = d->GetPauseLength();
+  EXPECT_NEAR(local, static_cast<double>(d->GetPauseBuffer()->GetFreeDiskSpace() / second),
+              static_cast<double>((1ull << 30) / second));
 }
 
 // A reader that has caught up with the writer has nothing unread: the next
