@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "demodUnit.h"
 #include "k418audiosink.h"
 #include "k418hostlink.h"
@@ -30,11 +32,14 @@ struct TStreamHeader {
 };
 static_assert(sizeof(TStreamHeader) == 16);
 
+// Rounded to nearest by the SSE conversion (the default rounding mode):
+// std::nearbyint is a library call that saves and restores the floating-point
+// state, and twice a sample it cost more than the rest of the output stage.
 int16_t ToInt16(float x, double gain) {
-  const double v = std::nearbyint(x * gain);
-  if (v > 32767.0) return 32767;
-  if (v < -32768.0) return -32768;
-  return static_cast<int16_t>(v);
+  double v = x * gain;
+  if (v > 32767.0) v = 32767.0;
+  if (v < -32768.0) v = -32768.0;
+  return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(v)));
 }
 
 }  // namespace
