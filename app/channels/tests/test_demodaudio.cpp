@@ -343,3 +343,26 @@ TEST_F(DemodAudioTest, WithoutAVirtualSoundCardTheDriverCallsFindNothing) {
   EXPECT_TRUE(d->IsVSCOn(true));
   EXPECT_EQ(TraceCount("resampler 48000Hz -> 32000Hz [2/3] <0>"), 1) << "the trace shows 0";
 }
+
+// Samples are clamped to full scale and rounded to nearest; a NaN is silent.
+TEST_F(DemodAudioTest, SamplesAreClampedAndRoundedToNearest) {
+  TK418virtDemod* d = Ready();
+  d->SetVolume(31, false);
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  const struct {
+    float x;
+    int16_t expected;
+  } cases[] = {{1.4f / 32767, 1},  {1.6f / 32767, 2}, {-1.6f / 32767, -2}, {0.5f, 16384},
+               {2.0f, 32767},      {-2.0f, -32767},   {inf, 32767},        {nan, 0}};
+  std::vector<float> samples;
+  for (const auto& c : cases) samples.push_back(c.x);
+  TFakeSink* card = SoundCard();
+  card->ClearWritten();
+  d->ProcessFinalAudio(samples.data(), static_cast<unsigned>(samples.size()));
+  const std::vector<int16_t> frames = card->Samples();
+  ASSERT_EQ(frames.size(), 2 * samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(frames[2 * i], cases[i].expected) << i;
+    EXPECT_EQ(frames[2 * i + 1], cases[i].expected) << i;
+  }
+}
