@@ -8,7 +8,9 @@
 #include "demodUnit.h"
 #include "k418recorder.h"
 #include "k418windowdata.h"
+#include "mainUnit.h"
 #include "mypausebuffer.h"
+#include "panelUnit.h"
 
 namespace {
 
@@ -82,11 +84,17 @@ void TK418virtDemod::ProcessDDC2(float* samples, unsigned count) {
     const int64_t centre = LoadShared(Settings.Freq) - Settings.IFShift2;
     if (centre != LoadShared(Settings.OverlayDDC2Centre)) {
       StoreShared(Settings.OverlayDDC2Centre, centre);
-      // While the panel's DDC recorder plays, the panel's own correction
-      // curve applies; the panel's issue wires that case.
-      const int64_t start = centre - static_cast<int64_t>(Owner->DisplayOffset);
-      if (!Owner->Device->GetSpectrumCompensation(static_cast<uint32_t>(start), rate, CorrectionOverlay, bins))
-        std::memset(CorrectionOverlay, 0, bins * sizeof(float));
+      // A played DDC recording carries no live receiver level: the panel's
+      // own correction curve applies to it.
+      TK418Panel* panel = Owner->Window ? Owner->Window->GetPanel() : nullptr;
+      if (panel && panel->IsDDCPlaying()) {
+        panel->InterpolateDDCCorrection(Settings.IFShift, static_cast<int>(rate), CorrectionOverlay,
+                                        static_cast<int>(bins));
+      } else {
+        const int64_t start = centre - static_cast<int64_t>(Owner->DisplayOffset);
+        if (!Owner->Device->GetSpectrumCompensation(static_cast<uint32_t>(start), rate, CorrectionOverlay, bins))
+          std::memset(CorrectionOverlay, 0, bins * sizeof(float));
+      }
       changed = true;
     }
     if (changed) {
