@@ -698,7 +698,17 @@ void TK418Panel::OnControlChanged(TmyControl*) {}
 void TK418Panel::OnButtonClick(TmyControl*) {}
 void TK418Panel::OnModeButton(TmyControl*) {}
 void TK418Panel::OnSMeterButton(TmyControl*) {}
-void TK418Panel::OnViewSwitch(TmyControl*) {}
+void TK418Panel::OnViewSwitch(TmyControl* sender) {
+  if (!sender) return;
+  const int fade = State->TabAnimation ? 1 : 0;
+  if (sender == ShowWaterfallButton) DDCViews->SetActiveTab(1, fade);
+  else if (sender == ShowSpectrumButton) DDCViews->SetActiveTab(0, fade);
+  // The network client's spectrum stream requests come with the network
+  // option.
+  else if (sender == ShowIFButton) DemodViews->SetActiveTab(0, 0);
+  else if (sender == ShowAudioButton) DemodViews->SetActiveTab(1, 0);
+  else if (sender == SettingsTabs) PostSetupUI();
+}
 void TK418Panel::OnResolutionSelected(TmyControl*) {}
 void TK418Panel::OnBandwidthPreset(TmyControl*) {}
 void TK418Panel::OnDRMChannelButton(TmyControl*) {}

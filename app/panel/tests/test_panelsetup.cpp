@@ -173,3 +173,25 @@ TEST_F(PanelSetupTest, TheDACWordFollowsTheMixAndTheActiveChannel) {
   EXPECT_EQ(Without(calls, {"SetVolume", "StartDDC2", "StopDDC2", "StartAudio", "StopAudio"}),
             (std::vector<std::string>{"GetDAC", "SetDAC 3"}));
 }
+
+TEST_F(PanelSetupTest, ViewSwitchesTurnThePagesAndANewSettingsPageIsFilled) {
+  Open();
+  panel->ShowWaterfallButton->PerformClick();
+  EXPECT_EQ(panel->DDCViews->GetActiveTab(), 1);
+  panel->ShowSpectrumButton->PerformClick();
+  EXPECT_EQ(panel->DDCViews->GetActiveTab(), 0);
+  panel->ShowAudioButton->PerformClick();
+  EXPECT_EQ(panel->DemodViews->GetActiveTab(), 1);
+  panel->ShowIFButton->PerformClick();
+  EXPECT_EQ(panel->DemodViews->GetActiveTab(), 0);
+
+  TK418DemodSettings* s = panel->GetDemod(0)->GetSettings();
+  s->SquelchValid = 1;
+  s->SquelchFlags = 1;
+  s->LSquelch = -87;
+  panel->SettingsTabs->SetActiveTab(4, 0);
+  EXPECT_FALSE(panel->IsUIIdle()) << "the page change asked for a set-up";
+  Pump();
+  EXPECT_EQ(panel->SquelchLevelEdit->GetValue(), -87);
+  EXPECT_TRUE(panel->SquelchLevelButton->IsDown());
+}
