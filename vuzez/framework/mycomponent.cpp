@@ -148,7 +148,9 @@ LRESULT TmyComponent::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return Default(message, wParam, lParam);
   }
   if (message >= kMsgControlFirst && message <= 32767) {
-    TmyControl* target = reinterpret_cast<TmyControl*>(lParam);
+    // lParam names the target by its control id: a deleted target is no
+    // longer found, and its address is never read.
+    TmyControl* target = FromControlId(static_cast<uint32_t>(lParam));
     if (target && IsAncestorOf(target)) {
       TmyProfilerScope control(__LINE__, __FILE__, "TmyComponent::WndProc");
       target->DoOnControlMessage(static_cast<int>(message - kMsgControlFirst), static_cast<int>(wParam));
@@ -714,5 +716,5 @@ bool TmyComponent::PostUserMessage(unsigned id, WPARAM wParam, LPARAM lParam) {
 
 bool TmyComponent::PostOwnControlMessage(TmyControl* target, int id, int param) {
   return PostMessageA(handle, kMsgControlFirst + static_cast<UINT>(id), static_cast<WPARAM>(param),
-                      reinterpret_cast<LPARAM>(target)) != FALSE;
+                      static_cast<LPARAM>(target ? target->GetControlId() : 0)) != FALSE;
 }

@@ -23,7 +23,7 @@ enum : UINT {
   kMsgUserFirst = 1024,       // 1024 + id: user messages, ids 0 to 30102
   kMsgBringToFront = 31127,   // lParam: the window to activate
   kMsgDeferredShow = 31128,   // wParam: visible
-  kMsgControlFirst = 31129,   // 31129 + id: control messages, lParam the target
+  kMsgControlFirst = 31129,   // 31129 + id: control messages, lParam the target's control id
 };
 
 class TmyComponent : public TmyControl {

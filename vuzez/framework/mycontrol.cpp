@@ -4,6 +4,7 @@
 #include "mycontrol.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "myapplication.h"
 #include "myregistry.h"
@@ -210,6 +211,59 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
   return ::MessageBoxA(owner, text, caption, type);
 }
 
+// ---------------------------------------------------------------------------
+// The live controls by id
+
+namespace {
+
+// Construction and destruction run on the GUI thread, but controls of
+// another thread's windows (and tests) may be made at the same time, so the
+// table has a lock of its own.
+struct TmyControlTable {
+  SRWLOCK lock = SRWLOCK_INIT;
+  uint32_t lastId = 0;  // guarded by lock
+  std::unordered_map<uint32_t, TmyControl*> live;  // guarded by lock
+};
+
+TmyControlTable& ControlTable() {
+  // Made on first use and never destroyed: controls are made during static
+  // start-up and deleted during static clean-up too (the tool tip).
+  static TmyControlTable* table = new TmyControlTable;
+  return *table;
+}
+
+uint32_t RegisterControl(TmyControl* control) {
+  TmyControlTable& t = ControlTable();
+  AcquireSRWLockExclusive(&t.lock);
+  // 2^32 controls before the first id comes again; 0 stays "none".
+  do {
+    ++t.lastId;
+  } while (t.lastId == 0 || t.live.count(t.lastId));
+  const uint32_t id = t.lastId;
+  t.live.emplace(id, control);
+  ReleaseSRWLockExclusive(&t.lock);
+  return id;
+}
+
+void UnregisterControl(uint32_t id) {
+  TmyControlTable& t = ControlTable();
+  AcquireSRWLockExclusive(&t.lock);
+  t.live.erase(id);
+  ReleaseSRWLockExclusive(&t.lock);
+}
+
+}  // namespace
+
+TmyControl* TmyControl::FromControlId(uint32_t id) {
+  if (id == 0) return nullptr;
+  TmyControlTable& t = ControlTable();
+  AcquireSRWLockShared(&t.lock);
+  const auto found = t.live.find(id);
+  TmyControl* control = found == t.live.end() ? nullptr : found->second;
+  ReleaseSRWLockShared(&t.lock);
+  return control;
+}
+
 TmyControl::TmyControl(TmyControl* parentControl, int x, int y, int width, int height)
     : timerEntry(nullptr),
       nextSibling(nullptr),
@@ -228,7 +282,8 @@ TmyControl::TmyControl(TmyControl* parentControl, int x, int y, int width, int h
       cursor(nullptr),
       alignMode(0),
       anchors(nullptr),
-      handle(nullptr) {
+      handle(nullptr),
+      controlId(RegisterControl(this)) {
   RegisterTypeId(this, 1, "Control");
   style.SetOwner(this);
   flags.SetBit(kFlagForwardKeys);
@@ -247,6 +302,8 @@ TmyControl::TmyControl(TmyControl* parentControl, int x, int y, int width, int h
 }
 
 TmyControl::~TmyControl() {
+  // First: a message queued for this control finds nothing from now on.
+  UnregisterControl(controlId);
   if (TmyToolTip* tip = gApplication.GetToolTip()) {
     if (tip->GetActiveControl() == this) tip->Activate(0);
   }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "myevent.h"
 #include "mylist.h"
 #include "myobject.h"
@@ -232,7 +234,9 @@ public:
   virtual RECT* GetClientRect(RECT* r);
   virtual void SetFont(HFONT newFont);
   // Posts message 31129 + id to the top-level window, for the target's
-  // DoOnControlMessage on the GUI thread; any thread may call it.
+  // DoOnControlMessage on the GUI thread; any thread may call it. The
+  // message carries the target's control id, not its address, so a target
+  // deleted before delivery is never reached.
   virtual void PostControlMessage(TmyControl* target, int id, int param);
   // Style setters, at the same time the change notifications of a shared
   // block: a user whose block changed receives the call with the value
@@ -250,6 +254,12 @@ public:
   // The component whose window procedure thunk the window uses; null for
   // null or a window that is no component of this program.
   static TmyComponent* FromHandle(HWND window);
+  // Every control has an id of its own, never given to another control of
+  // the process (0 is none); FromControlId finds the live control of an id
+  // and gives null once it is deleted. Queued messages name controls this
+  // way: an address may be taken again by a new control before delivery.
+  uint32_t GetControlId() const { return controlId; }
+  static TmyControl* FromControlId(uint32_t id);
   HWND GetHandle() const { return handle; }
   TmyControl* GetFirstChild() const { return firstChild; }
   TmyControl* GetNextSibling() const { return nextSibling; }
@@ -381,4 +391,12 @@ protected:
   int alignMode;
   TmyAnchors* anchors;
   HWND handle;
+
+private:
+  enum : uint8_t { kAligning = 1, kAlignAgain = 2 };
+  // One pass of AlignChildren.
+  void AlignChildrenOnce();
+
+  uint32_t controlId;
+  uint8_t alignState = 0;  // kAligning while AlignChildren runs, kAlignAgain when asked again meanwhile
 };

@@ -594,7 +594,24 @@ void TmyControl::DrawText(HDC dc, RECT* r, TmyString text, int alignFlags, int c
 // ---------------------------------------------------------------------------
 // Bitmap reduction
 
+namespace {
+
+// A DIB section of 3 bytes per pixel whose rows hold the whole width: the
+// only layout the reduction reads and writes.
+bool Is24BitDib(TmyBitmapBase* bitmap) {
+  DIBSECTION dib;
+  if (!bitmap || !bitmap->GetHandle() || !bitmap->GetBits()) return false;
+  if (GetObjectA(bitmap->GetHandle(), sizeof dib, &dib) != static_cast<int>(sizeof dib)) return false;
+  return dib.dsBm.bmBitsPixel == 24 && dib.dsBm.bmWidth == bitmap->GetWidth() &&
+         bitmap->GetStride() >= 3 * bitmap->GetWidth();
+}
+
+}  // namespace
+
 bool HalveBitmap(TmyBitmapBase* source, TmyBitmapBase* target) {
+  // Any other format (an 8-bit or 32-bit DIB, a device bitmap) is refused
+  // rather than read as 3 bytes a pixel past the end of its rows.
+  if (!Is24BitDib(source) || !Is24BitDib(target)) return false;
   const int halfWidth = source->GetWidth() / 2;
   const int halfHeight = source->GetHeight() / 2;
   if (halfWidth < 1) return false;  // no target pixel exists

@@ -293,5 +293,5 @@ void TmyControl::PostControlMessage(TmyControl* target, int id, int param) {
   TmyControl* top = GetTopLevelWindow();
   if (!top || !top->GetHandle()) return;
   PostMessageA(top->GetHandle(), static_cast<UINT>(31129 + id), static_cast<WPARAM>(param),
-               reinterpret_cast<LPARAM>(target));
+               static_cast<LPARAM>(target ? target->GetControlId() : 0));
 }

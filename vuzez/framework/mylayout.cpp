@@ -4,6 +4,7 @@
 #include "mylayout.h"
 
 #include <cstdarg>
+#include <vector>
 
 #include "mycontrol.h"
 
@@ -115,32 +116,83 @@ void TmyControl::SetAnchors(int anchorFlags) {
 
 namespace {
 
-// Places one child: windowless ones at once, windowed ones in the batch
-// (or one by one when no batch could be made).
-void Place(TmyControl* child, HDWP* batch, int x, int y, int w, int h, UINT flags) {
-  if (!child->GetHandle()) {
-    child->SetBounds(x, y, w, h);
-    return;
-  }
-  if (*batch) {
-    HDWP next = DeferWindowPos(*batch, child->GetHandle(), nullptr, x, y, w, h, flags);
-    if (next) {
-      *batch = next;
+HDWP(WINAPI* gDeferWindowPos)(HDWP, HWND, HWND, int, int, int, int, UINT) = &::DeferWindowPos;
+
+// The deferred moves of one layout pass. The windows already in the batch
+// are kept, so that they are still placed one by one when a later
+// DeferWindowPos fails: the failed call takes the whole batch with it.
+struct TmyLayoutBatch {
+  struct Move {
+    HWND window;
+    int x, y, w, h;
+    UINT flags;
+  };
+  HDWP handle = nullptr;
+  std::vector<Move> moves;
+
+  void Place(TmyControl* child, int x, int y, int w, int h, UINT flags) {
+    if (!child->GetHandle()) {
+      child->SetBounds(x, y, w, h);
       return;
     }
-    *batch = nullptr;  // the failed batch is gone; the rest go one by one
+    if (handle) {
+      HDWP next = gDeferWindowPos(handle, child->GetHandle(), nullptr, x, y, w, h, flags);
+      if (next) {
+        handle = next;
+        moves.push_back({child->GetHandle(), x, y, w, h, flags});
+        return;
+      }
+      // The failed batch is gone: what it held and the rest go one by one.
+      handle = nullptr;
+      for (const Move& m : moves) SetWindowPos(m.window, nullptr, m.x, m.y, m.w, m.h, m.flags);
+      moves.clear();
+    }
+    SetWindowPos(child->GetHandle(), nullptr, x, y, w, h, flags);
   }
-  SetWindowPos(child->GetHandle(), nullptr, x, y, w, h, flags);
-}
+  void End() {
+    if (handle) EndDeferWindowPos(handle);
+    handle = nullptr;
+  }
+};
+
+// Passes a layout runs again when the children's own handling asked for it
+// from inside it (a child whose resize realigns its parent): enough for
+// windows, whose sizes arrive at the batch's end, while a layout that never
+// settles (a child that will not take the size it is given, in a client
+// area of no size) still ends.
+constexpr int kAlignRepeats = 2;
 
 }  // namespace
 
+void SetDeferWindowPosHook(HDWP(WINAPI* hook)(HDWP, HWND, HWND, int, int, int, int, UINT)) {
+  gDeferWindowPos = hook ? hook : &::DeferWindowPos;
+}
+
 void TmyControl::AlignChildren() {
+  // A request from inside this control's own layout (a child's resize
+  // realigning its parent) is one more pass after this one, never a nested
+  // layout: nested, a child that changes what it was given recursed without
+  // end.
+  if (alignState & kAligning) {
+    alignState |= kAlignAgain;
+    return;
+  }
+  alignState = kAligning;
+  for (int pass = 0; pass <= kAlignRepeats; ++pass) {
+    alignState &= ~kAlignAgain;
+    AlignChildrenOnce();
+    if (!(alignState & kAlignAgain)) break;
+  }
+  alignState = 0;
+}
+
+void TmyControl::AlignChildrenOnce() {
   int count = 0;
   for (TmyControl* c = firstChild; c; c = c->nextSibling) {
     if (c->alignMode || (c->anchors && c->handle)) ++count;
   }
-  HDWP batch = count ? BeginDeferWindowPos(count) : nullptr;
+  TmyLayoutBatch batch;
+  if (count) batch.handle = BeginDeferWindowPos(count);
   const UINT alignFlags = SWP_NOACTIVATE | SWP_NOZORDER;
   RECT r;
   GetClientRect(&r);
@@ -149,10 +201,10 @@ void TmyControl::AlignChildren() {
     for (TmyControl* c = firstChild; c; c = c->nextSibling) {
       const int h = c->GetBoundsHeight();
       if (c->alignMode == topMode) {
-        Place(c, &batch, r.left, r.top, r.right - r.left, h, alignFlags);
+        batch.Place(c, r.left, r.top, r.right - r.left, h, alignFlags);
         if (!c->IsHidden()) r.top += h;
       } else if (c->alignMode == bottomMode) {
-        Place(c, &batch, r.left, r.bottom - h, r.right - r.left, h, alignFlags);
+        batch.Place(c, r.left, r.bottom - h, r.right - r.left, h, alignFlags);
         if (!c->IsHidden()) r.bottom -= h;
       }
     }
@@ -161,16 +213,16 @@ void TmyControl::AlignChildren() {
   for (TmyControl* c = firstChild; c; c = c->nextSibling) {
     const int w = c->GetBoundsWidth();
     if (c->alignMode == 3) {
-      Place(c, &batch, r.left, r.top, w, r.bottom - r.top, alignFlags);
+      batch.Place(c, r.left, r.top, w, r.bottom - r.top, alignFlags);
       if (!c->IsHidden()) r.left += w;
     } else if (c->alignMode == 4) {
-      Place(c, &batch, r.right - w, r.top, w, r.bottom - r.top, alignFlags);
+      batch.Place(c, r.right - w, r.top, w, r.bottom - r.top, alignFlags);
       if (!c->IsHidden()) r.right -= w;
     }
   }
   strips(5, 6);
   for (TmyControl* c = firstChild; c; c = c->nextSibling) {
-    if (c->alignMode == 7) Place(c, &batch, r.left, r.top, r.right - r.left, r.bottom - r.top, alignFlags);
+    if (c->alignMode == 7) batch.Place(c, r.left, r.top, r.right - r.left, r.bottom - r.top, alignFlags);
   }
 
   // The anchor distances were measured against the parent's whole size, so
@@ -197,9 +249,9 @@ void TmyControl::AlignChildren() {
     }
     if (w < 0) w = 0;
     if (h < 0) h = 0;
-    Place(c, &batch, x, y, w, h, SWP_FRAMECHANGED | SWP_NOZORDER);
+    batch.Place(c, x, y, w, h, SWP_FRAMECHANGED | SWP_NOZORDER);
   }
-  if (batch) EndDeferWindowPos(batch);
+  batch.End();
 }
 
 void AlignControls(int flags, TmyControl* reference, ...) {

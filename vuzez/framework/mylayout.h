@@ -2,7 +2,13 @@
 // (bounds, align modes, anchors, automatic size) are TmyControl operations.
 #pragma once
 
+#include <windows.h>
+
 class TmyControl;
+
+// Test seam: the DeferWindowPos the layout batches its windows with (null
+// restores the system's), so that a test can make one fail.
+void SetDeferWindowPosHook(HDWP(WINAPI* hook)(HDWP, HWND, HWND, int, int, int, int, UINT));
 
 // Moves each control of the null-terminated list relative to the reference
 // by the alignment flags (0x10 top, 0x20 bottom, 0x30 both: same top and

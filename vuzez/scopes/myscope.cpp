@@ -160,11 +160,25 @@ inline int32_t LevelRange(int32_t min, int32_t max) {
   return range == 0 ? 1 : range;
 }
 
+// Truncated to int, held at the range a row can be drawn at: values far
+// outside the plot are clipped when drawn, they only must not overflow (a
+// NaN counts as 0).
+inline int32_t SaturatedRows(double v) {
+  if (!(v == v)) return 0;
+  constexpr double kLimit = 1 << 29;  // far beyond any bitmap, room for the sums the callers add
+  if (v >= kLimit) return 1 << 29;
+  if (v <= -kLimit) return -(1 << 29);
+  return static_cast<int32_t>(v);
+}
+
+// The rows of a bar of value v (a fraction of the plot height).
+inline int32_t BarRows(int32_t plotHeight, float v) { return SaturatedRows(static_cast<double>(plotHeight) * v); }
+
 }  // namespace
 
 int32_t TmyScope::LevelToY(float level) {
   const double t = (static_cast<double>(level) - levelMin) * (plotHeight - 1) / LevelRange(levelMin, levelMax);
-  return plotHeight - static_cast<int32_t>(t) + plotTop;
+  return plotHeight - SaturatedRows(t) + plotTop;
 }
 
 int32_t TmyScope::LevelToY(int32_t level) {
@@ -292,7 +306,7 @@ int TmyScope::SetTraceData(uint32_t trace, const float* values, uint32_t count) 
           if (values[i] > peak) peak = values[i];
         }
         const int32_t x = plotLeft + static_cast<int32_t>(j);
-        p[2 * j] = {x, bottom - 1 - static_cast<int32_t>(plotHeight * peak)};
+        p[2 * j] = {x, bottom - 1 - BarRows(plotHeight, peak)};
         p[2 * j + 1] = {x, bottom};
         start = end;
       }
@@ -302,7 +316,7 @@ int TmyScope::SetTraceData(uint32_t trace, const float* values, uint32_t count) 
       POINT* p = t->points;
       for (uint32_t i = 0; i < count; ++i) {
         const int32_t x = FrequencyToX(frequencyLow + static_cast<int64_t>(i) * span / (count - 1));
-        p[2 * i] = {x, bottom - 1 - static_cast<int32_t>(plotHeight * values[i])};
+        p[2 * i] = {x, bottom - 1 - BarRows(plotHeight, values[i])};
         p[2 * i + 1] = {x, bottom};
       }
       t->pointCount = 2 * count;

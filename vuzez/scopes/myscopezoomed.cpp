@@ -4,6 +4,8 @@
 // field they read is written under it, and no event fires while it is held.
 #include "myscopezoomed.h"
 
+#include <cmath>
+
 #include "myregistry.h"
 
 namespace {
@@ -116,9 +118,10 @@ void TmyScopeZoomed::SetFullRange(int64_t low, int64_t high, int64_t centre, int
     const int64_t b = (centre + span / 2) - high;  // and above it
     // A band that does not cover the full range is kept inside 0..1, the
     // shares the builders can place.
-    if (b > 0 && a + b > 0) fraction = static_cast<double>(a) / static_cast<double>(a + b);
-    if (fraction < 0.0) fraction = 0.0;
-    if (fraction > 1.0) fraction = 1.0;
+    // Only data past an edge counts: a band with data below fullLow alone
+    // (ending at or inside fullHigh) gets all of its surplus below.
+    const int64_t below = a > 0 ? a : 0, above = b > 0 ? b : 0;
+    if (below + above > 0) fraction = static_cast<double>(below) / static_cast<double>(below + above);
   }
   {
     TmyLockGuard hold(lock);
@@ -134,6 +137,7 @@ void TmyScopeZoomed::SetFullRange(int64_t low, int64_t high, int64_t centre, int
 }
 
 void TmyScopeZoomed::SetFrequencyZoom(float zoom) {
+  if (!std::isfinite(zoom)) return;  // a NaN would collapse the view
   if (zoom < 1.0f) zoom = 1.0f;
   if (zoom == frequencyZoom) return;
   const uint32_t half = static_cast<uint32_t>(plotWidth) / 2;
@@ -154,6 +158,7 @@ void TmyScopeZoomed::SetFrequencyZoom(float zoom) {
 }
 
 void TmyScopeZoomed::SetLevelZoom(float zoom) {
+  if (!std::isfinite(zoom)) return;  // a NaN would collapse the view
   // Below 1 the integer zoom that divides the level range would be 0.
   if (zoom < 1.0f) zoom = 1.0f;
   const uint32_t half = static_cast<uint32_t>(plotHeight) / 2;

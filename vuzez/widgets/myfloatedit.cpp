@@ -124,8 +124,17 @@ double TmyFloatEditT<Base>::GetValue() const {
 
 template <class Base>
 void TmyFloatEditT<Base>::SetValue(double v) {
-  const double scaled = v * static_cast<double>(PowerOfTen(decimals));
-  Base::SetValue(static_cast<int64_t>(Base::kWindowless ? std::floor(scaled + 0.5) : scaled));
+  // Not a number: the value stays. Beyond the 64-bit range (infinities
+  // too) the value is held at its end, which the limits then take in.
+  if (std::isnan(v)) return;
+  double scaled = v * static_cast<double>(PowerOfTen(decimals));
+  if (Base::kWindowless) scaled = std::floor(scaled + 0.5);
+  constexpr double kTop = 9223372036854775808.0;  // 2^63, the first double past INT64_MAX
+  int64_t stored;
+  if (scaled >= kTop) stored = INT64_MAX;
+  else if (scaled < -kTop) stored = INT64_MIN;
+  else stored = static_cast<int64_t>(scaled);
+  Base::SetValue(stored);
 }
 
 template <class Base>

@@ -130,28 +130,65 @@ void TmyIntValueModel::WheelRange(int64_t* low, int64_t* high) const {
   }
 }
 
+namespace {
+
+// The list's rows are measured in int pixels: it never holds more, whatever
+// the range and a fixed spacing.
+constexpr uint64_t kMaxListEntries = 100000;
+// The rows the spacing tables aim at.
+constexpr uint64_t kListRows = 1000;
+
+// The product or sum, held at the 64-bit limit it passes: list entries past
+// the range are lowered to max anyway.
+int64_t SaturatingMul(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+}  // namespace
+
 int TmyIntValueModel::PlanList(const int64_t* table, int entries, int* selected) {
-  const uint64_t count = (static_cast<uint64_t>(max) - static_cast<uint64_t>(min)) / static_cast<uint64_t>(step);
+  const uint64_t ustep = static_cast<uint64_t>(step);
+  const uint64_t count = (static_cast<uint64_t>(max) - static_cast<uint64_t>(min)) / ustep;
   listStep = dropListStep;
   if (listStep == 0) {
     listStep = table[entries - 1];
     for (int i = 0; i < entries; ++i) {
-      if (static_cast<uint64_t>(table[i]) * 1000 >= count) {
+      if (static_cast<uint64_t>(table[i]) * kListRows >= count) {
         listStep = table[i];
         break;
       }
     }
+    // Past the table's end the spacing goes on in tens, so that a range as
+    // wide as the 64-bit numbers still gets about a thousand rows (at most
+    // 10^17 here: no product overflows).
+    while (count / static_cast<uint64_t>(listStep) > kListRows) listStep *= 10;
   }
-  int64_t n = static_cast<int64_t>(count / static_cast<uint64_t>(listStep));
+  const uint64_t ulistStep = static_cast<uint64_t>(listStep);
+  const int64_t spacing = SaturatingMul(listStep, step);
   const int64_t base = (min / listStep) * listStep;
-  while ((base + n * listStep * step) / step * step < max) ++n;
-  *selected = static_cast<int>(((value - min) / step + listStep / 2) / listStep);
+  const uint64_t last = kMaxListEntries - 1;
+  uint64_t n = count / ulistStep;
+  if (n > last) n = last;
+  while (n < last && SaturatingAdd(base, SaturatingMul(static_cast<int64_t>(n), spacing)) / step * step < max) ++n;
+  // ((value - min) / step + listStep / 2) / listStep, without overflow.
+  const uint64_t offset = (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) / ustep;
+  uint64_t pick = offset / ulistStep + (offset % ulistStep + ulistStep / 2 >= ulistStep ? 1 : 0);
+  if (value < min || pick > n) pick = value < min ? 0 : n;
+  *selected = static_cast<int>(pick);
   return static_cast<int>(n + 1);
 }
 
 int64_t TmyIntValueModel::ListItem(int index) const {
-  const int64_t spacing = listStep * step;
-  int64_t v = (min / spacing + index) * spacing;
+  const int64_t spacing = SaturatingMul(listStep, step);
+  int64_t v = SaturatingMul(SaturatingAdd(min / spacing, index), spacing);
   if (v > max) v = max;
   if (v < min) v = min;
   return v;

@@ -100,7 +100,9 @@ int TmyListBox::InsertItem(TmyString text, unsigned index) {
   item->text = text;
   items->Insert(item, index);
   UpdateRange(scrollBar->GetMax() + 1);
-  if (mode == kModeClick && itemIndex != -1 && itemIndex >= static_cast<int>(index)) ++itemIndex;
+  // The selected row, or in mode 2 the anchor of a Shift range, stays on its
+  // row in every mode.
+  if (itemIndex != -1 && itemIndex >= static_cast<int>(index)) ++itemIndex;
   Invalidate();
   return 1;
 }
@@ -109,10 +111,10 @@ int TmyListBox::DeleteItem(unsigned index) {
   if (!items || index >= static_cast<unsigned>(items->GetCount())) return 0;
   items->Delete(index);
   UpdateRange(scrollBar->GetMax() - 1);
-  if (mode == kModeClick) {
-    if (static_cast<int>(index) == itemIndex) itemIndex = -1;
-    else if (static_cast<int>(index) < itemIndex) --itemIndex;
-  }
+  // In every mode: the selected row or the anchor goes with its row, so a
+  // later Shift-click never ranges from a row past the end.
+  if (static_cast<int>(index) == itemIndex) itemIndex = -1;
+  else if (static_cast<int>(index) < itemIndex) --itemIndex;
   Invalidate();
   return 1;
 }

@@ -771,7 +771,11 @@ void TmyStringGrid::DoOnFocus(bool gained) {
 
 void TmyStringGrid::DoOnControlMessage(int id, int param) {
   if (id == 1) SetCurrentCell(curRow, curCol);
-  else if (id == 0) delete reinterpret_cast<TmyControl*>(static_cast<intptr_t>(param));
+  else if (id == 0) {
+    // The old editor, by its control id: it may be gone already (deleted
+    // by whoever made it its child).
+    delete FromControlId(static_cast<uint32_t>(param));
+  }
 }
 
 void TmyStringGrid::DoOnEnabledChanged() {
@@ -790,7 +794,7 @@ void TmyStringGrid::PostEditorDeletion() {
   // Hidden at once; deleted once its own handlers have returned.
   old->OnFocus.Reset();
   old->SetVisible(false);
-  PostControlMessage(this, 0, static_cast<int>(reinterpret_cast<intptr_t>(old)));
+  PostControlMessage(this, 0, static_cast<int>(old->GetControlId()));
 }
 
 void TmyStringGrid::SetCurrentCell(int row, int col) {

@@ -14,6 +14,7 @@
 #include "mycomponent.h"
 #include "mydrawing.h"
 #include "myinput.h"
+#include "mylayout.h"
 #include "paintroot.h"
 #include "pumpmessages.h"
 
@@ -139,17 +140,41 @@ TEST(ComponentWindowProc, ControlMessagesReachDescendantsOnly) {
   TWindow w;
   auto* panel = new TmyControl(&w, 0, 0, 100, 100);
   auto* child = new TChild(panel, 0, 0, 10, 10, "child", &log);
-  SendMessageA(w.GetHandle(), 31129 + 4, 77, reinterpret_cast<LPARAM>(child));
+  SendMessageA(w.GetHandle(), 31129 + 4, 77, static_cast<LPARAM>(child->GetControlId()));
   EXPECT_EQ(log, std::vector<std::string>{"child.control 4,77"});
   w.traceFlags = 1;
   SetDebugOutputSink(&CaptureTrace, nullptr);
   gTrace.clear();
-  SendMessageA(w.GetHandle(), 31129 + 4, 77, reinterpret_cast<LPARAM>(&w));
+  SendMessageA(w.GetHandle(), 31129 + 4, 77, static_cast<LPARAM>(w.GetControlId()));
   SetDebugOutputSink(nullptr, nullptr);
   int traced = 0;
   for (const std::string& line : gTrace) traced += line.find("No control message") != std::string::npos;
   EXPECT_EQ(traced, 1);
   EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(ComponentWindowProc, AControlMessageForADeletedControlReachesNoControlBuiltInItsPlace) {
+  // The new child is built in the very storage of the deleted one, as the
+  // heap often does, so the address the message was posted for is a live
+  // descendant again when it is delivered.
+  std::vector<std::string> log;
+  TWindow w;
+  alignas(TChild) unsigned char storage[sizeof(TChild)];
+  TChild* first = new (storage) TChild(&w, 0, 0, 10, 10, "first", &log);
+  const uint32_t firstId = first->GetControlId();
+  first->PostControlMessage(first, 3, 1);
+  w.PostOwnControlMessage(first, 4, 2);
+  first->~TChild();
+  TChild* second = new (storage) TChild(&w, 0, 0, 10, 10, "second", &log);
+  EXPECT_NE(second->GetControlId(), firstId) << "ids are never given again";
+  EXPECT_EQ(TmyControl::FromControlId(firstId), nullptr);
+  EXPECT_EQ(TmyControl::FromControlId(second->GetControlId()), second);
+  Pump();
+  EXPECT_TRUE(log.empty()) << log.front();
+  second->PostControlMessage(second, 5, 3);
+  Pump();
+  EXPECT_EQ(log, std::vector<std::string>{"second.control 5,3"});
+  second->~TChild();
 }
 
 TEST(ComponentWindowProc, AControlMessageFromAWorkerArrivesOnTheGuiThread) {
@@ -541,4 +566,47 @@ TEST(ComponentNative, ClientSizeAndClientRect) {
   EXPECT_EQ(r.left, 4);
   EXPECT_EQ(r.right, 236);
   EXPECT_EQ(r.bottom, 116);
+}
+
+
+namespace {
+
+// Fails the third deferred move of a batch, as a system out of resources
+// would (and frees nothing: the real failure frees the batch itself).
+int gDeferCalls = 0;
+HDWP WINAPI FailThirdDefer(HDWP batch, HWND window, HWND after, int x, int y, int w, int h, UINT flags) {
+  if (++gDeferCalls == 3) return nullptr;
+  return DeferWindowPos(batch, window, after, x, y, w, h, flags);
+}
+
+}  // namespace
+
+TEST(ComponentLayout, WhenADeferredMoveFailsEveryWindowOfTheBatchIsStillPlaced) {
+  TWindow w(kPopup, 300, 200);
+  const int b = w.GetBorderWidth();
+  TmyComponent* strips[4];
+  for (TmyComponent*& c : strips) c = new TmyComponent("c", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20, w.GetHandle());
+  gDeferCalls = 0;
+  SetDeferWindowPosHook(&FailThirdDefer);
+  for (TmyComponent* c : strips) c->SetAlign(1);  // every call lays all aligned children out again
+  SetDeferWindowPosHook(nullptr);
+  EXPECT_GE(gDeferCalls, 3) << "the failure was met";
+  for (int i = 0; i < 4; ++i) {
+    RECT r;
+    GetWindowRect(strips[i]->GetHandle(), &r);
+    MapWindowPoints(nullptr, w.GetHandle(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, b) << i;
+    EXPECT_EQ(r.top, b + 20 * i) << i;
+    EXPECT_EQ(r.right - r.left, 300 - 2 * b) << i;
+  }
+  // A failure in the very pass that places them all.
+  gDeferCalls = 0;
+  SetDeferWindowPosHook(&FailThirdDefer);
+  w.Resize(260, 200);
+  SetDeferWindowPosHook(nullptr);
+  for (int i = 0; i < 4; ++i) {
+    RECT r;
+    GetWindowRect(strips[i]->GetHandle(), &r);
+    EXPECT_EQ(r.right - r.left, 260 - 2 * b) << i << ": placed although its move was in the failed batch";
+  }
 }

@@ -486,3 +486,22 @@ TEST(Reduction, HalveBitmapAveragesTwoByTwoBlocks) {
   EXPECT_FALSE(HalveBitmap(&narrowSource, &untouched));
   EXPECT_EQ(untouched.GetScanLine(0)[0], 0x56) << "nothing written";
 }
+
+TEST(Reduction, HalveBitmapRefusesEveryFormatButTwentyFourBits) {
+  // The top row of an 8-bit picture lies last in memory: read as 3 bytes a
+  // pixel, its pairs would run past the bitmap's end.
+  TmyBitmap8 eight(64, 2, nullptr);
+  TmyBitmap32 thirtyTwo(64, 2);
+  TmyBitmapDD device(64, 2);
+  TmyBitmap24 twentyFour(64, 2);
+  TmyBitmap24 target(32, 1);
+  target.SetPixel(0, 0, 0x123456);
+  for (TmyBitmapBase* source : {static_cast<TmyBitmapBase*>(&eight), static_cast<TmyBitmapBase*>(&thirtyTwo),
+                                static_cast<TmyBitmapBase*>(&device)}) {
+    EXPECT_FALSE(HalveBitmap(source, &target)) << source->GetStride();
+    EXPECT_FALSE(HalveBitmap(&twentyFour, source)) << "as the target either";
+  }
+  EXPECT_EQ(target.GetScanLine(0)[0], 0x56) << "nothing written";
+  EXPECT_TRUE(HalveBitmap(&twentyFour, &target));
+  EXPECT_EQ(target.GetScanLine(0)[0], 0);
+}

@@ -214,3 +214,28 @@ TEST_F(Layout, ClientRectIsInsetByTheBorderWhenItFits) {
   EXPECT_EQ(r.right, 2);
   EXPECT_EQ(r.top, 3);
 }
+
+TEST_F(Layout, AChildThatWillNotTakeItsSizeInAnAreaOfNoSizeIsLaidOutAFewTimesAndTheLayoutEnds) {
+  // It grows back to its minimum in its own resize handling, which makes its
+  // parent lay it out again to nothing: once nested, without end.
+  struct TStubborn : TmyControl {
+    using TmyControl::TmyControl;
+    void DoOnResize() override {
+      ++resizes;
+      if (GetBoundsHeight() < 10) Resize(GetBoundsWidth(), 10);
+      TmyControl::DoOnResize();
+    }
+    int resizes = 0;
+  };
+  TmyControl* empty = new TmyControl(&root, 0, 0, 0, 0);
+  auto* child = new TStubborn(empty, 0, 0, 10, 10);
+  auto* after = new TmyControl(empty, 0, 0, 5, 5);
+  child->SetAlign(7);
+  after->SetAlign(1);
+  EXPECT_LE(child->resizes, 12) << "two layouts of at most three passes, two resizes each";
+  EXPECT_EQ(child->GetBoundsHeight(), 10) << "the child's own size stands";
+  ExpectBounds(after, 0, 0, 0, 5, "a strip of no width");
+  // Nothing is left half done: a parent with room lays it out at once.
+  empty->Resize(100, 50);
+  ExpectBounds(child, 0, 5, 100, 50, "child");
+}

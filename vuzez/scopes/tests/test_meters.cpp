@@ -243,7 +243,7 @@ TEST(SMeter, LevelStateAndTextsRepaintThroughOnePostedMessageOnlyWhenTheyChange)
     int count = 0;
     MSG msg;
     while (PeekMessageA(&msg, window.GetHandle(), kMsgControlFirst, kMsgControlFirst, PM_REMOVE)) {
-      if (msg.lParam == reinterpret_cast<LPARAM>(&meter)) ++count;
+      if (msg.lParam == static_cast<LPARAM>(meter.GetControlId())) ++count;
       DispatchMessageA(&msg);
     }
     return count;
@@ -272,6 +272,31 @@ TEST(SMeter, LevelStateAndTextsRepaintThroughOnePostedMessageOnlyWhenTheyChange)
   ASSERT_TRUE(meter.IsScaleValid());
   meter.SetSUnitShift(1);
   EXPECT_FALSE(meter.IsScaleValid()) << "a new shift redraws the scale";
+}
+
+TEST(SMeter, ARepaintPostedByADeletedMeterReachesNoMeterBuiltInItsPlace) {
+  struct TCountingMeter : Tmy_SMeter {
+    using Tmy_SMeter::Tmy_SMeter;
+    void DoOnControlMessage(int id, int param) override {
+      ++messages;
+      Tmy_SMeter::DoOnControlMessage(id, param);
+    }
+    int messages = 0;
+  };
+  TmyComponent window("meter", WS_POPUP | WS_VISIBLE, 0, 10, 10, 200, 100, nullptr);
+  MSG msg;
+  alignas(TCountingMeter) unsigned char storage[sizeof(TCountingMeter)];
+  auto* first = new (storage) TCountingMeter(&window, 0, 0, 180, 90, -140, 0);
+  while (PeekMessageA(&msg, window.GetHandle(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  first->SetLevel(-50.0f);  // posts its own repaint
+  first->~TCountingMeter();
+  auto* second = new (storage) TCountingMeter(&window, 0, 0, 180, 90, -140, 0);
+  while (PeekMessageA(&msg, window.GetHandle(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(second->messages, 0);
+  second->SetLevel(-60.0f);
+  while (PeekMessageA(&msg, window.GetHandle(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(second->messages, 1);
+  second->~TCountingMeter();
 }
 
 TEST(BalanceMeter, BarSpansTheBlocksRangeOnTheFourthRootScale) {

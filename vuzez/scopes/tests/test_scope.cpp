@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "../../framework/tests/paintroot.h"
@@ -216,6 +217,33 @@ TEST(Scope, FloatBarsRiseFromTheBottomByTheirFraction) {
   scope.SetTraceData(0, few, 3);
   scope.ClearTraces();
   EXPECT_EQ(t->pointCount, 0u);
+}
+
+TEST(Scope, BarsAndFloatLevelsFarOutsideThePlotAreHeldAtRowsThatDoNotOverflow) {
+  TmyPaintRoot root(300, 200);
+  TTestScope scope(&root, 0, 0, 300, 200, 1);
+  scope.SetPlotRect(10, 5, 11, 100);
+  const float wild[] = {1e30f, -1e30f, std::nanf(""), HUGE_VALF};
+  // Both forms: one bar per value, and one per column; nothing wraps.
+  for (uint32_t n : {4u, 44u}) {
+    std::vector<float> values(n);
+    for (uint32_t i = 0; i < n; ++i) values[i] = wild[i % 4];
+    ASSERT_EQ(scope.SetTraceData(0, values.data(), n), 1);
+    TmyScopeTrace* t = scope.GetTrace(0);
+    for (uint32_t i = 0; i < t->pointCount; ++i) {
+      EXPECT_GT(t->points[i].y, INT32_MIN / 2) << n << " " << i;
+      EXPECT_LT(t->points[i].y, INT32_MAX / 2) << n << " " << i;
+    }
+  }
+  ASSERT_EQ(scope.SetTraceData(0, wild, 4), 1);
+  const POINT* p = scope.GetTrace(0)->points;
+  EXPECT_LT(p[0].y, 5) << "a huge bar rises above the plot";
+  EXPECT_GT(p[2].y, 105) << "a huge negative one hangs below it";
+  EXPECT_EQ(p[4].y, 104) << "not a number: no bar";
+  EXPECT_LT(p[6].y, 5);
+  EXPECT_LT(scope.LevelToY(1e30f), 5) << "above the plot";
+  EXPECT_GT(scope.LevelToY(-1e30f), 105) << "below the plot";
+  EXPECT_GT(scope.LevelToY(-1e30f), 0) << "without wrapping";
 }
 
 TEST(Scope, TracesAreDrawnInTheirColoursWithTraceZeroOnTop) {

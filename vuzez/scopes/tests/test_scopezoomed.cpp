@@ -3,6 +3,7 @@
 // builders, the 16-bit forms, and pictures rendered at zoom 1.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../../framework/tests/paintroot.h"
@@ -129,6 +130,45 @@ TEST_F(Zoomed, LevelZoomShowsAPartOfTheFullLevelsAndNeverGoesBelowOne) {
   scope->SetLevelRange(-100, -10);  // divides by the whole zoom: no division by 0
   EXPECT_EQ(scope->TmyScope::GetLevelMin(), -100);
   EXPECT_EQ(scope->TmyScope::GetLevelMax(), -10);
+}
+
+TEST_F(Zoomed, ZoomsThatAreNoFiniteNumberAreRefused) {
+  Make(400, 200);
+  scope->SetFrequencyZoom(4.0f);
+  scope->SetLevelZoom(2.0f);
+  const int64_t low = scope->GetVisibleLow(), high = scope->GetVisibleHigh();
+  const int32_t levelMin = scope->TmyScope::GetLevelMin(), levelMax = scope->TmyScope::GetLevelMax();
+  views = 0;
+  for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+    scope->SetFrequencyZoom(bad);
+    scope->SetLevelZoom(bad);
+  }
+  EXPECT_EQ(scope->GetFrequencyZoom(), 4.0f);
+  EXPECT_EQ(scope->GetLevelZoom(), 2.0f);
+  EXPECT_EQ(scope->GetVisibleLow(), low);
+  EXPECT_EQ(scope->GetVisibleHigh(), high);
+  EXPECT_EQ(scope->TmyScope::GetLevelMin(), levelMin);
+  EXPECT_EQ(scope->TmyScope::GetLevelMax(), levelMax);
+  EXPECT_EQ(views, 0) << "nothing changed, nothing to redraw";
+}
+
+TEST_F(Zoomed, ADataBandGivesTheShareOfItsSurplusBelowTheFullRangeWhicheverEdgeItPasses) {
+  Make(400, 200);
+  const struct {
+    int64_t centre, span;
+    double fraction;
+  } cases[] = {
+      {500, 2000, 0.5},    // -500..1500: as much below as above
+      {0, 2000, 1.0},      // -1000..1000: ends at the full range's top
+      {300, 1200, 1.0},    // -300..900: below only, ending inside
+      {1000, 2000, 0.0},   // 0..2000: above only
+      {400, 1600, 2.0 / 3.0},  // -400..1200
+      {500, 1000, 0.5},    // exactly the full range
+  };
+  for (const auto& c : cases) {
+    scope->SetFullRange(0, 1000, c.centre, c.span);
+    EXPECT_DOUBLE_EQ(scope->GetDataFraction(), c.fraction) << c.centre << " " << c.span;
+  }
 }
 
 TEST_F(Zoomed, PolylinesPlaceTheMiddleOfAWiderDataBandAcrossThePlot) {

@@ -5,6 +5,8 @@
 // a field narrower than its text, and the packed frequencies.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "../../framework/tests/inputfixture.h"
@@ -139,6 +141,30 @@ TEST(FloatEdit, TheWindowedTwinTruncates) {
   EXPECT_EQ(edit.TmyIntEdit::GetValue(), 12);
   EXPECT_EQ(S(edit.GetText()), "0.12");
   EXPECT_TRUE(GetWindowLongA(edit.GetHandle(), GWL_STYLE) & ES_RIGHT);
+}
+
+TEST(FloatEdit, NotANumberKeepsTheValueAndValuesPastTheRangeAreHeldAtItsEnds) {
+  TmyComponent window("window", WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 60, nullptr);
+  TmyFloatEdit windowed(window.GetHandle(), 0, 0, 120, 24, 2, 0, 0, 0);
+  Tmy_FloatEdit* windowless = new Tmy_FloatEdit(&window, 0, 30, 120, 24, 2, 0, 0, 0);
+  const double inf = HUGE_VAL;
+  const struct {
+    double in;
+    int64_t stored;
+  } cases[] = {{1.0, 100},      {std::nan(""), 100}, {inf, INT64_MAX},   {-inf, INT64_MIN},
+               {1e300, INT64_MAX}, {-1e300, INT64_MIN}, {9.3e16, INT64_MAX}, {-9.3e16, INT64_MIN}};
+  for (const auto& c : cases) {
+    windowed.SetValue(c.in);
+    windowless->SetValue(c.in);
+    EXPECT_EQ(windowed.TmyIntEdit::GetValue(), c.stored) << c.in;
+    EXPECT_EQ(windowless->Tmy_IntEdit::GetValue(), c.stored) << c.in;
+  }
+  windowless->SetMin(0);
+  windowless->SetMax(1000);
+  windowless->SetValue(inf);
+  EXPECT_EQ(windowless->Tmy_IntEdit::GetValue(), 1000) << "then the limits take it in";
+  windowless->SetValue(-1e300);
+  EXPECT_EQ(windowless->Tmy_IntEdit::GetValue(), 0);
 }
 
 TEST_F(Frequency, TextsByUnitAndTrailingZeros) {

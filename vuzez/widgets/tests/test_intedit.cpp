@@ -268,6 +268,9 @@ const ListCase kListCases[] = {
     {"ThirtyThousand", false, 30000, 50, 601, 30000},
     {"WindowedHundredThousand", true, 100000, 100, 1001, 100000},
     {"WindowedThirtyThousand", true, 30000, 50, 601, 30000},
+    // Past the tables the spacing goes on in tens: about a thousand rows.
+    {"WholeSixtyFourBits", false, INT64_MAX, 10000000000000000, 924, INT64_MAX},
+    {"WindowedWholeSixtyFourBits", true, INT64_MAX, 10000000000000000, 924, INT64_MAX},
 };
 
 class IntEditList : public IntEdit, public ::testing::WithParamInterface<ListCase> {};
@@ -304,6 +307,18 @@ TEST_P(IntEditList, TheDropButtonOpensAListOfAboutAThousandValues) {
 
 INSTANTIATE_TEST_SUITE_P(Table, IntEditList, ::testing::ValuesIn(kListCases),
                          [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IntEdit, AFixedSpacingOverTheWhole64BitRangeGivesABoundedList) {
+  Make(0, INT64_MAX, INT64_MIN, INT64_MAX, 3);
+  edit->SetDropListStep(1);
+  edit->DropDown(edit->GetButton());
+  TmyFloatingSelection* list = edit->GetDropList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 100000);
+  EXPECT_EQ(list->GetHighlighted(), 99999) << "the value lies past the last row";
+  EXPECT_EQ(list->GetRowText(0), TmyString(std::to_string(INT64_MIN).c_str()));
+  EXPECT_EQ(list->GetRowText(1), TmyString(std::to_string(INT64_MIN + 1).c_str()));
+}
 
 TEST_F(IntEdit, TheValueFollowsTheListsHighlightAndKeysReachTheOpenList) {
   Make(0, 3, 0, 5, 3);

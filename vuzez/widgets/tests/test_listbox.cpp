@@ -166,17 +166,38 @@ TEST_F(ListBoxTest, TheSelectionStaysOnItsRowInModeZero) {
   EXPECT_EQ(list->GetScrollBar()->GetMax(), static_cast<int64_t>(list->GetCount()));
 }
 
-TEST_F(ListBoxTest, ModesOneAndTwoKeepTheNumberButTouchOnlyRowsThatExist) {
-  Make(1, 5);
-  list->SetSelected(4, 1);
-  list->DeleteItem(0);
-  list->DeleteItem(0);
-  EXPECT_EQ(list->GetItemIndex(), 4) << "past the end now";
-  list->SetSelected(1, 1);
-  EXPECT_EQ(list->GetItemIndex(), 1);
-  EXPECT_TRUE(list->IsSelected(1));
-  list->SetSelected(1, 0);
+TEST_F(ListBoxTest, InEveryModeTheSelectionOrAnchorStaysOnItsRowAndGoesWithIt) {
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    delete list;
+    Make(mode, 6);
+    if (mode == 2) Click(RowY(3));  // a plain click sets the anchor
+    else list->SetSelected(3, 1);
+    ASSERT_EQ(list->GetItemIndex(), 3);
+    list->DeleteItem(0);
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    EXPECT_EQ(list->GetItemText(2), TmyString("row 3"));
+    list->InsertItem("new", 1);
+    EXPECT_EQ(list->GetItemIndex(), 3);
+    list->DeleteItem(4);
+    EXPECT_EQ(list->GetItemIndex(), 3) << "a row below it changes nothing";
+    list->DeleteItem(3);
+    EXPECT_EQ(list->GetItemIndex(), -1) << "its row went";
+  }
+}
+
+TEST_F(ListBoxTest, AShiftClickRangesFromTheAnchorRowWhereverItMovedAndIsPlainOnceItWent) {
+  Make(2, 6);
+  Click(RowY(3));
+  list->DeleteItem(0);  // the anchor row "row 3" is row 2 now
+  Click(RowY(4), MK_SHIFT);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list->IsSelected(static_cast<unsigned>(i)), i >= 2 && i <= 4) << i;
+  Click(RowY(4));  // anchor on the last row
+  list->DeleteItem(4);
   EXPECT_EQ(list->GetItemIndex(), -1);
+  Click(RowY(1), MK_SHIFT);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list->IsSelected(static_cast<unsigned>(i)), i == 1) << i;
+  EXPECT_EQ(list->GetItemIndex(), 1) << "a plain click, which sets the anchor";
 }
 
 TEST_F(ListBoxTest, MultipleSelectionWithCtrlAndShift) {

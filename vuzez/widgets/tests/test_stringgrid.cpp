@@ -38,6 +38,12 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Sets its flag when the control it is bound to goes.
+struct TDestroyFlag {
+  bool* flag;
+  void Gone(TmyControl*) { *flag = true; }
+};
+
 struct GridFixture : ::testing::Test {
   TInputFixture input;
   TmyComponent window{"window", WS_POPUP | WS_VISIBLE, 0, 10, 10, 400, 300, nullptr};
@@ -391,11 +397,8 @@ TEST_F(GridFixture, TheEditorOpensOnAnEditableColumnStoresOnFocusLossAndIsDelete
   EXPECT_STREQ(editor->GetText().GetText(), "old");
   EXPECT_TRUE(editor->HasFocus());
   bool destroyed = false;
-  struct D {
-    bool* flag;
-    void Gone(TmyControl*) { *flag = true; }
-  } gone{&destroyed};
-  editor->OnDestroy.Bind(&D::Gone, &gone);
+  TDestroyFlag gone{&destroyed};
+  editor->OnDestroy.Bind(&TDestroyFlag::Gone, &gone);
   editor->SetText("new");
   grid->SetFocus();  // the editor loses the focus
   EXPECT_STREQ(grid->GetCell(2, 2).GetText(), "new");
@@ -416,6 +419,29 @@ TEST_F(GridFixture, TheEditorOpensOnAnEditableColumnStoresOnFocusLossAndIsDelete
   grid->SetEnabled(false);
   EXPECT_EQ(grid->GetEditor(), nullptr);
   Pump();
+}
+
+TEST_F(GridFixture, AGridDeletedWhileItsOldEditorsDeletionIsQueuedLeavesTheMessageToNobody) {
+  Make(4, 5, 1, 1, 1);
+  grid->SetEditableColumn(2, 1);
+  ClickCell(2, 2);
+  ASSERT_NE(grid->GetEditor(), nullptr);
+  ClickCell(2, 3);  // the first editor's deletion is posted
+  ASSERT_NE(grid->GetEditor(), nullptr);
+  delete grid;      // and the grid goes with both editors before it arrives
+  // A new grid, often at the old one's address, with an editor of its own.
+  Make(4, 5, 1, 1, 1);
+  grid->SetEditableColumn(2, 1);
+  ClickCell(2, 2);
+  Tmy_Edit* editor = grid->GetEditor();
+  ASSERT_NE(editor, nullptr);
+  bool destroyed = false;
+  TDestroyFlag gone{&destroyed};
+  editor->OnDestroy.Bind(&TDestroyFlag::Gone, &gone);
+  Pump();
+  EXPECT_FALSE(destroyed) << "the old message reached the new grid";
+  EXPECT_EQ(grid->GetEditor(), editor);
+  editor->OnDestroy.Reset();  // the flag lives on this stack only
 }
 
 TEST_F(GridFixture, DeletingTheOnlyDataRowUnderAHeaderLeavesNoSelection) {
