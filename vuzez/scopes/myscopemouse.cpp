@@ -172,5 +172,12 @@ void TmyScope::HandleRelease(int keys, int x, int y) {
     OnRangeSelect.Invoke(this, low, high);
     selectionStart = selectionEnd = frequencyLow - 1;
     Invalidate();
+    // The owner zoomed to the range: the pointer's column now stands for
+    // another frequency, which the readout must show before the mouse moves.
+    const int column = x - GetBorderWidth();
+    if (plotLeft <= column && column < plotLeft + plotWidth) {
+      lastMouseX = column;
+      OnFrequencyMouse.Invoke(this, MoveFrequency(column), static_cast<uint32_t>(keys));
+    }
   }
 }

@@ -346,6 +346,9 @@ void TmyFloatingSelection::WMPaint(HDC dc) {
       if (alignment & kAlignLeft) x = inner.left + 1;
       else if (alignment & kAlignRight) x = inner.right - size.cx - 1;
       else x = inner.left + (inner.right - inner.left - size.cx) / 2;
+      // A row wider than the list (the highlighted row's bold font) keeps its
+      // start clear of the left border: a sign or leading digits are never cut.
+      if (x < inner.left + 1) x = inner.left + 1;
       ExtTextOutA(dc, x, top, ETO_CLIPPED | ETO_OPAQUE, &cut, rowText.GetText(), rowText.GetLength(), nullptr);
       top = cut.bottom;
     } else {

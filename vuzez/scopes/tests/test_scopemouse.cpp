@@ -189,6 +189,25 @@ TEST_F(ScopeMouse, RightDragInTheAxisBandSelectsARangeInIncreasingOrder) {
   Send(WM_RBUTTONUP, 0, a, axis);
 }
 
+TEST_F(ScopeMouse, AfterARangeZoomTheColumnUnderThePointerReportsItsNewFrequency) {
+  // The owner zooms to the selected range, as the main window does.
+  struct Zoomer {
+    TmyScope* scope;
+    void OnRange(TmyScope*, int64_t low, int64_t high) { scope->SetFrequencyRange(low, high); }
+  } zoomer{scope};
+  scope->OnRangeSelect.Bind(&Zoomer::OnRange, &zoomer);
+  const int a = X(-9000), b = X(9000);
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, a, axis);
+  Send(WM_MOUSEMOVE, MK_RBUTTON, b, axis);
+  Send(WM_RBUTTONUP, 0, b, axis);
+  const int64_t low = scope->GetFrequencyLow(), high = scope->GetFrequencyHigh();
+  ASSERT_EQ(high, MoveFrequency(b));
+  ASSERT_FALSE(events.frequencies.empty()) << "reported without a move";
+  EXPECT_EQ(events.frequencies.back(), low + (int64_t(b - left) * (high - low) + width / 2) / width)
+      << "the pointer's column in the new range";
+  EXPECT_EQ(events.keys.back(), 0u) << "no click";
+}
+
 TEST_F(ScopeMouse, MovesReportTheNearestFrequencyInsideThePlotOnly) {
   Hover(left + 100, mid);
   Hover(left + 100, mid);  // the same column: nothing

@@ -103,6 +103,13 @@ void RenderPopups() {
   listed->SetUnit("Hz");
   listed->DropDown(listed->GetButton());
   if (TmyFloatingSelection* list = listed->GetDropList()) SavePopup(list, "edit_drop_list");
+  // A narrow list of levels: the bold highlighted row is wider than the
+  // list and keeps its sign clear of the border.
+  auto* level = new Tmy_IntEdit(&window, 140, 8, 64, 26, 0, -130, -140, 0, 1, 3);
+  StyleField(level);
+  level->SetUnit("dBm");
+  level->DropDown(level->GetButton());
+  if (TmyFloatingSelection* list = level->GetDropList()) SavePopup(list, "edit_drop_list_narrow");
 
   auto* wheeled = new Tmy_FrequencyEdit(&window, 8, 40, 200, 26, 7050000, 0, 30000000);
   StyleField(wheeled);

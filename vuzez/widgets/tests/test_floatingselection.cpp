@@ -4,6 +4,7 @@
 // endless drags, coasting, the leave check, Execute and the painting.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "myapplication.h"
@@ -288,6 +289,17 @@ struct Names {
   void Text(TmyControl*, int index, TmyString* out) { *out = index % 2 ? "odd" : "even"; }
 };
 
+// The list's client area as its own paint renders it.
+std::unique_ptr<TmyBitmap32> Shot(TmyFloatingSelection* list) {
+  RECT client;
+  GetClientRect(list->GetHandle(), &client);
+  auto shot = std::make_unique<TmyBitmap32>(client.right, client.bottom);
+  InvalidateRect(list->GetHandle(), nullptr, FALSE);
+  SendMessageA(list->GetHandle(), WM_PAINT, reinterpret_cast<WPARAM>(shot->GetDC()), 0);
+  GdiFlush();
+  return shot;
+}
+
 int RedPixels(TmyBitmap32& bitmap, int top, int bottom) {
   int n = 0;
   for (int y = top; y < bottom; ++y)
@@ -307,14 +319,39 @@ TEST_F(FloatingList, TheHighlightedRowIsDrawnInRedOverTheBackColour) {
   list->Popup(20, 0x41);
   RECT client;
   GetClientRect(list->GetHandle(), &client);
-  TmyBitmap32 shot(client.right, client.bottom);
-  InvalidateRect(list->GetHandle(), nullptr, FALSE);
-  SendMessageA(list->GetHandle(), WM_PAINT, reinterpret_cast<WPARAM>(shot.GetDC()), 0);
-  GdiFlush();
+  std::unique_ptr<TmyBitmap32> picture = Shot(list);
+  TmyBitmap32& shot = *picture;
   const int lineTop = list->GetCursorY() + 2;  // rows start 2 below the scroll origin
   EXPECT_GT(RedPixels(shot, lineTop, lineTop + list->GetHighlightHeight()), 5);
   EXPECT_EQ(RedPixels(shot, 0, lineTop - 1), 0);
   EXPECT_EQ(RedPixels(shot, lineTop + list->GetHighlightHeight() + 1, client.bottom), 0);
   // Right of the left-aligned texts only the opaque row fill shows.
   EXPECT_EQ(::GetPixel(shot.GetDC(), client.right - list->GetBorderWidth() - 2, client.bottom / 2), RGB(0, 0, 40));
+}
+
+TEST_F(FloatingList, AHighlightedRowWiderThanTheListStillStartsInsideItsBorder) {
+  owner->SetBackColor(static_cast<int>(RGB(0, 0, 40)));
+  struct Wide {
+    void Text(TmyControl*, int, TmyString* out) { *out = "-130 dBm"; }
+  } wide;
+  // The first red column, counted from the inside of the border, of the
+  // highlighted row of a list of the given width and alignment.
+  auto firstRed = [&](int width, int alignment) {
+    TmyFloatingSelection* l = new TmyFloatingSelection(owner, 100, 130, width, 200, 40);
+    l->OnGetText.Bind(&Wide::Text, &wide);
+    l->Popup(20, alignment);
+    std::unique_ptr<TmyBitmap32> shot = Shot(l);
+    const int top = l->GetCursorY() + 2, bottom = top + l->GetHighlightHeight();
+    int first = -1;
+    for (int x = 0; x < shot->GetWidth() && first < 0; ++x)
+      for (int y = top; y < bottom && first < 0; ++y)
+        if (::GetPixel(shot->GetDC(), x, y) == RGB(255, 0, 0)) first = x - l->GetBorderWidth();
+    delete l;
+    ReleaseCapture();
+    return first;
+  };
+  const int roomy = firstRed(300, 0x41);  // left-aligned with room: one column after the border
+  ASSERT_GE(roomy, 1);
+  EXPECT_EQ(firstRed(30, 0x42), roomy) << "right-aligned in a list too narrow: the sign is not cut";
+  EXPECT_EQ(firstRed(30, 0x44), roomy) << "centred likewise";
 }
