@@ -286,8 +286,16 @@ void TmyScope3D::DoOnRButtonUp(int keys, int x, int y) {
   if (dragging) return;
   TmyControl::DoOnRButtonUp(keys, x, y);
   if (selectionAnchor >= lowFrequency && selectionEnd >= lowFrequency && selectionAnchor != selectionEnd) {
+    const int px = x - (GetBorderWidth() + (levelBar ? levelBar->GetWidth() : 0));
+    const int64_t before = FrequencyAtPlotX(px);
     OnRangeSelect.Invoke(this, selectionAnchor < selectionEnd ? selectionAnchor : selectionEnd,
                          selectionAnchor < selectionEnd ? selectionEnd : selectionAnchor);
+    // When the owner zoomed to the range, the pointer's column stands for
+    // another frequency, which the readout must show before the mouse moves.
+    if (levelBar && plot && px > 0 && px <= plot->GetWidth() && FrequencyAtPlotX(px) != before) {
+      lastMouseX = px;
+      OnFrequencyMouse.Invoke(this, FrequencyAtPlotX(px), static_cast<uint32_t>(keys));
+    }
   }
   // Every right release ends the selection, reported or not: a click that
   // left its anchor set would silence the frequency tracking.

@@ -169,13 +169,14 @@ void TmyScope::HandleRelease(int keys, int x, int y) {
   if (selectionStart >= frequencyLow && selectionEnd >= frequencyLow && selectionStart != selectionEnd) {
     const int64_t low = selectionStart < selectionEnd ? selectionStart : selectionEnd;
     const int64_t high = selectionStart < selectionEnd ? selectionEnd : selectionStart;
+    const int column = x - GetBorderWidth();
+    const int64_t before = MoveFrequency(column);
     OnRangeSelect.Invoke(this, low, high);
     selectionStart = selectionEnd = frequencyLow - 1;
     Invalidate();
-    // The owner zoomed to the range: the pointer's column now stands for
+    // When the owner zoomed to the range, the pointer's column stands for
     // another frequency, which the readout must show before the mouse moves.
-    const int column = x - GetBorderWidth();
-    if (plotLeft <= column && column < plotLeft + plotWidth) {
+    if (plotLeft <= column && column < plotLeft + plotWidth && MoveFrequency(column) != before) {
       lastMouseX = column;
       OnFrequencyMouse.Invoke(this, MoveFrequency(column), static_cast<uint32_t>(keys));
     }

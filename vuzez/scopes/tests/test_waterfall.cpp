@@ -282,6 +282,30 @@ TEST_F(WaterfallWindow, RightDragAlongTheAxisSelectsInvertedAndReportsTheOrdered
   EXPECT_TRUE(events.frequencies.empty()) << "no tuning from the band";
 }
 
+TEST_F(WaterfallWindow, AfterARangeZoomTheColumnUnderThePointerReportsItsNewFrequency) {
+  SetColumnFrequencies();
+  struct Zoomer {
+    TmyScope3D* scope;
+    void OnRange(TmyControl*, int64_t low, int64_t high) {
+      scope->SetZoom(2.0f);
+      scope->ScrollToFrequency(low + (high - low) / 2);
+    }
+  } zoomer{scope};
+  scope->OnRangeSelect.Bind(&Zoomer::OnRange, &zoomer);
+  const int y = AxisTop() + 4, a = PlotLeft() + 100, b = PlotLeft() + 200;
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, a, y);
+  Send(WM_MOUSEMOVE, MK_RBUTTON, b, y);
+  const int64_t before = scope->GetSelectionEnd();  // the column's frequency before the zoom
+  Send(WM_RBUTTONUP, 0, b, y);
+  ASSERT_EQ(events.frequencies.size(), 1u) << "reported without a move";
+  EXPECT_NE(events.frequencies[0], before);
+  EXPECT_EQ(events.keys[0], 0u) << "no click";
+  // What a move over the plot reports for that column now.
+  Send(WM_MOUSEMOVE, 0, b + 1, PlotTop() + 20);
+  Send(WM_MOUSEMOVE, 0, b, PlotTop() + 20);
+  EXPECT_EQ(events.frequencies.back(), events.frequencies[0]);
+}
+
 TEST_F(WaterfallWindow, ARightClickWithoutMovementClearsItsAnchorSoTrackingGoesOn) {
   SetColumnFrequencies();
   const int y = AxisTop() + 4;
