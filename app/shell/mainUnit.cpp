@@ -443,7 +443,12 @@ void TK418window::BuildBottomBar() {
 
 void TK418window::DoOnResize() {
   TmyComponent::DoOnResize();
-  if (!IsVisible() || !Panel || !HFScope) return;
+  if (!IsVisible()) return;
+  KeepPanelInRoom();
+}
+
+void TK418window::KeepPanelInRoom() {
+  if (!Panel || !HFScope) return;
   if (HFScope->GetBoundsHeight() < 10) Panel->Resize(Panel->GetBoundsWidth(), GetHeight() / 2);
   if (Panel->GetBoundsHeight() < 140) Panel->Resize(Panel->GetBoundsWidth(), 140);
 }

@@ -38,6 +38,11 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Closing = true;
       if (Destroying || BusyCount != 0) return 0;
       break;
+    case WM_DESTROY:
+      // The framework lets go of the handle here, before the destructor
+      // saves the settings: the placement is taken while it still works.
+      TakePlacement();
+      break;
     case WM_ACTIVATE:
       if (!Destroying) {
         InvalidateClock();

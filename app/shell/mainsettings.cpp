@@ -15,6 +15,7 @@
 #include "myfloatedit.h"
 #include "myregistry.h"
 #include "myscope3d.h"
+#include "myscopezoomed.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "startup.h"
@@ -421,7 +422,6 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
 
   SIZE fullScreen = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
   ReadSettingsValues(registry, data, View, fullScreen);
-  if (Panel) Panel->Resize(Panel->GetBoundsWidth(), View.RecHeight);
 
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
@@ -429,6 +429,10 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   placement.showCmd = static_cast<UINT>(View.PlacementCmd);
   placement.rcNormalPosition = {View.Left, View.Top, View.Left + View.Width, View.Top + View.Height};
   if (!keepPlacement) SetWindowPos(handle, nullptr, 0, 0, View.Width, View.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The panel's height above the splitter; the window's own resize rules
+  // hold for a stored value as for a dragged one.
+  if (Panel) Panel->Resize(Panel->GetBoundsWidth(), View.RecHeight > 0 ? View.RecHeight : 0);
+  KeepPanelInRoom();
 
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
   // As the "50 MHz" menu command would; 0 leaves the range as it is.
@@ -496,11 +500,10 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   }
 }
 
-void TK418window::SaveSettings() {
-  TmyRegistry registry(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+void TK418window::TakePlacement() {
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
-  if (GetWindowPlacement(handle, &placement)) {
+  if (handle && GetWindowPlacement(handle, &placement)) {
     const RECT& r = placement.rcNormalPosition;
     View.Left = r.left;
     View.Top = r.top;
@@ -509,6 +512,14 @@ void TK418window::SaveSettings() {
     View.PlacementFlags = static_cast<int32_t>(placement.flags);
     View.PlacementCmd = static_cast<int32_t>(placement.showCmd);
   }
+  if (Panel) View.RecHeight = Panel->GetBoundsHeight();
+}
+
+void TK418window::SaveSettings() {
+  TmyRegistry registry(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  // A window closed by the user is gone by now and left its placement at
+  // WM_DESTROY; one deleted from code still has its handle.
+  TakePlacement();
   registry.OpenKey(data.SettingsKey, 1, KEY_ALL_ACCESS);
   // The controls' current states.
   View.HFRBWindex = SpectrumRBW->GetItemIndex();
@@ -526,7 +537,6 @@ void TK418window::SaveSettings() {
   View.PreSelHigh = PreselHigh->GetItemIndex();
   View.Waterfall = HFTabs->GetActiveTab() == 1;
   View.Palette = Palette->GetText();
-  if (Panel) View.RecHeight = Panel->GetBoundsHeight();
   if (HFArea) View.ScopeHeight = HFArea->GetBoundsHeight();
   View.SpectSetPanel = SpectrumStripButton->IsDown();
   View.WatSetPanel = WaterfallStripButton->IsDown();

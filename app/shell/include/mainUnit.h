@@ -311,6 +311,13 @@ public:
   static constexpr uint32_t kNotifyPower = 0x0100;
 
 private:
+  // The window's normal placement and the receiver panel's height (what its
+  // splitter holds) into View, while the window still exists: at its
+  // destruction and again by SaveSettings when the handle is still there.
+  void TakePlacement();
+  // The receiver panel takes half the window when the wide-band scope is
+  // squeezed under 10 pixels, and never less than 140.
+  void KeepPanelInRoom();
   void BuildLayout();
   void BuildSpectrumPage(Tmy_Tab* page);
   void BuildWaterfallPage(Tmy_Tab* page);

@@ -15,6 +15,8 @@
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "myregistry.h"
+#include "mysplitter.h"
+#include "panelUnit.h"
 #include "startup.h"
 #include "windowfixture.h"
 
@@ -96,6 +98,59 @@ TEST_F(MainSettingsTest, StoredPlacementAndFrontEndFlagsApply) {
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetExternalReference"), calls.end());
   EXPECT_EQ(window->GetData()->SignalInverted, 1);
   delete window;
+}
+
+TEST_F(MainSettingsTest, AWindowTheUserMovesResizesAndClosesComesBackAsItWasLeft) {
+  TK418window* window = new TK418window(device);
+  SetWindowPos(window->GetHandle(), nullptr, 40, 30, 1100, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The splitter dragged 40 pixels down with the mouse.
+  Tmy_Splitter* splitter = window->GetSplitter();
+  POINT p = {0, 0};
+  splitter->GetWindowOffset(&p);
+  p.x += splitter->GetBoundsWidth() / 2;
+  p.y += splitter->GetBoundsHeight() / 2;
+  SendMessageA(window->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageA(window->GetHandle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + 40));
+  SendMessageA(window->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y + 40));
+  ASSERT_EQ(window->GetPanel()->GetBoundsHeight(), 340);
+  // Closed as the user closes it: the window is gone before its settings
+  // are saved.
+  SendMessageA(window->GetHandle(), WM_CLOSE, 0, 0);
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the main window ended the loop";
+  EXPECT_EQ(Stored("Left"), 40);
+  EXPECT_EQ(Stored("Top"), 30);
+  EXPECT_EQ(Stored("Width"), 1100);
+  EXPECT_EQ(Stored("Height"), 640);
+  EXPECT_EQ(Stored("RecHeight"), 340);
+
+  window = new TK418window(device);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right - r.left, 1100);
+  EXPECT_EQ(r.bottom - r.top, 640);
+  EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), 340);
+  EXPECT_EQ(window->GetSplitter()->GetTop(), window->GetPanel()->GetBottom()) << "the splitter under the panel";
+  delete window;
+}
+
+TEST_F(MainSettingsTest, AStoredPanelHeightKeepsToTheWindowsRules) {
+  struct Case {
+    int stored, height;
+  } cases[] = {{220, 220}, {10, 140}, {-5, 140}, {5000, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Store("RecHeight", c.stored);
+    TK418window* window = new TK418window(device);
+    // Too high for the window: half of it, as a resize that squeezes the
+    // wide-band view gives.
+    const int expected = c.height < 0 ? window->GetHeight() / 2 : c.height;
+    EXPECT_EQ(window->GetPanel()->GetBoundsHeight(), expected);
+    delete window;
+    EXPECT_EQ(Stored("RecHeight"), expected);
+  }
 }
 
 TEST_F(MainSettingsTest, FactoryDefaultsDeleteTheKeyTree) {

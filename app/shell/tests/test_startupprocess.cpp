@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -303,4 +304,51 @@ TEST(StartupProcess, DemoModeRunsOnTheSimulatedReceiverOfTheRealLibrary) {
   ASSERT_NE(main, nullptr);
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(child.Exit(), 0);
+}
+
+TEST(StartupProcess, TheWindowsPlaceAndItsPanelHeightSurviveARestart) {
+  char serial[16];
+  wsprintfA(serial, "PL%06u", unsigned(GetCurrentProcessId() % 1000000));
+  const std::string key = std::string("Software\\Quellant\\Halvex\\") + serial;
+  RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+  TPreparedFolder folder("place");
+  folder.Standard(std::string("receiver ") + serial);
+  auto stored = [&](const char* name) {
+    DWORD value = 0xA5A5A5A5, size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return long(int32_t(value));
+  };
+  {
+    SCOPED_TRACE("moved, resized, its splitter dragged 40 pixels down, closed");
+    TChild child(folder.path, "/nosplash");
+    HWND main = child.WaitWindow("VQ-Halvex - #*");
+    ASSERT_NE(main, nullptr);
+    SetWindowPos(main, nullptr, 40, 30, 1100, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The splitter lies under the receiver panel's 300 rows and the
+    // window's one-pixel border, 4 rows high.
+    PostMessageA(main, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(550, 302));
+    PostMessageA(main, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(550, 342));
+    PostMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(550, 342));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+  EXPECT_EQ(stored("RecHeight"), 340);
+  {
+    SCOPED_TRACE("started again");
+    TChild child(folder.path, "/nosplash");
+    HWND main = child.WaitWindow("VQ-Halvex - #*");
+    ASSERT_NE(main, nullptr);
+    RECT r;
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, 1100);
+    EXPECT_EQ(r.bottom - r.top, 640);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.Exit(), 0);
+  }
+  EXPECT_EQ(stored("Left"), 40);
+  EXPECT_EQ(stored("Height"), 640);
+  EXPECT_EQ(stored("RecHeight"), 340) << "and kept by the second run";
+  RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }
