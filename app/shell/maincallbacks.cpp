@@ -226,17 +226,24 @@ void TK418window::OnIFRedraw() {
 }
 
 void TK418window::UpdateCPULoad() {
-  const int64_t now = MainNow(false);
-  const bool sampled = data.CPUWallTime.GetValue() != 0;
-  if (sampled && now / TmyDateTime::TicksPerSecond <= data.CPUWallTime.GetValue() / TmyDateTime::TicksPerSecond)
-    return;
+  // Elapsed time on the monotonic clock: a wall clock set back would stop
+  // the figure (no later second would come for a long time) and give a
+  // negative difference. The sample's time is kept 1 higher, so that a
+  // clock that starts at 0 still counts as sampled.
+  const int64_t now = MainMonotonic() + 1;
+  const int64_t previous = data.CPUWallTime.GetValue();
+  const bool sampled = previous != 0;
+  if (sampled && now / TmyDateTime::TicksPerSecond <= previous / TmyDateTime::TicksPerSecond) return;
   int64_t kernel = 0, user = 0;
   if (!MainProcessTimes(&kernel, &user)) return;
   if (sampled) {
-    const uint64_t wall = static_cast<uint64_t>(now - data.CPUWallTime.GetValue()) * (data.ProcessorCount ? data.ProcessorCount : 1);
-    const uint64_t kernelDelta = static_cast<uint64_t>(kernel - data.CPUKernelTime.GetValue());
-    const uint64_t userDelta = static_cast<uint64_t>(user - data.CPUUserTime.GetValue());
-    if (wall) data.CPULoad = static_cast<uint32_t>(kernelDelta * 100 / wall + userDelta * 100 / wall);
+    const uint64_t wall = static_cast<uint64_t>(now - previous) * (data.ProcessorCount ? data.ProcessorCount : 1);
+    // The process times only grow; a smaller one (another seam) counts 0.
+    const int64_t kernelDelta = kernel - data.CPUKernelTime.GetValue();
+    const int64_t userDelta = user - data.CPUUserTime.GetValue();
+    const uint64_t k = kernelDelta > 0 ? static_cast<uint64_t>(kernelDelta) : 0;
+    const uint64_t u = userDelta > 0 ? static_cast<uint64_t>(userDelta) : 0;
+    if (wall) data.CPULoad = static_cast<uint32_t>(k * 100 / wall + u * 100 / wall);
   }
   data.CPUWallTime.SetRaw(now);
   data.CPUKernelTime.SetRaw(kernel);

@@ -211,17 +211,19 @@ TEST_F(WideBandTest, StoredEditValuesLoadClampedAndAreSaved) {
   EXPECT_EQ(StoredDword("Atten"), 3u);
 }
 
-int64_t gNow, gKernel, gUser;
-TEST_F(WideBandTest, TheProcessorLoadComesFromTheProcessTimesOnceASecond) {
+int64_t gNow, gWall, gKernel, gUser;
+TEST_F(WideBandTest, TheProcessorLoadComesFromTheProcessTimesOnceASecondOnTheMonotonicClock) {
   TK418ClockSeam seam;
   seam.tickCount = [] { return DWORD(1000); };
-  seam.now = [](bool) { return gNow; };
+  seam.now = [](bool) { return gWall; };
+  seam.monotonic = [] { return gNow; };
   seam.processTimes = [](int64_t* kernel, int64_t* user) {
     *kernel = gKernel;
     *user = gUser;
     return TRUE;
   };
-  gNow = 130000000000000000LL;
+  gNow = 0;  // a clock that starts at 0 counts as sampled too
+  gWall = 130000000000000000LL;
   gKernel = 0;
   gUser = 0;
   SetMainClockSeam(&seam);
@@ -231,21 +233,25 @@ TEST_F(WideBandTest, TheProcessorLoadComesFromTheProcessTimesOnceASecond) {
   data->CPUWallTime.SetRaw(0);
   window->UpdateCPULoad();
   struct Step {
-    int64_t wall, kernel, user;
+    int64_t elapsed, wall, kernel, user;
     uint32_t load;
   } steps[] = {
-      {10000000, 10000000, 20000000, 75},  // 1 s: a quarter and a half of four processors
-      {5000000, 40000000, 0, 75},          // inside the same second: not measured
+      {10000000, 10000000, 10000000, 20000000, 75},  // 1 s: a quarter and a half of four processors
+      {5000000, 5000000, 40000000, 0, 75},           // inside the same second: not measured
       // The unmeasured half second counts in the next measurement: 4 s of
       // kernel and 0.4 s of user time over 2 s of four processors.
-      {15000000, 0, 4000000, 55},
+      {15000000, 15000000, 0, 4000000, 55},
+      // The wall clock set back an hour: the figure goes on as before.
+      {10000000, -36000000000LL, 4000000, 0, 10},
+      {10000000, 10000000, 0, 8000000, 20},
   };
   for (const Step& s : steps) {
-    gNow += s.wall;
+    gNow += s.elapsed;
+    gWall += s.wall;
     gKernel += s.kernel;
     gUser += s.user;
     window->UpdateCPULoad();
-    EXPECT_EQ(data->CPULoad, s.load);
+    EXPECT_EQ(data->CPULoad, s.load) << s.wall;
   }
 }
 
