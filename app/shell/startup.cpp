@@ -167,14 +167,13 @@ struct TStartupRun {
     std::memset(info, 0, sizeof *info);
     return enumerator->GetDeviceInfo(index, info, sizeof *info) != 0;
   }
-  // Opens the first listed receiver with that serial number.
+  // Opens a listed receiver with that serial number: each match in list
+  // order until one opens (the same receiver may be listed more than once,
+  // and an entry that fails leaves the next one its chance).
   void OpenBySerial(const char* serial) {
     HalvexDeviceInfo info;
     for (uint32_t i = 0; i < enumerator->GetCount(); ++i) {
-      if (ReadInfo(i, &info) && SameSerial(info, serial)) {
-        device->Open(&info);
-        return;
-      }
+      if (ReadInfo(i, &info) && SameSerial(info, serial) && device->Open(&info)) return;
     }
   }
   int SelectReceiver(const char* serial);

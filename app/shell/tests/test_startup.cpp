@@ -390,6 +390,30 @@ TEST_F(StartupTest, SeveralReceiversAreOfferedInEnumerationOrder) {
   EXPECT_TRUE(cancelled.Has("choose;wait;release;close;free ruzodu.dll"));
 }
 
+TEST_F(StartupTest, EveryListedEntryOfTheChosenSerialIsTriedUntilOneOpens) {
+  // One receiver listed twice, its first entry failing to open: by the
+  // "Choose receiver" dialog and by a serial number on the command line.
+  for (const bool byArgument : {false, true}) {
+    SCOPED_TRACE(byArgument ? "/#bb000002" : "chosen");
+    ClearDoubleCalls();
+    TScriptedSystem system;
+    TDoubleScript script = Receivers({"AA000001"});
+    script.receivers.push_back({"BB000002", true, 3});
+    script.receivers.push_back({"BB000002", false, 3});
+    if (byArgument) system.arguments.push_back("/#bb000002");
+    system.chooseAnswers = {1};
+    EXPECT_EQ(Run(system, script), 0);
+    EXPECT_EQ(system.mainSerial, "BB000002");
+    int opens = 0;
+    for (const std::string& call : DoubleCalls()) opens += call == "Open BB000002";
+    EXPECT_EQ(opens, 2) << "the failing entry, then the next";
+    EXPECT_FALSE(system.Has(Error(15))) << system.Joined();
+    size_t chosen = 0;
+    for (const std::string& e : system.events) chosen += e == "choose";
+    EXPECT_EQ(chosen, byArgument ? 0u : 1u) << "asked once at most";
+  }
+}
+
 TEST_F(StartupTest, AReceiverOpenElsewhereIsNotListed) {
   TDoubleScript script = Receivers({"AA000001", "BB000002"});
   SetDoubleScript(script);

@@ -53,8 +53,13 @@ bool IsTaken(const TDoubleScript& script, const std::string& serial) {
   return true;
 }
 
-void FillInfo(HalvexDeviceInfo* info, const std::string& serial, uint32_t channels) {
+// The device path of the script's entry i: entries that share a serial
+// number (one receiver listed twice) are told apart by it.
+std::string DevicePath(size_t entry) { return "\\\\?\\double#" + std::to_string(entry); }
+
+void FillInfo(HalvexDeviceInfo* info, const std::string& serial, uint32_t channels, const std::string& path = "") {
   std::memset(info, 0, sizeof *info);
+  std::strncpy(info->DevicePath, path.c_str(), sizeof info->DevicePath - 1);
   std::strncpy(info->SerialNumber, serial.c_str(), 8);
   info->ChannelCount = channels;
   info->DDCTypeCount = 3;
@@ -89,8 +94,11 @@ public:
     }
     std::string serial(device->SerialNumber, strnlen(device->SerialNumber, 8));
     Log("Open " + serial);
-    for (const TDoubleReceiver& r : script.receivers) {
-      if (r.serial != serial) continue;
+    for (size_t i = 0; i < script.receivers.size(); ++i) {
+      const TDoubleReceiver& r = script.receivers[i];
+      // A listed record names its entry by path; a record made by hand
+      // (no path) takes the first entry of its serial.
+      if (r.serial != serial || (device->DevicePath[0] && DevicePath(i) != device->DevicePath)) continue;
       if (r.failOpen) return Fail(21);
       HANDLE m = CreateMutexA(nullptr, TRUE, MutexName(script, serial).c_str());
       if (!m) return Fail(GetLastError());
@@ -99,7 +107,7 @@ public:
         return Fail(170);
       }
       mutex = m;
-      FillInfo(&info, serial, r.channels);
+      FillInfo(&info, serial, r.channels, DevicePath(i));
       open = true;
       return Ok();
     }
@@ -546,10 +554,11 @@ public:
     Log("Enumerate");
     TDoubleScript script = Script();
     list.clear();
-    for (const TDoubleReceiver& r : script.receivers) {
+    for (size_t i = 0; i < script.receivers.size(); ++i) {
+      const TDoubleReceiver& r = script.receivers[i];
       if (IsTaken(script, r.serial)) continue;
       HalvexDeviceInfo info;
-      FillInfo(&info, r.serial, r.channels);
+      FillInfo(&info, r.serial, r.channels, DevicePath(i));
       list.push_back(info);
     }
     SetLastError(0);
