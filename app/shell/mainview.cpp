@@ -2,7 +2,7 @@
 // both scopes, marker drags, zooming, the minimum levels, the waterfall
 // palettes from the Defs folder, the page switch between spectrum and
 // waterfall, freezing the waterfall and saving either page as a picture.
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -33,6 +33,38 @@ constexpr int kShift = 2, kCtrl = 4;
 constexpr uint32_t kLeftClick = 1, kRightClick = 2;
 // Marker parts of a drag and the markers the main window uses.
 constexpr uint32_t kLowerEdge = 1, kWholeMarker = 2, kUpperEdge = 3;
+
+// One whole number of a palette line, read as "%d" reads it (blanks, a
+// sign, the digits) but bounded: a number past the int range stands at
+// its end instead of overflowing. False when no digit comes.
+bool ReadPaletteNumber(const char*& text, int* value) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return false;
+  constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude < kLimit) magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (magnitude > kLimit) magnitude = kLimit;
+  const int64_t v = negative ? -magnitude : magnitude;
+  *value = static_cast<int>(v > INT32_MAX ? INT32_MAX : v);
+  text = p;
+  return true;
+}
+
+// A palette line's colour: red, green and blue, each cut to 8 bits; a
+// component that is missing or not a number is 0, and so are the ones
+// after it.
+uint32_t PaletteLineColour(const char* text) {
+  int rgb[3] = {};
+  for (int& c : rgb)
+    if (!ReadPaletteNumber(text, &c)) break;
+  return (static_cast<uint32_t>(rgb[0] & 0xFF) << 16) | (static_cast<uint32_t>(rgb[1] & 0xFF) << 8) |
+         static_cast<uint32_t>(rgb[2] & 0xFF);
+}
 
 TmyBitmapBase* MakeBitmap32(int width, int height) {
   TmyBitmapBase* bitmap = new TmyBitmap32(width, height);
@@ -310,12 +342,7 @@ void TK418window::OnPaletteChanged(TmyControl*) {
   // A missing file leaves every entry black.
   lines.LoadFromFile(data.DefsFolder + name + ".pal");
   const int count = lines.GetCount() < kPaletteSize ? lines.GetCount() : kPaletteSize;
-  for (int i = 0; i < count; ++i) {
-    int r = 0, g = 0, b = 0;
-    std::sscanf(lines.GetString(static_cast<unsigned>(i))->GetText(), "%d %d %d", &r, &g, &b);
-    colours[kPaletteSize - 1 - i] = (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
-                                    static_cast<uint32_t>(b & 0xFF);
-  }
+  for (int i = 0; i < count; ++i) colours[kPaletteSize - 1 - i] = PaletteLineColour(lines.GetString(static_cast<unsigned>(i))->GetText());
   HFWaterfall->SetPalette(colours);
 }
 

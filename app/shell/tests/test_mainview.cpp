@@ -66,7 +66,13 @@ TEST_F(MainViewTest, PaletteFilesFillTheListAndColourTheWaterfall) {
   for (int i = 0; i < 300; ++i) longer += (i < 256 ? "1 2 3" : "200 200 200") + std::string("\r\n");
   Write("Gray.pal", gray);
   Write("Long.pal", longer);
-  Write("Odd.PAL", "300 -1 16\r\n");
+  // Components cut to 8 bits; numbers far past the int range stand at its
+  // ends (all ones, all zeros); a line stops at its first non-number.
+  Write("Odd.PAL",
+        "300 -1 16\r\n"
+        "99999999999999999999999999 -99999999999999999999999999 2147483648\r\n"
+        "\t+7  x 9\r\n"
+        "5 6\r\n");
   Write("notes.txt", "1 1 1\r\n");
   CreateDirectoryA((defs + "Dir.pal").c_str(), nullptr);
   Open();
@@ -85,7 +91,8 @@ TEST_F(MainViewTest, PaletteFilesFillTheListAndColourTheWaterfall) {
     uint32_t user;
   } cases[] = {{"Gray", 255, 0xFFFFFF}, {"Gray", 0, 0x000000}, {"Gray", 128, 0x808080},
                {"Long", 0, 0x010203},   {"Long", 255, 0x010203}, {"Odd", 255, 0x2CFF10},
-               {"Odd", 254, 0},         {"Missing", 255, 0}};
+               {"Odd", 254, 0xFF00FF},  {"Odd", 253, 0x070000},  {"Odd", 252, 0x050600},
+               {"Odd", 251, 0},         {"Missing", 255, 0}};
   for (const Case& c : cases) {
     list->Clear();
     list->AddItem(c.name);
