@@ -173,6 +173,10 @@ void RenderMainWindowStates(TShotWindow* window) {
   window->GetSpectrumMinLevel()->SetValue(window->GetSpectrumMinLevel()->GetMin());
   window->GetSpectrumRBW()->SetItemIndex(0);
   CaptureAfterRedraws(window, 10, "main_scope_98kHz");
+  // A minimum level between two labels' steps.
+  window->GetSpectrumMinLevel()->SetValue(-130);
+  CaptureAfterRedraws(window, 10, "main_scope_min130");
+  window->GetSpectrumMinLevel()->SetValue(window->GetSpectrumMinLevel()->GetMin());
   window->GetSpectrumRBW()->SetItemIndex(kRBWCount - 1);
   CaptureAfterRedraws(window, 10, "main_scope_1500Hz");
 

@@ -572,3 +572,26 @@ TEST(Scope, DisplayChangesShowWhenTheTraceLayerIsNextRebuilt) {
   scope->SetMarker(0, 0, 2000, "", RGB(90, 0, 0), 0);
   EXPECT_EQ(LayerPixel(scope, scope->FrequencyToX(500), top + 10), RGB(90, 0, 0)) << "markers repaint the grid";
 }
+
+TEST(Scope, AMinimumLevelOnAGridLineIsLabelledAndATraceThereStaysInView) {
+  // At -130 dB the bottom edge is a grid line when the step is 10 dB, and
+  // none when it is 20 (the labels stand at the step's multiples).
+  struct Case {
+    int height;
+    bool labelled;
+  } cases[] = {{360, true}, {200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    ScopeOnRoot s(400, c.height);
+    TTestScope* scope = s.scope;
+    scope->SetLevelRange(-130, 0);
+    const int16_t floor[] = {-130, -130, -130};
+    scope->SetTraceData(0, floor, 3);
+    HDC dc = scope->GetTraceBitmap()->GetDC();
+    const int left = scope->GetPlotLeft(), bottom = scope->LevelToY(-130);
+    EXPECT_EQ(bottom, scope->GetPlotTop() + scope->GetPlotHeight());
+    RECT box = InkBox(dc, {0, bottom - 4, left - 2, bottom + 5});
+    EXPECT_EQ(box.right >= box.left, c.labelled) << "the -130 label";
+    EXPECT_EQ(LayerPixel(scope, left + 100, bottom), kTrace0) << "the trace on the bottom row";
+  }
+}
