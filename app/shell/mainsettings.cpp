@@ -15,7 +15,6 @@
 #include "myfloatedit.h"
 #include "myregistry.h"
 #include "myscope3d.h"
-#include "myscopezoomed.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "startup.h"
