@@ -1,0 +1,186 @@
+// TK418RMT_Connection: one end of a network link. It frames the byte stream
+// of its socket into packets and hands each to the dispatcher, keeps the
+// send queue with its flush rounds, coalescing and per-link flow control
+// for spectra, results and audio, runs the time-outs and closes with the
+// link's codes and log texts. The server keeps one per accepted client;
+// the client object derives from it.
+#pragma once
+
+#include <cstdint>
+
+#include "mylist.h"
+#include "mylocks.h"
+#include "myevent.h"
+#include "myobject.h"
+#include "mystream.h"
+#include "mystring.h"
+#include "mywave.h"
+#include "rmtpackets.h"
+#include "rmtsocket.h"
+
+class TK418windowData;
+
+// Allocates a packet of exactly totalLength bytes (at least the header),
+// zero-filled, with type, channel and length set; null when it cannot.
+TK418RMT_Packet* NewRMTPacket(int type, int channel, unsigned totalLength);
+void FreeRMTPacket(TK418RMT_Packet* packet);
+
+// The type and total length of the last packet any link processed, for the
+// framing error texts.
+struct TK418RMT_LastPacket {
+  uint32_t type;
+  uint32_t length;
+};
+TK418RMT_LastPacket GetLastRMTPacket();
+void ResetLastRMTPacket();
+
+struct TK418RMT_SpectrumStream {
+  uint32_t enabled = 0;
+  int32_t countdown = 0;
+  uint32_t divider = 0;
+};
+
+struct TK418RMT_ResultsUnpacker {
+  TK418RMT_ResultsUnpacker() : stream(65536, 16777216, 6) {}
+  TmyPackedStream stream;
+  int32_t countdown = 1;
+};
+
+struct TK418RMT_Statistics {
+  uint64_t bytesReceived = 0;
+  uint64_t bytesSent = 0;
+  TmySampleRateMeter receiveRate{100};
+  TmySampleRateMeter sendRate{100};
+  TmySampleRateMeter audioRate{100};
+  TmySampleRateMeter spectrumRate{100};
+  TmyTimeCounter stopwatch;
+  uint32_t latency = 0;
+  uint32_t connectTime = 0;
+};
+
+// The list the send queue is: owns its packets.
+class TK418RMT_PacketList : public TmyTypeList<TK418RMT_Packet> {
+public:
+  ~TK418RMT_PacketList() override { Clear(); }
+  int Delete(unsigned index) override {
+    FreeRMTPacket(Extract(index));
+    return 0;
+  }
+  void Clear() {
+    for (int i = GetCount() - 1; i >= 0; --i) Delete(unsigned(i));
+  }
+};
+
+class TK418RMT_Connection : public TmyObject {
+public:
+  // Takes the socket (may be null); role 0 to 3.
+  TK418RMT_Connection(TK418RMT_Socket* socket, TK418windowData* owner, int role);
+  ~TK418RMT_Connection() override;
+  TK418RMT_Connection(const TK418RMT_Connection&) = delete;
+  TK418RMT_Connection& operator=(const TK418RMT_Connection&) = delete;
+
+  virtual void OnRemoteName(WPARAM task, LPARAM status);
+  // The dispatcher; false when the packet closed the link.
+  virtual bool ProcessPacket(const TK418RMT_Packet* packet);
+
+  void AttachSocket(TK418RMT_Socket* socket, TK418windowData* owner);
+  void OnReceive(TK418RMT_Socket* sender, unsigned bytesWaiting);
+  void OnClose(TK418RMT_Socket* sender, int error);
+  void Flush(TK418RMT_Socket* sender);
+
+  bool QueuePacket(TK418RMT_Packet* packet, uint32_t* sendTime);
+  void RemoveQueued(int type, int channel);
+  void Disconnect(int code);
+  bool CheckTimeouts(uint32_t threshold);
+  void RelaySpectrum(const TK418RMT_Packet* packet);
+  void RelayDemodResults(const TK418RMT_Packet* packet, bool force);
+  void RelayAudio(const TK418RMT_Packet* packet);
+
+  // Deletes the link, or, while one of its notifications is running, once
+  // the outermost has returned. An owner that drops a link from within
+  // OnStateChanged calls this instead of delete.
+  void Release();
+
+  // Senders of the link's own packets.
+  void SendNotice(const TmyString& text);
+  void SendAudioFormat(int sampleRateIndex, int compressionIndex);
+  void SendSpectrumRate(int spectrum, int divider);
+  void SendSpectrumEnable(int spectrum, bool wanted);
+
+  TmyString GetRemoteName() const { return peerName; }
+  uint32_t GetRemoteAddress() const { return peerAddress; }
+  uint32_t GetRemotePort() const { return peerPort; }
+  TK418RMT_Statistics* GetStatistics() { return &statistics; }
+  bool IsReady() const { return socket != nullptr; }
+  bool IsConnected() const { return linkState == 2; }
+  int GetLinkState() const { return linkState; }
+  int GetRole() const { return role; }
+  bool IsServerSide() const { return role == 1 || role == 3; }
+  TK418windowData* GetOwner() const { return owner; }
+  // The receiver-wide channel byte N: the receiver's channel count (at most
+  // 20); 20 without an owner.
+  unsigned ReceiverChannel() const;
+  int GetQueueCount();
+  // Copies of the queued packets' headers, oldest first (at most max).
+  int GetQueuedHeaders(TK418RMT_Header* out, int max);
+  const TK418RMT_SpectrumStream& GetSpectrumStream(int i) const { return streams[i]; }
+  void SetSpectrumStream(int i, const TK418RMT_SpectrumStream& s) { streams[i] = s; }
+  uint32_t GetLastActivity() const { return lastActivity; }
+  void TouchActivity();
+
+  TmyEvent<void(TK418RMT_Connection* link)> OnStateChanged;
+  TmyEvent<void(TK418RMT_Connection* link)> OnNameChanged;
+  TmyEvent<void(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex)> OnAudioFormat;
+
+protected:
+  // Writes a line to the server log (roles 1 and 3) or the client log.
+  void Log(const TmyString& text);
+  // The link's latency from an echoed send time.
+  void UpdateLatency(uint32_t echoedSendTime);
+  bool QueueCopy(const TK418RMT_Packet* packet);
+  // Counts a notification in and out; the last out carries out a Release
+  // asked for meanwhile and lets the sockets retired inside it go. Leave
+  // returns false when the link is gone and must not be touched.
+  void EnterNotification() { ++notificationDepth; }
+  bool LeaveNotification();
+  // Detaches a socket from the link and deletes it now or, inside a
+  // notification, when the outermost has returned.
+  void RetireSocket(TK418RMT_Socket* old);
+  // Packets of the link's own dispatcher.
+  bool HandleNotice(const TK418RMT_Packet* packet);
+
+  TK418RMT_PacketList queue;
+  TmyCriticalSection socketLock{"RMT Server Socket"};
+  TmyCriticalSection queueLock{"RMT Server FIFO"};
+  uint32_t lastActivity = 0;
+  int role = 0;
+  TmyString peerName;
+  uint32_t peerAddress = 0;
+  uint32_t peerPort = 0;
+  char lookupBuffer[1024] = {};
+  HANDLE lookupHandle = nullptr;
+  TK418RMT_ResultsUnpacker* unpackers = nullptr;
+  TK418RMT_SpectrumStream streams[5];
+  TK418RMT_Socket* socket = nullptr;
+  int remoteTuningDepth = 0;
+  TK418RMT_Statistics statistics;
+  uint32_t lastSpectrumSkipNote = 0;
+  uint32_t lastAudioSkipNote = 0;
+  int linkState = 0;
+  TK418windowData* owner = nullptr;
+
+private:
+  void BindSocket(TK418RMT_Socket* s);
+  static void UnbindSocket(TK418RMT_Socket* s);
+  void CancelLookup();
+  void ReadNotification(TK418RMT_Socket* sender, unsigned bytesWaiting);
+  void WriteNotification(TK418RMT_Socket* sender);
+  void CloseNotification(TK418RMT_Socket* sender, int error);
+  void HostNotification(TK418RMT_Socket* sender, WPARAM task, LPARAM status);
+  // The framing; false when the link closed.
+  bool FramePackets(unsigned bytesWaiting);
+
+  int notificationDepth = 0;
+  bool releasePending = false;
+  TmyTypeList<TK418RMT_Socket>* retired = nullptr;
+};

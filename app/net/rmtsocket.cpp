@@ -1,0 +1,34 @@
+#include "rmtsocket.h"
+
+#include "mysocket.h"
+
+TK418RMT_WinSocket::TK418RMT_WinSocket(TmySocket* socket) : socket(socket) {
+  socket->OnRead.Bind(&TK418RMT_WinSocket::Read, this);
+  socket->OnWrite.Bind(&TK418RMT_WinSocket::Write, this);
+  socket->OnClose.Bind(&TK418RMT_WinSocket::Closed, this);
+  socket->OnGetHost.Bind(&TK418RMT_WinSocket::Host, this);
+}
+
+TK418RMT_WinSocket::~TK418RMT_WinSocket() { delete socket; }
+
+void TK418RMT_WinSocket::SetBuffered(bool on) { socket->SetBuffered(on ? 1 : 0); }
+bool TK418RMT_WinSocket::Receive(void* buffer, unsigned bytes, bool remove) {
+  return socket->Receive(buffer, bytes, remove ? 1 : 0) != 0;
+}
+unsigned TK418RMT_WinSocket::GetInputSize() { return unsigned(socket->GetInputSize()); }
+bool TK418RMT_WinSocket::Send(const void* data, unsigned bytes, bool noPost) {
+  return socket->Send(static_cast<const char*>(data), bytes, noPost ? 1 : 0) != 0;
+}
+uint32_t TK418RMT_WinSocket::GetRemoteAddress() { return socket->GetRemoteAddress(); }
+uint16_t TK418RMT_WinSocket::GetRemotePort() { return socket->GetRemotePort(); }
+HANDLE TK418RMT_WinSocket::GetRemoteNameAsync(char* buffer, int size) { return socket->GetRemoteNameAsync(buffer, size); }
+void TK418RMT_WinSocket::CancelRemoteName(HANDLE task) {
+  if (task) WSACancelAsyncRequest(task);
+}
+bool TK418RMT_WinSocket::IsWriteWaiting() { return socket->IsWriteWaiting() != 0; }
+unsigned TK418RMT_WinSocket::GetOutputFree() { return socket->GetOutputFree(); }
+
+void TK418RMT_WinSocket::Read(TmySocket*, int bytesWaiting) { OnRead.Invoke(this, unsigned(bytesWaiting)); }
+void TK418RMT_WinSocket::Write(TmySocket*) { OnWrite.Invoke(this); }
+void TK418RMT_WinSocket::Closed(TmySocket*, unsigned short error) { OnClose.Invoke(this, int(error)); }
+void TK418RMT_WinSocket::Host(TmySocket*, WPARAM task, LPARAM status) { OnGetHost.Invoke(this, task, status); }

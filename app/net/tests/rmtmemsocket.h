@@ -1,0 +1,78 @@
+// An in-memory socket for links in tests and benchmarks: Feed puts bytes
+// into its input and raises the read notification as the window-message
+// socket does; sent packets collect in its output. What became of it after
+// the link let it go is kept in a record the test owns.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "rmtsocket.h"
+
+struct TMemSocketRecord {
+  bool destroyed = false;
+  bool lookupCancelled = false;  // before the socket went
+  int zeroSends = 0;
+  int sends = 0;
+  std::vector<bool> noPost;  // per whole send
+};
+
+class TMemSocket : public TK418RMT_Socket {
+public:
+  explicit TMemSocket(TMemSocketRecord* record = nullptr) : record(record ? record : &own) {}
+  ~TMemSocket() override { record->destroyed = true; }
+
+  // Appends bytes and raises the read notification with all bytes waiting.
+  // Nothing of the socket is touched after the notification: the link may
+  // have let it go.
+  void Feed(const void* data, size_t n) {
+    auto* p = static_cast<const uint8_t*>(data);
+    input.insert(input.end(), p, p + n);
+    OnRead.Invoke(this, unsigned(input.size()));
+  }
+  void Feed(const std::vector<uint8_t>& bytes) { Feed(bytes.data(), bytes.size()); }
+  void RaiseWrite() { OnWrite.Invoke(this); }
+  void RaiseClose(int error) { OnClose.Invoke(this, error); }
+
+  void SetBuffered(bool on) override { buffered = on; }
+  bool Receive(void* buffer, unsigned bytes, bool remove) override {
+    if (input.size() < bytes) return false;
+    if (buffer) memcpy(buffer, input.data(), bytes);
+    if (remove) input.erase(input.begin(), input.begin() + bytes);
+    return true;
+  }
+  unsigned GetInputSize() override { return unsigned(input.size()); }
+  bool Send(const void* data, unsigned bytes, bool noPost) override {
+    if (bytes == 0) {
+      ++record->zeroSends;
+      return true;
+    }
+    if (refuse || bytes > outputFree) return false;
+    auto* p = static_cast<const uint8_t*>(data);
+    output.insert(output.end(), p, p + bytes);
+    ++record->sends;
+    record->noPost.push_back(noPost);
+    return true;
+  }
+  uint32_t GetRemoteAddress() override { return 0x7F000001; }
+  uint16_t GetRemotePort() override { return 50001; }
+  HANDLE GetRemoteNameAsync(char*, int) override { return lookups ? HANDLE(uintptr_t(0x4711)) : nullptr; }
+  void CancelRemoteName(HANDLE task) override {
+    if (task) record->lookupCancelled = true;
+  }
+  bool IsWriteWaiting() override { return writeWaiting; }
+  unsigned GetOutputFree() override { return outputFree; }
+
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output;
+  bool buffered = true;
+  bool refuse = false;
+  bool writeWaiting = false;
+  bool lookups = true;
+  unsigned outputFree = 16u << 20;
+
+private:
+  TMemSocketRecord own;
+  TMemSocketRecord* record;
+};
