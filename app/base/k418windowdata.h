@@ -147,6 +147,8 @@ public:
   TK418window* Window = nullptr;
   int32_t WaterfallsTimeStamps = 0;
   int32_t NetClientMode = 0;
+  // 1 while this client operates the server's receiver, 0 as a listener.
+  int32_t ClientIsMaster = 0;
   int32_t NetworkLogDetails = 0;
   uint32_t ServerPort = 0;
   uint32_t ClientPort = 0;

@@ -34,6 +34,11 @@ struct TK418RMT_LastPacket {
 TK418RMT_LastPacket GetLastRMTPacket();
 void ResetLastRMTPacket();
 
+// The server log's "Profile from" line of a client hello; an index outside
+// its table reads "?".
+TmyString RMTProfileLine(const TmyString& peer, uint32_t sampleRateIndex, int32_t compressionIndex,
+                         const uint32_t wanted[4], const uint32_t divider[4]);
+
 struct TK418RMT_SpectrumStream {
   uint32_t enabled = 0;
   int32_t countdown = 0;
@@ -101,6 +106,18 @@ public:
   // OnStateChanged calls this instead of delete.
   void Release();
 
+  // The receiver state record (room for the open channels' blocks) filled
+  // from this receiver; a received record checked and applied, false when
+  // it does not fit (the link then closed with -5).
+  void FillReceiverState(TK418RMT_ReceiverState* record);
+  bool ApplyReceiverState(const TK418RMT_ReceiverState* record);
+  // The server's initialisations: the link becomes the master's (role 1)
+  // or a listener's (role 3) and is told so.
+  void SendInitMaster();
+  void SendInitListener();
+  // The demodulator channels open in the owner's panel.
+  unsigned OpenChannelCount() const;
+
   // Senders of the link's own packets.
   void SendNotice(const TmyString& text);
   void SendAudioFormat(int sampleRateIndex, int compressionIndex);
@@ -148,6 +165,9 @@ protected:
   void RetireSocket(TK418RMT_Socket* old);
   // Packets of the link's own dispatcher.
   bool HandleNotice(const TK418RMT_Packet* packet);
+  bool HandleHello(const TK418RMT_Packet* packet);
+  bool HandleInit(const TK418RMT_Packet* packet);
+  bool HandleResults(const TK418RMT_Packet* packet);
 
   TK418RMT_PacketList queue;
   TmyCriticalSection socketLock{"RMT Server Socket"};

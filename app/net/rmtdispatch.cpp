@@ -3,7 +3,11 @@
 #include <cstring>
 
 #include "RMTunit.h"
+#include "demodUnit.h"
 #include "k418windowdata.h"
+#include "mainUnit.h"
+#include "myformat.h"
+#include "panelUnit.h"
 #include "texttable.h"
 
 namespace {
@@ -21,7 +25,35 @@ bool ServerSendsOnly(int type) {
          type == RMT_PKT_RECORDING_STATUS || type == RMT_PKT_PLAYBACK_STATUS || type == RMT_PKT_PAUSE_INFO;
 }
 
+constexpr unsigned kResultsBlock = 8840;
+const uint32_t kSampleRates[4] = {8000, 16000, 32000, 48000};
+const uint32_t kBitRates[6] = {8, 16, 32, 64, 128, 192};
+
 }  // namespace
+
+TmyString RMTProfileLine(const TmyString& peer, uint32_t sampleRateIndex, int32_t compressionIndex,
+                         const uint32_t wanted[4], const uint32_t divider[4]) {
+  TmyString line = TmyString(TableText(kTextProfileFrom)) + " " + peer + ": ";
+  line += sampleRateIndex < 4 ? FrequencyToStr(kSampleRates[sampleRateIndex], true, -1) : TmyString("?");
+  if (compressionIndex != -1) {
+    // The bit-rate list starts further in for the higher sample rates.
+    int64_t g = sampleRateIndex == 0 ? 0 : (sampleRateIndex == 1 ? 1 : 2);
+    int64_t entry = int64_t(compressionIndex) + g;
+    line += "/";
+    line += entry >= 0 && entry < 6 ? IntToStr(kBitRates[entry]) : TmyString("?");
+    line += " kbps, ";
+  } else {
+    line += ", ";
+  }
+  line += TmyString(TableText(kTextRefresh)) + ": ";
+  for (int i = 0; i < 4; ++i) {
+    // 64 bits: a divider of 0xFFFFFFFF must not make the divisor 0.
+    line += IntToStr(int64_t(20 / (uint64_t(divider[i]) + 1)));
+    line += wanted[i] ? ", " : "*, ";
+  }
+  line.DeleteLast(2);
+  return line;
+}
 
 bool TK418RMT_Connection::ProcessPacket(const TK418RMT_Packet* packet) {
   const int type = packet->header.type;
@@ -97,6 +129,13 @@ bool TK418RMT_Connection::ProcessPacket(const TK418RMT_Packet* packet) {
     }
     case RMT_PKT_NOTICE:
       return HandleNotice(packet);
+    case RMT_PKT_CLIENT_HELLO:
+      return server ? HandleHello(packet) : true;
+    case RMT_PKT_INIT_MASTER:
+    case RMT_PKT_INIT_LISTENER:
+      return HandleInit(packet);
+    case RMT_PKT_DEMOD_RESULTS:
+      return HandleResults(packet);
     default:
       // Types 3, 18, 22, 40 and those whose cases other parts of the
       // protocol add are taken and ignored here.
@@ -111,5 +150,100 @@ bool TK418RMT_Connection::HandleNotice(const TK418RMT_Packet* packet) {
   unsigned textBytes = packet->header.totalLength - kRMTHeaderSize - 1;
   const char* text = reinterpret_cast<const char*>(packet->Payload());
   Log(TmyString(text, int(strnlen(text, textBytes))));
+  return true;
+}
+
+bool TK418RMT_Connection::HandleHello(const TK418RMT_Packet* packet) {
+  auto* hello = reinterpret_cast<const TK418RMT_ClientHello*>(packet);
+  for (int i = 0; i < 4; ++i) {
+    streams[i].enabled = hello->wanted[i];
+    streams[i].divider = hello->divider[i];
+    streams[i].countdown = int32_t(hello->divider[i]);
+  }
+  streams[4] = streams[3];
+  if (role == 1) {
+    OnAudioFormat.Invoke(this, int(hello->sampleRateIndex), int(hello->compressionIndex));
+    Log(RMTProfileLine(peerName, hello->sampleRateIndex, hello->compressionIndex, hello->wanted, hello->divider));
+    if (packet->header.totalLength < 152 + RMTStateSize(hello->state.ChannelCount)) {
+      Disconnect(2);
+      return false;
+    }
+    if (!ApplyReceiverState(&hello->state)) return false;
+    SendInitMaster();
+  } else {
+    SendInitListener();
+  }
+  linkState = 2;
+  OnStateChanged.Invoke(this);
+  return true;
+}
+
+bool TK418RMT_Connection::HandleInit(const TK418RMT_Packet* packet) {
+  const bool master = packet->header.type == RMT_PKT_INIT_MASTER;
+  TraceDebug(this, 0, master ? "Client Init Active" : "Client Init Passive");
+  if (owner) owner->ClientIsMaster = master ? 1 : 0;
+  role = master ? 0 : 2;
+  char serial[9] = {};
+  memcpy(serial, reinterpret_cast<const TK418RMT_InitMaster*>(packet)->serial, 8);
+  if (owner) memcpy(owner->DeviceInfo.SerialNumber, serial, sizeof serial);
+  if (master) {
+    TK418window* window = owner ? owner->Window : nullptr;
+    if (window) {
+      uint32_t index = owner->ClientProfileIndex < kClientProfileCount ? owner->ClientProfileIndex : 0;
+      window->SetHFRBWIndex(int(owner->ClientProfiles[index].RBW[0]));
+    }
+  } else {
+    auto* init = reinterpret_cast<const TK418RMT_InitListener*>(packet);
+    if (packet->header.totalLength < 20 + RMTStateSize(init->state.ChannelCount)) {
+      Disconnect(1);
+      return false;
+    }
+    if (!ApplyReceiverState(&init->state)) return false;
+  }
+  Log(TmyString(TableText(master ? kTextInitMaster : kTextInitListener)) + " " + serial);
+  linkState = 2;
+  OnStateChanged.Invoke(this);
+  return true;
+}
+
+bool TK418RMT_Connection::HandleResults(const TK418RMT_Packet* packet) {
+  auto* results = reinterpret_cast<const TK418RMT_Results*>(packet);
+  uint64_t dataLength = results->packedLength ? results->packedLength : results->rawLength;
+  // 64 bits: a packed length near 2^32 must not wrap past the check.
+  if (dataLength + 21 != packet->header.totalLength || !owner || !owner->Window || !owner->Window->GetPanel()) {
+    Disconnect(RMT_PKT_DEMOD_RESULTS);
+    return false;
+  }
+  TK418virtDemod* demod = owner->Window->GetPanel()->GetDemod(packet->header.channel);
+  if (!demod) {
+    Disconnect(RMT_PKT_DEMOD_RESULTS);
+    return false;
+  }
+  uint8_t* block = reinterpret_cast<uint8_t*>(demod->GetResults());
+  static_assert(sizeof(TK418DemodResults) >= kResultsBlock);
+  const uint8_t* in = packet->Payload() + 8;
+  if (results->packedLength == 0) {
+    if (results->rawLength <= kResultsBlock) memcpy(block, in, results->rawLength);
+  } else if (unpackers && packet->header.channel < ReceiverChannel()) {
+    TmyPackedStream& stream = unpackers[packet->header.channel].stream;
+    uint8_t* room = stream.LockWrite(results->packedLength);
+    if (room && stream.GetFree() >= results->packedLength) {
+      memcpy(room, in, results->packedLength);
+      stream.UnlockWrite(results->packedLength);
+      unsigned want = results->rawLength < kResultsBlock ? results->rawLength : kResultsBlock;
+      int produced = stream.Unpack(block, want);
+      if (produced < 0) produced = 0;
+      if (unsigned(produced) < kResultsBlock) {
+        int more = stream.FinishUnpack(block + produced, kResultsBlock - unsigned(produced));
+        if (more > 0 && unsigned(more) <= kResultsBlock - unsigned(produced)) produced += more;
+      }
+      if (unsigned(produced) != results->rawLength) TraceDebug(this, 0, "Incorrect unpacked results size");
+    } else if (room) {
+      stream.UnlockWrite(0);
+    }
+    stream.Clear();
+  }
+  demod->UpdateSquelch();
+  owner->Window->PostOwnControlMessage(owner->Window->GetPanel(), 6, 0);
   return true;
 }

@@ -326,6 +326,7 @@ void TK418window::ApplyDisplayOffset(uint64_t previous) {
 }
 
 void TK418window::SetHFRBWIndex(int index) { SpectrumRBW->SetItemIndex(index); }
+int TK418window::GetHFRBWIndex() { return SpectrumRBW->GetItemIndex(); }
 
 unsigned TK418window::GetFrontEndFlags() {
   unsigned flags = 0;

@@ -265,6 +265,7 @@ public:
   void SetRange50MHz(bool on);
   void ApplyDisplayOffset(uint64_t previous);
   void SetHFRBWIndex(int index);
+  int GetHFRBWIndex();
   // Bit 0 power, 2 preselector "Auto", 3 "RF filter", 5 "Preamp",
   // 6 attenuator "Auto", 7 "Atten".
   unsigned GetFrontEndFlags();
