@@ -4,6 +4,7 @@
 #include <new>
 
 #include "demodUnit.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -56,8 +57,9 @@ bool TK418Panel::AddChannel(bool loadNewDefaults) {
   channel->OnPlaybackChange.Bind(&TK418Panel::OnChannelPlaybackChanged, this);
   channel->OnSpectrum.Bind(&TK418Panel::OnChannelSpectrum, this);
   channel->SetChannelIndex(static_cast<int32_t>(number));
-  // The channel's recorder keeps its creation position once the recorder
-  // class takes one.
+  // The audio recorder names its channel by this number when it tells a
+  // network client that a recording starts or stops.
+  if (TK418Recorder* recorder = channel->GetRecorder()) recorder->Tag = static_cast<int>(number);
   if (loadNewDefaults) {
     // The program never writes "New": a channel added from the tab strip
     // starts from the channel defaults unless the user filled it.

@@ -14,6 +14,7 @@
 
 #include "apidouble.h"
 #include "demodUnit.h"
+#include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -82,6 +83,10 @@ TEST_F(PanelChannelsTest, ANewChannelTakesTheLowestFreeNumberAndTheNextPosition)
   EXPECT_EQ(Name(2), "RX1") << "number 1 was free again";
   EXPECT_EQ(panel->GetDemod(2)->GetChannelIndex(), 0);
   EXPECT_EQ(data->ChannelMap[0], 2);
+  // Each audio recorder carries its channel's number, not its position.
+  for (int p = 0; p < 3; ++p)
+    EXPECT_EQ(panel->GetDemod(p)->GetRecorder()->Tag, panel->GetDemod(p)->GetChannelIndex()) << "position " << p;
+  EXPECT_EQ(panel->GetDemod(0)->GetRecorder()->Tag, 1);
 }
 
 TEST_F(PanelChannelsTest, RemovingKeepsOrMovesTheActiveChannel) {
