@@ -426,6 +426,11 @@ void HalvexCard::State::WriteBridge(uint32_t offset, uint32_t value) {
       return;
     case R::kIntStatus:
       intStatus &= ~value;  // write one to clear
+      // The GPIO bit is the summary of line 11's request, which only the
+      // read of the GPIO status acknowledges: a request that came after
+      // that read keeps the bit set through the write-back, so the routine
+      // its own message runs still finds it.
+      if (gpioIntStatus & ~gpioMask & R::kGpioFpgaIrq) intStatus |= R::kIntSourceGpio;
       Evaluate();
       return;
     case R::kIntConfig0:

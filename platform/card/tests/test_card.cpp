@@ -373,5 +373,36 @@ TEST_P(CardDma, DisabledChannelForgetsItsSlotsUnmappedMemoryFaultsAndMaskedLineS
   EXPECT_EQ(interrupts.load(), 0);
 }
 
+// The interrupt routine acknowledges the FPGA's request by reading the GPIO
+// status, collects the finished slots, then writes the interrupt status back.
+// A slot that finishes after the collection and before the write-back sends
+// its own message; the routine that message runs must still find the GPIO
+// source pending, or that slot is never collected and its stream stops.
+TEST_P(CardDma, ARequestAfterTheGpioAcknowledgementSurvivesTheWriteBack) {
+  const size_t a = Arena::kData, b = Arena::kData + 0x1000;
+  card.Write(F, R::kDmaUpEnable, 1u << 1);
+  card.Write(F, R::UnitControl(0), R::kUnitControlRun);
+  Program(1, 0, {{a, 256}});
+  Program(1, 1, {{b, 256}});
+  ASSERT_EQ(card.ServiceChannel(true, 1, 1), 1u);
+  ASSERT_EQ(interrupts.load(), 1);
+  // The routine of the first message.
+  const uint32_t pending = card.Read(B, R::kIntStatus) & card.Read(B, R::kIntConfig0);
+  ASSERT_NE(pending & R::kIntSourceGpio, 0u);
+  EXPECT_NE(card.Read(B, R::kGpioIntStatus) & R::kGpioFpgaIrq, 0u);
+  EXPECT_EQ(card.Read(F, R::kDmaUpDone), R::DmaDoneBit(1, 0));
+  ASSERT_EQ(card.ServiceChannel(true, 1, 1), 1u);  // slot 1 finishes meanwhile
+  EXPECT_EQ(interrupts.load(), 2);
+  card.Write(B, R::kIntStatus, pending & ~R::kIntAckKeep);
+  // The routine of the second message.
+  EXPECT_NE(card.Read(B, R::kIntStatus) & card.Read(B, R::kIntConfig0) & R::kIntSourceGpio, 0u);
+  EXPECT_NE(card.Read(B, R::kGpioIntStatus) & R::kGpioFpgaIrq, 0u);
+  EXPECT_EQ(card.Read(F, R::kDmaUpDone), R::DmaDoneBit(1, 1));
+  card.Write(B, R::kIntStatus, R::kIntSourceGpio);
+  // Nothing pending now: the acknowledgement clears the source.
+  EXPECT_EQ(card.Read(B, R::kIntStatus) & R::kIntSourceGpio, 0u);
+  EXPECT_EQ(interrupts.load(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CardDma, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Descriptors12" : "Descriptors8"; });
