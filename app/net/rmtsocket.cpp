@@ -17,7 +17,13 @@ bool TK418RMT_WinSocket::Receive(void* buffer, unsigned bytes, bool remove) {
 }
 unsigned TK418RMT_WinSocket::GetInputSize() { return unsigned(socket->GetInputSize()); }
 bool TK418RMT_WinSocket::Send(const void* data, unsigned bytes, bool noPost) {
-  return socket->Send(static_cast<const char*>(data), bytes, noPost ? 1 : 0) != 0;
+  if (!socket->Send(static_cast<const char*>(data), bytes, noPost ? 1 : 0)) return false;
+  // Direct sending posts nothing: a round's last packet that the system
+  // took at once would leave the rest of the queue waiting for a write
+  // notification that never comes. Ask for one, as buffered sending does.
+  if (bytes && !noPost && !socket->IsWriteWaiting())
+    PostMessageA(socket->GetHandle(), kMsgSocket, socket->GetSocket(), FD_WRITE);
+  return true;
 }
 uint32_t TK418RMT_WinSocket::GetRemoteAddress() { return socket->GetRemoteAddress(); }
 uint16_t TK418RMT_WinSocket::GetRemotePort() { return socket->GetRemotePort(); }
