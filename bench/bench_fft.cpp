@@ -1,15 +1,17 @@
 // Spectrum engine, single precision: complex and real transforms through the
 // engine's kernels at every level this processor runs, against FFTW 3
-// (single precision, FFTW_MEASURE) on the same sizes in the same process.
-// Counters: ns per transform, FFTW's ns and the speed relative to FFTW
-// (x_fftw = FFTW's time / ours; 1.0 is as fast as FFTW), timed in alternating
-// batches; the Time column is Google Benchmark's own mean.
+// (single precision, FFTW_MEASURE) on the same sizes in the same process,
+// in two builds: Debian's configuration and one with AVX2 and FMA.
+// Counters: ns per transform, each FFTW's ns and the speed relative to it
+// (x_fftw, x_fftw_avx2 = FFTW's time / ours; 1.0 is as fast as FFTW), timed
+// in alternating batches; the Time column is Google Benchmark's own mean.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -20,6 +22,13 @@
 #include "dsptables.h"
 #include "fft.h"
 #include "fftplan.h"
+
+// The second FFTW build, with AVX2 and FMA codelets: the same library with
+// its names prefixed fftwf_avx2_ (scripts/setup-bench renames them).
+#define FFTW_MANGLE_AVX2(name) FFTW_CONCAT(fftwf_avx2_, name)
+extern "C" {
+FFTW_DEFINE_API(FFTW_MANGLE_AVX2, float, fftwf_avx2_complex)
+}
 
 using namespace halvex::dsp;
 
@@ -35,59 +44,66 @@ std::vector<float> RandomFrame(size_t n) {
   return v;
 }
 
-// Nanoseconds per call of f and of g: batches of at least 20 ms of each in
-// turn, the fastest batch of each counting, so that both see the same
-// conditions and other load on the machine disturbs the ratio little.
-template <class F, class G>
-std::pair<double, double> TimePair(F&& f, G&& g) {
+// Nanoseconds per call of each function: batches of at least 20 ms of each
+// in turn, the fastest batch of each counting, so that all see the same
+// conditions and other load on the machine disturbs the ratios little.
+std::vector<double> TimeInTurn(const std::vector<std::function<void()>>& fns) {
   using clock = std::chrono::steady_clock;
-  auto batch = [](auto& fn, long reps) {
+  auto batch = [](const std::function<void()>& fn, long reps) {
     const auto t0 = clock::now();
     for (long i = 0; i < reps; ++i) fn();
     return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
   };
-  long rf = 1, rg = 1;
-  while (batch(f, rf) < 2e7) rf *= 2;
-  while (batch(g, rg) < 2e7) rg *= 2;
-  double bf = 1e300, bg = 1e300;
-  for (int i = 0; i < 7; ++i) {
-    bf = std::min(bf, batch(f, rf) / double(rf));
-    bg = std::min(bg, batch(g, rg) / double(rg));
-  }
-  return {bf, bg};
+  std::vector<long> reps(fns.size(), 1);
+  for (size_t k = 0; k < fns.size(); ++k)
+    while (batch(fns[k], reps[k]) < 2e7) reps[k] *= 2;
+  std::vector<double> best(fns.size(), 1e300);
+  for (int i = 0; i < 7; ++i)
+    for (size_t k = 0; k < fns.size(); ++k) best[k] = std::min(best[k], batch(fns[k], reps[k]) / double(reps[k]));
+  return best;
 }
 
-// An FFTW plan (FFTW_MEASURE) of one kind and size, made once and kept.
-fftwf_plan FftwPlan(bool real, uint32_t n) {
-  static std::map<std::pair<bool, uint32_t>, fftwf_plan> plans;
-  const auto key = std::make_pair(real, n);
-  if (auto it = plans.find(key); it != plans.end()) return it->second;
-  const std::vector<float> frame = RandomFrame(2 * size_t(n));
-  fftwf_plan p;
-  if (real) {
-    float* in = fftwf_alloc_real(n);
-    fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
-    p = fftwf_plan_dft_r2c_1d(int(n), in, out, FFTW_MEASURE);
-    for (uint32_t i = 0; i < n; ++i) in[i] = frame[i];
-  } else {
-    fftwf_complex* in = fftwf_alloc_complex(n);
-    fftwf_complex* out = fftwf_alloc_complex(n);
-    // FFTW_BACKWARD has the positive exponent, as ComplexPasses.
-    p = fftwf_plan_dft_1d(int(n), in, out, FFTW_BACKWARD, FFTW_MEASURE);
-    for (uint32_t i = 0; i < n; ++i) in[i][0] = frame[2 * i], in[i][1] = frame[2 * i + 1];
+// An FFTW plan (FFTW_MEASURE) of one kind and size, made once and kept, as
+// the call that runs it; X is the library's name prefix (the two FFTW
+// builds of setup-bench: Debian's configuration, and with AVX2 and FMA).
+#define HALVEX_FFTW_PLANNER(X, planner)                                                        \
+  std::function<void()> planner(bool real, uint32_t n) {                                       \
+    static std::map<std::pair<bool, uint32_t>, X(plan)> plans;                                 \
+    const auto key = std::make_pair(real, n);                                                  \
+    auto it = plans.find(key);                                                                 \
+    if (it == plans.end()) {                                                                   \
+      const std::vector<float> frame = RandomFrame(2 * size_t(n));                             \
+      X(plan) p;                                                                               \
+      if (real) {                                                                              \
+        float* in = X(alloc_real)(n);                                                          \
+        auto* out = X(alloc_complex)(n / 2 + 1);                                               \
+        p = X(plan_dft_r2c_1d)(int(n), in, out, FFTW_MEASURE);                                 \
+        for (uint32_t i = 0; i < n; ++i) in[i] = frame[i];                                     \
+      } else {                                                                                 \
+        auto* in = X(alloc_complex)(n);                                                        \
+        auto* out = X(alloc_complex)(n);                                                       \
+        /* FFTW_BACKWARD has the positive exponent, as ComplexPasses. */                       \
+        p = X(plan_dft_1d)(int(n), in, out, FFTW_BACKWARD, FFTW_MEASURE);                      \
+        for (uint32_t i = 0; i < n; ++i) in[i][0] = frame[2 * i], in[i][1] = frame[2 * i + 1]; \
+      }                                                                                        \
+      it = plans.emplace(key, p).first;                                                        \
+    }                                                                                          \
+    const X(plan) p = it->second;                                                              \
+    return [p] { X(execute)(p); };                                                             \
   }
-  plans[key] = p;
-  return p;
-}
+HALVEX_FFTW_PLANNER(FFTW_MANGLE_FLOAT, FftwPlan)
+HALVEX_FFTW_PLANNER(FFTW_MANGLE_AVX2, FftwAvx2Plan)
+#undef HALVEX_FFTW_PLANNER
 
-// Reports ours against FFTW's transform of the same kind and size.
+// Reports ours against both FFTW builds' transform of the same kind and size.
 template <class F>
 void Compare(benchmark::State& state, bool real, uint32_t n, F&& once) {
-  const fftwf_plan p = FftwPlan(real, n);
-  const auto [ours, fftw] = TimePair(once, [p] { fftwf_execute(p); });
-  state.counters["ns_per_fft"] = ours;
-  state.counters["fftw_ns"] = fftw;
-  state.counters["x_fftw"] = fftw / ours;
+  const std::vector<double> t = TimeInTurn({once, FftwPlan(real, n), FftwAvx2Plan(real, n)});
+  state.counters["ns_per_fft"] = t[0];
+  state.counters["fftw_ns"] = t[1];
+  state.counters["x_fftw"] = t[1] / t[0];
+  state.counters["fftw_avx2_ns"] = t[2];
+  state.counters["x_fftw_avx2"] = t[2] / t[0];
 }
 
 // One transform from a natural-order frame: windowed bit-reversed load, then
