@@ -2,7 +2,11 @@
 // 3/2) filters of 64 to 1024 taps, float to float, at every level this
 // processor runs. Counters: output pairs per second, and x_generic, the
 // speed relative to the Generic level on the same filter (Generic's time /
-// this level's time).
+// this level's time). Stage1 is the first DDC2 resampling stage of the
+// widest DDC1 type (272 taps, by 50, at 40 MHz) on pieces of 32768 input
+// pairs, as the channel thread runs it; its counter Mpairs_in is millions of
+// input pairs per second, the best of several rounds (bench/stage1-yardstick
+// runs it beside the native yardsticks).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,13 +45,11 @@ void Configure(TFIR_F32_2CH& f, const Shape& s, int taps, KernelLevel level) {
   f.SelectKernels(FIR_F32_2CHKernelsAt(level));
 }
 
-// Nanoseconds per output pair of a filter: the best of several short rounds,
-// so that other work on the machine does not distort the ratio.
-double BestNsPerPair(const Shape& s, int taps, KernelLevel level) {
-  TFIR_F32_2CH f;
-  Configure(f, s, taps, level);
-  const std::vector<float> in = Block();
-  std::vector<float> out(in.size() * 2);
+// Nanoseconds per pair of `work`, which returns the pairs it did: the best
+// of several short rounds, so that other work on the machine does not
+// distort the ratios.
+template <class F>
+double BestNsPer(F&& work) {
   using clock = std::chrono::steady_clock;
   double best = 1e300;
   for (int round = 0; round < 7; ++round) {
@@ -55,12 +57,21 @@ double BestNsPerPair(const Shape& s, int taps, KernelLevel level) {
     double ns = 0;
     const auto t0 = clock::now();
     do {
-      pairs += f.Filter(out.data(), in.data(), kBlockPairs);
+      pairs += work();
       ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
     } while (ns < 2e7);
     best = std::min(best, ns / double(pairs));
   }
   return best;
+}
+
+// Nanoseconds per output pair of a filter.
+double BestNsPerPair(const Shape& s, int taps, KernelLevel level) {
+  TFIR_F32_2CH f;
+  Configure(f, s, taps, level);
+  const std::vector<float> in = Block();
+  std::vector<float> out(in.size() * 2);
+  return BestNsPer([&] { return f.Filter(out.data(), in.data(), kBlockPairs); });
 }
 
 void TwoChannel(benchmark::State& state, const Shape* s, KernelLevel level) {
@@ -84,6 +95,38 @@ void TwoChannel(benchmark::State& state, const Shape* s, KernelLevel level) {
   state.counters["x_generic"] = generic / mine;
 }
 
+// The first stage of the widest type, as the device designs it.
+constexpr uint32_t kStage1Pairs = 32768;
+void ConfigureStage1(TFIR_F32_2CH& f, KernelLevel level) {
+  f.SetType(FIR_LOWPASS);
+  f.SetWindow(11);
+  f.SetRatio(1, 1);
+  f.SetSampleRate(40e6);
+  f.SetLength(272);
+  f.SetRatio(1, 50);
+  f.SetHighCut(210000);
+  f.SelectKernels(FIR_F32_2CHKernelsAt(level));
+}
+
+void Stage1(benchmark::State& state, KernelLevel level) {
+  TFIR_F32_2CH f;
+  ConfigureStage1(f, level);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> in(2 * kStage1Pairs), out(2 * (kStage1Pairs / 50 + 1));
+  for (float& x : in) x = d(rng);
+  auto once = [&] {
+    f.Filter(out.data(), in.data(), kStage1Pairs);
+    benchmark::DoNotOptimize(out.data());
+  };
+  for (auto _ : state) once();
+  const double ns = BestNsPer([&] {
+    once();
+    return kStage1Pairs;
+  });
+  state.counters["Mpairs_in"] = 1e3 / ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +138,9 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name.c_str(), TwoChannel, &s, level)->RangeMultiplier(2)->Range(64, 1024);
     }
   }
+  for (KernelLevel level : kLadderFirF32_2CH)
+    if (LevelAvailable(features, level))
+      benchmark::RegisterBenchmark((std::string("Stage1/") + KernelLevelName(level)).c_str(), Stage1, level);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

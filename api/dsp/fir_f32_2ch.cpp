@@ -11,7 +11,7 @@ TFIR_F32_2CH::TFIR_F32_2CH() { Construct(); }
 
 bool TFIR_F32_2CH::Allocate() {
   ReleaseRunBlock();
-  delay_ = coeffs_ = window_ = nullptr;
+  delay_ = coeffs_ = window_ = linear_ = nullptr;
   if (!TFIRBase::Allocate()) return false;
 
   const uint32_t n = taps_;
@@ -25,7 +25,11 @@ bool TFIR_F32_2CH::Allocate() {
     outputStep_ = uint64_t(decimation_) * blockStride_;
     inputStep_ = uint64_t(L) * blockStride_;
     delayPairs = P;
-    pairs = P + inputStep_;
+    // After the phase blocks: each phase's branch again, oldest first and
+    // right-aligned in P pairs, for the vector levels' float resamplers,
+    // which read their windows in time order; then their window of history
+    // and input (the last P - 1 pairs and one piece of the call).
+    pairs = P + inputStep_ + uint64_t(L) * P + (P - 1 + kInterpPiecePairs);
   } else {
     branch_ = readLength_ = blockStride_ = 0;
     outputStep_ = inputStep_ = 0;
@@ -36,7 +40,12 @@ bool TFIR_F32_2CH::Allocate() {
   if (!block) return false;
   delay_ = block;
   coeffs_ = delay_ + 2 * delayPairs;
-  if (L < 2) window_ = coeffs_ + 4 * size_t(n);
+  if (L < 2) {
+    window_ = coeffs_ + 4 * size_t(n);
+  } else {
+    linear_ = coeffs_ + 2 * size_t(inputStep_);
+    window_ = linear_ + 2 * size_t(L) * (readLength_ + 4);
+  }
   std::memset(delay_, 0, size_t(delayPairs) * 2 * sizeof(float));
   ring_ = (L >= 2 ? branch_ : n) - 1;
   currentPhase_ = 0;
@@ -57,6 +66,10 @@ void TFIR_F32_2CH::LoadCoefficients(const double* taps, bool reset) {
       uint32_t e = B - 1;
       for (uint64_t t = p; t < n; t += L, --e) block[2 * e] = block[2 * e + 1] = float(taps[t]);
       std::memcpy(block + 2 * B, block, size_t(B) * 2 * sizeof(float));
+      const uint32_t P = readLength_ + 4;
+      float* lin = linear_ + 2 * size_t(p) * P;
+      std::memset(lin, 0, size_t(P - B) * 2 * sizeof(float));
+      std::memcpy(lin + 2 * size_t(P - B), block, size_t(B) * 2 * sizeof(float));
     }
     if (reset) {
       ring_ = B - 1;

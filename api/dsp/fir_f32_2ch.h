@@ -35,7 +35,10 @@ using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const vo
 // Integer outputs saturate to their type; a NaN sum gives the lowest value.
 // The vector levels' decimators on float input sum each window in time
 // order against the coefficients oldest first, reading it in place where it
-// lies inside the call's input (the others walk the ring from its index).
+// lies inside the call's input (the others walk the ring from its index);
+// their resamplers on float input do the same from a linear copy of history
+// and input. Both compute several outputs per coefficient load (outputs of
+// one phase, M inputs apart), each output summed as it would be alone.
 using FIR_F32_2CHKernelSet = std::array<FIR_F32_2CHKernel, kFirKernelCount>;
 
 // The table objects copy their slots from. Holds the Generic set until
@@ -49,6 +52,10 @@ const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level);
 // Fills FIR_F32_2CHKernelTable with the set of the first level of
 // kLadderFirF32_2CH that the feature word allows. Called once at load.
 void InitFIR_F32_2CHKernels(uint32_t features);
+
+// Input pairs the vector levels' float resamplers take per pass through
+// their linear window.
+constexpr uint32_t kInterpPiecePairs = 1024;
 
 class TFIR_F32_2CH : public TFIRKernelFilter<FIR_F32_2CHKernel, FIR_F32_2CHKernelTable> {
  public:
@@ -79,7 +86,8 @@ class TFIR_F32_2CH : public TFIRKernelFilter<FIR_F32_2CHKernel, FIR_F32_2CHKerne
 
   float* coeffs_ = nullptr;  // pairs (c, c): doubled direct array or L phase blocks
   float* delay_ = nullptr;   // history pairs; start of the 32-byte aligned block
-  float* window_ = nullptr;  // N pairs of scratch for the decimators (direct form)
+  float* window_ = nullptr;  // scratch: N pairs (direct), P - 1 + kInterpPiecePairs (polyphase)
+  float* linear_ = nullptr;  // polyphase: L branches of P pairs, oldest first, zeros ahead
   uint32_t ring_ = 0;        // 0 .. R-1 (R = N direct, B polyphase); counts down
   uint32_t branch_ = 0;      // B = N/L + 1 (polyphase)
   uint32_t readLength_ = 0;  // P - 4: the dot products read P pairs (polyphase)

@@ -20,13 +20,14 @@ struct FIR_F32_2CHKernelAccess {
     float* delay;
     const float* coeffs;
     float* window;
+    const float* linear;
     uint32_t* ring;
     int64_t* countdown;
     uint32_t* phase;
     uint32_t taps, interpolation, decimation, branch, readLength, blockStride;
   };
   static State Of(TFIR_F32_2CH* f) {
-    return {f->delay_, f->coeffs_, f->window_, &f->ring_, &f->decimationPhase_, &f->currentPhase_, f->taps_,
+    return {f->delay_, f->coeffs_, f->window_, f->linear_, &f->ring_, &f->decimationPhase_, &f->currentPhase_, f->taps_,
             f->interpolation_, f->decimation_, f->branch_, f->readLength_, f->blockStride_};
   }
 };

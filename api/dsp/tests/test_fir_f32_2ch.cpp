@@ -35,6 +35,9 @@ const Config kConfigs[] = {
     // Decimation longer than the delay line: the inputs between two kept
     // outputs wrap around it more than once.
     {"Decim13Taps8", 8, 1, 13, FIR_LOWPASS},
+    // Short decimation, an odd number of steps of four pairs: most outputs
+    // come from the blocked decimator, the rest one by one.
+    {"Decim3Taps36", 36, 1, 3, FIR_LOWPASS},
 };
 
 void Configure(TFIR_F32_2CH& f, const Config& c) {
