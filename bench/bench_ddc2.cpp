@@ -82,18 +82,21 @@ std::vector<float> Signal(uint32_t pairs, uint32_t rate, double hz) {
   return x;
 }
 
-// One channel as the intake, its channel thread and its processing thread
-// run it.
+// One channel as its channel thread and its processing thread run it; the
+// intake's share (one conversion of each DDC1 block, which every channel
+// then reads) is the signal block the benchmark starts from.
 struct Channel {
   dsp::TOscillator feed;
+  CRITICAL_SECTION feedLock;
   dsp::TFIR_F32_2CH stage1, stage2;
   TDDC2Chain chain;
-  // The channel's input block, page-aligned as the device allocates it.
-  std::unique_ptr<float, decltype(&_aligned_free)> input{nullptr, &_aligned_free};
+  // The channel thread's work area, page-aligned as the device allocates it.
+  std::unique_ptr<float, decltype(&_aligned_free)> work{nullptr, &_aligned_free};
   std::vector<float> pending;
   NullSink sink;
 
-  Channel(uint32_t ddc1Type, uint32_t taps, uint32_t mode, const float* phasors, uint32_t ddc1Block) {
+  Channel(uint32_t ddc1Type, uint32_t taps, uint32_t mode, const float* phasors) {
+    InitializeCriticalSection(&feedLock);
     const HalvexDDC2ResampleRow& row = HalvexDDC2ResampleTable[ddc1Type];
     const double rate = HalvexDDCTypeTable[ddc1Type].SampleRate;
     feed.SampleRate = uint32_t(rate);
@@ -127,25 +130,24 @@ struct Channel {
     chain.SetAGCOn(1);
     chain.SetMode(mode);
     chain.StartAudio(1024);
-    input.reset(static_cast<float*>(_aligned_malloc(8 * size_t(ddc1Block), 4096)));
+    work.reset(static_cast<float*>(_aligned_malloc(8 * size_t(kFeedWorkPairs), 4096)));
+  }
+  ~Channel() { DeleteCriticalSection(&feedLock); }
+
+  // The channel thread's share: the shared block mixed and resampled piece
+  // by piece. stages: 0 the mixing alone, 1 with stage 1, 2 both; the
+  // output goes to the chain when chain is set. Returns the pairs made.
+  uint32_t Feed(const float* ddc1, uint32_t pairs, int stages, bool toChain) {
+    uint32_t made = 0;
+    MixAndResample(feed, &feedLock, stages >= 1 ? &stage1 : nullptr, stages >= 2 ? &stage2 : nullptr, work.get(),
+                   ddc1, pairs, [&](const float* iq, uint32_t n) {
+                     made += n;
+                     if (toChain) Chain(iq, n);
+                   });
+    return made;
   }
 
-  // The intake's share: the DDC1 block into the channel's input block,
-  // through the feed mixer, around the cache as the device decides it for
-  // the channels of the run.
-  void Intake(const float* ddc1, uint32_t pairs, size_t channels) {
-    dsp::OscillatorMixToKernel(&feed, input.get(), ddc1, int32_t(pairs), IntakeBypassesCache(channels, pairs));
-  }
-
-  // The channel thread's share: both resampling stages in place; the DDC2
-  // pairs made. stages: 1 stage 1 only, 2 both.
-  uint32_t Resample(uint32_t pairs, int stages = 2) {
-    const uint32_t n = stage1.Filter(input.get(), static_cast<const float*>(input.get()), pairs);
-    if (stages < 2) return n;
-    return stage2.Filter(input.get(), static_cast<const float*>(input.get()), n);
-  }
-
-  void Run(uint32_t pairs) { Chain(input.get(), Resample(pairs)); }
+  void Run(const float* ddc1, uint32_t pairs) { Feed(ddc1, pairs, 2, true); }
 
   // The processing thread's share: DDC2 pairs cut into blocks for the chain.
   void Chain(const float* ddc2, uint32_t n) {
@@ -161,8 +163,8 @@ struct Channel {
 
 // Args: DDC1 type, channels, channel filter taps, demodulator mode; a
 // negative mode runs only the feed (mixer and resampling stages), which
-// shows how much of a wide type's cost lies before the chain. The intake
-// serves every channel first, as the device does, then each channel runs.
+// shows how much of a wide type's cost lies before the chain. Every channel
+// reads the one shared block, as the device's channel threads do.
 void BM_DDC2Chain(benchmark::State& state) {
   InitOnce();
   const uint32_t type = uint32_t(state.range(0)), count = uint32_t(state.range(1));
@@ -173,16 +175,14 @@ void BM_DDC2Chain(benchmark::State& state) {
   const std::vector<float> phasors = Phasors();
   const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
   std::vector<std::unique_ptr<Channel>> channels;
-  for (uint32_t c = 0; c < count; ++c)
-    channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
+  for (uint32_t c = 0; c < count; ++c) channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data()));
   const bool feedOnly = state.range(3) < 0;
   for (auto _ : state) {
-    for (auto& c : channels) c->Intake(ddc1.data(), block, channels.size());
     for (auto& c : channels) {
       if (!feedOnly)
-        c->Run(block);
-      else if (state.range(3) > -3)
-        benchmark::DoNotOptimize(c->Resample(block, int(3 + state.range(3))));
+        c->Run(ddc1.data(), block);
+      else
+        benchmark::DoNotOptimize(c->Feed(ddc1.data(), block, int(3 + state.range(3)), false));
     }
   }
   state.counters["rtf"] =
@@ -203,17 +203,14 @@ void BM_DDC2LiveWideType(benchmark::State& state) {
   const std::vector<float> phasors = Phasors();
   const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
   std::vector<std::unique_ptr<Channel>> channels;
-  for (uint32_t c = 0; c < 3; ++c)
-    channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data(), block));
+  for (uint32_t c = 0; c < 3; ++c) channels.push_back(std::make_unique<Channel>(type, taps, mode, phasors.data()));
   // Channel 0's DDC2 as the receiver would deliver it with each DDC1 block.
   const uint32_t ddc2Pairs = uint32_t(uint64_t(block) * 80000 / rate);
   const std::vector<float> ddc2 = Signal(ddc2Pairs, 80000, 700.0);
   for (auto _ : state) {
-    channels[1]->Intake(ddc1.data(), block, 2);
-    channels[2]->Intake(ddc1.data(), block, 2);
     channels[0]->Chain(ddc2.data(), ddc2Pairs);
-    channels[1]->Run(block);
-    channels[2]->Run(block);
+    channels[1]->Run(ddc1.data(), block);
+    channels[2]->Run(ddc1.data(), block);
   }
   state.counters["rtf"] =
       benchmark::Counter(double(block) / rate * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -227,8 +224,8 @@ void Shapes(benchmark::internal::Benchmark* b) {
     for (int count : {1, 3})
       for (int taps : {512, 32768}) b->Args({type, count, taps, DEMODULATOR_MODE_AM});
   for (int type : {18, 32}) b->Args({type, 1, 512, -1});
-  // The feed of the widest type stage by stage: -3 the intake's mixing copy
-  // alone, -2 with resampling stage 1.
+  // The feed of the widest type stage by stage: -3 the mixing alone, -2
+  // with resampling stage 1 (-1, above, with both stages).
   for (int stages : {-3, -2}) b->Args({32, 1, 512, stages});
   // Each demodulator mode, one channel, the longest channel filter.
   for (int mode : {DEMODULATOR_MODE_CW, DEMODULATOR_MODE_FM, DEMODULATOR_MODE_LSB, DEMODULATOR_MODE_USB,

@@ -37,8 +37,8 @@ bool TDDC2Channel::AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length) {
   FreeFeed();
   DDC2BlockLength = ddc2Length;
   bool ok = true;
-  if (FeedMode == FEED_RESAMPLE)
-    for (TBlockDescriptor& d : InputBlocks) ok = ok && (d.Data = PageFloats(ddc1Length)) != nullptr;
+  (void)ddc1Length;  // the shared feed blocks have it; the device allocates them
+  if (FeedMode == FEED_RESAMPLE) ok = (FeedWork = PageFloats(kFeedWorkPairs)) != nullptr;
   for (TBlockDescriptor& d : DDC2Blocks) ok = ok && (d.Data = PageFloats(ddc2Length)) != nullptr;
   if (!ok) {
     FreeFeed();
@@ -50,16 +50,22 @@ bool TDDC2Channel::AllocateFeed(uint32_t ddc1Length, uint32_t ddc2Length) {
   return true;
 }
 
+void TDDC2Channel::ReleaseInput(TBlockDescriptor* d) {
+  if (d->Source) d->Source->Users.fetch_sub(1, std::memory_order_release);
+  d->Source = nullptr;
+  d->Data = nullptr;
+}
+
 void TDDC2Channel::FreeFeed() {
+  while (auto* d = static_cast<TBlockDescriptor*>(FullInput.Pop())) ReleaseInput(d);
   FreeInput.Clear();
   FullInput.Clear();
   FreeDDC2.Clear();
   FullDDC2.Clear();
   Filling = nullptr;
-  for (TBlockDescriptor& d : InputBlocks) {
-    PageFree(d.Data);
-    d = {};
-  }
+  for (TBlockDescriptor& d : InputBlocks) d = {};
+  PageFree(FeedWork);
+  FeedWork = nullptr;
   for (TBlockDescriptor& d : DDC2Blocks) {
     PageFree(d.Data);
     d = {};

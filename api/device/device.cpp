@@ -608,6 +608,15 @@ BOOL TDevice::GetDDC1(uint32_t* ddcType, HalvexDDCInfo* info) {
 }
 
 void TDevice::FreeDDC1Buffers() {
+  // Every channel has stopped: no thread reads a feed block any more, and
+  // input blocks still queued no longer point at them.
+  EnterCriticalSection(&feedLock_);
+  for (TDDC2Channel* c : channels_)
+    if (c)
+      for (TBlockDescriptor& d : c->InputBlocks) d.Source = nullptr, d.Data = nullptr;
+  for (auto& b : feedBlocks_) PageFree(b->Data);
+  feedBlocks_.clear();
+  LeaveCriticalSection(&feedLock_);
   PageFree(ddc1Float_);
   PageFree(phasors_);
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -203,7 +204,11 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   static void ReblockDDC2(TDDC2Channel* channel, const float* iq, uint32_t pairs, bool mix);
 
   // The DDC1 feed list: channels fed from the DDC1 path, in start order.
-  void AddFeedChannel(TDDC2Channel* channel);
+  // Adding a resampling channel grows the shared feed blocks to two per
+  // resampling channel and one more (so a free one is always there for the
+  // intake); false when they cannot be allocated, and the channel is not
+  // added. Removing one frees those no longer needed that nobody holds.
+  bool AddFeedChannel(TDDC2Channel* channel);
   void RemoveFeedChannel(TDDC2Channel* channel);
 
   // The processing thread's block: the chain under the callback lock (shared).
@@ -222,6 +227,7 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   double ExactDDC1SampleRate() const { return exactDDC1Rate_; }
   const float* PhasorTable() const { return phasors_; }
   float* DDC1FloatBuffer() { return ddc1Float_; }
+  size_t FeedBlockCount() const { return feedBlocks_.size(); }
 
  protected:
   virtual ~TDevice();
@@ -376,7 +382,17 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   uint8_t stage1Active_ = 0, stage2Active_ = 0;
   const HalvexDDC2ResampleRow* resampleRow_ = &HalvexDDC2ResampleTable[0];
   std::vector<TDDC2Channel*> feedList_;
-  CRITICAL_SECTION feedLock_;            // guards feedList_; taken before any ring lock
+  // The converted DDC1 blocks the resampling channels share, each of
+  // ddc1BlockLength_ pairs; freed with the DDC1 buffers.
+  std::vector<std::unique_ptr<TFeedBlock>> feedBlocks_;
+  // Frees the feed blocks nobody holds beyond `keep` (under the feed lock).
+  void TrimFeedBlocks(size_t keep);
+  // A DDC1 block's n pairs as floats, in the receiver's sample format.
+  void ConvertDDC1(float* out, const void* block, uint32_t n) const;
+  // Feed mode 1: the block into a free shared feed block, queued for every
+  // resampling channel with a free input block (under the feed lock).
+  void DistributeFeedBlock(const void* block, uint32_t n);
+  CRITICAL_SECTION feedLock_;            // guards feedList_ and feedBlocks_; taken before any ring lock
   TDDC2Channel* channels_[HALVEX_CHANNEL_COUNT] = {};
   // The device's role in a coherent set's chain, which only the set's
   // logic reads and writes: 1 on the chain's reference, and the place given

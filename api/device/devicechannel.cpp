@@ -28,8 +28,8 @@ void ProcessingThreadEntry(void* arg) {
   }
 }
 
-// Channel thread (feed mode 1): resamples each DDC1 block, which the intake
-// mixed with the feed mixer as it copied it, then cuts it into DDC2 blocks.
+// Channel thread (feed mode 1): mixes each shared DDC1 block with the feed
+// mixer and resamples it, piece by piece, then cuts it into DDC2 blocks.
 void ChannelThreadEntry(void* arg) {
   auto* c = static_cast<TDDC2Channel*>(arg);
   TDevice* device = c->Device;
@@ -37,12 +37,11 @@ void ChannelThreadEntry(void* arg) {
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     auto* d = static_cast<TBlockDescriptor*>(c->FullInput.Pop());
     if (!d) continue;
-    uint32_t count = d->Count;
-    if (device->ResampleStage1Active()) {
-      count = c->Stage1.Filter(d->Data, static_cast<const float*>(d->Data), count);
-      if (device->ResampleStage2Active()) count = c->Stage2.Filter(d->Data, static_cast<const float*>(d->Data), count);
-    }
-    TDevice::ReblockDDC2(c, d->Data, count, false);
+    dsp::TFIR_F32_2CH* stage1 = device->ResampleStage1Active() ? &c->Stage1 : nullptr;
+    dsp::TFIR_F32_2CH* stage2 = stage1 && device->ResampleStage2Active() ? &c->Stage2 : nullptr;
+    MixAndResample(c->FeedMixer, &c->FeedMixerLock, stage1, stage2, c->FeedWork, d->Data, d->Count,
+                   [c](const float* iq, uint32_t pairs) { TDevice::ReblockDDC2(c, iq, pairs, false); });
+    TDDC2Channel::ReleaseInput(d);
     c->FreeInput.Push(d);
   }
 }
@@ -182,7 +181,14 @@ BOOL TDevice::StartDDC2(uint32_t channel, uint32_t samplesPerBuffer) {
     c.Chain.Running = 1;
   }
   c.Running = 1;
-  if (c.FeedMode != FEED_HARDWARE) AddFeedChannel(&c);
+  if (c.FeedMode != FEED_HARDWARE && !AddFeedChannel(&c)) {
+    c.Running = 0;
+    {
+      TDDC2Chain::Lock lock(c.Chain);
+      c.Chain.Running = 0;
+    }
+    return fail(ERROR_OUTOFMEMORY);
+  }
   return Succeed();
 }
 

@@ -9,46 +9,62 @@
 
 namespace halvex {
 
-void TDevice::AddFeedChannel(TDDC2Channel* channel) {
+namespace {
+
+size_t ResamplingChannels(const std::vector<TDDC2Channel*>& list) {
+  return static_cast<size_t>(
+      std::count_if(list.begin(), list.end(), [](const TDDC2Channel* c) { return c->FeedMode == FEED_RESAMPLE; }));
+}
+
+// Blocks enough that the intake always finds a free one: each resampling
+// channel holds at most its two input blocks.
+size_t FeedBlocksFor(size_t resampling) { return resampling ? 2 * resampling + 1 : 0; }
+
+}  // namespace
+
+bool TDevice::AddFeedChannel(TDDC2Channel* channel) {
   EnterCriticalSection(&feedLock_);
-  if (std::find(feedList_.begin(), feedList_.end(), channel) == feedList_.end()) feedList_.push_back(channel);
+  bool ok = true;
+  if (std::find(feedList_.begin(), feedList_.end(), channel) == feedList_.end()) {
+    const size_t want = FeedBlocksFor(ResamplingChannels(feedList_) + (channel->FeedMode == FEED_RESAMPLE));
+    while (ok && feedBlocks_.size() < want) {
+      auto b = std::make_unique<TFeedBlock>();
+      b->Data = static_cast<float*>(PageAllocArray(ddc1BlockLength_, 8));
+      if (b->Data)
+        feedBlocks_.push_back(std::move(b));
+      else
+        ok = false;
+    }
+    if (ok) feedList_.push_back(channel);
+  }
   LeaveCriticalSection(&feedLock_);
+  return ok;
 }
 
 void TDevice::RemoveFeedChannel(TDDC2Channel* channel) {
   EnterCriticalSection(&feedLock_);
   feedList_.erase(std::remove(feedList_.begin(), feedList_.end(), channel), feedList_.end());
+  TrimFeedBlocks(FeedBlocksFor(ResamplingChannels(feedList_)));
   LeaveCriticalSection(&feedLock_);
+}
+
+void TDevice::TrimFeedBlocks(size_t keep) {
+  for (size_t i = feedBlocks_.size(); i-- > 0 && feedBlocks_.size() > keep;) {
+    if (feedBlocks_[i]->Users.load(std::memory_order_acquire) != 0) continue;
+    PageFree(feedBlocks_[i]->Data);
+    feedBlocks_.erase(feedBlocks_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
   EnterCriticalSection(&feedLock_);
   if (!feedList_.empty() && ddc1Float_) {
     const uint32_t n = pairs < ddc1BlockLength_ ? pairs : ddc1BlockLength_;
-    if (ddc1Info_.BitsPerSample == 16)
-      DeviceKernels.ConvertInt16ToFloat(ddc1Float_, static_cast<const int16_t*>(block), static_cast<int32_t>(n));
-    else
-      DeviceKernels.ConvertInt32ToFloat(ddc1Float_, static_cast<const int32_t*>(block), static_cast<int32_t>(n));
     if (ddc1Type_ == ddc2Type_) {
+      ConvertDDC1(ddc1Float_, block, n);
       for (TDDC2Channel* c : feedList_) ReblockDDC2(c, ddc1Float_, n, true);
     } else {
-      const bool bypass = IntakeBypassesCache(feedList_.size(), n);
-      for (TDDC2Channel* c : feedList_) {
-        auto* d = static_cast<TBlockDescriptor*>(c->FreeInput.Pop());
-        if (!d) {  // the channel is behind: it misses this block
-          ++c->DroppedBlocks;
-          continue;
-        }
-        // The feed mixer runs as the block is copied: a separate pass over
-        // the channel's copy would take each wide block (6.4 MB at 40 MHz)
-        // through memory once more, and with three channels that traffic,
-        // not the arithmetic, is what the intake and channel threads wait on.
-        EnterCriticalSection(&c->FeedMixerLock);
-        dsp::OscillatorMixToKernel(&c->FeedMixer, d->Data, ddc1Float_, static_cast<int32_t>(n), bypass);
-        LeaveCriticalSection(&c->FeedMixerLock);
-        d->Count = n;
-        c->FullInput.Push(d);
-      }
+      DistributeFeedBlock(block, n);
     }
   }
   LeaveCriticalSection(&feedLock_);
@@ -56,6 +72,49 @@ void TDevice::ProcessDDC1Block(const void* block, uint32_t pairs) {
   const TCallout callout(this, CALLOUT_DDC1, 0, false);
   TSharedLock hold(callbackLock_);
   if (callback_) callback_->Halvex_DDC1StreamCallback(this, block, pairs, ddc1Info_.BitsPerSample);
+}
+
+void TDevice::ConvertDDC1(float* out, const void* block, uint32_t n) const {
+  if (ddc1Info_.BitsPerSample == 16)
+    DeviceKernels.ConvertInt16ToFloat(out, static_cast<const int16_t*>(block), static_cast<int32_t>(n));
+  else
+    DeviceKernels.ConvertInt32ToFloat(out, static_cast<const int32_t*>(block), static_cast<int32_t>(n));
+}
+
+// Feed mode 1: the block is converted once, into a shared feed block that
+// every resampling channel reads; each channel thread mixes it with its own
+// feed mixer piece by piece as it resamples (MixAndResample). A per-channel
+// mixed copy would take each wide block (6.4 MB at 40 MHz) through memory
+// twice more for every channel, and with three channels that traffic, not
+// the arithmetic, is what the threads wait on.
+void TDevice::DistributeFeedBlock(const void* block, uint32_t n) {
+  TFeedBlock* shared = nullptr;
+  for (auto& b : feedBlocks_)
+    if (b->Users.load(std::memory_order_acquire) == 0) {
+      shared = b.get();
+      break;
+    }
+  if (!shared) {  // every block is still held (a channel that let none go)
+    for (TDDC2Channel* c : feedList_) ++c->DroppedBlocks;
+    return;
+  }
+  ConvertDDC1(shared->Data, block, n);
+  // The intake holds it too until every channel has it, so a channel that
+  // finishes early cannot leave it looking free half-way through.
+  shared->Users.store(1, std::memory_order_relaxed);
+  for (TDDC2Channel* c : feedList_) {
+    auto* d = static_cast<TBlockDescriptor*>(c->FreeInput.Pop());
+    if (!d) {  // the channel is behind: it misses this block
+      ++c->DroppedBlocks;
+      continue;
+    }
+    shared->Users.fetch_add(1, std::memory_order_relaxed);
+    d->Source = shared;
+    d->Data = shared->Data;
+    d->Count = n;
+    c->FullInput.Push(d);
+  }
+  shared->Users.fetch_sub(1, std::memory_order_release);
 }
 
 void TDevice::ReblockDDC2(TDDC2Channel* c, const float* iq, uint32_t n, bool mix) {

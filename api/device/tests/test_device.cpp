@@ -15,6 +15,8 @@
 #include "apicore.h"
 #include "device.h"
 #include "devicekernels.h"
+#include "fir_f32_2ch.h"
+#include "oscillator.h"
 
 using namespace halvex;
 
@@ -582,6 +584,104 @@ TEST_F(Intake, ResampleFeedMissesABlockWhenBothInputsAreQueued) {
   EXPECT_FLOAT_EQ(d->Data[0], 0.5f);
   dev->RemoveFeedChannel(&c1);
   dev->RemoveFeedChannel(&c2);
+}
+
+TEST_F(Intake, ResampleChannelsShareOneConversionAndNoHeldBlockIsOverwritten) {
+  Start(8, 1024);
+  TDDC2Channel& c1 = Feed(1, 8, 1024);
+  TDDC2Channel& c2 = Feed(2, 8, 1024);
+  EXPECT_EQ(dev->FeedBlockCount(), 5u);  // two per channel and one for the intake
+  std::vector<int32_t> block(2048);
+  auto feed = [&](int32_t value) {
+    std::fill(block.begin(), block.end(), value);
+    dev->ProcessDDC1Block(block.data(), 1024);
+  };
+  feed(1 << 30);
+  auto* a = static_cast<TBlockDescriptor*>(c1.FullInput.Pop());
+  auto* b = static_cast<TBlockDescriptor*>(c2.FullInput.Pop());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Data, b->Data);  // converted once for both
+  EXPECT_FLOAT_EQ(a->Data[2047], 0.5f);
+  ASSERT_NE(a->Source, nullptr);
+  EXPECT_EQ(a->Source->Users.load(), 2u);
+  TDDC2Channel::ReleaseInput(b);
+  c2.FreeInput.Push(b);
+  // Channel 1 holds its first block and gets a second; channel 2 keeps up.
+  // However long channel 1 holds them, the intake converts elsewhere.
+  feed(1 << 29);
+  TBlockDescriptor* held[2] = {a, static_cast<TBlockDescriptor*>(c1.FullInput.Pop())};
+  ASSERT_NE(held[1], nullptr);
+  EXPECT_FLOAT_EQ(held[1]->Data[0], 0.25f);
+  for (int k = 0; k < 6; ++k) {
+    auto* d = static_cast<TBlockDescriptor*>(c2.FullInput.Pop());
+    ASSERT_NE(d, nullptr) << k;
+    TDDC2Channel::ReleaseInput(d);
+    c2.FreeInput.Push(d);
+    feed(1 << 28);
+    EXPECT_FLOAT_EQ(held[0]->Data[0], 0.5f) << k;
+    EXPECT_FLOAT_EQ(held[1]->Data[0], 0.25f) << k;
+  }
+  EXPECT_EQ(c1.DroppedBlocks, 6u);
+  EXPECT_EQ(c2.DroppedBlocks, 0u);
+  for (TBlockDescriptor* d : held) TDDC2Channel::ReleaseInput(d);
+  dev->RemoveFeedChannel(&c1);
+  EXPECT_EQ(dev->FeedBlockCount(), 3u);
+  dev->RemoveFeedChannel(&c2);
+  EXPECT_EQ(dev->FeedBlockCount(), 1u);  // the block channel 2 still has queued
+  c2.FreeFeed();
+  dev->RemoveFeedChannel(&c2);
+  EXPECT_EQ(dev->FeedBlockCount(), 0u);
+}
+
+// The channel thread mixes and resamples a block piece by piece; the
+// stages continue across pieces, so only the mixer's rounding may differ
+// from one mix and one filter call over the whole block.
+TEST(FeedPieces, MixAndResampleGivesTheWholeBlocksOutput) {
+  const uint32_t features = dsp::GetCpuFeatures();
+  dsp::InitFIR_F32_2CHKernels(features);
+  dsp::InitOscillatorKernels(features);
+  struct Feed {
+    dsp::TOscillator mixer;
+    dsp::TFIR_F32_2CH s1, s2;
+    Feed() {
+      mixer.SampleRate = 2000000;
+      mixer.Frequency = -123457;
+      mixer.Retune(true);
+      for (auto* s : {&s1, &s2}) {
+        s->SetType(dsp::FIR_LOWPASS);
+        s->SetRatio(1, 1);
+        s->SetLength(96);
+      }
+      s1.SetSampleRate(2000000);
+      s1.SetRatio(2, 5);
+      s1.SetHighCut(300000);
+      s2.SetSampleRate(800000);
+      s2.SetRatio(1, 4);
+      s2.SetHighCut(80000);
+    }
+  } pieces, whole;
+  const uint32_t n = 2 * kFeedPiecePairs + kFeedPiecePairs / 2 + 7;
+  std::vector<float> x(2 * size_t(n)), mixed(x.size()), work(2 * size_t(kFeedWorkPairs));
+  for (uint32_t i = 0; i < n; ++i) {
+    x[2 * i] = std::sin(0.01f * float(i)) + 0.3f * std::cos(0.37f * float(i));
+    x[2 * i + 1] = std::cos(0.013f * float(i));
+  }
+  CRITICAL_SECTION lock;
+  InitializeCriticalSection(&lock);
+  std::vector<float> got;
+  MixAndResample(pieces.mixer, &lock, &pieces.s1, &pieces.s2, work.data(), x.data(), n,
+                 [&](const float* iq, uint32_t pairs) { got.insert(got.end(), iq, iq + 2 * size_t(pairs)); });
+  dsp::OscillatorMixToKernel(&whole.mixer, mixed.data(), x.data(), int32_t(n), false);
+  uint32_t m = whole.s1.Filter(mixed.data(), static_cast<const float*>(mixed.data()), n);
+  m = whole.s2.Filter(mixed.data(), static_cast<const float*>(mixed.data()), m);
+  ASSERT_EQ(got.size(), 2 * size_t(m));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], mixed[i], 1e-5f) << i;
+  // Without stages the pieces are the mix itself.
+  got.clear();
+  MixAndResample(pieces.mixer, &lock, nullptr, nullptr, work.data(), x.data(), 100,
+                 [&](const float* iq, uint32_t pairs) { got.insert(got.end(), iq, iq + 2 * size_t(pairs)); });
+  EXPECT_EQ(got.size(), 200u);
+  DeleteCriticalSection(&lock);
 }
 
 TEST_F(Intake, AuxBlocksForAStoppedChannelAreDropped) {
