@@ -29,7 +29,13 @@ typedef int32_t DkI8 __attribute__((vector_size(32)));
 #undef KERNEL_LEVEL_BODY
 
 // The columns of the kernel table, level by level: where a level has no
-// implementation of its own, the entry names the lower level's.
+// implementation of its own, the entry names the lower level's. Two rows
+// cannot gain from wider vectors: TrackCarrier is a recurrence (each
+// sample's turn needs the phase the one before it left, and its cosine and
+// sine), so its AVX form is the generic loop in VEX encoding and runs at
+// the generic speed; SyncOutputSingle's own work, the depth, is a small
+// share beside the Hilbert path it ends with (a FIR filter of the FIR
+// family, the same at every level), so its levels run near one speed.
 constexpr TDemodulatorKernels kGeneric = {
     generic::DiscriminateFM_Generic, generic::DetectAM_Generic,     generic::DetectUSB_Generic,
     generic::DetectLSB_Generic,      generic::MixToReal_Generic,    generic::CombineBoth_Generic,
