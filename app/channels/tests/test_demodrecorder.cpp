@@ -280,7 +280,10 @@ TEST_F(DemodRecorderWindowTest, PlaybackPulledThroughTheMainWindowEndsTheChannel
   while (more && ++pulls < 5)
     RunPumping([&] { more = window->Halvex_AudioPlaybackStreamCallback(device, number, got.data(), 4800); });
   EXPECT_FALSE(more) << "the end reached";
-  ASSERT_TRUE(PumpUntil([&] { return !r->IsPlaying(); })) << "message 35 stopped the playback";
+  // The player's own end and message 35 race: either may stop the playback
+  // first, and the other's StopAudio may still be on its way then.
+  ASSERT_TRUE(PumpUntil([&] { return !r->IsPlaying() && Calls("StopAudio " + std::to_string(number)) >= 2; }))
+      << "message 35 and the playback's end stopped the audio";
   EXPECT_EQ(Calls("StopAudio " + std::to_string(number)), 2) << "by the main window and the channel";
   EXPECT_EQ(Calls("StartAudio " + std::to_string(number) + " 960"), 1) << "live audio again";
 }
