@@ -145,17 +145,7 @@ bool Eventually(Pred done, DWORD timeoutMs = 30000) {
 
 class Cards : public ::testing::Test {
  protected:
-  // A developer's image beside the test program is offered at every power-on.
-  // A run ended while a test had one there leaves it behind; no test may
-  // find it unless it wrote it itself.
-  static std::string DebugImagePath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.rfind('\\') + 1) + "fpga_debug.rbf";
-  }
   void SetUp() override {
-    DeleteFileA(DebugImagePath().c_str());
     gPrompts = TPrompts{};
     SetMessageBoxHook(&AnswerPrompt);
     SetApiClock(&clock);

@@ -90,11 +90,17 @@ TEST_F(Cards, WithoutTheImagePowerOnFailsAndTheCardStaysOff) {
 class DebugImage : public Cards {
  protected:
   void TearDown() override {
-    DeleteFileA(DebugImagePath().c_str());
+    DeleteFileA(Path().c_str());
     Cards::TearDown();
   }
+  static std::string Path() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.rfind('\\') + 1) + "fpga_debug.rbf";
+  }
   void Write(const std::vector<uint8_t>& bytes) {
-    std::ofstream(DebugImagePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(Path(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   // An image the card refuses (so the test can tell which one went up).
   static std::vector<uint8_t> Refused(size_t bytes) { return std::vector<uint8_t>(bytes, 0x5A); }
