@@ -74,13 +74,28 @@ void TmyFloatingSelection::Popup(int index, int align) {
   GetObjectA(GetFont(), sizeof logFont, &logFont);
   if (highlightFont) DeleteObject(highlightFont);
   highlightFont = MakeFont(logFont.lfHeight - 1, logFont.lfFaceName, true, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
+  const int border = GetBorderWidth();
   if (HDC dc = GetDC()) {
     rowHeight = TextHeightOf(dc, GetFont());
     highlightHeight = TextHeightOf(dc, highlightFont);
+    // Any row may come up highlighted, in the wider bold font: the list is
+    // made wide enough for the widest of them, so no row loses its end.
+    HGDIOBJ previous = SelectObject(dc, highlightFont);
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+      const TmyString text = GetRowText(i);
+      SIZE size = {0, 0};
+      if (text.GetLength() > 0 &&
+          GetTextExtentPoint32A(dc, text.GetText(), static_cast<int>(text.GetLength()), &size) && size.cx > widest)
+        widest = size.cx;
+    }
+    SelectObject(dc, previous);
     ReleaseDC(dc);
+    RECT inner;
+    GetClientRect(&inner);
+    if (widest + 2 > inner.right - inner.left) Resize(GetBoundsWidth() + widest + 2 - (inner.right - inner.left), -1);
   }
   if (rowHeight <= 0) rowHeight = 1;
-  const int border = GetBorderWidth();
   if (InnerHeight() > count * rowHeight) Resize(-1, (count - 1) * rowHeight + highlightHeight + 2 * border);
   if (InnerHeight() < 3 * rowHeight + 4) Resize(-1, highlightHeight + 2 * rowHeight + 2 * border + 4);
   scroll = index * rowHeight - static_cast<int>(static_cast<unsigned>(InnerHeight() - highlightHeight) / 2);

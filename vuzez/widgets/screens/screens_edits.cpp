@@ -104,7 +104,7 @@ void RenderPopups() {
   listed->DropDown(listed->GetButton());
   if (TmyFloatingSelection* list = listed->GetDropList()) SavePopup(list, "edit_drop_list");
   // A narrow list of levels: the bold highlighted row is wider than the
-  // list and keeps its sign clear of the border.
+  // edit, and the list widens so that it shows whole.
   auto* level = new Tmy_IntEdit(&window, 140, 8, 64, 26, 0, -130, -140, 0, 1, 3);
   StyleField(level);
   level->SetUnit("dBm");

@@ -329,29 +329,41 @@ TEST_F(FloatingList, TheHighlightedRowIsDrawnInRedOverTheBackColour) {
   EXPECT_EQ(::GetPixel(shot.GetDC(), client.right - list->GetBorderWidth() - 2, client.bottom / 2), RGB(0, 0, 40));
 }
 
-TEST_F(FloatingList, AHighlightedRowWiderThanTheListStillStartsInsideItsBorder) {
+TEST_F(FloatingList, AHighlightedRowWiderThanTheListIsDrawnWhole) {
   owner->SetBackColor(static_cast<int>(RGB(0, 0, 40)));
   struct Wide {
     void Text(TmyControl*, int, TmyString* out) { *out = "-130 dBm"; }
   } wide;
-  // The first red column, counted from the inside of the border, of the
-  // highlighted row of a list of the given width and alignment.
-  auto firstRed = [&](int width, int alignment) {
+  // The first and last red columns, counted from the inside of the border,
+  // of the highlighted row of a list of the given width and alignment, and
+  // the list's width once shown.
+  struct Row {
+    int first = -1, last = -1, width = 0;
+  };
+  auto redRow = [&](int width, int alignment) {
     TmyFloatingSelection* l = new TmyFloatingSelection(owner, 100, 130, width, 200, 40);
     l->OnGetText.Bind(&Wide::Text, &wide);
     l->Popup(20, alignment);
     std::unique_ptr<TmyBitmap32> shot = Shot(l);
     const int top = l->GetCursorY() + 2, bottom = top + l->GetHighlightHeight();
-    int first = -1;
-    for (int x = 0; x < shot->GetWidth() && first < 0; ++x)
-      for (int y = top; y < bottom && first < 0; ++y)
-        if (::GetPixel(shot->GetDC(), x, y) == RGB(255, 0, 0)) first = x - l->GetBorderWidth();
+    Row row;
+    for (int x = 0; x < shot->GetWidth(); ++x)
+      for (int y = top; y < bottom; ++y)
+        if (::GetPixel(shot->GetDC(), x, y) == RGB(255, 0, 0)) {
+          if (row.first < 0) row.first = x - l->GetBorderWidth();
+          row.last = x - l->GetBorderWidth();
+        }
+    row.width = l->GetBoundsWidth();
     delete l;
     ReleaseCapture();
-    return first;
+    return row;
   };
-  const int roomy = firstRed(300, 0x41);  // left-aligned with room: one column after the border
-  ASSERT_GE(roomy, 1);
-  EXPECT_EQ(firstRed(30, 0x42), roomy) << "right-aligned in a list too narrow: the sign is not cut";
-  EXPECT_EQ(firstRed(30, 0x44), roomy) << "centred likewise";
+  const Row roomy = redRow(300, 0x41);  // left-aligned with room: one column after the border
+  ASSERT_GE(roomy.first, 1);
+  for (int alignment : {0x42, 0x44}) {  // right-aligned and centred in a list too narrow
+    const Row narrow = redRow(30, alignment);
+    EXPECT_EQ(narrow.first, roomy.first) << alignment << ": the sign is not cut";
+    EXPECT_EQ(narrow.last, roomy.last) << alignment << ": nor the last letter";
+    EXPECT_GT(narrow.width, 30) << alignment << ": the list widened to its widest row";
+  }
 }
