@@ -1,0 +1,257 @@
+// The memory CSV: the export's header and fields, the import's folder paths,
+// numbers and texts, and a mixed database exported and imported back.
+#include <gtest/gtest.h>
+
+#include "memorytesting.h"
+#include "mystringlist.h"
+
+using namespace memtest;
+
+namespace {
+
+const char kHeader[] =
+    "Folder,Callsign,Description,Frequency,Mode,Bandwidth,Level squelch,Noise squelch,voice squelch,"
+    "Audio filter low, Audio filter high, Audio filter de-emphasis";
+
+class Csv : public ::testing::Test {
+protected:
+  std::string folder = ScratchFolder("csv");
+  std::string file = folder + "memories.csv";
+  TMemory memory;
+
+  std::string Export() {
+    EXPECT_TRUE(ExportMemoryCSVFile(&memory, file.c_str()));
+    const std::vector<uint8_t> bytes = ReadAll(file);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The lines as a file, then imported; the memories added.
+  int Import(const std::string& text) {
+    WriteAll(file, text);
+    return ImportMemoryCSVFile(&memory, file.c_str());
+  }
+  TMemoryItem* Only() {
+    TmyList items;
+    memory.GetRoot()->CollectItems(&items, true, true);
+    EXPECT_EQ(items.GetCount(), 1);
+    return items.GetCount() ? static_cast<TMemoryItem*>(items.GetItem(0)) : nullptr;
+  }
+};
+
+TEST_F(Csv, AnEmptyDatabaseExportsTheHeaderAlone) {
+  EXPECT_EQ(Export(), std::string(kHeader) + "\r\n");
+}
+
+TEST_F(Csv, EachFieldIsWrittenInItsForm) {
+  struct Case { const char* what; TMemoryItemData data; const char* line; };
+  auto rec = [](uint64_t hz, uint32_t mode, uint32_t bw) {
+    TMemoryItemData d = {};
+    d.frequency = hz;
+    d.mode = mode;
+    d.bandwidth = bw;
+    return d;
+  };
+  TMemoryItemData squelch = rec(14200000, 5, 2700);
+  squelch.flags = kMemoryHasSquelch;
+  squelch.squelchFlags = 0x0B;  // on, level, voice
+  squelch.levelSquelch = -80;
+  squelch.noiseSquelch = 30;    // its bit is clear: not written
+  squelch.voiceSquelch = 12;
+  TMemoryItemData squelchOff = squelch;
+  squelchOff.squelchFlags = 0x0E;
+  TMemoryItemData notStored = squelch;
+  notStored.flags = 0;
+  TMemoryItemData filter = rec(7000000, 4, 500);
+  filter.flags = kMemoryHasFilter;
+  filter.audioFilterOn = 1;
+  filter.audioFilterLow = 300;
+  filter.audioFilterHigh = 2850;
+  filter.deEmphasis = -60;
+  TMemoryItemData filterOff = filter;
+  filterOff.audioFilterOn = 0;
+  TMemoryItemData half = filter;
+  half.deEmphasis = -5;
+  TMemoryItemData quote = rec(123456, 20, 0);
+  SetMemoryText(quote.callsign, 32, "say \"hi\"");
+  SetMemoryText(quote.description, 64, "a,b");
+  const Case cases[] = {
+      {"squelch", squelch, "\"Memory\",\"\",\"\",\"14.2MHz\",\"USB\",\"2.7kHz\",\"-80\",\"\",\"12\",\"\",\"\",\"\""},
+      {"squelch off", squelchOff, "\"Memory\",\"\",\"\",\"14.2MHz\",\"USB\",\"2.7kHz\",\"\",\"\",\"\",\"\",\"\",\"\""},
+      {"squelch not stored", notStored,
+       "\"Memory\",\"\",\"\",\"14.2MHz\",\"USB\",\"2.7kHz\",\"\",\"\",\"\",\"\",\"\",\"\""},
+      {"filter", filter, "\"Memory\",\"\",\"\",\"7MHz\",\"LSB\",\"0.5kHz\",\"\",\"\",\"\",\"0.3kHz\",\"2.85kHz\",\"-6.0\""},
+      {"filter off", filterOff, "\"Memory\",\"\",\"\",\"7MHz\",\"LSB\",\"0.5kHz\",\"\",\"\",\"\",\"\",\"\",\"\""},
+      {"half a dB", half, "\"Memory\",\"\",\"\",\"7MHz\",\"LSB\",\"0.5kHz\",\"\",\"\",\"\",\"0.3kHz\",\"2.85kHz\",\"-0.5\""},
+      {"quotes", quote,
+       "\"Memory\",\"say \"\"hi\"\"\",\"a,b\",\"0.123456MHz\",\"UDM\",\"0kHz\",\"\",\"\",\"\",\"\",\"\",\"\""},
+      {"no mode name", rec(1, 21, 1), "\"Memory\",\"\",\"\",\"0.000001MHz\",\"?\",\"0.001kHz\",\"\",\"\",\"\",\"\",\"\",\"\""},
+  };
+  for (const Case& c : cases) {
+    TMemoryItem* item = memory.AddItem(nullptr, &c.data, false);
+    EXPECT_EQ(MemoryItemToCSV(nullptr, item), c.line) << c.what;
+    memory.DeleteItem(item);
+  }
+}
+
+TEST_F(Csv, AMixedDatabaseComesBackWithEverythingTheExportCarries) {
+  TMemoryFolder* a = memory.CreateFolder(nullptr, "A", false);
+  TMemoryFolder* b = memory.CreateFolder(a, "B", false);
+  TMemoryItemData d = {};
+  SetMemoryText(d.callsign, 32, "DL \"1\"");
+  SetMemoryText(d.description, 64, "comma, and \xE9");
+  d.frequency = 14123456;
+  d.mode = 2;  // "FMN": a name of the table, so it comes back
+  d.bandwidth = 12500;
+  d.flags = kMemoryHasMode | kMemoryHasBandwidth | kMemoryHasSquelch | kMemoryHasFilter | kMemoryScanLockout;
+  d.squelchFlags = 0x0F;
+  d.levelSquelch = -120;
+  d.noiseSquelch = 40;
+  d.voiceSquelch = 7;
+  d.audioFilterOn = 1;
+  d.audioFilterLow = 250;
+  d.audioFilterHigh = 3100;
+  d.deEmphasis = -75;
+  d.hotKey = VK_F7;
+  memory.AddItem(b, &d, false);
+  TMemoryItemData plain = {};
+  plain.frequency = 123456;
+  plain.mode = 1;
+  plain.bandwidth = 6000;
+  memory.AddItem(nullptr, &plain, false);
+  const std::string text = Export();
+
+  TMemory back;
+  WriteAll(file, text);
+  EXPECT_EQ(ImportMemoryCSVFile(&back, file.c_str()), 2);
+  ASSERT_EQ(back.GetRoot()->GetItemCount(), 1);
+  const TMemoryItemData& p = back.GetRoot()->GetItem(0)->Data;
+  EXPECT_EQ(p.frequency, 123456u);
+  EXPECT_EQ(p.mode, 1u);
+  EXPECT_EQ(p.bandwidth, 6000u);
+  EXPECT_EQ(p.flags, kMemoryHasMode | kMemoryHasBandwidth);
+  TMemoryFolder* gb = FindMemoryFolder(back.GetRoot(), "Memory/A/B", 0);
+  ASSERT_NE(gb, nullptr);
+  ASSERT_EQ(gb->GetItemCount(), 1);
+  const TMemoryItem* item = gb->GetItem(0);
+  const TMemoryItemData& e = item->Data;
+  EXPECT_EQ(item->GetCallsign(), "DL \"1\"");
+  EXPECT_EQ(item->GetDescription(), "comma, and \xE9");
+  EXPECT_EQ(e.frequency, d.frequency);
+  EXPECT_EQ(e.mode, d.mode);
+  EXPECT_EQ(e.bandwidth, d.bandwidth);
+  EXPECT_EQ(e.squelchFlags, d.squelchFlags);
+  EXPECT_EQ(e.levelSquelch, d.levelSquelch);
+  EXPECT_EQ(e.noiseSquelch, d.noiseSquelch);
+  EXPECT_EQ(e.voiceSquelch, d.voiceSquelch);
+  EXPECT_EQ(e.audioFilterOn, 1u);
+  EXPECT_EQ(e.audioFilterLow, d.audioFilterLow);
+  EXPECT_EQ(e.audioFilterHigh, d.audioFilterHigh);
+  EXPECT_EQ(e.deEmphasis, d.deEmphasis);
+  EXPECT_EQ(e.flags, kMemoryHasMode | kMemoryHasBandwidth | kMemoryHasSquelch | kMemoryHasFilter)
+      << "the scan lockout is not carried";
+  EXPECT_EQ(e.hotKey, 0u) << "nor the hot key";
+  // Exported again, the same text.
+  const std::string again = folder + "again.csv";
+  ASSERT_TRUE(ExportMemoryCSVFile(&back, again.c_str()));
+  const std::vector<uint8_t> bytes = ReadAll(again);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+}
+
+TEST_F(Csv, TheFolderFieldPlacesTheMemory) {
+  EXPECT_EQ(Import("\"Memory\",\"root\"\r\n\"\",\"empty\"\r\nMemory/A/B,deep\r\nmemory/A,other case\r\n"
+                   "Memory/A/B,again\r\nA/C,no root name\r\n"),
+            6);
+  TMemoryFolder* root = memory.GetRoot();
+  ASSERT_EQ(root->GetItemCount(), 2);
+  EXPECT_EQ(root->GetItem(0)->GetCallsign(), "root");
+  EXPECT_EQ(root->GetItem(1)->GetCallsign(), "empty");
+  TMemoryFolder* b = FindMemoryFolder(root, "Memory/A/B", 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetItemCount(), 2) << "an existing path is found";
+  TMemoryFolder* other = FindMemoryFolder(root, "Memory/memory/A", 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->GetItemCount(), 1);
+  EXPECT_NE(FindMemoryFolder(root, "Memory/A/C", 0), nullptr);
+}
+
+TEST_F(Csv, APathPartDifferingOnlyInCaseContinuesIntoThatSibling) {
+  TMemoryFolder* test = memory.CreateFolder(nullptr, "Test", false);
+  EXPECT_EQ(Import("Memory/test/Sub,x\r\n"), 1);
+  ASSERT_EQ(memory.GetRoot()->GetFolderCount(), 1);
+  ASSERT_EQ(test->GetFolderCount(), 1);
+  EXPECT_EQ(test->GetFolder(0)->GetName(), "Sub");
+  EXPECT_EQ(test->GetFolder(0)->GetItemCount(), 1);
+}
+
+TEST_F(Csv, ImportedGroupsAreAnnouncedAndTheItemsAreNot) {
+  std::vector<std::string> log;
+  LogListener l(&log, "L");
+  memory.AddListener(&l);
+  Import("Memory/G,a\r\nMemory/G,b\r\nMemory,c\r\n");
+  const std::vector<std::string> expected = {"L:FolderAdded(G)", "L:ContentChanged(Memory)", "L:Modified"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(Csv, TheHeaderIsSkippedInAnyCaseAndOnlyThere) {
+  Import("  FOLDER,whatever\r\nMemory,first\r\n");
+  EXPECT_EQ(memory.GetRoot()->GetItemCount(), 1);
+  Import("Memory,no header\r\nfolder,second line\r\n");
+  EXPECT_EQ(memory.GetRoot()->GetItemCount(), 2) << "\"folder\" in a later line is a folder path";
+  EXPECT_NE(FindMemoryFolder(memory.GetRoot(), "Memory/folder", 0), nullptr);
+}
+
+TEST_F(Csv, FieldsReadAsTheirNumbersOrAsZero) {
+  struct Case {
+    const char* line;
+    uint64_t frequency;
+    uint32_t mode, bandwidth, flags;
+    uint8_t squelchFlags;
+    int16_t level;
+    uint16_t noise;
+    uint32_t low, high;
+    int32_t deEmphasis;
+  };
+  const uint32_t bw = kMemoryHasBandwidth, sq = kMemoryHasSquelch, fi = kMemoryHasFilter, mo = kMemoryHasMode;
+  const Case cases[] = {
+      {"Memory,,,14.2MHz,USB,2.7kHz", 14200000, 5, 2700, mo | bw, 0, 0, 0, 0, 0, 0},
+      {"Memory,,,0.123456MHz,FM,,", 123456, 0, 0, bw, 0, 0, 0, 0, 0, 0},
+      {"Memory,,,1e30,AM,1e30", 0, 1, 0, mo | bw, 0, 0, 0, 0, 0, 0},
+      {"Memory,,,-5,,-2", 0, 0, 0, bw, 0, 0, 0, 0, 0, 0},
+      {"Memory,,,MHz,,x", 0, 0, 0, bw, 0, 0, 0, 0, 0, 0},
+      {"Memory,,,7,,,-80,99999,", 7000000, 0, 0, bw | sq, 0x07, -80, 0, 0, 0, 0},
+      {"Memory,,,7,,,x", 7000000, 0, 0, bw | sq, 0x03, 0, 0, 0, 0, 0},
+      {"Memory,,,7,,,,,,0.3kHz,,-6.0", 7000000, 0, 0, bw | fi, 0, 0, 0, 300, 0, -60},
+      {"Memory,,,7,,,,,,,1e30,1e30", 7000000, 0, 0, bw | fi, 0, 0, 0, 0, 0, 0},
+      {"", 0, 0, 0, bw, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    memory.Clear();
+    ASSERT_EQ(Import(std::string(c.line) + "\r\n"), 1) << c.line;
+    TMemoryItem* item = Only();
+    ASSERT_NE(item, nullptr) << c.line;
+    EXPECT_EQ(item->GetFolder(), memory.GetRoot()) << c.line;
+    const TMemoryItemData& d = item->Data;
+    EXPECT_EQ(d.frequency, c.frequency) << c.line;
+    EXPECT_EQ(d.mode, c.mode) << c.line;
+    EXPECT_EQ(d.bandwidth, c.bandwidth) << c.line;
+    EXPECT_EQ(d.flags, c.flags) << c.line;
+    EXPECT_EQ(d.squelchFlags, c.squelchFlags) << c.line;
+    EXPECT_EQ(d.levelSquelch, c.level) << c.line;
+    EXPECT_EQ(d.noiseSquelch, c.noise) << c.line;
+    EXPECT_EQ(d.audioFilterOn, (c.flags & fi) ? 1u : 0u) << c.line;
+    EXPECT_EQ(d.audioFilterLow, c.low) << c.line;
+    EXPECT_EQ(d.audioFilterHigh, c.high) << c.line;
+    EXPECT_EQ(d.deEmphasis, c.deEmphasis) << c.line;
+    EXPECT_EQ(d.timeStamp, 0u);
+    EXPECT_EQ(d.hotKey, 0u);
+  }
+}
+
+TEST_F(Csv, TextsAreCutToTheirFields) {
+  Import("Memory," + std::string(40, 'c') + "," + std::string(70, 'd') + "\r\n");
+  TMemoryItem* item = Only();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCallsign(), std::string(32, 'c').c_str());
+  EXPECT_EQ(item->GetDescription(), std::string(64, 'd').c_str());
+}
+
+}  // namespace
