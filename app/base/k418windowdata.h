@@ -18,6 +18,7 @@
 #include "mystringlist.h"
 
 class TK418window;
+class TMemory;
 
 // One recorder kind's settings (DDC or audio); the registry names carry the
 // prefix "DDC" or "Audio".
@@ -72,6 +73,11 @@ public:
   uint32_t RXCount = 0;
   HMODULE HelpModule = nullptr;
   int32_t HelpInitialised = 0;
+
+  // The memory database: made by the main window before anything that reads
+  // it and deleted after everything else (the database sits above this
+  // block's folder).
+  TMemory* Memory = nullptr;
 
   // Owned objects.
   TK418RecorderSettings DDCRecording;

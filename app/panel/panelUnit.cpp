@@ -161,6 +161,7 @@ TK418Panel::TK418Panel(TmyControl* parent, int height, TK418windowData* state)
   UIIdle = true;
   ScopesIdle = true;
   PostSetupUI();
+  if (State->Memory) State->Memory->AddListener(this);
 }
 
 void TK418Panel::LoadPadlocks() {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "appfolders.h"
+#include "k418memory.h"
 #include "k418hostlink.h"
 #include "myapplication.h"
 #include "myaveragingring.h"
@@ -92,6 +93,7 @@ TK418window::TK418window(IHalvexDevice* device)
   data.ProcessorCount = system.dwNumberOfProcessors;
   data.Window = this;
   data.Device = device;
+  data.Memory = new TMemory;
   // Registered before anything that a callback could reach exists; the
   // streams start only with the settings.
   device->SetCallback(this);
@@ -125,6 +127,7 @@ TK418window::TK418window(IHalvexDevice* device)
   data.UserDataFolder = GetDocumentsFolder() + "\\Quellant\\Halvex\\";
   data.DefsFolder = GetProgramFolder() + "\\Defs\\";
   CreateFolderTree(data.UserDataFolder);
+  LoadMemories();
 
   if (gRuzOduCreateInstance && gRuzOduCreateInstance(RUZODU_ID_FFT, reinterpret_cast<void**>(&IFTransform))) {
     IFTransform->SetWindow(RUZODU_WINDOW_BLACKMAN);
@@ -194,9 +197,13 @@ TK418window::~TK418window() {
   data.EEPROM = nullptr;
   if (data.SpectrumCompensation) data.SpectrumCompensation->Release();
   data.SpectrumCompensation = nullptr;
+  SaveMemories();
 
   delete Panel;
   Panel = nullptr;
+  // Last: every listener of the database has left it.
+  delete data.Memory;
+  data.Memory = nullptr;
   delete IFAverage;
   IFAverage = nullptr;
   delete[] IFSpectrum;

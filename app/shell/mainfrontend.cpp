@@ -352,6 +352,9 @@ void TK418window::SetFrontEndFlags(unsigned flags) {
 
 void TK418window::DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) {
   TmyComponent::DoOnChildKeyDown(child, key, keyFlags);
+  // F2 to F12 without modifier keys recall the memory that holds the key.
+  if (*key >= VK_F2 && *key <= VK_F12 && !GetModifierKeys() && Panel && data.Memory)
+    Panel->TuneToMemoryItem(data.Memory->GetHotkeyItem(static_cast<unsigned>(*key)));
   // Arrows, digits and function keys belong to the receiver panel's
   // tuning and memories, which take them once it exists.
   if (!data.ShortCutsEnabled || !PowerButton->IsDown()) return;

@@ -53,6 +53,8 @@ protected:
     gRuzOduCreateInstance = nullptr;
     if (dsp) FreeLibrary(dsp);
     dsp = nullptr;
+    // Every main window writes its memory file at the end.
+    DeleteFileA((documents + "\\Quellant\\Halvex\\Memory.k4m").c_str());
     RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
     RemoveDirectoryA((documents + "\\Quellant").c_str());
     RemoveDirectoryA(documents.c_str());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "k418memory.h"
 #include "myevent.h"
 #include "myfftbuffer.h"
 #include "mylocks.h"
@@ -69,7 +70,7 @@ struct TK418SquelchRecord {
 };
 static_assert(sizeof(TK418SquelchRecord) == 28, "the plug-ins read 28 bytes");
 
-class TK418Panel : public Tmy_Panel, public TmyBufferCallback {
+class TK418Panel : public Tmy_Panel, public TmyBufferCallback, public TMemoryCallback {
 public:
   // The main window gives its lower area, the height 300 and its state block.
   TK418Panel(TmyControl* parent, int height, TK418windowData* state);
@@ -167,6 +168,18 @@ public:
   TK418virtDemod* GetChannelSlot(unsigned position) const {
     return position < PossibleChannels() ? Channels[position] : nullptr;
   }
+
+  // ---- The memory database (panelmemory.cpp) --------------------------------
+  // Registered with the state block's database at the end of construction:
+  // every change rewrites "Memory.k4m" in the user data folder.
+  void OnMemoryModified(TMemory* memory) override;
+  // A memory recalled on the active channel: the frequency always, mode,
+  // bandwidth, squelch and audio filter as its flags allow; nothing for null.
+  void TuneToMemoryItem(TMemoryItem* item);
+  void ApplyMemoryData(const TMemoryItemData* record);
+  // Frequency, mode, bandwidth, audio filter and squelch of the active
+  // channel into a record; flags, texts and hot key cleared, the rest kept.
+  void FillMemoryData(TMemoryItemData* record);
 
   // ---- Tuning and public setters (paneltuning.cpp) -------------------------
   uint64_t GetMinFrequency(unsigned type);

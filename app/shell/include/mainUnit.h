@@ -275,6 +275,17 @@ public:
   // Keys forwarded from the children: the short-cut table.
   void DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) override;
   void RunShortCut(int index);
+  // ---- Memories (mainmemory.cpp) ---------------------------------------------
+  // "Memory.k4m" in the user data folder: read at construction, written at
+  // destruction (not over a file that the start could not read while the
+  // database stayed empty).
+  void LoadMemories();
+  void SaveMemories();
+  // The CSV form of the whole database, and memories added from one.
+  void ExportMemoryCSV(const TmyString& fileName);
+  void ImportMemoryCSV(const TmyString& fileName);
+  // True while the power button is down.
+  bool IsPowerOn();
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();
   int GetScannerState();
@@ -436,6 +447,7 @@ private:
   bool PreselectorBusy = false;  // the lists' re-entry flag
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
+  bool KeepMemoryFile = false;  // the start refused an existing "Memory.k4m"
   bool AttenStepped = false;  // false until the first automatic step time
   DWORD AttenStepTime = 0;
 };

@@ -1,0 +1,129 @@
+// HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
+// The main window's memories: "Memory.k4m" read at construction, rewritten
+// by the receiver panel after every change and by the destructor, a refused
+// file kept; F2 to F12 recalling the memory that holds the key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "k418memory.h"
+#include "mainUnit.h"
+#include "myinput.h"
+#include "panelUnit.h"
+#include "windowfixture.h"
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  DWORD size = GetFileSize(file, nullptr), got = 0;
+  bytes.resize(size);
+  if (size) ReadFile(file, bytes.data(), size, &got, nullptr);
+  CloseHandle(file);
+  return bytes;
+}
+
+SHORT NoKeysDown(int) { return 0; }
+SHORT ShiftDown(int key) { return key == VK_SHIFT ? SHORT(0x8000) : SHORT(0); }
+
+class MainMemoryTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    Prepare("hxmem", false, 3);
+    folder = documents + "\\Quellant\\Halvex\\";
+    CreateDirectoryA((documents + "\\Quellant").c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    file = folder + "Memory.k4m";
+  }
+  void TearDown() override {
+    SetInputSeam(nullptr);
+    TK418WindowFixture::TearDown();
+  }
+  // A file of two memories, the second holding F5.
+  void StoreTwoMemories() {
+    TMemory memory;
+    TMemoryItemData a = {}, b = {};
+    SetMemoryText(a.callsign, 32, "first");
+    a.frequency = 5000000;
+    SetMemoryText(b.callsign, 32, "second");
+    b.frequency = 7100000;
+    b.hotKey = VK_F5;
+    memory.AddItem(nullptr, &a, false);
+    memory.AddItem(memory.CreateFolder(nullptr, "G", false), &b, false);
+    ASSERT_TRUE(memory.Save(file.c_str()));
+  }
+  std::string folder, file;
+};
+
+TEST_F(MainMemoryTest, TheFileIsReadAtStartRewrittenOnEveryChangeAndAtExit) {
+  StoreTwoMemories();
+  TK418window* window = new TK418window(device);
+  TMemory* memory = window->GetData()->Memory;
+  ASSERT_NE(memory, nullptr);
+  ASSERT_EQ(memory->GetRoot()->GetItemCount(), 1);
+  EXPECT_EQ(memory->GetRoot()->GetItem(0)->GetCallsign(), "first");
+  ASSERT_NE(memory->GetHotkeyItem(VK_F5), nullptr);
+
+  TMemoryItemData c = {};
+  SetMemoryText(c.callsign, 32, "third");
+  memory->AddItem(nullptr, &c, true);
+  TMemory onDisk;
+  ASSERT_TRUE(onDisk.Load(file.c_str()));
+  EXPECT_EQ(onDisk.GetRoot()->GetItemCount(), 2) << "the panel saved the change at once";
+
+  // Without a notification (an import's items), only the exit save writes.
+  memory->AddItem(nullptr, &c, false);
+  delete window;
+  ASSERT_TRUE(onDisk.Load(file.c_str()));
+  EXPECT_EQ(onDisk.GetRoot()->GetItemCount(), 3);
+}
+
+TEST_F(MainMemoryTest, AFileTheStartRefusesIsNotOverwrittenByAnEmptyDatabase) {
+  const std::string newer = std::string("\x91\xB2\x51\xE6\x03\x00\x01\x00", 8) + std::string(24, '\0');
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done;
+  WriteFile(h, newer.data(), DWORD(newer.size()), &done, nullptr);
+  CloseHandle(h);
+  delete new TK418window(device);
+  const std::vector<uint8_t> after = FileBytes(file);
+  EXPECT_EQ(std::string(after.begin(), after.end()), newer);
+
+  // Once something is stored, the database is written.
+  TK418window* window = new TK418window(device);
+  TMemoryItemData d = {};
+  window->GetData()->Memory->AddItem(nullptr, &d, false);
+  delete window;
+  TMemory onDisk;
+  EXPECT_TRUE(onDisk.Load(file.c_str()));
+}
+
+TEST_F(MainMemoryTest, FunctionKeysRecallTheMemoryHoldingThem) {
+  StoreTwoMemories();
+  TK418window* window = new TK418window(device);
+  TK418Panel* panel = window->GetPanel();
+  ASSERT_NE(panel->GetActiveChannel(), nullptr);
+  TmyInputSeam seam = {};
+  seam.asyncKeyState = NoKeysDown;
+  SetInputSeam(&seam);
+  const uint64_t before = panel->GetActiveRXFrequency();
+  ASSERT_NE(before, 7100000u);
+  struct Case { int key; SHORT (*keys)(int); uint64_t expected; };
+  const Case cases[] = {
+      {VK_F6, NoKeysDown, before},   // no memory holds F6
+      {VK_F5, ShiftDown, before},    // with a modifier key
+      {VK_F5, NoKeysDown, 7100000},
+  };
+  for (const Case& c : cases) {
+    seam.asyncKeyState = c.keys;
+    SetInputSeam(&seam);
+    int key = c.key;
+    window->DoOnChildKeyDown(panel, &key, 0);
+    EXPECT_EQ(panel->GetActiveRXFrequency(), c.expected) << c.key;
+  }
+  delete window;
+}
+
+}  // namespace
