@@ -90,8 +90,8 @@ std::wstring Lines(int first, int last, const wchar_t* lineEnd = L"\r\n") {
   return text;
 }
 
-TEST_F(TextTableTest, BuiltInTableHas595EntriesAndKnownRowsExactly) {
-  ASSERT_EQ(gTextTable.GetCount(), 595);
+TEST_F(TextTableTest, BuiltInTableHas598EntriesAndKnownRowsExactly) {
+  ASSERT_EQ(gTextTable.GetCount(), 598);
   EXPECT_EQ(Entry(0), "vmqwave.dll not found.");
   EXPECT_EQ(Entry(2), "Error");
   EXPECT_EQ(Entry(98), " OK ");  // the blanks pad the button caption
@@ -121,21 +121,28 @@ TEST_F(TextTableTest, BuiltInTableHas595EntriesAndKnownRowsExactly) {
   EXPECT_EQ(Entry(219), "Remote host name");
   EXPECT_EQ(Entry(371), "Show measurements");
   EXPECT_EQ(Entry(372), "Audio buffer overflow");
+  // The network link's check: the leading blank follows the peer's address.
+  EXPECT_EQ(Entry(595), "Authentication failed");
+  EXPECT_EQ(Entry(596), " failed authentication");
+  EXPECT_EQ(Entry(597), "Server password not set");
 }
 
 TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
-  // 136 is listed empty; 142 and 526 are not listed; 595 on lie beyond the table.
-  for (unsigned id : {136u, 139u, 142u, 196u, 242u, 453u, 526u, 527u, 595u, 999u, 100000u})
+  // 136 is listed empty; 142 and 526 are not listed; 598 on lie beyond the table.
+  for (unsigned id : {136u, 139u, 142u, 196u, 242u, 453u, 526u, 527u, 598u, 999u, 100000u})
     EXPECT_EQ(Entry(id), "") << "id " << id;
   EXPECT_NE(Entry(141), "");
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
-  } blocks[kEnglishTextBlockCount] = {{L"0=", L"218=Connect"}, {L"219=", L"371=Show measurements"}, {L"372=", L"594=Paused"}};
+  } blocks[kEnglishTextBlockCount] = {{L"0=", L"218=Connect"},
+                                      {L"219=", L"371=Show measurements"},
+                                      {L"372=", L"594=Paused"},
+                                      {L"595=", L"597=Server password not set"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;
@@ -146,21 +153,21 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
   }
 }
 
-TEST_F(TextTableTest, FileDefiningIds0To99KeepsEnglishFor100To594) {
+TEST_F(TextTableTest, FileDefiningIds0To99KeepsEnglishFor100To597) {
   LoadLanguage(Lines(0, 99));
-  ASSERT_EQ(gTextTable.GetCount(), 595);
+  ASSERT_EQ(gTextTable.GetCount(), 598);
   EXPECT_EQ(Entry(0), "Text 0");
   EXPECT_EQ(Entry(99), "Text 99");
-  ExpectEnglish(100, 594);
+  ExpectEnglish(100, 597);
 }
 
 TEST_F(TextTableTest, FileWithGapLeavesItEmptyAndEnglishOnlyBeyondItsHighestId) {
   LoadLanguage(Lines(0, 10) + L"500=Own 500\r\n");
-  ASSERT_EQ(gTextTable.GetCount(), 595);
+  ASSERT_EQ(gTextTable.GetCount(), 598);
   EXPECT_EQ(Entry(10), "Text 10");
   ExpectEmpty(11, 499);
   EXPECT_EQ(Entry(500), "Own 500");
-  ExpectEnglish(501, 594);
+  ExpectEnglish(501, 597);
 }
 
 TEST_F(TextTableTest, FileMayDefineIdsUpTo999AndLeavesUndefinedOnesBelowEmpty) {
@@ -209,11 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextTableTest, KeysOutsideTheRangeOrLongerThanThreeCharactersAreIgnored) {
   LoadLanguage(L"1=one\r\n1000=X\r\n-5=Y\r\n12345=Z\r\n0012=W\r\n");
-  ASSERT_EQ(gTextTable.GetCount(), 595);
+  ASSERT_EQ(gTextTable.GetCount(), 598);
   EXPECT_EQ(Entry(0), "");
   EXPECT_EQ(Entry(1), "one");
   EXPECT_EQ(Entry(12), english_[12]);
-  ExpectEnglish(2, 594);
+  ExpectEnglish(2, 597);
 }
 
 TEST_F(TextTableTest, LfOnlyLineEndsLoadLikeCrLf) {
@@ -239,7 +246,7 @@ TEST_F(TextTableTest, OddLastByteIsIgnored) {
   LoadTextTable();
   EXPECT_EQ(Entry(0), "Hi");
   EXPECT_EQ(Entry(1), "Bye");
-  ExpectEnglish(2, 594);
+  ExpectEnglish(2, 597);
 }
 
 TEST_F(TextTableTest, LoadingAgainReplacesTheTable) {
