@@ -367,7 +367,7 @@ void TK418RMT_Connection::Disconnect(int code) {
   }
   socketLock.Leave();
   // Last: the owner may release the link from its handler.
-  if (had) OnStateChanged.Invoke(this);
+  if (had) DoOnStateChanged();
 }
 
 void TK418RMT_Connection::OnClose(TK418RMT_Socket* sender, int error) {
@@ -394,7 +394,7 @@ void TK418RMT_Connection::OnClose(TK418RMT_Socket* sender, int error) {
     socket = nullptr;
   }
   socketLock.Leave();
-  OnStateChanged.Invoke(this);
+  DoOnStateChanged();
   LeaveNotification();
 }
 

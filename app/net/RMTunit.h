@@ -123,6 +123,9 @@ public:
   void SendAudioFormat(int sampleRateIndex, int compressionIndex);
   void SendSpectrumRate(int spectrum, int divider);
   void SendSpectrumEnable(int spectrum, bool wanted);
+  // The scanner's list for the server: at most 10922 items of 12 bytes
+  // (more are logged and cut).
+  void SendScanList(unsigned count, const void* items, int option1, int option2);
 
   TmyString GetRemoteName() const { return peerName; }
   uint32_t GetRemoteAddress() const { return peerAddress; }
@@ -150,6 +153,9 @@ public:
   TmyEvent<void(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex)> OnAudioFormat;
 
 protected:
+  // The link closed or became initialised: fires OnStateChanged; a link
+  // that keeps its own state in step first does so here.
+  virtual void DoOnStateChanged() { OnStateChanged.Invoke(this); }
   // Writes a line to the server log (roles 1 and 3) or the client log.
   void Log(const TmyString& text);
   // The link's latency from an echoed send time.

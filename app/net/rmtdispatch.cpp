@@ -174,7 +174,7 @@ bool TK418RMT_Connection::HandleHello(const TK418RMT_Packet* packet) {
     SendInitListener();
   }
   linkState = 2;
-  OnStateChanged.Invoke(this);
+  DoOnStateChanged();
   return true;
 }
 
@@ -202,7 +202,7 @@ bool TK418RMT_Connection::HandleInit(const TK418RMT_Packet* packet) {
   }
   Log(TmyString(TableText(master ? kTextInitMaster : kTextInitListener)) + " " + serial);
   linkState = 2;
-  OnStateChanged.Invoke(this);
+  DoOnStateChanged();
   return true;
 }
 

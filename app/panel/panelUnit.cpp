@@ -466,6 +466,8 @@ void TK418Panel::BuildDDCPages() {
   BuildToolStrip(1, pages[1], true);
 }
 
+bool TK418Panel::IsAudioSpectrumPage() const { return DemodViews && DemodViews->GetActiveTab() == 1; }
+
 void TK418Panel::BuildDemodPages() {
   Tmy_Tab* pages[2] = {DemodViews->AddTab("", 0, static_cast<unsigned>(-1)),
                        DemodViews->AddTab("", 0, static_cast<unsigned>(-1))};

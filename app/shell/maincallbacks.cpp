@@ -145,6 +145,20 @@ void TK418window::ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t
   OnIFSpectrum(frame, bins);
 }
 
+void TK418window::AddRemoteIFSpectrum(const unsigned char* values, uint32_t count, int offset) {
+  float* frame;
+  {
+    TmyLockGuard lock(MainSection);
+    if (!IFTransform || !IFAverage || !values) return;
+    const uint32_t bins = IFTransform->GetSize() / 2;
+    if (count != bins || IFAverage->GetBinCount() < bins) return;
+    frame = IFAverage->GetFrame(IFAverage->GetWriteIndex());
+    for (uint32_t i = 0; i < count; ++i) frame[i] = static_cast<float>(values[i] + offset);
+    IFAverage->CommitFrame();
+  }
+  OnIFSpectrum(frame, count);
+}
+
 void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
   // While the DDC recorder plays no line is added and the count runs on.
   if (++WaterfallLineCount >= WaterfallDivider.load(std::memory_order_relaxed) && !(Panel && Panel->IsDDCPlaying())) {

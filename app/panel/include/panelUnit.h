@@ -96,6 +96,8 @@ public:
   int GetHighlightedChannel() const { return Highlighted; }
   int GetStoredDemodHeight() const { return StoredDemodHeight; }
   int GetStoredDDCWidth() const { return StoredDDCWidth; }
+  // True while the channel spectrum pages show the audio page (page 1).
+  bool IsAudioSpectrumPage() const;
 
   // Coalesced set-up requests: at most one message of each kind is queued.
   void PostSetupScopes();

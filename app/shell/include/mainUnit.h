@@ -123,6 +123,10 @@ public:
   // restarts the IF stream; sender is the list that changed, or null.
   void ProcessIFBlock(uint16_t peak, const int16_t* samples, uint32_t count, uint32_t samplingRate);
   void OnIFSpectrum(float* spectrum, uint32_t bins);
+  // A network client's wide-band line from its server: byte + offset dB
+  // per bin, taken as the next frame (the server corrected it already); a
+  // count other than the transform's bin count is ignored.
+  void AddRemoteIFSpectrum(const unsigned char* values, uint32_t count, int offset);
   void SetupIFSpectrum(TmyControl* sender);
   // The GUI thread's half of message 32: the averaged trace, the automatic
   // attenuator and the processor load.
