@@ -4,6 +4,7 @@
 // recording list and the scan list.
 #include "rmtclient.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -341,11 +342,13 @@ void TK418RMT_Client::Deliver(TK418virtDemod* channel, TK418RMT_AudioDecoder* de
   if (up == 0 || down == 0) return;
   // The most input whose output still fits the output buffer.
   uint64_t limit = uint64_t(TK418RMT_AudioDecoder::kOutputSize) * down / up;
+  if (limit > TK418RMT_AudioDecoder::kInputSize) limit = TK418RMT_AudioDecoder::kInputSize;
   if (limit == 0) return;
   const bool playing = channel->GetRecorder() && channel->GetRecorder()->IsPlaying();
   while (count > 0) {
     const unsigned piece = count < limit ? count : unsigned(limit);
-    uint32_t produced = decoder->resampler->Process(decoder->output, samples, piece);
+    for (unsigned i = 0; i < piece; ++i) decoder->input[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    uint32_t produced = decoder->resampler->Process(decoder->output, decoder->input, piece);
     if (produced > TK418RMT_AudioDecoder::kOutputSize) produced = TK418RMT_AudioDecoder::kOutputSize;
     if (!playing && produced) channel->ProcessFinalAudio(decoder->output, produced);
     samples += piece;

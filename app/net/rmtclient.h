@@ -29,8 +29,13 @@ struct TK418RMT_AudioDecoder {
   TK418RMT_AudioDecoder& operator=(const TK418RMT_AudioDecoder&) = delete;
 
   static constexpr unsigned kOutputSize = 32768;
+  static constexpr unsigned kInputSize = 4096;
   IRuzOduFilter* resampler = nullptr;
   float output[kOutputSize];
+  // The resampler's input: a sample that is not a finite number (from the
+  // wire or a damaged Vorbis packet) becomes 0 here, so that it cannot
+  // stay in the resampler's state and silence the channel for good.
+  float input[kInputSize];
   TK418RMT_VorbisDecoder vorbis;
   // The rate and bit rate of the last set-up that failed, so that a stream
   // the library refuses is logged once, not per block.
