@@ -6,6 +6,7 @@
 
 #include "appfolders.h"
 #include "k418memory.h"
+#include "memorywindow.h"
 #include "k418hostlink.h"
 #include "myapplication.h"
 #include "myaveragingring.h"
@@ -171,6 +172,11 @@ TK418window::TK418window(IHalvexDevice* device)
 
 TK418window::~TK418window() {
   Destroying = true;
+  // The tool windows first.
+  if (TMemoryWindow* memoryWindow = MemoryWindow) {
+    MemoryWindow = nullptr;
+    delete memoryWindow;
+  }
   KillTimer(ClockTimerId);
   ClockTimerId = static_cast<unsigned>(-1);
 

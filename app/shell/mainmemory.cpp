@@ -2,8 +2,10 @@
 // export and import, and the receiver's power state the scanner asks for.
 #include "k418memory.h"
 #include "mainUnit.h"
+#include "memorywindow.h"
 #include "mybutton.h"
 #include "myfile.h"
+#include "panelUnit.h"
 
 void TK418window::LoadMemories() {
   const TmyString file = data.UserDataFolder + "Memory.k4m";
@@ -25,3 +27,25 @@ void TK418window::ExportMemoryCSV(const TmyString& fileName) { ExportMemoryCSVFi
 void TK418window::ImportMemoryCSV(const TmyString& fileName) { ImportMemoryCSVFile(data.Memory, fileName); }
 
 bool TK418window::IsPowerOn() { return PowerButton && PowerButton->IsDown(); }
+
+void TK418window::ShowMemoryWindow() {
+  if (!MemoryWindow) {
+    MemoryWindow = new TMemoryWindow(data.Memory, handle, &data);
+    MemoryWindow->OnDestroy.Bind(&TK418window::OnMemoryWindowDestroyed, this);
+    if (Panel) {
+      MemoryWindow->GetContent()->OnTune.Bind(&TK418Panel::TuneToMemoryItem, Panel);
+      MemoryWindow->GetContent()->OnFillData.Bind(&TK418Panel::FillMemoryData, Panel);
+      MemoryWindow->OnHotKey.Bind(&TK418Panel::TuneToMemoryItem, Panel);
+    }
+  }
+  HWND window = MemoryWindow->GetHandle();
+  MemoryWindow->SetVisible(true);
+  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+  SetActiveWindow(window);
+  SetForegroundWindow(window);
+  MemoryWindow->Select(nullptr, nullptr);
+}
+
+void TK418window::OnMemoryWindowDestroyed(TmyControl* sender) {
+  if (sender == MemoryWindow) MemoryWindow = nullptr;
+}

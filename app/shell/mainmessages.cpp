@@ -9,6 +9,7 @@
 #include "k418recorder.h"
 #include "mainUnit.h"
 #include "mainclock.h"
+#include "memorywindow.h"
 #include "mydatetime.h"
 #include "panelUnit.h"
 #include "startup.h"
@@ -37,6 +38,12 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Closing = true;
       if (Destroying || BusyCount != 0) return 0;
+      // The open tool windows close one a pass, then the main window.
+      if (MemoryWindow) {
+        PostMessageA(MemoryWindow->GetHandle(), WM_CLOSE, 0, 0);
+        PostMessageA(handle, WM_CLOSE, 0, 0);
+        return 0;
+      }
       break;
     case WM_DESTROY:
       // The framework lets go of the handle here, before the destructor
@@ -138,6 +145,9 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
           data.Device->StartAudio(number, 960);
         }
       }
+      break;
+    case kMemoryWindowMessage:
+      ShowMemoryWindow();
       break;
     case kTitleMessage:
       RefreshTitle();

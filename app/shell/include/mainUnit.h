@@ -36,6 +36,7 @@ class TmyScopeZoomed;
 class TK418MarkerMenu;
 class TK418Panel;
 class TK418virtDemod;
+class TMemoryWindow;
 
 // The receiver's two tuning ranges (the second with its 50 MHz extension),
 // and the middle of the wide-band view, whose band is the whole extended range.
@@ -290,6 +291,10 @@ public:
   void ImportMemoryCSV(const TmyString& fileName);
   // True while the power button is down.
   bool IsPowerOn();
+  // "Show user memory" (also message 33): the one memory manager window,
+  // made when there is none, shown, restored and brought to the front.
+  void ShowMemoryWindow();
+  TMemoryWindow* GetMemoryWindow() const { return MemoryWindow; }
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();
   int GetScannerState();
@@ -321,6 +326,7 @@ public:
   // Ids more than one file uses: the user message each IF block posts for
   // the redraw, the strips' slide timer, the power's plug-in notification.
   static constexpr int kRedrawMessage = 32;
+  static constexpr int kMemoryWindowMessage = 33;
   static constexpr int kStreamEndMessage = 35;
   static constexpr int kTitleMessage = 40;
   static constexpr int kStripTimer = 2;
@@ -452,6 +458,8 @@ private:
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
   bool KeepMemoryFile = false;  // the start refused an existing "Memory.k4m"
+  TMemoryWindow* MemoryWindow = nullptr;  // forgotten on its destroy event
+  void OnMemoryWindowDestroyed(TmyControl* sender);
   bool AttenStepped = false;  // false until the first automatic step time
   DWORD AttenStepTime = 0;
 };

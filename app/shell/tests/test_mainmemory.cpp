@@ -9,6 +9,8 @@
 
 #include "k418memory.h"
 #include "mainUnit.h"
+#include "memorywindow.h"
+#include "messagepump.h"
 #include "myinput.h"
 #include "panelUnit.h"
 #include "windowfixture.h"
@@ -123,6 +125,34 @@ TEST_F(MainMemoryTest, FunctionKeysRecallTheMemoryHoldingThem) {
     window->DoOnChildKeyDown(panel, &key, 0);
     EXPECT_EQ(panel->GetActiveRXFrequency(), c.expected) << c.key;
   }
+  delete window;
+}
+
+TEST_F(MainMemoryTest, Message33OpensTheOneMemoryWindowWhichTheCloseTakesFirst) {
+  StoreTwoMemories();
+  TK418window* window = new TK418window(device);
+  window->PostUserMessage(TK418window::kMemoryWindowMessage, 0, 0);
+  testpump::Pump();
+  TMemoryWindow* memoryWindow = window->GetMemoryWindow();
+  ASSERT_NE(memoryWindow, nullptr);
+  EXPECT_TRUE(IsWindowVisible(memoryWindow->GetHandle()));
+  window->ShowMemoryWindow();
+  EXPECT_EQ(window->GetMemoryWindow(), memoryWindow) << "at most one";
+
+  // Its function keys recall through the receiver panel.
+  int key = VK_F5;
+  memoryWindow->DoOnChildKeyDown(memoryWindow->GetContent(), &key, 0);
+  EXPECT_EQ(window->GetPanel()->GetActiveRXFrequency(), 7100000u);
+
+  // The close request closes the memory window and asks again.
+  const HWND memoryHandle = memoryWindow->GetHandle();
+  EXPECT_EQ(SendMessageA(window->GetHandle(), WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(IsWindow(window->GetHandle()));
+  MSG msg;
+  while (PeekMessageA(&msg, memoryHandle, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(window->GetMemoryWindow(), nullptr) << "forgotten on its destroy event";
+  EXPECT_FALSE(IsWindow(memoryHandle));
+  EXPECT_TRUE(PeekMessageA(&msg, window->GetHandle(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window's next pass";
   delete window;
 }
 
