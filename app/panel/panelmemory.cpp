@@ -33,17 +33,22 @@ void TK418Panel::ApplyMemoryData(const TMemoryItemData* record) {
     SetBandwidth(static_cast<int>(d.bandwidth));
     if (TK418virtDemod* active = GetActiveChannel()) active->SetBandwidth(static_cast<int32_t>(d.bandwidth));
   }
-  if ((d.flags & kMemoryHasSquelch) && (d.squelchFlags & 1)) {
-    // The record's bits 1 to 3 are the channel's level, noise and voice types.
+  if (d.flags & kMemoryHasSquelch) SetSquelch(d.squelchFlags, d.levelSquelch, d.noiseSquelch, d.voiceSquelch);
+  PostSetupUI();
+}
+
+void TK418Panel::SetSquelch(uint8_t flags, int16_t level, uint16_t noise, uint16_t voice) {
+  if (flags & 1) {
+    // Bits 1 to 3 are the channel's level, noise and voice types.
     unsigned types = 0;
-    if (d.squelchFlags & 2) types |= 0x001;
-    if (d.squelchFlags & 4) types |= 0x002;
-    if (d.squelchFlags & 8) types |= 0x100;
+    if (flags & 2) types |= 0x001;
+    if (flags & 4) types |= 0x002;
+    if (flags & 8) types |= 0x100;
     TK418SquelchRecord values = {};
     GetSquelchOverride(&values);
-    if (d.squelchFlags & 2) values.Level = d.levelSquelch;
-    if (d.squelchFlags & 4) values.Noise = d.noiseSquelch;
-    if (d.squelchFlags & 8) values.Voice = d.voiceSquelch;
+    if (flags & 2) values.Level = level;
+    if (flags & 4) values.Noise = noise;
+    if (flags & 8) values.Voice = voice;
     SetSquelchOverride(&values, types);
   }
   PostSetupUI();

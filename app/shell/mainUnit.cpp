@@ -7,6 +7,7 @@
 #include "appfolders.h"
 #include "k418memory.h"
 #include "memorywindow.h"
+#include "scannerwindow.h"
 #include "k418hostlink.h"
 #include "myapplication.h"
 #include "myaveragingring.h"
@@ -173,6 +174,10 @@ TK418window::TK418window(IHalvexDevice* device)
 TK418window::~TK418window() {
   Destroying = true;
   // The tool windows first.
+  if (TScannerWindow* scannerWindow = ScannerWindow) {
+    ScannerWindow = nullptr;
+    delete scannerWindow;
+  }
   if (TMemoryWindow* memoryWindow = MemoryWindow) {
     MemoryWindow = nullptr;
     delete memoryWindow;

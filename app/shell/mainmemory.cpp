@@ -3,6 +3,7 @@
 #include "k418memory.h"
 #include "mainUnit.h"
 #include "memorywindow.h"
+#include "scannerwindow.h"
 #include "mybutton.h"
 #include "myfile.h"
 #include "panelUnit.h"
@@ -48,4 +49,32 @@ void TK418window::ShowMemoryWindow() {
 
 void TK418window::OnMemoryWindowDestroyed(TmyControl* sender) {
   if (sender == MemoryWindow) MemoryWindow = nullptr;
+  if (sender == ScannerWindow) ScannerWindow = nullptr;
+}
+
+void TK418window::ShowScannerWindow() {
+  if (!ScannerWindow) {
+    ScannerWindow = new TScannerWindow(&data);
+    ScannerWindow->OnDestroy.Bind(&TK418window::OnMemoryWindowDestroyed, this);
+  }
+  HWND window = ScannerWindow->GetHandle();
+  ScannerWindow->SetVisible(true);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetActiveWindow(window);
+  SetForegroundWindow(window);
+}
+
+void TK418window::ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags) {
+  if (!ScannerWindow) ShowScannerWindow();
+  ScannerWindow->AddRemoteItems(count, items, direction, flags);
+}
+
+void TK418window::ReceiveScanSignal(int index) {
+  if (ScannerWindow) ScannerWindow->OnSignalFound(index);
+}
+
+void TK418window::ReceiveScanStep(int index) {
+  if (!ScannerWindow) return;
+  if (data.ScannerState == 2) ScannerWindow->Resume();
+  else ScannerWindow->TuneToItem(index, false);
 }

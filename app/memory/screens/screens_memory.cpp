@@ -2,12 +2,18 @@
 // "Show all" down, the list with a locked memory), the item dialog, the
 // group name dialog and the group chooser, saved as memory-manager.bmp,
 // memory-item.bmp, memory-group-name.bmp and memory-chooser.bmp in the
-// folder given as the first argument.
+// folder given as the first argument; then, over the program on its
+// simulated receiver, the scanner paused on a signal with its countdown
+// (scanner.bmp) and its options dialog (scanner-options.bmp).
 #include <windows.h>
 
 #include <string>
 
+#include "appfolders.h"
+#include "demodUnit.h"
+#include "demostartup.h"
 #include "k418windowdata.h"
+#include "mainclock.h"
 #include "memoryitemedit.h"
 #include "memorytree.h"
 #include "memorywindow.h"
@@ -16,6 +22,9 @@
 #include "myedit.h"
 #include "mystringgrid.h"
 #include "mytreeview.h"
+#include "mycombobox.h"
+#include "panelUnit.h"
+#include "scannerwindow.h"
 #include "screenshots.h"
 #include "texttable.h"
 
@@ -56,6 +65,63 @@ TMemoryItem* Add(TMemory* memory, TMemoryFolder* folder, const char* callsign, c
   d.levelSquelch = -90;
   d.noiseSquelch = 40;
   return memory->AddItem(folder, &d, false);
+}
+
+// The scanner's clock, driven here so that the countdown and the blink
+// stand still for the picture.
+uint32_t gNowMs = 100000;
+DWORD ShotTicks() { return gNowMs; }
+int64_t ShotMonotonic() { return static_cast<int64_t>(gNowMs) * 10000; }
+
+void ShootOptions(TmyComponent* dialog) {
+  Shoot(dialog, "scanner-options");
+  static_cast<TScannerOptions*>(dialog)->GetButton(1)->PerformClick();
+}
+
+void ShootScanner(TK418window* window) {
+  TK418windowData* data = window->GetData();
+  TMemoryFolder* group = data->Memory->CreateFolder(nullptr, "Broadcast", true);
+  for (uint64_t hz : {5000000ull, 6070000ull, 7200000ull}) {
+    TMemoryItemData d = {};
+    d.frequency = hz;
+    d.mode = 1;
+    d.bandwidth = 8000;
+    d.flags = 0x1B;
+    d.squelchFlags = 0x03;
+    d.levelSquelch = -60;
+    data->Memory->AddItem(group, &d, true);
+  }
+  TK418ClockSeam seam;
+  seam.tickCount = ShotTicks;
+  seam.monotonic = ShotMonotonic;
+  SetMainClockSeam(&seam);
+  window->ShowScannerWindow();
+  TScannerWindow* scanner = window->GetScannerWindow();
+  Tmy_ComboBox* list = scanner->GetGroupList();
+  for (unsigned i = 0; i < list->GetCount(); ++i)
+    if (list->GetItem(static_cast<int>(i)) == "Memory/Broadcast") list->SetItemIndex(static_cast<int>(i));
+  scanner->GetScanUpButton()->PerformClick();
+  auto tick = [&](uint32_t ms) {
+    gNowMs += ms;
+    scanner->DoOnTimer(TScannerWindow::kTimer);
+  };
+  tick(50);
+  if (TK418virtDemod* active = window->GetPanel()->GetActiveChannel()) {
+    active->GetResults()->RMSLevel = -40.0f;
+    active->GetResults()->NoiseContent = 10;
+    active->GetResults()->VoiceLevel = 50;
+  }
+  tick(50);
+  tick(50);
+  // A second into the pause: four seconds left, the glyph in its shown phase.
+  tick(1000);
+  Shoot(scanner, "scanner");
+  SetMemoryDialogHook(ShootOptions);
+  scanner->GetOptionsButton()->PerformClick();
+  SetMemoryDialogHook(nullptr);
+  scanner->GetStopButton()->PerformClick();
+  tick(50);
+  SetMainClockSeam(nullptr);
 }
 
 }  // namespace
@@ -100,5 +166,20 @@ int main(int argc, char** argv) {
     delete chooser;
   }
   RegDeleteTreeA(HKEY_CURRENT_USER, data.SettingsKey.GetText());
+
+  // The program writes its memory file into a folder of its own.
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string documents = std::string(temp) + "halvex-memory-shots";
+  CreateDirectoryA(documents.c_str(), nullptr);
+  SetDocumentsFolder(documents.c_str());
+  bool shot = false;
+  RunDemoProgram<TK418window>("Software\\Quellant\\HalvexMemoryScreens", [&shot](TK418window* window) {
+    shot = true;
+    ShootScanner(window);
+  });
+  if (!shot) ++screens::Failures();
+  DeleteFileA((documents + "\\Quellant\\Halvex\\Memory.k4m").c_str());
+  SetDocumentsFolder("");
   return screens::End();
 }

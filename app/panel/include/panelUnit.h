@@ -182,6 +182,9 @@ public:
   // Frequency, mode, bandwidth, audio filter and squelch of the active
   // channel into a record; flags, texts and hot key cleared, the rest kept.
   void FillMemoryData(TMemoryItemData* record);
+  // With flags bit 0: the active channel's squelch on with the types of
+  // bits 1 to 3 (level, noise, voice) and their thresholds; else unchanged.
+  void SetSquelch(uint8_t flags, int16_t level, uint16_t noise, uint16_t voice);
 
   // ---- Tuning and public setters (paneltuning.cpp) -------------------------
   uint64_t GetMinFrequency(unsigned type);

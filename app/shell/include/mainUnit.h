@@ -37,6 +37,8 @@ class TK418MarkerMenu;
 class TK418Panel;
 class TK418virtDemod;
 class TMemoryWindow;
+class TScannerWindow;
+struct TScannerItem;
 
 // The receiver's two tuning ranges (the second with its 50 MHz extension),
 // and the middle of the wide-band view, whose band is the whole extended range.
@@ -295,6 +297,14 @@ public:
   // made when there is none, shown, restored and brought to the front.
   void ShowMemoryWindow();
   TMemoryWindow* GetMemoryWindow() const { return MemoryWindow; }
+  // The "Scanner" command: the one scanner window, made when there is none,
+  // else shown and brought to the top.
+  void ShowScannerWindow();
+  TScannerWindow* GetScannerWindow() const { return ScannerWindow; }
+  // A network scan list, found signal and scan step for the scanner.
+  void ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags);
+  void ReceiveScanSignal(int index);
+  void ReceiveScanStep(int index);
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();
   int GetScannerState();
@@ -459,6 +469,7 @@ private:
   bool WaterfallStripOpen = false;
   bool KeepMemoryFile = false;  // the start refused an existing "Memory.k4m"
   TMemoryWindow* MemoryWindow = nullptr;  // forgotten on its destroy event
+  TScannerWindow* ScannerWindow = nullptr;  // likewise
   void OnMemoryWindowDestroyed(TmyControl* sender);
   bool AttenStepped = false;  // false until the first automatic step time
   DWORD AttenStepTime = 0;

@@ -202,9 +202,19 @@ public:
   }
   BOOL SetPreselectors(uint32_t low, uint32_t high) override {
     Log("SetPreselectors " + std::to_string(low) + " " + std::to_string(high));
-    return open ? Ok() : Fail(6);
+    if (!open) return Fail(6);
+    preselectorLow = low;
+    preselectorHigh = high;
+    return Ok();
   }
-  BOOL GetPreselectors(uint32_t*, uint32_t*) override { return Unsupported("GetPreselectors"); }
+  BOOL GetPreselectors(uint32_t* low, uint32_t* high) override {
+    Log("GetPreselectors");
+    if (!open) return Fail(6);
+    if (!low || !high) return Fail(87);
+    *low = preselectorLow;
+    *high = preselectorHigh;
+    return Ok();
+  }
   BOOL SetPreamp(uint32_t on) override {
     Log("SetPreamp " + std::to_string(on));
     return open ? Ok() : Fail(6);
@@ -530,6 +540,7 @@ private:
   bool open = false;
   bool power = false;
   uint32_t attenuator = 0;
+  uint32_t preselectorLow = 0, preselectorHigh = 50000000;  // as the last SetPreselectors left them
   uint32_t ddc1Type = 0;
   uint32_t ddc1Frequency = 0;
   HANDLE mutex = nullptr;
