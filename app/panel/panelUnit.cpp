@@ -138,6 +138,7 @@ TK418Panel::TK418Panel(TmyControl* parent, int height, TK418windowData* state)
   SMeterSmoothed = -100.0f;
   SMeterReading = 50.0f;
   LevelCalibration = 0.0f;
+  LoadBands((State->DefsFolder + "Bands.csv").GetText(), &Bands);
 
   BuildTopArea();
   BuildModeStrip();
@@ -584,6 +585,10 @@ TK418Panel::~TK418Panel() {
   DDCSpectrumBuffer.SetEnabled(0);
   DDCSpectrumBuffer.SetCallback(nullptr);
   FreePadlocks();
+  delete EiBiDatabase;
+  EiBiDatabase = nullptr;
+  delete HFCCDatabase;
+  HFCCDatabase = nullptr;
   if (SmallFont) DeleteObject(SmallFont);
   SmallFont = nullptr;
   free(StreamBlock);

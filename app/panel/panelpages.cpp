@@ -2,9 +2,11 @@
 // Squelch, Gain, Noise blanker, Pause): their controls in creation order,
 // each placed from the ones made before it, and the change events bound
 // once every page exists.
+#include "k418windowdata.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "mydateedit.h"
+#include "myfile.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
 #include "mylabel.h"
@@ -241,6 +243,13 @@ void TK418Panel::BuildMemoryPage(Tmy_Tab* page) {
   StationGrid->SetShowFocus(0);
   StationGrid->SetVisible(false);
   AlignControls(0x40, MemoryGroupList, MemoryGroupLabel, nullptr);
+  // A schedule the user keeps in the data folder replaces the shipped one.
+  auto schedule = [this](const char* name) {
+    const TmyString own = State->UserDataFolder + name;
+    return FileExists(own) ? own : State->DefsFolder + name;
+  };
+  EiBiDatabase = TmyDB::ParseEiBi(schedule("eibi.txt").GetText());
+  HFCCDatabase = TmyDB::ParseHFCC(schedule("hfcc.txt").GetText());
 }
 
 void TK418Panel::BuildNotchPage(Tmy_Tab* page) {

@@ -14,6 +14,7 @@
 #include "mylocks.h"
 #include "mypanel.h"
 #include "mywave.h"
+#include "textdb.h"
 
 class TK418windowData;
 class TK418virtDemod;
@@ -75,6 +76,14 @@ public:
   // The main window gives its lower area, the height 300 and its state block.
   TK418Panel(TmyControl* parent, int height, TK418windowData* state);
   ~TK418Panel() override;
+
+  // The frequency look-ups: the band table from the Defs folder and the two
+  // broadcast schedules (the user data folder's file before the Defs
+  // folder's). FindBand halves bands[first..last]; -1 when none holds f.
+  const TmyTypeList<Band>& GetBands() const { return Bands; }
+  int FindBand(uint32_t f, int first, int last) const { return ::FindBand(Bands, f, first, last); }
+  TmyDB* GetEiBiDatabase() const { return EiBiDatabase; }
+  TmyDB* GetHFCCDatabase() const { return HFCCDatabase; }
 
   void DoOnControlMessage(int id, int param) override;
   void DoOnTimer(int timerId) override;
@@ -531,6 +540,9 @@ private:
   // Guards Channels, the state block's ChannelMap and RXCount against the
   // device's callback threads.
   TmyCriticalSection ChannelLock;
+  TmyTypeList<Band> Bands;
+  TmyDB* EiBiDatabase = nullptr;
+  TmyDB* HFCCDatabase = nullptr;
   Tmy_Btn2** ChannelButtons = nullptr;
   TK418virtDemod** Channels = nullptr;
 

@@ -5,6 +5,7 @@
 // coalesced set-up requests.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,48 @@ TEST_F(PanelConstructionTest, AReceiverWithoutChannelsBuildsCompletely) {
   EXPECT_EQ(panel->GetChannelButton(0), nullptr);
   EXPECT_FALSE(panel->AddChannel(false)) << "no room for a channel";
   EXPECT_EQ(window->GetData()->RXCount, 0u);
+}
+
+TEST_F(PanelConstructionTest, LoadsTheBandsAndPrefersTheUsersSchedules) {
+  LoadTextTable();
+  Prepare("hxpbands", false);
+  StartWithoutChannels();
+  // A program folder with its Defs, and a user data folder with its own
+  // HFCC schedule: the user's is taken, EiBi falls back to the Defs one.
+  const std::string program = documents + "\\program", defs = program + "\\Defs\\";
+  const std::string user = documents + "\\Quellant\\Halvex\\";
+  for (const std::string& folder : {program, program + "\\Defs", documents + "\\Quellant", user})
+    CreateDirectoryA(folder.c_str(), nullptr);
+  SetProgramFolder(program.c_str());
+  auto write = [](const std::string& path, const std::string& text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD wrote = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    CloseHandle(file);
+  };
+  auto hfccLine = [](const char* khz, const char* station) {
+    std::string line(125, ' ');
+    line.replace(0, strlen(khz), khz);
+    line.replace(113, strlen(station), station);
+    return line + "\n";
+  };
+  write(defs + "Bands.csv", "Start,End,Name\n7.0,7.2,40 m\n9.4,9.9,31 m\n");
+  write(defs + "hfcc.txt", ";shipped\n" + hfccLine("9500", "DEFS") + std::string(130, ' ') + "\n");
+  write(user + "hfcc.txt", ";own\n" + hfccLine("9510", "USER") + hfccLine("9520", "USER") + std::string(130, ' ') + "\n");
+  window = new TK418window(device);
+  panel = window->GetPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->GetBands().GetCount(), 2);
+  EXPECT_EQ(panel->FindBand(9650000, 0, 1), 1);
+  EXPECT_EQ(panel->FindBand(8000000, 0, 1), -1);
+  ASSERT_NE(panel->GetHFCCDatabase(), nullptr);
+  ASSERT_EQ(panel->GetHFCCDatabase()->GetCount(), 2);
+  EXPECT_EQ(panel->GetHFCCDatabase()->GetItem(0)->columnA.View(), "USER");
+  ASSERT_NE(panel->GetEiBiDatabase(), nullptr);
+  EXPECT_EQ(panel->GetEiBiDatabase()->GetCount(), 0) << "no file in either folder: empty";
+  for (const std::string& file : {defs + "Bands.csv", defs + "hfcc.txt", user + "hfcc.txt"}) DeleteFileA(file.c_str());
+  RemoveDirectoryA((program + "\\Defs").c_str());
+  RemoveDirectoryA(program.c_str());
 }
 
 TEST_F(PanelConstructionTest, SetupRequestsBeforeTheLoopPostOneMessageEach) {
