@@ -11,6 +11,7 @@
 
 #include "HalvexAPI.h"
 #include "k418displaycolors.h"
+#include "k418schedulerevent.h"
 #include "k418shortcuts.h"
 #include "mydatetime.h"
 #include "mylist.h"
@@ -19,6 +20,7 @@
 
 class TK418window;
 class TMemory;
+class CK418SchedulerListDlg;
 
 // One recorder kind's settings (DDC or audio); the registry names carry the
 // prefix "DDC" or "Audio".
@@ -102,6 +104,9 @@ public:
   TmyString ServerRecDir;
   TmyStringList ProfileHosts;
   TmyDwordList ProfilePorts;
+  // The scheduler's tasks (owned) and its task list window while it is open.
+  TK418SchedulerList Tasks;
+  CK418SchedulerListDlg* TaskListWindow = nullptr;
 
   // Plain settings and state.
   uint32_t TextDB_SearchRange = 0;

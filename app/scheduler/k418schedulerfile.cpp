@@ -1,0 +1,112 @@
+// The scheduler file's loader and saver and the bounded readers of a
+// task's fields (see k418schedulerfile.h).
+#include "k418schedulerfile.h"
+
+#include <cstring>
+#include <new>
+
+#include "k418modes.h"
+#include "mycontrol.h"
+
+namespace {
+
+BOOL SystemWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  return WriteFile(file, data, bytes, written, nullptr);
+}
+
+TK418SchedulerWriteHook gWrite = &SystemWrite;
+
+// The command lines listed in the question; the rest are counted.
+constexpr int kListedPrograms = 12;
+
+// Yes keeps the loaded program tasks enabled.
+bool AskAboutPrograms(TmyControl* owner, const TK418SchedulerList& loaded, int first) {
+  TmyString lines;
+  int count = 0;
+  for (int i = first; i < loaded.GetCount(); ++i) {
+    const TK418SchedulerEvent* task = loaded.Get(static_cast<unsigned>(i));
+    if (!task->enabled || !(task->actions & kTaskProgram)) continue;
+    if (count++ < kListedPrograms) lines = lines + "\r\n    " + TaskText(task->appPath);
+  }
+  if (count == 0) return true;
+  if (count > kListedPrograms) {
+    TmyString more;
+    more.Format("\r\n    ... and %d more", count - kListedPrograms);
+    lines = lines + more;
+  }
+  const TmyString text = TmyString("The file holds tasks that start these programs:\r\n") + lines +
+                         "\r\n\r\nShould these tasks stay enabled? \"No\" loads them disabled.";
+  const UINT type = MB_YESNO | MB_ICONWARNING;
+  if (owner) return owner->MessageBox(text, type) == IDYES;
+  return ShowMessageBox(nullptr, text.GetText(), "Halvex", type) == IDYES;
+}
+
+}  // namespace
+
+void SetSchedulerWriteHook(TK418SchedulerWriteHook hook) { gWrite = hook ? hook : &SystemWrite; }
+
+bool TaskModeValid(const TK418SchedulerEvent& task) { return task.modeIndex >= -1 && task.modeIndex < kModeCount; }
+bool TaskIsDDC(const TK418SchedulerEvent& task) { return task.modeIndex == -1; }
+
+int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool askAboutPrograms, TmyControl* owner) {
+  HANDLE file = CreateFileA(path.GetText(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  // The file's tasks are gathered apart first, so that the question (and
+  // its answer) concerns only them, never the tasks already listed.
+  TK418SchedulerList loaded;
+  for (;;) {
+    auto* task = new (std::nothrow) TK418SchedulerEvent;
+    if (!task) break;
+    DWORD got = 0;
+    if (!ReadFile(file, task, sizeof *task, &got, nullptr) || got != sizeof *task) {
+      delete task;
+      break;
+    }
+    if (task->checksum != SchedulerEventChecksum(task)) {
+      delete task;
+      continue;
+    }
+    task->runState = 0;
+    if (loaded.Insert(task, ~0u) < 0) {
+      delete task;
+      break;
+    }
+  }
+  CloseHandle(file);
+  if (askAboutPrograms && !AskAboutPrograms(owner, loaded, 0)) {
+    for (int i = 0; i < loaded.GetCount(); ++i) {
+      TK418SchedulerEvent* task = loaded.Get(static_cast<unsigned>(i));
+      if (task->actions & kTaskProgram) task->enabled = 0;
+    }
+  }
+  int added = 0;
+  while (loaded.GetCount() > 0) {
+    TK418SchedulerEvent* task = loaded.Extract(0);
+    if (tasks->Insert(task, ~0u) < 0) {
+      delete task;
+      continue;
+    }
+    ++added;
+  }
+  return added;
+}
+
+bool SaveSchedulerFile(const TmyString& path, TK418SchedulerList* tasks) {
+  const TmyString temporary = path + ".new";
+  HANDLE file = CreateFileA(temporary.GetText(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  for (int i = 0; ok && i < tasks->GetCount(); ++i) {
+    TK418SchedulerEvent* task = tasks->Get(static_cast<unsigned>(i));
+    task->checksum = SchedulerEventChecksum(task);
+    DWORD written = 0;
+    ok = gWrite(file, task, sizeof *task, &written) && written == sizeof *task;
+  }
+  if (ok) ok = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  if (ok) ok = MoveFileExA(temporary.GetText(), path.GetText(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) DeleteFileA(temporary.GetText());
+  return ok;
+}
