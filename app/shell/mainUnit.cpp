@@ -129,6 +129,7 @@ TK418window::TK418window(IHalvexDevice* device)
   data.UserDataFolder = GetDocumentsFolder() + "\\Quellant\\Halvex\\";
   data.DefsFolder = GetProgramFolder() + "\\Defs\\";
   CreateFolderTree(data.UserDataFolder);
+  LoadScheduler(data.UserDataFolder + "Scheduler.k4s");
   LoadMemories();
 
   if (gRuzOduCreateInstance && gRuzOduCreateInstance(RUZODU_ID_FFT, reinterpret_cast<void**>(&IFTransform))) {
@@ -182,6 +183,7 @@ TK418window::~TK418window() {
     MemoryWindow = nullptr;
     delete memoryWindow;
   }
+  DestroyTaskList();
   KillTimer(ClockTimerId);
   ClockTimerId = static_cast<unsigned>(-1);
 
@@ -210,6 +212,7 @@ TK418window::~TK418window() {
   data.SpectrumCompensation = nullptr;
   SaveMemories();
 
+  SaveScheduler(data.UserDataFolder + "Scheduler.k4s");
   delete Panel;
   Panel = nullptr;
   // Last: every listener of the database has left it.

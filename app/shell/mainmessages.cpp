@@ -7,6 +7,7 @@
 #include "demodUnit.h"
 #include "k418hostlink.h"
 #include "k418recorder.h"
+#include "k418schedulerlist.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memorywindow.h"
@@ -38,7 +39,13 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       Closing = true;
       if (Destroying || BusyCount != 0) return 0;
-      // The open tool windows close one a pass, then the main window.
+      // The open tool windows close one a pass, the task list first, then
+      // the main window.
+      if (HWND tool = data.TaskListWindow ? data.TaskListWindow->GetHandle() : nullptr) {
+        PostMessageA(tool, WM_CLOSE, 0, 0);
+        PostMessageA(handle, WM_CLOSE, 0, 0);
+        return 0;
+      }
       if (MemoryWindow) {
         PostMessageA(MemoryWindow->GetHandle(), WM_CLOSE, 0, 0);
         PostMessageA(handle, WM_CLOSE, 0, 0);

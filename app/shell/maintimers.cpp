@@ -84,4 +84,5 @@ void TK418window::SuperviseDevice() {
     MessageBox(*gTextTable.GetString(575), kWarningStyle);
   }
   InvalidateClock();
+  SchedulerTick();
 }

@@ -53,8 +53,9 @@ protected:
     gRuzOduCreateInstance = nullptr;
     if (dsp) FreeLibrary(dsp);
     dsp = nullptr;
-    // Every main window writes its memory file at the end.
+    // Every main window writes its memory and task files at the end.
     DeleteFileA((documents + "\\Quellant\\Halvex\\Memory.k4m").c_str());
+    DeleteFileA((documents + "\\Quellant\\Halvex\\Scheduler.k4s").c_str());
     RemoveDirectoryA((documents + "\\Quellant\\Halvex").c_str());
     RemoveDirectoryA((documents + "\\Quellant").c_str());
     RemoveDirectoryA(documents.c_str());

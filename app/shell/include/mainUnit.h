@@ -323,6 +323,24 @@ public:
   static const uint32_t kPreselHighEdge[kPreselCount];
   // ---- end of the front-end block ------------------------------------------
 
+  // ---- Scheduler (app/scheduler) --------------------------------------------
+  // Appends a scheduler file's valid tasks (a chosen file's program tasks
+  // asked about), writes every task (text 91 when that fails, the old file
+  // kept), timer 1's tick and the engine for one task.
+  void LoadScheduler(TmyString path, bool chosenFile = false);
+  void SaveScheduler(TmyString path);
+  void SchedulerTick();
+  void ProcessSchedulerTask(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay,
+                            uint32_t weekdayBit);
+  // The menu's commands: "Load scheduler", "Save scheduler as", "Show task
+  // list" and "Recording directory"; and the task list's closing.
+  void LoadSchedulerCommand();
+  void SaveSchedulerAsCommand();
+  void ShowTaskList();
+  void ChooseSchedulerDirectory();
+  void DestroyTaskList();
+  void ForgetTaskList(TmyControl* sender);
+
   // Window geometry at construction.
   static constexpr int kClientWidth = 1024;
   static constexpr int kHeight = 600;
