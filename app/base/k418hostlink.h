@@ -26,6 +26,24 @@ public:
   // Set while the host program mutes this program; every channel reads it.
   bool IsMuted() const { return muted; }
 
+  // The host window's messages; each fails (false) without a host window.
+  // SendToHost waits at most 5000 ms and is true when it was delivered.
+  bool PostToHost(UINT message, WPARAM wParam, LPARAM lParam);
+  bool SendToHost(UINT message, WPARAM wParam, LPARAM lParam);
+  bool NotifyHost(UINT message, WPARAM wParam, LPARAM lParam);
+  // The title (WM_COPYDATA 1024, without its terminating zero), sent only
+  // when it differs from the last one the host took.
+  void SendTitle(const TmyString& text);
+  // Hiding keeps the main window as the host has it and hides every other
+  // visible top-level window of the GUI thread; showing brings the main
+  // window up (unless it is to stay hidden) and the hidden ones after it,
+  // in the order they were hidden, without activating them.
+  void SetVisible(bool visible);
+  // While hidden: the window joins the end of the hidden list.
+  void AddWindow(HWND window);
+  // A change re-applies every channel's volume.
+  void SetMuted(bool on);
+
   // Set by start-up when "/ztqhandle=" named a window of the host program.
   bool hosted;
   // The host program's window; cleared when it disappears.

@@ -167,7 +167,11 @@ TK418window::TK418window(IHalvexDevice* device)
     SetForegroundWindow(handle);
     SetActiveWindow(handle);
   }
-  if (gHostLink.hosted) SetTimer(10, 1000);
+  if (gHostLink.hosted) {
+    SendTitleToHost();
+    ReportAttenuationToHost();
+    SetTimer(10, 1000);
+  }
   Panel->SetReady(true);
   if (gDebugFlags) SetTimer(12, 1000);
 }

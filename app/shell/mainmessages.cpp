@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418recorder.h"
 #include "k418schedulerlist.h"
@@ -22,7 +23,8 @@ constexpr UINT kRecorderRequest = 2024;
 constexpr UINT kPluginNotify = 2025;
 constexpr UINT kRemoteUpdate = 2026;
 constexpr uint32_t kNotifyCorrectionChanged = 0x0E30;
-constexpr DWORD kHandoffSize = 5200;
+constexpr DWORD kHandoffSize = sizeof(TK418HandoffRecord);
+constexpr UINT kHostHandoff = 1037;  // the host's own, unused
 constexpr DWORD kTuneRequestSize = 5216;
 constexpr int kClockWidth = 400;
 constexpr int kClockInset = 16;
@@ -30,7 +32,10 @@ constexpr int kClockInset = 16;
 }  // namespace
 
 LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleHostMessage(message, wParam, lParam)) return 0;
   switch (message) {
+    case kHostHandoff:
+      return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
       // The Alt key alone never activates the menu bar.
@@ -95,8 +100,11 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!record) return 0;
       // Records of the wrong size are refused and change nothing; the
       // hand-off and tune requests are applied by the host link.
-      if (record->dwData == 1037) {
-        if (record->cbData != kHandoffSize) return 0;
+      if (record->dwData == kHandoffCode) {
+        if (record->cbData != kHandoffSize || !record->lpData) return 0;
+        TK418HandoffRecord handoff;
+        std::memcpy(&handoff, record->lpData, sizeof handoff);  // the sender's bytes, of any alignment
+        if (!Destroying) ApplyHandoff(&handoff);
         break;
       }
       if (record->dwData == 4 || record->dwData == 7) return 0;
@@ -188,6 +196,7 @@ void TK418window::RefreshTitle() {
     if (!gNetClientMode) data.Device->StartIF(50);
   }
   SetWindowText(title.GetText());
+  SendTitleToHost();
 }
 
 void TK418window::NotifyPlugins(uint32_t code, int32_t a, int32_t b, void* p) { OnPluginNotify.Invoke(code, a, b, p); }

@@ -37,6 +37,7 @@ class TK418MarkerMenu;
 class TK418Panel;
 class TK418virtDemod;
 class TMemoryWindow;
+struct TK418HandoffRecord;
 class TScannerWindow;
 struct TScannerItem;
 
@@ -305,6 +306,31 @@ public:
   void ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags);
   void ReceiveScanSignal(int index);
   void ReceiveScanStep(int index);
+  // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
+  void ShowHostedWindows(bool visible);
+  // The sibling receiver programs' windows into HandoffWindows, and into
+  // the "Hand-off receiver" sub-menu once the menu has given it: "Refresh
+  // list", then a separator and one item per sibling (position p stands for
+  // sibling p - 2).
+  void BuildHandoffList();
+  const TmyList& GetHandoffWindows() const { return HandoffWindows; }
+  void SetHandoffMenu(HMENU menu) { HandoffMenu = menu; }
+  // The item text of a sibling's caption; empty for a caption of 18
+  // characters or fewer, which gets no item.
+  static TmyString HandoffItemText(const TmyString& caption);
+  // The active channel's tuning into a record, and the record to sibling
+  // `index` of the list (dropped after 1000 ms without an answer).
+  void FillHandoff(TK418HandoffRecord* record);
+  void HandOff(unsigned index);
+  // A sibling's record on the active channel: mode (an unlisted code keeps
+  // it), bandwidth, frequency, gain, squelch and, unless kept, the AGC.
+  void ApplyHandoff(const TK418HandoffRecord* record);
+  // The host program's messages 1025, 1027, 1036 and 1043: true when the
+  // message is one of them (its result is 0); ignored unless hosted.
+  bool HandleHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // "Network client" on a client, else the receiver's serial number.
+  void SendTitleToHost();
+
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();
   int GetScannerState();
@@ -358,6 +384,10 @@ public:
   static constexpr int kStreamEndMessage = 35;
   static constexpr int kTitleMessage = 40;
   static constexpr int kStripTimer = 2;
+  // The "Hand-off receiver" sub-menu's commands: "Refresh list" and one per
+  // sibling, in the order of HandoffWindows.
+  static constexpr UINT kHandoffRefreshCommand = 0x7000;
+  static constexpr UINT kHandoffFirstCommand = 0x7001;
   static constexpr uint32_t kNotifyPower = 0x0100;
 
 private:
@@ -429,6 +459,7 @@ private:
   bool Closing = false;
   TmyCriticalSection MainSection;
   TmyList HandoffWindows;
+  HMENU HandoffMenu = nullptr;
   HFONT ClockFont = nullptr;
 
   Tmy_Panel* MainPanel = nullptr;
