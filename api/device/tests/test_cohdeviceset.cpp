@@ -306,13 +306,12 @@ TEST_F(CohSet, EachCycleMakesOneCallbackWithEveryMembersBlock) {
   recorder.AwaitCalls(40);
   Bounded("stop", [this] { EXPECT_TRUE(set->CohStopDDC1()); });
   EXPECT_FALSE(recorder.Bad());
-  // Every member delivered each cycle's block, and at most the one of the
-  // cycle the stop cut short besides.
+  // Every member delivered each cycle's block (the recorder checked each
+  // cycle as it came). Past the stop's start a member whose own stream is
+  // not stopped yet keeps delivering and is turned away at the rendezvous:
+  // under load that is any number of blocks, none of which makes a call.
   const uint32_t calls = recorder.Calls();
-  for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_GE(script.Blocks[i].load(), calls);
-    EXPECT_LE(script.Blocks[i].load(), calls + 1);
-  }
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_GE(script.Blocks[i].load(), calls);
   set->SetCallback(nullptr);
 }
 
