@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ComplexPassesOnly/" + name).c_str(), ComplexFft, k, true)
         ->RangeMultiplier(2)
         ->Range(kMinN, kMaxN);
-    benchmark::RegisterBenchmark(("ComplexLoadOnly/" + name).c_str(), LoadOnly, k)->RangeMultiplier(4)->Range(kMinN, kMaxN);
+    benchmark::RegisterBenchmark(("ComplexLoadOnly/" + name).c_str(), LoadOnly, k)->RangeMultiplier(2)->Range(kMinN, kMaxN);
     benchmark::RegisterBenchmark(("Real/" + name).c_str(), RealFft, k, false)->RangeMultiplier(2)->Range(kMinN, kMaxN);
     benchmark::RegisterBenchmark(("RealTransformOnly/" + name).c_str(), RealFft, k, true)
         ->RangeMultiplier(2)

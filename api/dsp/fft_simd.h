@@ -470,6 +470,12 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
 // ---------------------------------------------------------------------------
 // Loads: W values converted and windowed per step, scattered in pairs.
 
+// One float pair moved as its bits (through a vector register: an x87 move
+// could alter a NaN's).
+inline void CopyPairF32(float* to, const float* from) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(to), _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(from)));
+}
+
 struct F32W4 {
   using T = float;
   using V = __m128;
@@ -480,6 +486,8 @@ struct F32W4 {
     return _mm_unpacklo_ps(x, x);
   }
   static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static void CopyPair(float* to, const float* from) { CopyPairF32(to, from); }
   static void StorePairs(float* work, const uint32_t* idx, V v) {
     _mm_storel_pi(reinterpret_cast<__m64*>(work + idx[0]), v);
     _mm_storeh_pi(reinterpret_cast<__m64*>(work + idx[1]), v);
@@ -524,6 +532,8 @@ struct F32W8 {
     return _mm256_set_m128(_mm_unpackhi_ps(x, x), _mm_unpacklo_ps(x, x));
   }
   static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+  static void CopyPair(float* to, const float* from) { CopyPairF32(to, from); }
   static void StorePairs(float* work, const uint32_t* idx, V v) {
     const __m128 lo = _mm256_castps256_ps128(v), hi = _mm256_extractf128_ps(v, 1);
     _mm_storel_pi(reinterpret_cast<__m64*>(work + idx[0]), lo);
@@ -556,6 +566,8 @@ struct F64W4 {
   static V LoadW(const double* w) { return _mm256_loadu_pd(w); }
   static V LoadWDup(const double* w) { return _mm256_set_pd(w[1], w[1], w[0], w[0]); }
   static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static void CopyPair(double* to, const double* from) { _mm_storeu_pd(to, _mm_loadu_pd(from)); }
   static void StorePairs(double* work, const uint32_t* idx, V v) {
     _mm_storeu_pd(work + idx[0], _mm256_castpd256_pd128(v));
     _mm_storeu_pd(work + idx[1], _mm256_extractf128_pd(v, 1));
@@ -581,6 +593,8 @@ struct F64W2 {
   static V LoadW(const double* w) { return _mm_loadu_pd(w); }
   static V LoadWDup(const double* w) { return _mm_set1_pd(w[0]); }
   static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static void CopyPair(double* to, const double* from) { _mm_storeu_pd(to, _mm_loadu_pd(from)); }
   static void StorePairs(double* work, const uint32_t* idx, V v) { _mm_storeu_pd(work + idx[0], v); }
   template <bool, bool>
   static V Conv(const int16_t* p) {
@@ -598,51 +612,66 @@ struct F64W2 {
   static V Conv(const double* p) { return _mm_loadu_pd(p); }
 };
 
-// The pairs travel in groups of eight consecutive samples (pairs of the
-// real frame, samples of the complex one). Consecutive samples land a power
-// of two apart in the work buffer, so the groups are visited in an order
-// that fills whole cache lines before moving on: with G groups, group
-// a * G/8 + b for b = 0 .. G/8-1, a = 0 .. 7. Every group is still loaded
-// exactly once, so the order changes no result.
-template <class F>
-inline void ForEachGroupOfEight(uint32_t groups, F&& f) {
-  if (groups < 8 || (groups & 7)) {
-    for (uint32_t g = 0; g < groups; ++g) f(8 * g);
-    return;
+// Windowed pairs scattered through the index table: pair q (of P) is
+// frame values 2q, 2q+1 times the window values from window(q), stored at
+// work[index[q]]. Consecutive pairs land a power of two apart in the work
+// buffer, so every order below visits them so that whole lines of the work
+// buffer fill before it moves on. Every pair is computed and stored exactly
+// once, so the order changes no result.
+//
+// Small frames, whose buffers stay in the first-level cache: groups of
+// eight consecutive pairs, with G groups group a * G/8 + b for
+// b = 0 .. G/8-1, a = 0 .. 7, each stored as it is computed.
+//
+// Larger frames: there the lines of frame, window, index table and work
+// buffer that one such step needs all fall into the same few cache sets
+// (every stride is a power of two) and evict each other before a work line
+// is full. They go in tiles of 8 rows P/8 pairs apart, 16 pairs per row:
+// the rows are windowed into a small buffer, reading whole lines of frame
+// and window, and the buffer is then stored column by column; for the
+// bit-reversed table a column's 8 pairs fill one line of the work buffer
+// at once.
+template <class VW, bool kShift16, bool kScalar, bool kDupWindow, class In>
+void ScatterPairs(typename VW::T* work, const uint32_t* index, uint32_t pairs, const In* frame,
+                  const typename VW::T* window) {
+  using T = typename VW::T;
+  constexpr uint32_t kPerVector = VW::W / 2, kRows = 8, kCols = 16, kLargest = 4096;
+  auto windowed = [&](uint32_t q) __attribute__((always_inline)) {
+    return VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * q),
+                   kDupWindow ? VW::LoadWDup(window + q) : VW::LoadW(window + 2 * q));
+  };
+  auto group = [&](uint32_t q0) __attribute__((always_inline)) {
+    for (uint32_t q = q0; q < q0 + 8; q += kPerVector) VW::StorePairs(work, index + q, windowed(q));
+  };
+  if (pairs % 64) {
+    for (uint32_t q = 0; q < pairs; q += kPerVector) VW::StorePairs(work, index + q, windowed(q));
+  } else if (pairs <= kLargest) {
+    const uint32_t step = pairs / 64;
+    for (uint32_t b = 0; b < step; ++b)
+      for (uint32_t a = 0; a < 8; ++a) group(8 * (a * step + b));
+  } else {
+    const uint32_t rowStep = pairs / kRows;
+    T tile[kRows * kCols * 2];
+    for (uint32_t col0 = 0; col0 < rowStep; col0 += kCols) {
+      for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kCols; c += kPerVector)
+          VW::Store(tile + 2 * (r * kCols + c), windowed(r * rowStep + col0 + c));
+      for (uint32_t c = 0; c < kCols; ++c) {
+        const uint32_t* ix = index + col0 + c;
+        for (uint32_t r = 0; r < kRows; ++r) VW::CopyPair(work + ix[r * rowStep], tile + 2 * (r * kCols + c));
+      }
+    }
   }
-  const uint32_t step = groups / 8;
-  for (uint32_t b = 0; b < step; ++b)
-    for (uint32_t a = 0; a < 8; ++a) f(8 * (a * step + b));
 }
 
 template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
-  typename VW::T* work = plan->Work;
-  const uint32_t* index = plan->RealIndex;
-  // Eight pairs (sixteen samples) per group; L is a multiple of 8, so a
-  // frame of 8 samples is a single half group.
-  if (plan->FrameLength < 16) {
-    for (uint32_t s = 0; s < plan->FrameLength; s += VW::W)
-      VW::StorePairs(work, index + s / 2,
-                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
-    return;
-  }
-  ForEachGroupOfEight(plan->FrameLength / 16, [&](uint32_t p0) __attribute__((always_inline)) {
-    for (uint32_t s = 2 * p0; s < 2 * p0 + 16; s += VW::W)
-      VW::StorePairs(work, index + s / 2,
-                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + s), VW::LoadW(window + s)));
-  });
+  ScatterPairs<VW, kShift16, kScalar, false>(plan->Work, plan->RealIndex, plan->FrameLength / 2, frame, window);
 }
 
 template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadComplexV(Plan* plan, const In* frame, const typename VW::T* window) {
-  typename VW::T* work = plan->Work;
-  const uint32_t* index = plan->ComplexIndex;
-  ForEachGroupOfEight(plan->FrameLength / 8, [&](uint32_t k0) __attribute__((always_inline)) {
-    for (uint32_t k = k0; k < k0 + 8; k += VW::W / 2)
-      VW::StorePairs(work, index + k,
-                     VW::Mul(VW::template Conv<kShift16, kScalar>(frame + 2 * k), VW::LoadWDup(window + k)));
-  });
+  ScatterPairs<VW, kShift16, kScalar, true>(plan->Work, plan->ComplexIndex, plan->FrameLength, frame, window);
 }
 
 // ---------------------------------------------------------------------------

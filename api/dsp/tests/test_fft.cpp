@@ -408,7 +408,7 @@ void CheckLoads(uint32_t L, double scale) {
 }
 
 TYPED_TEST(FFTForms, LoadsOfEveryFormatMatchGeneric) {
-  for (uint32_t L : {8u, 16u, 64u, 1024u}) {
+  for (uint32_t L : {8u, 16u, 64u, 1024u, 16384u}) {
     SCOPED_TRACE(L);
     CheckLoads<TypeParam, int16_t>(L, 32767);
     CheckLoads<TypeParam, int32_t>(L, 2147483000.0);
