@@ -298,8 +298,7 @@ void TK418Panel::SetupUI() {
   }
 
   UpdatingControls = false;
-  // The host program hears the channel's state here once the host link
-  // exists.
+  ReportChannelStateToHost();
   PostSetupScopes();
   UIIdle = true;
 }

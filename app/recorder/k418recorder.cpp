@@ -357,7 +357,11 @@ void TK418Recorder::HandleUIRequest(WPARAM code, TK418Recorder* recorder) {
 
 bool TK418Recorder::StartScheduledRecording(const TK418TuneRequest* request, bool audio) {
   if (!request) return false;
-  TmyString name(request->FileName, unsigned(strnlen(request->FileName, sizeof request->FileName)));
+  // Any program may send the request: a name that fills its field without
+  // a terminator is no usable name.
+  const size_t length = strnlen(request->FileName, sizeof request->FileName);
+  if (length == sizeof request->FileName) return false;
+  TmyString name(request->FileName, unsigned(length));
   if (!audio && gNetLink && gNetLink->IsClientLinkUp()) {
     // The server records into its own folder: only the file's own name goes.
     int cut = name.FindLastChar('\\', name.GetLength());

@@ -10,7 +10,11 @@
 #include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418modes.h"
+#include "k418recorder.h"
+#include "k418tunerequest.h"
 #include "mainUnit.h"
+#include "myapplication.h"
+#include "mybutton.h"
 #include "myobject.h"
 #include "panelUnit.h"
 #include "startupglobals.h"
@@ -264,4 +268,20 @@ void TK418window::ApplyHandoff(const TK418HandoffRecord* record) {
   Panel->SetSquelchOverride(&squelch, record->SquelchFlags);
   if (record->AGC != kHandoffKeep) Panel->SetAGC(record->AGC);
   Panel->PostSetupUI();
+}
+
+int TK418window::OnTuneRequest(const TK418TuneRequest* request, bool retry) {
+  if (!Panel || !request) return 0;
+  TK418RecorderNetLink* link = GetRecorderNetLink();
+  const bool connected = link && link->IsClientLinkUp();
+  if (gNetClientMode && (!connected || !data.ClientIsMaster)) return 0;
+  if (GetScannerState() != 0) return 0;
+  if (PowerButton && !PowerButton->IsDown()) PowerButton->PerformClick();
+  if (!retry) return Panel->ApplyTuneRequest(*request) ? 1 : 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (Panel->ApplyTuneRequest(*request)) return 1;
+    Panel->StopAllPlayback();
+    gApplication.ProcessMessages();
+  }
+  return 0;
 }

@@ -8,6 +8,7 @@
 #include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418recorder.h"
+#include "k418tunerequest.h"
 #include "k418schedulerlist.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -25,7 +26,7 @@ constexpr UINT kRemoteUpdate = 2026;
 constexpr uint32_t kNotifyCorrectionChanged = 0x0E30;
 constexpr DWORD kHandoffSize = sizeof(TK418HandoffRecord);
 constexpr UINT kHostHandoff = 1037;  // the host's own, unused
-constexpr DWORD kTuneRequestSize = 5216;
+constexpr DWORD kTuneRequestSize = sizeof(TK418TuneRequest);
 constexpr int kClockWidth = 400;
 constexpr int kClockInset = 16;
 
@@ -107,8 +108,12 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!Destroying) ApplyHandoff(&handoff);
         break;
       }
-      if (record->dwData == 4 || record->dwData == 7) return 0;
-      (void)kTuneRequestSize;
+      if (record->dwData == 4 || record->dwData == 7) {
+        if (record->cbData != kTuneRequestSize || !record->lpData || Destroying) return 0;
+        TK418TuneRequest request;
+        std::memcpy(&request, record->lpData, sizeof request);
+        return OnTuneRequest(&request, record->dwData == 7);
+      }
       break;
     }
     case WM_WININICHANGE:

@@ -18,6 +18,7 @@
 
 class TK418windowData;
 class TK418virtDemod;
+struct TK418TuneRequest;
 class TmyRegistry;
 class TK418Recorder;
 class TK418RecorderPanel;
@@ -224,6 +225,15 @@ public:
   // Flags: bit 0 level, bit 1 noise, bit 8 voice; no record switches the
   // override off.
   bool SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags);
+
+  // ---- Orders from other programs (paneltunerequest.cpp) -------------------
+  // A tune request on the DDC or the active channel: true when every
+  // setting took effect and the recording it asks for started. Refused
+  // while anything records or plays.
+  bool ApplyTuneRequest(TK418TuneRequest request);
+  // The DDC and the active channel's tuning, squelch, bandwidth and AGC to
+  // the host program (only when hosted).
+  void ReportChannelStateToHost();
 
   // Fired after every DDC type or frequency change, and with the frequency
   // the frequency edit shows.

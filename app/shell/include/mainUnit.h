@@ -38,6 +38,7 @@ class TK418Panel;
 class TK418virtDemod;
 class TMemoryWindow;
 struct TK418HandoffRecord;
+struct TK418TuneRequest;
 class TScannerWindow;
 struct TScannerItem;
 
@@ -330,6 +331,11 @@ public:
   bool HandleHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // "Network client" on a client, else the receiver's serial number.
   void SendTitleToHost();
+  // Another program's tune request (WM_COPYDATA 4, or 7 with `retry`):
+  // 1 applied, 0 refused or failed. Refused while the scanner runs and on a
+  // network client that is not connected or not in control; with retry,
+  // up to five attempts with every playback and recording stopped between.
+  int OnTuneRequest(const TK418TuneRequest* request, bool retry);
 
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();

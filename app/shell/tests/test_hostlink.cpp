@@ -116,6 +116,11 @@ TEST_F(HostLinkTest, AHostedWindowSendsItsTitleOnceAndItsAttenuation) {
   EXPECT_EQ(Titles(), std::vector<std::string>{"WIDE0032"}) << "construction and the title refresh: one message";
   EXPECT_GE(Count(hostSeen.messages, 1035), 1) << "the attenuation after construction";
   EXPECT_FALSE(IsWindowVisible(window->GetHandle())) << "a hosted start stays hidden";
+  // Each set-up of the panel reports the DDC and the active channel, in order.
+  hostSeen.messages.clear();
+  window->GetPanel()->SetupUI();
+  Pump();
+  EXPECT_EQ(hostSeen.messages, (std::vector<UINT>{1042, 1028, 1041, 1033, 1034}));
   gHostLink.SendTitle("WIDE0032");
   EXPECT_EQ(Titles().size(), 1u) << "the same text is not sent again";
   gHostLink.SendTitle("Network client");
