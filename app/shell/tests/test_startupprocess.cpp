@@ -352,3 +352,80 @@ TEST(StartupProcess, TheWindowsPlaceAndItsPanelHeightSurviveARestart) {
   EXPECT_EQ(stored("RecHeight"), 340) << "and kept by the second run";
   RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }
+
+namespace {
+
+// Runs the host's stand-in in the folder with the script; its log's lines.
+std::vector<std::string> RunHosted(TPreparedFolder& folder, const std::string& script, DWORD* exitCode) {
+  folder.Copy(BinFolder() + "\\ZtqHub.exe", "ZtqHub.exe");
+  folder.Write("host-script.txt", script);
+  const std::string log = folder.path + "\\host-log.txt";
+  folder.files.push_back(log);
+  std::string line = "\"" + folder.path + "\\ZtqHub.exe\" \"" + log + "\" \"" + folder.path + "\\host-script.txt\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  *exitCode = 999;
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.path.c_str(), &si, &pi)) {
+    ADD_FAILURE() << line;
+    return {};
+  }
+  if (WaitForSingleObject(pi.hProcess, 90000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 98);
+  GetExitCodeProcess(pi.hProcess, exitCode);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::vector<std::string> lines;
+  std::ifstream in(log);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+int IndexOfPrefix(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
+  for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+// Started by the host with its window's handle: hidden, it tells the host
+// its title once, its attenuation and its channel, takes the host's frame,
+// show and close messages, and posts its own close at the end.
+TEST(StartupProcess, AHostedProgramTalksWithItsHost) {
+  TPreparedFolder folder("hosted");
+  folder.Standard("receiver AA000001");
+  DWORD code = 0;
+  const std::vector<std::string> log = RunHosted(folder,
+                                                 "start /nosplash\nwait title\nwait 1035\nwait 1034\n"
+                                                 "send 1043 1 0\nsend 1025 1 0\nsend 1027 0 0\nwait exit\n",
+                                                 &code);
+  std::string all;
+  for (const std::string& l : log) all += l + "\n";
+  EXPECT_EQ(code, 0u) << all;
+  const int title = IndexOfPrefix(log, "copy 1024 ");
+  ASSERT_GE(title, 0) << all;
+  EXPECT_EQ(log[static_cast<size_t>(title)], "copy 1024 AA000001");
+  EXPECT_LT(IndexOfPrefix(log, "copy 1024 ", title + 1), 0) << "the title once:\n" << all;
+  EXPECT_GE(IndexOfPrefix(log, "1035 "), 0) << all;
+  // The channel report of a set-up, in its order.
+  int at = IndexOfPrefix(log, "1042 ");
+  for (const char* next : {"1028 ", "1041 ", "1033 ", "1034 "}) {
+    ASSERT_GE(at, 0) << all;
+    at = IndexOfPrefix(log, next, at + 1);
+  }
+  EXPECT_GE(at, 0) << all;
+  const int close = IndexOfPrefix(log, "1027 ");
+  EXPECT_GE(close, 0) << "the program's close to its host:\n" << all;
+  EXPECT_EQ(log.empty() ? "" : log.back(), "exit 0") << all;
+}
+
+TEST(StartupProcess, AHostedProgramEndsWhenItsHostIsGone) {
+  TPreparedFolder folder("hostgone");
+  folder.Standard("receiver AA000001");
+  DWORD code = 0;
+  const std::vector<std::string> log = RunHosted(folder, "start /nosplash\nwait title\ndestroy\nwait exit\n", &code);
+  std::string all;
+  for (const std::string& l : log) all += l + "\n";
+  EXPECT_EQ(code, 0u) << all;
+  EXPECT_EQ(log.empty() ? "" : log.back(), "exit 0") << all;
+}
