@@ -21,6 +21,8 @@
 class TK418window;
 class TMemory;
 class CK418SchedulerListDlg;
+class TmyKVPserver;
+struct KvpRadioDescription;
 
 // One recorder kind's settings (DDC or audio); the registry names carry the
 // prefix "DDC" or "Audio".
@@ -156,6 +158,11 @@ public:
   uint32_t TuneStep1 = 0;
   uint32_t TuneStep2 = 0;
   TK418window* Window = nullptr;
+  // The plug-in host and the radio description it hands out: the main
+  // window makes both and frees them (the description once for the run,
+  // refilled in place).
+  TmyKVPserver* PluginHost = nullptr;
+  KvpRadioDescription* RadioDescription = nullptr;
   int32_t WaterfallsTimeStamps = 0;
   int32_t NetClientMode = 0;
   // 1 while this client operates the server's receiver, 0 as a listener.

@@ -144,6 +144,7 @@ TK418window::TK418window(IHalvexDevice* device)
 
   // The title and mode, once the message loop runs.
   PostUserMessage(kTitleMessage, 0, 0);
+  SetUpPlugins();
   // The layout is laid against the window's real client area, which the
   // first WM_SIZE may not have reported yet.
   UpdateBounds();
@@ -160,7 +161,9 @@ TK418window::TK418window(IHalvexDevice* device)
   BindLiveHandlers();
   BindViewHandlers();
   BindFrontEndHandlers();
+  LoadPluginModules();
   LoadSettings(false, false);
+  StartPluginsAtStart();
 
   if (gHostLink.windowsVisible) {
     SetVisible(true);
@@ -203,6 +206,7 @@ TK418window::~TK418window() {
     data.HelpModule = nullptr;
   }
 
+  ShutDownPlugins();
   if (data.Device) {
     data.Device->StopIF();
     if (data.Device->IsOpen()) SaveSettings();
@@ -231,6 +235,8 @@ TK418window::~TK418window() {
   if (Font) DeleteObject(Font);
   Font = nullptr;
 
+  // The streams are stopped and the panel gone: nothing broadcasts now.
+  DeletePluginHost();
   if (gHostLink.hosted && gHostLink.hostWindow) PostMessageA(gHostLink.hostWindow, 1027, 0, 0);
   if (ClockFont) DeleteObject(ClockFont);
   ClockFont = nullptr;

@@ -308,6 +308,7 @@ void TK418window::SetRange50MHz(bool on) {
   data.Range50MHz = on ? 1 : 0;
   HFWaterfall->Clear();
   SetupIFSpectrum(nullptr);
+  SetDescriptionRange(on);
   SendFrontEndToPeers();
 }
 

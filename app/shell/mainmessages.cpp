@@ -10,6 +10,7 @@
 #include "k418recorder.h"
 #include "k418tunerequest.h"
 #include "k418schedulerlist.h"
+#include "kvphost.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memorywindow.h"
@@ -44,7 +45,8 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       Closing = true;
-      if (Destroying || BusyCount != 0) return 0;
+      // Bit 1 of the plug-ins' shared value holds the program open.
+      if (Destroying || BusyCount != 0 || (data.PluginHost && (data.PluginHost->GetSharedValue() & 2))) return 0;
       // The open tool windows close one a pass, the task list first, then
       // the main window.
       if (HWND tool = data.TaskListWindow ? data.TaskListWindow->GetHandle() : nullptr) {

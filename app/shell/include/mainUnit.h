@@ -17,6 +17,10 @@
 #include "mylocks.h"
 #include "ruzodu.h"
 
+// The plug-in side's types.
+class TmyCustomKVPserver;
+class TmyMenuItem;
+
 class Tmy_Btn2;
 class Tmy_ComboBox;
 class Tmy_FloatEdit;
@@ -373,6 +377,37 @@ public:
   void DestroyTaskList();
   void ForgetTaskList(TmyControl* sender);
 
+  // ---- The plug-in side (app/plugins/mainplugins.cpp) ----------------------
+  // The host with its events and the description, the modules of the
+  // registered folder (unless "/nokvp"), the menus filled and the plug-ins
+  // marked for it started; at the end the plug-ins unloaded and the
+  // description freed, the host itself deleted last.
+  void SetUpPlugins();
+  void LoadPluginModules();
+  void StartPluginsAtStart();
+  void ShutDownPlugins();
+  void DeletePluginHost();
+  void OnPluginLoading(TmyCustomKVPserver* sender, const TmyString& path, int32_t* accept);
+  // The 720-byte description, filled into the one block of the run and
+  // sent with notification 0x4005; the range's top follows "50 MHz".
+  void FillRadioDescription();
+  void SetDescriptionRange(bool range50MHz);
+  void GetRadioDescription(TmyCustomKVPserver* sender, int32_t* out);
+  // The receiver commands and queries the plug-ins send.
+  void DoPluginCommand(TmyCustomKVPserver* sender, int32_t code, int32_t a, int32_t b, void* p, int32_t* result);
+  void DoPluginQuery(TmyCustomKVPserver* sender, int32_t code, int32_t size, void* p, int32_t* result);
+  // The main menu hands over its Plugins menu and the five category menus
+  // in the order of their captions 68 to 72 (General purpose, Signal
+  // processing, Trunking, Decoders, Demodulators); FillPluginMenus lists
+  // the plug-ins there and grays the empty ones, and the menu's dispatcher
+  // passes every chosen item to RunPluginMenuCommand, which answers false
+  // for an item of another menu.
+  void SetPluginMenus(HMENU plugins, const HMENU categories[5]);
+  void FillPluginMenus();
+  bool RunPluginMenuCommand(const TmyMenuItem& item);
+  void CheckPluginEntries(TmyCustomKVPserver* sender, const TmyString& name);
+  void UncheckPluginEntries(TmyCustomKVPserver* sender, const TmyString& name);
+
   // Window geometry at construction.
   static constexpr int kClientWidth = 1024;
   static constexpr int kHeight = 600;
@@ -520,6 +555,9 @@ private:
   void EnableReceiverControls(bool on);
   void EnablePreselectorControls(bool on);
   bool PreselectorBusy = false;  // the lists' re-entry flag
+  void MarkPluginEntries(const TmyString& name, UINT state);
+  HMENU PluginMenuBar = nullptr;
+  HMENU PluginMenus[5] = {};
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
   bool KeepMemoryFile = false;  // the start refused an existing "Memory.k4m"
