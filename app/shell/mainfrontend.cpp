@@ -288,7 +288,9 @@ void TK418window::UpdateDDCBandMarkers(TmyControl*) {
     PreselLow->SetItemIndex(lowIndex);
     PreselHigh->SetItemIndex(highIndex);
   }
-  uint32_t info[2] = {1, width};
+  // The plug-ins are told the type's sample rate, not its width.
+  const uint32_t type = data.DDCType;
+  uint32_t info[2] = {1, type < static_cast<uint32_t>(data.DDCSampleRates.GetCount()) ? data.DDCSampleRates.GetValue(type) : 0};
   NotifyPlugins(kNotifyDDCInfo, 0, sizeof info, info);
 }
 

@@ -421,7 +421,9 @@ TEST_F(FrontEndTest, TheAutomaticPreselectorFollowsTheDDCBand) {
                   int64_t(c.offset));
     ASSERT_NE(notices.Find(0x0D0C), nullptr);
     EXPECT_EQ(notices.Find(0x0D0C)->b, 8);
-    EXPECT_EQ(notices.Find(0x0D0C)->record, (std::vector<uint32_t>{1, 100000}));
+    const TK418windowData* data = window->GetData();
+    EXPECT_EQ(notices.Find(0x0D0C)->record, (std::vector<uint32_t>{1, data->DDCSampleRates.GetValue(data->DDCType)}))
+        << "the type's sample rate";
   }
 
   // The 14.9 to 15.1 MHz band.
