@@ -151,6 +151,4 @@ inline PackedFrequency32 PackFrequency32(uint64_t hz) {
   if (hz <= 2000000000ull) return static_cast<uint32_t>(hz);
   return static_cast<uint32_t>((hz / 10) & 0x7FFFFFFFu) | 0x80000000u;
 }
-inline uint64_t UnpackFrequency32(PackedFrequency32 value) {
-  return (value & 0x80000000u) ? static_cast<uint64_t>(value & 0x7FFFFFFFu) * 10 : value;
-}
+// Its reverse is the widget library's UnpackFrequency32 (myfloatedit.h).

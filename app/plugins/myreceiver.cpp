@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kvpradio.h"
+#include "myfloatedit.h"
 
 namespace {
 constexpr UINT kPollTimer = 0;
@@ -263,10 +264,10 @@ int32_t TmyReceiver::DoCommand(int32_t code, int32_t a, int32_t b, void* p) {
       SetPower(a);
       return Took(GetPower() == a);
     case KVP_CMD_FREQUENCY:
-      PendingFrequency = static_cast<int64_t>(UnpackFrequency32(static_cast<uint32_t>(a)));
+      PendingFrequency = UnpackFrequency32(static_cast<uint32_t>(a));
       return 0;
     case KVP_CMD_DDC_FREQUENCY: {
-      const int64_t hz = static_cast<int64_t>(UnpackFrequency32(static_cast<uint32_t>(a)));
+      const int64_t hz = UnpackFrequency32(static_cast<uint32_t>(a));
       SetFrequency(hz);
       return Took(GetFrequency() == hz);
     }

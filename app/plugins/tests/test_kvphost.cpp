@@ -79,7 +79,6 @@ TEST_F(KvpHostTest, TheCodeTablesKeepTheirValues) {
   EXPECT_EQ(sizeof kKvpHostIdentification - 1, 25u);
   EXPECT_EQ(PackFrequency32(3000000000ull), 0x80000000u | 300000000u);
   EXPECT_EQ(PackFrequency32(2000000000ull), 2000000000u);
-  EXPECT_EQ(UnpackFrequency32(0x80000000u | 150000000u), 1500000000ull);
 }
 
 TEST_F(KvpHostTest, OnlyAcceptedCompleteModulesLoadSortedByName) {

@@ -19,6 +19,8 @@
 #include "kvpradio.h"
 #include "mainUnit.h"
 #include "mybutton.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
 #include "mymenu.h"
 #include "panelUnit.h"
 #include "shared64.h"
@@ -208,6 +210,11 @@ TEST_F(MainPluginsTest, TheFiftyMegahertzRangeRefillsTheSameRecordAndSendsItAgai
   s->flags = 0x20;
   StartAsTheProgramDoes(false);
   ASSERT_EQ(s->radioDescription, static_cast<int32_t>(reinterpret_cast<uintptr_t>(data->RadioDescription)));
+  const KvpRadioDescription* kept = data->RadioDescription;
+  TKvpFolder::Clear(s);
+  window->FillRadioDescription();
+  EXPECT_EQ(data->RadioDescription, kept) << "refilled in place";
+  ASSERT_NE(TKvpFolder::Last(s, KVP_NOTIFY_RADIO_DESCRIPTION), nullptr) << "sent after each fill";
   for (bool on : {true, false}) {
     TKvpFolder::Clear(s);
     window->SetRange50MHz(on);
@@ -301,8 +308,22 @@ TEST_F(MainPluginsTest, ReceiverCommandsAndQueriesGoThroughThePanel) {
       EXPECT_EQ(query(c.query), c.answer) << c.name;
     }
   }
-  int32_t filter[3] = {300, 3000, 15};
+  EXPECT_EQ(panel->IFBandwidthEdit->GetValue(), 2400);
+  EXPECT_EQ(panel->VolumeEdit->GetValue(), 12);
+  EXPECT_TRUE(panel->MuteButton->IsDown());
+  EXPECT_FALSE(panel->FilterButton->IsDown());
+  // The audio filter: the values from the record as far as it reaches.
+  int32_t filter[3] = {300, 3000, -15};
   EXPECT_EQ(command(KVP_CMD_AUDIO_FILTER, 2, 8, filter), 0);
+  EXPECT_TRUE(panel->FilterButton->IsDown());
+  EXPECT_EQ(panel->AudioLowEdit->GetValue(), 300);
+  EXPECT_EQ(panel->AudioHighEdit->GetValue(), 3000);
+  EXPECT_DOUBLE_EQ(panel->DeEmphasisEdit->GetValue(), 0.0) << "no de-emphasis word: 0.0";
+  EXPECT_EQ(command(KVP_CMD_AUDIO_FILTER, 2, 12, filter), 0);
+  EXPECT_DOUBLE_EQ(panel->DeEmphasisEdit->GetValue(), -1.5) << "the record's tenths";
+  EXPECT_EQ(command(KVP_CMD_AUDIO_FILTER, 2), 0);
+  EXPECT_EQ(panel->AudioLowEdit->GetValue(), 0) << "the defaults without a record";
+  EXPECT_EQ(panel->AudioHighEdit->GetValue(), 16000);
 
   // Queries of the active channel's state.
   TK418virtDemod* demod = panel->GetDemod(-1);
@@ -394,6 +415,9 @@ TEST_F(MainPluginsTest, StreamBlocksFromAChannelThreadReachAPluginThereAndItsCha
   StartAsTheProgramDoes(false);
   TK418virtDemod* demod = panel->GetDemod(-1);
   ASSERT_NE(demod, nullptr);
+  // This thread stands in for the channel's: the receiver's own DDC
+  // stream, which feeds the channels, stops first.
+  data->Device->StopDDC1();
   auto play = [&]() {
     DWORD thread = 0;
     {
@@ -412,14 +436,13 @@ TEST_F(MainPluginsTest, StreamBlocksFromAChannelThreadReachAPluginThereAndItsCha
   };
   TKvpFolder::Clear(s);
   const DWORD thread = play();
-  std::vector<const TKvpFixtureCall*> blocks;
+  // The blocks of this thread (a block already under way may still come).
+  std::vector<int32_t> kinds;
   for (long i = 0; i < s->count; ++i)
-    if (s->calls[i].code == KVP_NOTIFY_STREAM && s->calls[i].entry == TKvpFixtureState::kEntryNotify)
-      blocks.push_back(&s->calls[i]);
-  ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0]->a, 5);
-  EXPECT_EQ(blocks[1]->a, 8);
-  for (const TKvpFixtureCall* block : blocks) EXPECT_EQ(block->thread, thread) << "on the channel's own thread";
+    if (s->calls[i].code == KVP_NOTIFY_STREAM && s->calls[i].entry == TKvpFixtureState::kEntryNotify &&
+        s->calls[i].thread == thread)
+      kinds.push_back(s->calls[i].a);
+  EXPECT_EQ(kinds, (std::vector<int32_t>{5, 8})) << "the DDC2 and the audio block, on the channel's own thread";
   auto heard = [] {
     std::lock_guard<std::mutex> hold(TRecordingSink::Lock());
     size_t frames = 0, loud = 0;
