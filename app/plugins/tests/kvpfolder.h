@@ -18,8 +18,13 @@ public:
   explicit TKvpFolder(const char* tag) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    path = std::string(temp) + tag + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path.c_str(), nullptr);
+    // A name never used before: under Wine a module that failed to load
+    // keeps its file open, so the file stays behind and stays locked for
+    // as long as the wineserver runs, past the end of this program.
+    static int made = 0;
+    path = std::string(temp) + tag + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount()) +
+           "_" + std::to_string(++made);
+    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path << " " << GetLastError();
   }
   ~TKvpFolder() {
     for (HMODULE m : modules) FreeLibrary(m);
@@ -39,7 +44,8 @@ public:
   // A plain copy of a fixture file (not loaded by the test).
   std::string Copy(const char* fixture, const std::string& name) {
     const std::string target = path + "\\" + name;
-    EXPECT_TRUE(CopyFileA((FixtureFolder() + "\\" + fixture).c_str(), target.c_str(), FALSE)) << target;
+    EXPECT_TRUE(CopyFileA((FixtureFolder() + "\\" + fixture).c_str(), target.c_str(), FALSE))
+        << target << " " << GetLastError();
     files.push_back(target);
     return target;
   }

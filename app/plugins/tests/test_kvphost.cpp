@@ -151,7 +151,7 @@ TEST_F(KvpHostTest, TheRegisteredSearchPathIsUsedOnlyWhenAbsolute) {
 
 TEST_F(KvpHostTest, ADependencyLoadsFromBesideThePluginNeverFromTheCurrentFolder) {
   // Only in the current folder: the plug-in does not load.
-  TKvpFolder current("hxkvpcwd");
+  TKvpFolder current("hxkvpcwd"), beside("hxkvpdep");
   current.Copy("kvpdep.dll", "kvpdep.dll");
   folder.Copy("depplugin.kvp", "Dep.kvp");
   char previous[MAX_PATH];
@@ -161,8 +161,9 @@ TEST_F(KvpHostTest, ADependencyLoadsFromBesideThePluginNeverFromTheCurrentFolder
   SetCurrentDirectoryA(previous);
   EXPECT_EQ(host->GetPluginCount(), 0);
   // Beside it: it does.
-  folder.Copy("kvpdep.dll", "kvpdep.dll");
-  Load();
+  beside.Copy("depplugin.kvp", "Dep.kvp");
+  beside.Copy("kvpdep.dll", "kvpdep.dll");
+  host->LoadPlugins(beside.path.c_str(), ".kvp");
   EXPECT_EQ(Names(), std::vector<std::string>{"Dep"});
   host->UnloadPlugins();
 }
