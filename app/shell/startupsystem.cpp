@@ -266,6 +266,9 @@ int TStartupSystem::ChooseReceiver(const TmyStringList& serials) {
 
 // --- main window -----------------------------------------------------------------
 
-TK418window* TStartupSystem::CreateMainWindow(IHalvexDevice* device) { return new TK418window(device); }
+TK418window* TStartupSystem::CreateMainWindow(IHalvexDevice* device) {
+  TK418window::LinkPluginsToScheduler();
+  return new TK418window(device);
+}
 
 void TStartupSystem::RunMessageLoop() { gApplication.Run(); }

@@ -13,6 +13,7 @@
 
 #include "demodUnit.h"
 #include "k418audiosink.h"
+#include "k418schedulerreceiver.h"
 #include "k418windowdata.h"
 #include "kvpfolder.h"
 #include "kvphost.h"
@@ -456,4 +457,23 @@ TEST_F(MainPluginsTest, StreamBlocksFromAChannelThreadReachAPluginThereAndItsCha
   s->silenceAudio = 0;
   play();
   EXPECT_GT(heard().second, 0u);
+}
+
+TEST_F(MainPluginsTest, TheSchedulerStartsPluginsByNameAndKeepsToTheDescribedRange) {
+  plugins.Plugin("Logger.kvp");
+  StartAsTheProgramDoes(false);
+  TK418window::LinkPluginsToScheduler();  // as start-up does before the main window
+  const TK418SchedulerPluginLink& link = GetSchedulerPluginLink();
+  ASSERT_TRUE(link.startPlugin && link.pluginCount && link.pluginName && link.radioRange);
+  EXPECT_EQ(link.pluginCount(data), 1);
+  EXPECT_EQ(link.pluginName(data, 0), "Logger");
+  link.startPlugin(data, "Logger");
+  EXPECT_NE(data->PluginHost->GetPluginHandle("Logger"), kKvpNotHandled);
+  link.startPlugin(data, "Nobody");
+  uint32_t low = 1, high = 0;
+  window->SetRange50MHz(true);
+  ASSERT_TRUE(link.radioRange(data, &low, &high));
+  EXPECT_EQ(low, 0u);
+  EXPECT_EQ(high, 50000u);
+  SetSchedulerPluginLink(nullptr);
 }

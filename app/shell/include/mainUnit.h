@@ -407,6 +407,10 @@ public:
   bool RunPluginMenuCommand(const TmyMenuItem& item);
   void CheckPluginEntries(TmyCustomKVPserver* sender, const TmyString& name);
   void UncheckPluginEntries(TmyCustomKVPserver* sender, const TmyString& name);
+  // The scheduler reaches the plug-ins of whichever state block it runs on
+  // through a link the program installs once, before its main window
+  // (app/shell/mainplugintasks.cpp).
+  static void LinkPluginsToScheduler();
 
   // Window geometry at construction.
   static constexpr int kClientWidth = 1024;
