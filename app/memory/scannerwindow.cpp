@@ -92,7 +92,7 @@ TScannerWindow::TScannerWindow(TK418windowData* owner)
 }
 
 TScannerWindow::~TScannerWindow() {
-  StopTimer();
+  StopScanTimer();
   if (Owner->Window) Owner->Window->ResetScannerState();
   Owner->ScannerState = kScanStopped;
   UpdateStatus();
@@ -175,14 +175,13 @@ uint32_t TScannerWindow::Ticks() const { return MainTickCount(); }
 
 void TScannerWindow::SetState(uint32_t state) { Owner->ScannerState = state; }
 
-void TScannerWindow::StartTimer() {
-  SetTimer(kTimer, kTimerMs);
-  TimerRunning = true;
+void TScannerWindow::StartScanTimer() {
+  if (TimerId == -1) TimerId = StartTimer(kTimerMs);
 }
 
-void TScannerWindow::StopTimer() {
-  if (handle) KillTimer(kTimer);
-  TimerRunning = false;
+void TScannerWindow::StopScanTimer() {
+  if (TimerId != -1) StopTimer(TimerId);
+  TimerId = -1;
 }
 
 void TScannerWindow::RebuildGroups(const TmyString& select) {
@@ -253,7 +252,7 @@ void TScannerWindow::BeginScan(int direction) {
   Direction = direction;
   StartCounter = 0;
   Round = ScanList;
-  StartTimer();
+  StartScanTimer();
   uint32_t low = 0, high = 0;
   if (Owner->Device && Owner->Device->GetPreselectors(&low, &high) && !(low == 0 && high == kPreselectorTop)) {
     SavedLow = low;
@@ -307,7 +306,7 @@ void TScannerWindow::EnableScanControls(bool scanning) {
 }
 
 void TScannerWindow::DoOnTimer(int timerId) {
-  if (timerId != kTimer) {
+  if (timerId != TimerId || TimerId == -1) {
     TmyComponent::DoOnTimer(timerId);
     return;
   }
@@ -323,7 +322,7 @@ void TScannerWindow::DoOnTimer(int timerId) {
       PauseButton->SetDown(0, 0);
       PauseButton->SetKind(kKindPause);
       PauseButton->SetCaption("");
-      StopTimer();
+      StopScanTimer();
       if (ServerMode) PostMessageA(handle, WM_CLOSE, 0, 0);
       break;
     case kScanStarting:
@@ -364,7 +363,7 @@ void TScannerWindow::RestartRound() {
   Current = 0;
   if (Round.empty() || (Round[0].frequency == 0 && !NextItem(&Current))) {
     TraceDebug(this, 0, "No mems left for scanning, restarting scan");
-    StopTimer();
+    StopScanTimer();
     BeginScan(Direction);
     return;
   }
@@ -388,7 +387,7 @@ void TScannerWindow::Step(bool force) {
     TuneToItem(Current, false);
   } else {
     TraceDebug(this, 0, "End scan round");
-    StopTimer();
+    StopScanTimer();
     BeginScan(Direction);
   }
 }

@@ -27,6 +27,23 @@ void TK418window::ExportMemoryCSV(const TmyString& fileName) { ExportMemoryCSVFi
 
 void TK418window::ImportMemoryCSV(const TmyString& fileName) { ImportMemoryCSVFile(data.Memory, fileName); }
 
+namespace {
+bool IsCsvName(const TmyString& fileName) { return fileName.ExtractFileExt().ToLower() == "csv"; }
+}  // namespace
+
+void TK418window::SaveMemoriesTo(const TmyString& fileName) {
+  if (!fileName.GetLength()) return;
+  if (IsCsvName(fileName)) ExportMemoryCSV(fileName);
+  else data.Memory->Save(fileName);
+}
+
+void TK418window::LoadMemoriesFrom(const TmyString& fileName) {
+  if (!fileName.GetLength()) return;
+  if (IsCsvName(fileName)) ImportMemoryCSV(fileName);
+  else data.Memory->Load(fileName);
+  if (MemoryWindow) MemoryWindow->Reload();
+}
+
 bool TK418window::IsPowerOn() { return PowerButton && PowerButton->IsDown(); }
 
 void TK418window::ShowMemoryWindow() {

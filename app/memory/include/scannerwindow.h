@@ -102,16 +102,18 @@ public:
   Tmy_Label* GetStatus() const { return Status; }
   bool IsClientMode() const { return ClientMode; }
   bool IsServerMode() const { return ServerMode; }
-  bool IsTimerRunning() const { return TimerRunning; }
-  static constexpr int kTimer = 1;
-  static constexpr unsigned kTimerMs = 50;
+  bool IsTimerRunning() const { return TimerId != -1; }
+  // The 50 ms timer's id while it runs (the control timers' seam lets a
+  // test tick it through DoOnTimer).
+  int GetTimerId() const { return TimerId; }
+  static constexpr int kTimerMs = 50;
 
 private:
   void BuildControls();
   void RebuildGroups(const TmyString& select);
   void SetState(uint32_t state);
-  void StartTimer();
-  void StopTimer();
+  void StartScanTimer();
+  void StopScanTimer();
   void RestorePreselectors();
   void RestoreSquelch();
   void ShowDirection(bool pauseDown);
@@ -136,7 +138,7 @@ private:
   bool SavedOn = false;
   bool ClientMode = false, ServerMode = false;
   uint32_t ShownState = 0xFFFFFFFFu;
-  bool TimerRunning = false;
+  int TimerId = -1;
   int MinWidth = 0, MinHeight = 0;
   HFONT Font = nullptr;
 

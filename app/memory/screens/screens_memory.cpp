@@ -103,7 +103,7 @@ void ShootScanner(TK418window* window) {
   scanner->GetScanUpButton()->PerformClick();
   auto tick = [&](uint32_t ms) {
     gNowMs += ms;
-    scanner->DoOnTimer(TScannerWindow::kTimer);
+    scanner->DoOnTimer(scanner->GetTimerId());
   };
   tick(50);
   if (TK418virtDemod* active = window->GetPanel()->GetActiveChannel()) {

@@ -14,6 +14,7 @@
 #include "memorytesting.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myinput.h"
 #include "myintedit.h"
 #include "panelUnit.h"
 #include "scannerwindow.h"
@@ -26,6 +27,10 @@ namespace {
 uint32_t gNowMs = 1000;
 DWORD Ticks() { return gNowMs; }
 int64_t Monotonic() { return static_cast<int64_t>(gNowMs) * 10000; }
+// The controls' timers hand out ids and never tick by themselves.
+int gNextTimer = 7000;
+int StartNoTimer(TmyControl*, int) { return ++gNextTimer; }
+void StopNoTimer(TmyControl*, int) {}
 
 class ScannerTest : public TK418WindowFixture {
 protected:
@@ -37,6 +42,10 @@ protected:
     seam.tickCount = Ticks;
     seam.monotonic = Monotonic;
     SetMainClockSeam(&seam);
+    TmyInputSeam input = {};
+    input.startTimer = StartNoTimer;
+    input.stopTimer = StopNoTimer;
+    SetInputSeam(&input);
     window = new TK418window(device);
     data = window->GetData();
     memory = data->Memory;
@@ -45,6 +54,7 @@ protected:
   void TearDown() override {
     delete window;
     SetMainClockSeam(nullptr);
+    SetInputSeam(nullptr);
     TK418WindowFixture::TearDown();
   }
   TMemoryItem* Add(TMemoryFolder* folder, uint64_t hz, uint8_t squelch = 0, int16_t level = 0, uint32_t flags = 0x1B,
@@ -68,7 +78,7 @@ protected:
   // Advances the clock by ms and ticks the scanner.
   void Tick(TScannerWindow* scanner, uint32_t ms = 50) {
     gNowMs += ms;
-    scanner->DoOnTimer(TScannerWindow::kTimer);
+    scanner->DoOnTimer(scanner->GetTimerId());
   }
   TK418DemodResults* Results() { return window->GetPanel()->GetActiveChannel()->GetResults(); }
   // A signal at this level in dBm on the active channel.
@@ -142,6 +152,23 @@ TEST_F(ScannerTest, WithoutAnySquelchTheFirstCheckFindsASignal) {
   Tick(scanner);
   EXPECT_EQ(data->ScannerState, 3u) << "100 ms: judged live at once";
   EXPECT_EQ(Tuned(), 7000000u);
+
+  // With the channel's own level squelch on, an entry without squelch is
+  // judged by it.
+  scanner->GetStopButton()->PerformClick();
+  Tick(scanner);
+  TK418SquelchRecord channel = {};
+  channel.Level = -70;
+  window->GetPanel()->SetSquelchOverride(&channel, 0x001);
+  scanner->GetScanUpButton()->PerformClick();
+  Tick(scanner);
+  Results()->RMSLevel = -80;
+  Tick(scanner);
+  Tick(scanner);
+  EXPECT_EQ(data->ScannerState, 2u) << "-80 dBm under the channel's -70";
+  Results()->RMSLevel = -60;
+  Tick(scanner);
+  EXPECT_EQ(data->ScannerState, 3u);
 }
 
 TEST_F(ScannerTest, TheResumeRulesDecideWhenAPausedScanGoesOn) {

@@ -297,6 +297,12 @@ public:
   // The CSV form of the whole database, and memories added from one.
   void ExportMemoryCSV(const TmyString& fileName);
   void ImportMemoryCSV(const TmyString& fileName);
+  // What "Save Memories" and "Load Memories" do with the chosen file: the
+  // CSV form for the extension "csv" in any case, else the memory file;
+  // after a load or import an open memory window shows the database anew.
+  // An empty name does nothing.
+  void SaveMemoriesTo(const TmyString& fileName);
+  void LoadMemoriesFrom(const TmyString& fileName);
   // True while the power button is down.
   bool IsPowerOn();
   // "Show user memory" (also message 33): the one memory manager window,

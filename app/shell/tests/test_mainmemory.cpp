@@ -156,4 +156,35 @@ TEST_F(MainMemoryTest, Message33OpensTheOneMemoryWindowWhichTheCloseTakesFirst) 
   delete window;
 }
 
+TEST_F(MainMemoryTest, SaveAndLoadChooseTheFormByTheExtension) {
+  StoreTwoMemories();
+  TK418window* window = new TK418window(device);
+  TMemory* memory = window->GetData()->Memory;
+  struct Case { const char* name; bool csv; };
+  for (const Case& c : {Case{"out.CSV", true}, Case{"out.csv", true}, Case{"out.txt", false}, Case{"out.k4m", false}}) {
+    const std::string path = folder + c.name;
+    window->SaveMemoriesTo(path.c_str());
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    ASSERT_GE(bytes.size(), 6u) << c.name;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6) == "Folder", c.csv) << c.name;
+    DeleteFileA(path.c_str());
+  }
+  window->SaveMemoriesTo("");  // nothing
+
+  window->ShowMemoryWindow();
+  const std::string csv = folder + "in.csv";
+  const std::string lines = "Folder,Callsign\r\nMemory/New,added\r\n";
+  HANDLE h = CreateFileA(csv.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done;
+  WriteFile(h, lines.data(), DWORD(lines.size()), &done, nullptr);
+  CloseHandle(h);
+  window->LoadMemoriesFrom(csv.c_str());
+  TMemoryFolder* added = FindMemoryFolder(memory->GetRoot(), "Memory/New", 0);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetItemCount(), 1);
+  EXPECT_NE(window->GetMemoryWindow()->GetTree()->FindFolderNode(added), nullptr) << "the window shows it";
+  DeleteFileA(csv.c_str());
+  delete window;
+}
+
 }  // namespace
