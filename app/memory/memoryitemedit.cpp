@@ -5,6 +5,7 @@
 
 #include "k418modes.h"
 #include "mainclock.h"
+#include "memorylook.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "mydrawing.h"
@@ -30,9 +31,7 @@ constexpr int kButtonWidth = 65;
 // 100-ns ticks from 1601-01-01 to 2000-01-01 00:00 UTC.
 constexpr int64_t kTicks2000 = 125911584000000000LL;
 
-void UseScheme(TmyControl* control, const char* entry) {
-  if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
-}
+using memlook::UseScheme;
 
 }  // namespace
 
@@ -52,13 +51,7 @@ TMemoryItemEditWindow::TMemoryItemEditWindow(TMemory* memory, TMemoryItemData* r
   // A dialog lives on the caller's stack or heap; its destruction is the
   // caller's, not the window's.
   deleteWhenDestroyed = false;
-  if (owner) {
-    if (LRESULT icon = SendMessageA(owner, WM_GETICON, ICON_BIG, 0)) SendMessageA(handle, WM_SETICON, ICON_BIG, icon);
-  }
-  SetSkinned(true);
-  UseScheme(this, "Panel");
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
-  SetFont(Font);
+  Font = memlook::StartWindow(this, owner);
 
   // What the dialog stores is fixed: mode, bandwidth, squelch and filter,
   // and the lockout as the user sets it; both texts end inside their fields.

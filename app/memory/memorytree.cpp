@@ -8,6 +8,7 @@
 #include "k418windowdata.h"
 #include "memoryitemedit.h"
 #include "mybitmap.h"
+#include "memorylook.h"
 #include "mybutton.h"
 #include "mydrawing.h"
 #include "myedit.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void UseScheme(TmyControl* control, const char* entry) {
-  if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
-}
+using memlook::UseScheme;
 
 TMemoryNodeRecord* RecordOf(const TTreeNode* node) {
   return node ? reinterpret_cast<TMemoryNodeRecord*>(node->GetData()) : nullptr;
@@ -393,10 +392,7 @@ TFolderEditWindow::TFolderEditWindow(TMemoryFolder* group, TMemoryFolder* parent
                    WS_EX_NOPARENTNOTIFY, -1, -1, 315, 105, owner),
       Group(group), Parent(parent) {
   deleteWhenDestroyed = false;
-  SetSkinned(true);
-  UseScheme(this, "Panel");
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
-  SetFont(Font);
+  Font = memlook::StartWindow(this, nullptr);
   SetClientSize(308, 80);
   Label = new Tmy_Label(TableText(567), this, 15, 20, 0, 0);
   Edit = new Tmy_Edit(this, Label->GetRight() + 10, 0, 250, 20, 0x41);
@@ -471,13 +467,7 @@ TMemoryTreeWindow::TMemoryTreeWindow(TMemory* memory, TMemoryFolder* preselected
     : TmyComponent(title.GetText(), WS_POPUP | WS_DLGFRAME | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                    WS_EX_WINDOWEDGE | WS_EX_NOPARENTNOTIFY | WS_EX_DLGMODALFRAME, -1, -1, 410, 320, owner) {
   deleteWhenDestroyed = false;
-  if (owner) {
-    if (LRESULT icon = SendMessageA(owner, WM_GETICON, ICON_BIG, 0)) SendMessageA(handle, WM_SETICON, ICON_BIG, icon);
-  }
-  SetSkinned(true);
-  UseScheme(this, "Panel");
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
-  SetFont(Font);
+  Font = memlook::StartWindow(this, owner);
   const TmyString key = (data ? data->SettingsKey : TmyString()) + "\\MemoryManager\\FolderDialog\\Tree";
   Tree = new TMemoryTreeView(memory, key, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 400, 270, handle);
   Tree->SetButtonsVisible(false);

@@ -6,6 +6,7 @@
 
 #include "k418windowdata.h"
 #include "memoryitemedit.h"
+#include "memorylook.h"
 #include "mybutton.h"
 #include "mydrawing.h"
 #include "mymenu.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-void UseScheme(TmyControl* control, const char* entry) {
-  if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
-}
+using memlook::UseScheme;
 
 constexpr int kButtonHeight = 20;
 constexpr int kClientWidth = 700, kClientHeight = 300;
@@ -433,14 +432,8 @@ TMemoryWindow::TMemoryWindow(TMemory* memory, HWND parent, TK418windowData* data
                    0, CW_USEDEFAULT, CW_USEDEFAULT, 700, 400, parent),
       Data(data), Memory(memory) {
   RegisterTypeId(this, 0, "MemoryWindow");
-  if (parent) {
-    if (LRESULT icon = SendMessageA(parent, WM_GETICON, ICON_BIG, 0)) SendMessageA(handle, WM_SETICON, ICON_BIG, icon);
-  }
   KeyPath = (data ? data->SettingsKey : TmyString()) + "\\MemoryManager";
-  SetSkinned(true);
-  UseScheme(this, "Panel");
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
-  SetFont(Font);
+  Font = memlook::StartWindow(this, parent);
   SetClientSize(kClientWidth, kClientHeight);
   Tree = new TMemoryTreeView(memory, KeyPath + "\\Tree", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 260,
                              GetHeight(), handle);

@@ -8,6 +8,7 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memoryitemedit.h"
+#include "memorylook.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "mydrawing.h"
@@ -26,9 +27,7 @@ constexpr int kKindLeft = 3, kKindRight = 4, kKindSquare = 8, kKindPause = 12;
 constexpr uint32_t kPreselectorTop = 50000000;
 constexpr int kChunk = 1000;
 
-void UseScheme(TmyControl* control, const char* entry) {
-  if (TmyStyleRef* style = gCurrentStyles.Find(entry)) control->SetStyle(style);
-}
+using memlook::UseScheme;
 
 Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int width, int kind) {
   auto* button = new Tmy_Btn2("", parent, x, y, width, kRow);
@@ -64,10 +63,7 @@ TScannerWindow::TScannerWindow(TK418windowData* owner)
                    owner && owner->Window ? owner->Window->GetHandle() : nullptr),
       Owner(owner) {
   RegisterTypeId(this, 0, "ScannerWindow");
-  SetSkinned(true);
-  UseScheme(this, "Panel");
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
-  SetFont(Font);
+  Font = memlook::StartWindow(this, nullptr);
   BuildControls();
 
   TmyString group;
