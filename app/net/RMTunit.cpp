@@ -516,6 +516,27 @@ void TK418RMT_Connection::RelayAudio(const TK418RMT_Packet* packet) {
   }
 }
 
+void TK418RMT_Connection::SendAudio(int channel, uint32_t sampleRate, uint32_t bitRate,
+                                    const TK418RMT_VorbisPacket& vorbis) {
+  uint64_t length = uint64_t(vorbis.bytes) + 55;
+  if (length > kRMTMaxPacket) return;
+  if (GetQueueCount() > kAudioQueueLimit) return;
+  TK418RMT_Packet* p = NewRMTPacket(RMT_PKT_AUDIO, channel, unsigned(length));
+  if (!p) return;
+  auto* audio = reinterpret_cast<TK418RMT_AudioVorbis*>(p);
+  audio->sampleRate = sampleRate;
+  audio->count = vorbis.bytes + 28;
+  audio->bitRate = bitRate;
+  audio->bytes = vorbis.bytes;
+  audio->beginOfStream = vorbis.beginOfStream;
+  audio->endOfStream = vorbis.endOfStream;
+  audio->granulePosition = vorbis.granulePosition;
+  audio->packetNumber = vorbis.packetNumber;
+  if (vorbis.bytes) memcpy(audio + 1, vorbis.data, vorbis.bytes);
+  statistics.audioRate.AddSamples(p->header.totalLength);
+  if (!QueuePacket(p, nullptr)) FreeRMTPacket(p);
+}
+
 void TK418RMT_Connection::SendNotice(const TmyString& text) {
   unsigned length = unsigned(text.GetLength());
   if (uint64_t(length) + 13 > kRMTMaxPacket) length = kRMTMaxPacket - 13;

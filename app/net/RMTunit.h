@@ -19,6 +19,13 @@
 #include "rmtsocket.h"
 
 class TK418windowData;
+class TK418window;
+class TK418virtDemod;
+
+// Whether index is an entry of the main window's wide-band resolution list.
+bool RMTHFRBWInRange(TK418window* window, uint32_t index);
+// Whether both are entries of the main window's preselector lists.
+bool RMTPreselectorsInRange(TK418window* window, uint32_t low, uint32_t high);
 
 // Allocates a packet of exactly totalLength bytes (at least the header),
 // zero-filled, with type, channel and length set; null when it cannot.
@@ -38,6 +45,16 @@ void ResetLastRMTPacket();
 // its table reads "?".
 TmyString RMTProfileLine(const TmyString& peer, uint32_t sampleRateIndex, int32_t compressionIndex,
                          const uint32_t wanted[4], const uint32_t divider[4]);
+
+// One packet of a channel's Vorbis stream as the server's encoder gives it.
+struct TK418RMT_VorbisPacket {
+  const uint8_t* data;
+  uint32_t bytes;
+  uint32_t beginOfStream;
+  uint32_t endOfStream;
+  int64_t granulePosition;
+  int64_t packetNumber;
+};
 
 struct TK418RMT_SpectrumStream {
   uint32_t enabled = 0;
@@ -115,6 +132,9 @@ public:
   // or a listener's (role 3) and is told so.
   void SendInitMaster();
   void SendInitListener();
+  // The four resolution indexes (wide-band, DDC, demodulator, audio) into
+  // their lists; one outside its list is not applied.
+  void ApplyRBWIndexes(uint32_t hf, uint32_t ddc, uint32_t demod, uint32_t audio);
   // The demodulator channels open in the owner's panel.
   unsigned OpenChannelCount() const;
 
@@ -126,6 +146,34 @@ public:
   // The scanner's list for the server: at most 10922 items of 12 bytes
   // (more are logged and cut).
   void SendScanList(unsigned count, const void* items, int option1, int option2);
+  // A compressed audio packet of a channel; dropped while more than 1000
+  // packets wait. Any thread.
+  void SendAudio(int channel, uint32_t sampleRate, uint32_t bitRate, const TK418RMT_VorbisPacket& packet);
+  // The server's recording folder's DDC recordings as the answer to a
+  // request.
+  void SendRecordingList(const TK418RMT_Packet* request);
+
+  // The setting senders: nothing unless the link is initialised (the
+  // squelch aside); queued packets of the same setting are removed first.
+  void SendSpectrumRBW(int spectrum, int index);
+  void SendDDC1Index(int index);
+  void SendTuning();
+  void SendActiveChannel(int channel);
+  void SendDemodMode(int channel, int mode);
+  void SendAudioFilter(int channel);
+  void SendAGC(int channel);
+  void SendNoiseBlanker(int channel);
+  void SendDemodCommon();
+  void SendDisplayOffset();
+  void SendDRMMultimedia(int channel, int service);
+  void SendFrontEnd();
+  void SendClientRecording(int channel, bool recording);
+  void SendAudioMix(int channel, int mixSwitch, unsigned bits);
+  void SendSquelch(int channel);
+  static bool IsSettingType(int type);
+  int GetRemoteTuningDepth() const { return remoteTuningDepth; }
+  // The server makes a waiting link the master's (role 1) before its hello.
+  void SetRole(int newRole) { role = newRole; }
 
   TmyString GetRemoteName() const { return peerName; }
   uint32_t GetRemoteAddress() const { return peerAddress; }
@@ -174,6 +222,10 @@ protected:
   bool HandleHello(const TK418RMT_Packet* packet);
   bool HandleInit(const TK418RMT_Packet* packet);
   bool HandleResults(const TK418RMT_Packet* packet);
+  bool HandleSetting(const TK418RMT_Packet* packet);
+  void ApplyTuning(const TK418RMT_Tuning* packet);
+  bool QueueSetting(TK418RMT_Packet* packet, int channelKey);
+  TK418virtDemod* Channel(int channel) const;
 
   TK418RMT_PacketList queue;
   TmyCriticalSection socketLock{"RMT Server Socket"};

@@ -6,6 +6,7 @@
 #include "demodUnit.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "myfile.h"
 #include "myformat.h"
 #include "panelUnit.h"
 #include "texttable.h"
@@ -97,9 +98,14 @@ bool TK418RMT_Connection::ProcessPacket(const TK418RMT_Packet* packet) {
       TK418RMT_Packet* reply = NewRMTPacket(RMT_PKT_PING_REPLY, packet->header.channel, sizeof(TK418RMT_Echo));
       if (!reply) return true;
       reinterpret_cast<TK418RMT_Echo*>(reply)->sendTime = packet->header.sendTime;
+      // A peer that pings and never reads gets one waiting reply, the newest.
+      RemoveQueued(RMT_PKT_PING_REPLY, -1);
       if (!QueuePacket(reply, nullptr)) FreeRMTPacket(reply);
       return true;
     }
+    case RMT_PKT_RECORDING_LIST_REQUEST:
+      if (server) SendRecordingList(packet);
+      return true;
     case RMT_PKT_PING_REPLY:
       if (!server) UpdateLatency(reinterpret_cast<const TK418RMT_Echo*>(packet)->sendTime);
       return true;
@@ -137,6 +143,7 @@ bool TK418RMT_Connection::ProcessPacket(const TK418RMT_Packet* packet) {
     case RMT_PKT_DEMOD_RESULTS:
       return HandleResults(packet);
     default:
+      if (IsSettingType(type)) return HandleSetting(packet);
       // Types 3, 18, 22, 40 and those whose cases other parts of the
       // protocol add are taken and ignored here.
       return true;
@@ -187,10 +194,10 @@ bool TK418RMT_Connection::HandleInit(const TK418RMT_Packet* packet) {
   memcpy(serial, reinterpret_cast<const TK418RMT_InitMaster*>(packet)->serial, 8);
   if (owner) memcpy(owner->DeviceInfo.SerialNumber, serial, sizeof serial);
   if (master) {
-    TK418window* window = owner ? owner->Window : nullptr;
-    if (window) {
+    if (owner) {
       uint32_t index = owner->ClientProfileIndex < kClientProfileCount ? owner->ClientProfileIndex : 0;
-      window->SetHFRBWIndex(int(owner->ClientProfiles[index].RBW[0]));
+      const uint32_t* rbw = owner->ClientProfiles[index].RBW;
+      ApplyRBWIndexes(rbw[0], rbw[1], rbw[2], rbw[3]);
     }
   } else {
     auto* init = reinterpret_cast<const TK418RMT_InitListener*>(packet);
@@ -244,6 +251,31 @@ bool TK418RMT_Connection::HandleResults(const TK418RMT_Packet* packet) {
     stream.Clear();
   }
   demod->UpdateSquelch();
+  owner->Window->GetPanel()->UpdateLevelReadouts();
   owner->Window->PostOwnControlMessage(owner->Window->GetPanel(), 6, 0);
   return true;
+}
+
+void TK418RMT_Connection::SendRecordingList(const TK418RMT_Packet* request) {
+  // The requested file type is read but filters nothing.
+  unsigned textBytes = request->header.totalLength - kRMTHeaderSize;
+  const char* text = reinterpret_cast<const char*>(request->Payload());
+  TmyString kind = TmyString(text, int(strnlen(text, textBytes))).ToLower();
+  TraceDebug(this, 0, "Recording list for %s", kind.GetText());
+  TmyStringList folders(16, 0), names(64, 0);
+  if (owner && owner->ServerRecDir.GetLength() > 0) ListFolder(owner->ServerRecDir, &folders, &names, false, true);
+  uint64_t size = 0;
+  for (int i = names.GetCount() - 1; i >= 0; --i) {
+    TmyString ext = names.GetString(unsigned(i))->ExtractFileExt().ToLower();
+    if (ext != "ddc" && ext != "rxw") names.Delete(i);
+  }
+  for (int i = 0; i < names.GetCount(); ++i) size += uint64_t(names.GetString(unsigned(i))->GetLength()) + 2;
+  if (size > kRMTMaxRecordingList) size = kRMTMaxRecordingList;
+  TK418RMT_Packet* list = NewRMTPacket(RMT_PKT_RECORDING_LIST, int(ReceiverChannel()), unsigned(size) + kRMTHeaderSize);
+  if (!list) return;
+  names.CopyText(reinterpret_cast<char*>(list->Payload()), unsigned(size));
+  // One list waits per link, the newest: requests from a peer that never
+  // reads do not pile up.
+  RemoveQueued(RMT_PKT_RECORDING_LIST, -1);
+  if (!QueuePacket(list, nullptr)) FreeRMTPacket(list);
 }

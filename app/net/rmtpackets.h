@@ -11,6 +11,8 @@
 constexpr unsigned kRMTHeaderSize = 12;
 constexpr unsigned kRMTMaxPacket = 0x20018;  // 131096
 constexpr int kRMTPacketTypeCount = 43;
+// The most bytes of names a recording list carries.
+constexpr unsigned kRMTMaxRecordingList = 131082;
 
 enum TK418RMT_PacketType : uint8_t {
   RMT_PKT_INIT_MASTER = 0,
@@ -366,5 +368,99 @@ struct TK418RMT_AudioVorbis {
   int64_t packetNumber;
 };
 static_assert(sizeof(TK418RMT_AudioVorbis) == 52);
+
+// The setting packets' payloads.
+struct TK418RMT_TuningBlock {
+  int64_t Freq;
+  int32_t IFShift;
+  int32_t IFShift2;
+  int32_t PBShift;
+  uint32_t Notch;
+  uint32_t Notch2;
+  int32_t NotchFreq;
+  int32_t NotchFreq2;
+  uint32_t NotchBW;
+  uint32_t NotchBW2;
+  uint32_t Bandwidth;
+  uint32_t SideBands;
+};
+static_assert(sizeof(TK418RMT_TuningBlock) == 52);
+
+struct TK418RMT_Tuning {
+  TK418RMT_Header header;
+  uint64_t DDC1Frequency;
+  uint32_t ChannelCount;
+  TK418RMT_TuningBlock* Blocks() { return reinterpret_cast<TK418RMT_TuningBlock*>(this + 1); }
+  const TK418RMT_TuningBlock* Blocks() const { return reinterpret_cast<const TK418RMT_TuningBlock*>(this + 1); }
+};
+static_assert(sizeof(TK418RMT_Tuning) == 24);
+
+struct TK418RMT_AudioFilter {
+  TK418RMT_Header header;
+  uint32_t EnableAudioFilter;
+  int32_t AudioLow;
+  int32_t AudioHigh;
+  float DeEmph;
+  int32_t AudioGain;
+  int32_t ToneFreq;
+};
+static_assert(sizeof(TK418RMT_AudioFilter) == 36);
+
+struct TK418RMT_AGC {
+  TK418RMT_Header header;
+  uint32_t IsAGC;
+  uint32_t SAGCindex;
+  uint32_t AGCattack[6];
+  uint32_t AGCdecay[6];
+  int32_t RefLevel;
+  int32_t MaxGain;
+  int32_t ManGain;
+};
+static_assert(sizeof(TK418RMT_AGC) == 80);
+static_assert(offsetof(TK418RMT_AGC, RefLevel) == 68);
+
+struct TK418RMT_NoiseBlanker {
+  TK418RMT_Header header;
+  uint32_t NBenabled;
+  uint32_t NBthreshold;
+  uint32_t ADCEnable;
+  uint32_t ADCThreshold;
+};
+static_assert(sizeof(TK418RMT_NoiseBlanker) == 28);
+
+struct TK418RMT_DemodCommon {
+  TK418RMT_Header header;
+  uint32_t DemodTaps;
+  uint32_t AMSrangeTune;
+  uint32_t AMSrangeLock;
+};
+static_assert(sizeof(TK418RMT_DemodCommon) == 24);
+
+struct TK418RMT_DisplayOffset {
+  TK418RMT_Header header;
+  int64_t DisplayOffset;
+  uint32_t SignalInverted;
+};
+static_assert(sizeof(TK418RMT_DisplayOffset) == 24);
+
+struct TK418RMT_FrontEnd {
+  TK418RMT_Header header;
+  uint32_t Flags;
+  uint32_t PreselectorLow;
+  uint32_t PreselectorHigh;
+  uint32_t Attenuation;
+  uint32_t Range50MHz;
+};
+static_assert(sizeof(TK418RMT_FrontEnd) == 32);
+
+struct TK418RMT_Squelch {
+  TK418RMT_Header header;
+  uint32_t SquelchValid;
+  uint32_t SquelchFlags;
+  uint32_t LSquelch;
+  uint32_t NSquelch;
+  uint32_t VSquelch;
+};
+static_assert(sizeof(TK418RMT_Squelch) == 32);
 
 #pragma pack(pop)

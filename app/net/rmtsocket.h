@@ -34,6 +34,8 @@ public:
   virtual void CancelRemoteName(HANDLE task) = 0;
   virtual bool IsWriteWaiting() = 0;
   virtual unsigned GetOutputFree() = 0;
+  // Ends sending (a refused peer's notice is the last it gets).
+  virtual void ShutdownSend() = 0;
 
   TmyEvent<void(TK418RMT_Socket* sender, unsigned bytesWaiting)> OnRead;
   TmyEvent<void(TK418RMT_Socket* sender)> OnWrite;
@@ -60,6 +62,7 @@ public:
   void CancelRemoteName(HANDLE task) override;
   bool IsWriteWaiting() override;
   unsigned GetOutputFree() override;
+  void ShutdownSend() override;
 
   TmySocket* GetSocket() const { return socket; }
 

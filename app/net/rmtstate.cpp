@@ -6,6 +6,7 @@
 #include "RMTunit.h"
 #include "demodUnit.h"
 #include "k418windowdata.h"
+#include "mycombobox.h"
 #include "mainUnit.h"
 #include "panelUnit.h"
 
@@ -70,10 +71,9 @@ void TK418RMT_Connection::FillReceiverState(TK418RMT_ReceiverState* record) {
   record->DDCIndex = data->DDCType;
   record->DDC1Frequency = data->DDCFrequency;
   record->HFRBWIndex = window ? uint32_t(window->GetHFRBWIndex()) : 0;
-  // The panel keeps no resolution-bandwidth lists of its own yet.
-  record->DDCRBWIndex = 0;
-  record->DemodRBWIndex = 0;
-  record->AudioRBWIndex = 0;
+  record->DDCRBWIndex = panel ? uint32_t(panel->GetSpectrumRBW(0)) : 0;
+  record->DemodRBWIndex = panel ? uint32_t(panel->GetSpectrumRBW(1)) : 0;
+  record->AudioRBWIndex = panel ? uint32_t(panel->GetSpectrumRBW(2)) : 0;
   record->NBEnable = uint32_t(data->NB_ADC_Enable);
   record->NBThreshold = data->NB_ADC_Threshold;
   record->AudioMixSwitch = uint32_t(data->AudioMixSwitch);
@@ -157,13 +157,14 @@ bool TK418RMT_Connection::ApplyReceiverState(const TK418RMT_ReceiverState* recor
   data->SignalInverted = record->SpectrumInverted ? 1 : 0;
 
   window->SetFrontEndFlags(record->FrontEndFlags);
-  window->SetPreselectorRange(int(record->PreselectorLow), int(record->PreselectorHigh));
+  if (RMTPreselectorsInRange(window, record->PreselectorLow, record->PreselectorHigh))
+    window->SetPreselectorRange(int(record->PreselectorLow), int(record->PreselectorHigh));
   window->SetAttenuation(int(record->Attenuation));
   window->SetRange50MHz(record->Range50MHz != 0);
 
   if (record->DDCIndex < types) panel->SetDDCIndex(int(record->DDCIndex));
   panel->SetDDCFrequency(record->DDC1Frequency);
-  window->SetHFRBWIndex(int(record->HFRBWIndex));
+  ApplyRBWIndexes(record->HFRBWIndex, record->DDCRBWIndex, record->DemodRBWIndex, record->AudioRBWIndex);
 
   data->NB_ADC_Enable = int32_t(record->NBEnable);
   data->NB_ADC_Threshold = record->NBThreshold;
@@ -222,6 +223,27 @@ bool TK418RMT_Connection::ApplyReceiverState(const TK418RMT_ReceiverState* recor
   for (unsigned k = 0; k < open; ++k) panel->GetDemod(int(k))->ApplySettings();
   panel->SetActiveChannel(record->ActiveChannel);
   return true;
+}
+
+bool RMTPreselectorsInRange(TK418window* window, uint32_t low, uint32_t high) {
+  return window && window->GetPreselLow() && window->GetPreselHigh() && low < window->GetPreselLow()->GetCount() &&
+         high < window->GetPreselHigh()->GetCount();
+}
+
+bool RMTHFRBWInRange(TK418window* window, uint32_t index) {
+  return window && window->GetSpectrumRBW() && index < window->GetSpectrumRBW()->GetCount();
+}
+
+void TK418RMT_Connection::ApplyRBWIndexes(uint32_t hf, uint32_t ddc, uint32_t demod, uint32_t audio) {
+  TK418window* window = owner ? owner->Window : nullptr;
+  if (!window) return;
+  // An index outside its list keeps the list's own selection.
+  if (RMTHFRBWInRange(window, hf)) window->SetHFRBWIndex(int(hf));
+  if (TK418Panel* panel = window->GetPanel()) {
+    const uint32_t lists[3] = {ddc, demod, audio};
+    for (int i = 0; i < 3; ++i)
+      if (lists[i] <= 0x7FFFFFFFu) panel->SetSpectrumRBW(i, int(lists[i]));
+  }
 }
 
 namespace {

@@ -701,6 +701,35 @@ void TK418Panel::FillResolutionLists() {
   IFResolutionList->SetItemIndex(ifSelection);
 }
 
+Tmy_ComboBox* TK418Panel::ResolutionListOf(int which) const {
+  return which == 0 ? DDCResolutionList : (which == 1 ? IFResolutionList : AudioResolutionList);
+}
+
+int TK418Panel::GetSpectrumRBW(int which) const {
+  Tmy_ComboBox* list = ResolutionListOf(which);
+  return list ? list->GetItemIndex() : -1;
+}
+
+void TK418Panel::SetSpectrumRBW(int which, int index) {
+  Tmy_ComboBox* list = ResolutionListOf(which);
+  if (list && index >= 0 && unsigned(index) < list->GetCount()) list->SetItemIndex(index);
+}
+
+void TK418Panel::UpdateLevelReadouts() { ShowActiveChannelLevels(); }
+
+void TK418Panel::SetADCNoiseBlanker(bool enable, int threshold) {
+  IHalvexDevice* device = State->Device;
+  if (!device) return;
+  const uint32_t wanted = enable ? 1 : 0;
+  const uint16_t level = static_cast<uint16_t>(threshold < 0 ? 0 : (threshold > 0xFFFF ? 0xFFFF : threshold));
+  if (wanted != static_cast<uint32_t>(State->NB_ADC_Enable)) device->SetADCNoiseBlanker(wanted);
+  if (level != State->NB_ADC_Threshold) device->SetADCNoiseBlankerThreshold(level);
+  uint32_t on = wanted;
+  uint16_t read = level;
+  if (device->GetADCNoiseBlanker(&on)) State->NB_ADC_Enable = on ? 1 : 0;
+  if (device->GetADCNoiseBlankerThreshold(&read)) State->NB_ADC_Threshold = read;
+}
+
 // Handlers of the panel's UI; the controls are bound to them already.
 void TK418Panel::OnControlChanged(TmyControl*) {}
 void TK418Panel::OnButtonClick(TmyControl*) {}

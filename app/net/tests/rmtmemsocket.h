@@ -28,6 +28,10 @@ public:
   // have let it go.
   void Feed(const void* data, size_t n) {
     auto* p = static_cast<const uint8_t*>(data);
+    if (head) {
+      input.erase(input.begin(), input.begin() + ptrdiff_t(head));
+      head = 0;
+    }
     input.insert(input.end(), p, p + n);
     OnRead.Invoke(this, unsigned(input.size()));
   }
@@ -36,13 +40,19 @@ public:
   void RaiseClose(int error) { OnClose.Invoke(this, error); }
 
   void SetBuffered(bool on) override { buffered = on; }
+  // Taken bytes are only skipped (head) and dropped at the next Feed, so a
+  // long input read packet by packet costs no move per packet.
   bool Receive(void* buffer, unsigned bytes, bool remove) override {
-    if (input.size() < bytes) return false;
-    if (buffer) memcpy(buffer, input.data(), bytes);
-    if (remove) input.erase(input.begin(), input.begin() + bytes);
+    if (input.size() - head < bytes) return false;
+    if (buffer) memcpy(buffer, input.data() + head, bytes);
+    if (remove) head += bytes;
+    if (head == input.size()) {
+      input.clear();
+      head = 0;
+    }
     return true;
   }
-  unsigned GetInputSize() override { return unsigned(input.size()); }
+  unsigned GetInputSize() override { return unsigned(input.size() - head); }
   bool Send(const void* data, unsigned bytes, bool noPost) override {
     if (bytes == 0) {
       ++record->zeroSends;
@@ -55,7 +65,7 @@ public:
     record->noPost.push_back(noPost);
     return true;
   }
-  uint32_t GetRemoteAddress() override { return 0x7F000001; }
+  uint32_t GetRemoteAddress() override { return address; }
   uint16_t GetRemotePort() override { return 50001; }
   HANDLE GetRemoteNameAsync(char*, int) override { return lookups ? HANDLE(uintptr_t(0x4711)) : nullptr; }
   void CancelRemoteName(HANDLE task) override {
@@ -63,13 +73,17 @@ public:
   }
   bool IsWriteWaiting() override { return writeWaiting; }
   unsigned GetOutputFree() override { return outputFree; }
+  void ShutdownSend() override { shutDown = true; }
 
-  std::vector<uint8_t> input;
+  std::vector<uint8_t> input;  // waiting bytes start at head
+  size_t head = 0;
   std::vector<uint8_t> output;
   bool buffered = true;
   bool refuse = false;
   bool writeWaiting = false;
   bool lookups = true;
+  bool shutDown = false;
+  uint32_t address = 0x7F000001;
   unsigned outputFree = 16u << 20;
 
 private:

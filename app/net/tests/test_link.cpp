@@ -583,4 +583,64 @@ TEST_F(LinkTest, StreamPacketsSetTheirStreamsAndCheckTheirNumbers) {
   }
 }
 
+TEST_F(LinkTest, RecordingListNamesTheDDCRecordingsAndOneReplyWaits) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + "hxrmtlist" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  for (const char* name : {"a.DDC", "b.rxw", "c.wav"}) {
+    HANDLE f = CreateFileA((folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+  }
+  data.ServerRecDir = folder.c_str();
+  for (int role : {1, 3}) {
+    Make(role);
+    link->dispatch = true;
+    link->SetState(2);
+    Bytes request = MakePacket(RMT_PKT_RECORDING_LIST_REQUEST, 3, 17);
+    memcpy(request.data() + 12, "ddc", 3);
+    socket->Feed(request);
+    ASSERT_EQ(socket->output.size(), 26u) << role;
+    EXPECT_EQ(socket->output[0], RMT_PKT_RECORDING_LIST);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(socket->output.data()) + 12, 14), "a.DDC\r\nb.rxw\r\n");
+    // A peer that never reads: one list and one ping reply wait, the newest.
+    socket->writeWaiting = true;
+    Bytes ping = MakePacket(RMT_PKT_PING, 3, 12);
+    for (int i = 0; i < 50; ++i) {
+      socket->Feed(request);
+      socket->Feed(ping);
+    }
+    EXPECT_EQ(link->GetQueueCount(), 2);
+    delete link;
+    link = nullptr;
+  }
+  for (const char* name : {"a.DDC", "b.rxw", "c.wav"}) DeleteFileA((folder + "\\" + name).c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(LinkTest, CompressedAudioCarriesTheVorbisPacketAndStopsPast1000) {
+  Make(3);
+  link->SetState(2);
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  TK418RMT_VorbisPacket v{bytes, 5, 1, 0, 0x123456789ll, 7};
+  link->SendAudio(1, 32000, 64 * 1024, v);
+  ASSERT_EQ(socket->output.size(), 60u);
+  auto* a = reinterpret_cast<TK418RMT_AudioVorbis*>(socket->output.data());
+  EXPECT_EQ(a->header.type, RMT_PKT_AUDIO);
+  EXPECT_EQ(a->header.channel, 1);
+  EXPECT_EQ(a->sampleRate, 32000u);
+  EXPECT_EQ(a->count, 33u);
+  EXPECT_EQ(a->bitRate, 65536u);
+  EXPECT_EQ(a->bytes, 5u);
+  EXPECT_EQ(a->beginOfStream, 1u);
+  EXPECT_EQ(a->granulePosition, 0x123456789ll);
+  EXPECT_EQ(a->packetNumber, 7);
+  EXPECT_EQ(memcmp(socket->output.data() + 52, bytes, 5), 0);
+  EXPECT_EQ(socket->output[57] | socket->output[58] | socket->output[59], 0);
+  socket->writeWaiting = true;
+  for (int i = 0; i < 1010; ++i) link->SendAudio(1, 32000, 65536, v);
+  EXPECT_EQ(link->GetQueueCount(), 1001);
+}
+
 }  // namespace

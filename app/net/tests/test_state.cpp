@@ -220,16 +220,6 @@ TEST_F(StateTest, ReceivedIndexesOutsideTheirRangesKeepTheChannelsOwn) {
   EXPECT_EQ(demod->GetModeSettings(8)->DRMchannel, 3);
 }
 
-TEST_F(StateTest, InversionIsToldAgainWhenTheRecordIsBuilt) {
-  data->SignalInverted = 1;
-  ClearDoubleCalls();
-  Bytes b = Fill();
-  std::vector<std::string> calls = DoubleCalls();
-  EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SetInverted", 0) == 0; }),
-            calls.end());
-  EXPECT_EQ(State(b)->SpectrumInverted, 1u);
-}
-
 Bytes Hello(TK418RMT_ReceiverState* state, uint32_t channels, uint32_t length = 0) {
   uint64_t full = 152 + RMTStateSize(channels);
   Bytes b(length ? length : size_t(full), 0);
@@ -242,6 +232,123 @@ Bytes Hello(TK418RMT_ReceiverState* state, uint32_t channels, uint32_t length = 
   memcpy(h->divider, dividers, sizeof dividers);
   if (state) memcpy(b.data() + 152, state, std::min<size_t>(size_t(RMTStateSize(channels)), b.size() - 152));
   return b;
+}
+
+TEST_F(StateTest, ResolutionIndexesTravelAndOnesOutsideTheirListsAreNotApplied) {
+  Channels(1);
+  window->SetHFRBWIndex(2);
+  panel->SetSpectrumRBW(0, 1);
+  panel->SetSpectrumRBW(1, 5);
+  panel->SetSpectrumRBW(2, 6);
+  Bytes b = Fill();
+  EXPECT_EQ(State(b)->HFRBWIndex, 2u);
+  EXPECT_EQ(State(b)->DDCRBWIndex, 1u);
+  EXPECT_EQ(State(b)->DemodRBWIndex, 5u);
+  EXPECT_EQ(State(b)->AudioRBWIndex, 6u);
+  Reopen();
+  Channels(1);
+  Link(2);
+  ASSERT_TRUE(link->ApplyReceiverState(State(b)));
+  EXPECT_EQ(window->GetHFRBWIndex(), 2);
+  EXPECT_EQ(panel->GetSpectrumRBW(0), 1);
+  EXPECT_EQ(panel->GetSpectrumRBW(1), 5);
+  EXPECT_EQ(panel->GetSpectrumRBW(2), 6);
+  // Past the lists (7 wide-band entries, 8 in each of the panel's).
+  State(b)->HFRBWIndex = 7;
+  State(b)->DDCRBWIndex = 8;
+  State(b)->DemodRBWIndex = 0xFFFFFFFFu;
+  State(b)->AudioRBWIndex = 8;
+  ASSERT_TRUE(link->ApplyReceiverState(State(b)));
+  EXPECT_EQ(window->GetHFRBWIndex(), 2);
+  EXPECT_EQ(panel->GetSpectrumRBW(0), 1);
+  EXPECT_EQ(panel->GetSpectrumRBW(1), 5);
+  EXPECT_EQ(panel->GetSpectrumRBW(2), 6);
+  // The master takes its profile's four indexes.
+  delete link;
+  Link(2);
+  data->ClientProfileIndex = 1;
+  const uint32_t rbw[4] = {3, 2, 4, 0};
+  memcpy(data->ClientProfiles[1].RBW, rbw, sizeof rbw);
+  Bytes master(20, 0);
+  *reinterpret_cast<TK418RMT_Header*>(master.data()) = {RMT_PKT_INIT_MASTER, 0, 0, 20, 20, 0};
+  socket->Feed(master);
+  EXPECT_EQ(window->GetHFRBWIndex(), 3);
+  EXPECT_EQ(panel->GetSpectrumRBW(0), 2);
+  EXPECT_EQ(panel->GetSpectrumRBW(1), 4);
+  EXPECT_EQ(panel->GetSpectrumRBW(2), 0);
+}
+
+// Mutated state records through a listener's initialisation and the
+// master's hello: whatever arrives, every index a channel or list keeps
+// lies within its range afterwards.
+TEST_F(StateTest, MutatedStateRecordsLeaveEverySettingInRange) {
+  const unsigned seed = 0x4701u;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  uint32_t rng = seed;
+  auto next = [&rng]() {
+    rng = rng * 1664525u + 1013904223u;
+    return rng >> 8;
+  };
+  Channels(2);
+  Bytes good = Fill();
+  const unsigned types = unsigned(data->DDCBandwidths.GetCount());
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes b = good;
+    // Random bytes over the receiver part's settings and the channel
+    // blocks; the checked fields mostly kept, so most records apply.
+    for (int k = 0; k < 40; ++k) {
+      size_t at = 516 + next() % (b.size() - 516);
+      if (at >= 588 && at < 592) continue;  // the channel count
+      b[at] = uint8_t(next());
+    }
+    TK418RMT_ReceiverState* s = State(b);
+    for (unsigned c = 0; c < 2; ++c)
+      if (next() % 4) s->Channels()[c].ModeCount = 11;
+    if (next() % 8 == 0) s->ChannelCount = next() % 25;
+    uint64_t bytes = std::min<uint64_t>(RMTStateSize(s->ChannelCount), b.size());
+    bool master = next() % 2 == 0;
+    Bytes packet;
+    if (master) {
+      packet = Hello(s, 2);
+      reinterpret_cast<TK418RMT_ClientHello*>(packet.data())->state.ChannelCount = s->ChannelCount;
+      Link(1);
+    } else {
+      packet.resize(20 + size_t(bytes));
+      auto* p = reinterpret_cast<TK418RMT_InitListener*>(packet.data());
+      p->header = {RMT_PKT_INIT_LISTENER, 0, 0, 20, uint32_t(packet.size()), 0};
+      memcpy(&p->state, b.data(), size_t(bytes));
+      Link(0);
+    }
+    socket->Feed(packet);
+    ASSERT_LT(data->DDCType, types);
+    ASSERT_LE(data->RXCount, data->DeviceInfo.ChannelCount);
+    ASSERT_LT(window->GetHFRBWIndex(), 7);
+    for (int list = 0; list < 3; ++list) ASSERT_LT(panel->GetSpectrumRBW(list), 8) << list;
+    for (unsigned c = 0; c < data->RXCount; ++c) {
+      TK418virtDemod* demod = panel->GetDemod(int(c));
+      ASSERT_NE(demod, nullptr);
+      ASSERT_LT(unsigned(demod->GetSettings()->ModeIndex), 11u);
+      ASSERT_LT(unsigned(demod->GetSettings()->SAGCindex), 6u);
+      for (int m = 0; m < 11; ++m) {
+        ASSERT_LE(unsigned(demod->GetModeSettings(m)->DemodIndex), 256u);
+        ASSERT_LT(unsigned(demod->GetModeSettings(m)->DRMchannel), 4u);
+      }
+    }
+    delete link;
+    link = nullptr;
+    if (data->RXCount != 2) Channels(2);
+  }
+}
+
+TEST_F(StateTest, InversionIsToldAgainWhenTheRecordIsBuilt) {
+  data->SignalInverted = 1;
+  ClearDoubleCalls();
+  Bytes b = Fill();
+  std::vector<std::string> calls = DoubleCalls();
+  EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("SetInverted", 0) == 0; }),
+            calls.end());
+  EXPECT_EQ(State(b)->SpectrumInverted, 1u);
 }
 
 TEST_F(StateTest, HelloFromTheMasterAndFromAListener) {

@@ -151,6 +151,17 @@ public:
   const KvpStreamBlock* GetStreamBlock() const { return StreamBlock; }
   TmySampleRateMeter* GetDDCRateMeter() { return &DDCRateMeter; }
   TmySpectrumBuffer* GetDDCSpectrumBuffer() { return &DDCSpectrumBuffer; }
+  // The selected entry of a spectrum's resolution list (0 DDC, 1
+  // demodulator, any other value audio); a set outside the list changes
+  // nothing.
+  int GetSpectrumRBW(int which) const;
+  void SetSpectrumRBW(int which, int index);
+  // The active channel's results readouts from its results block (also
+  // after a network client received new results).
+  void UpdateLevelReadouts();
+  // The receiver-wide ADC noise blanker on the device when changed; the
+  // state block keeps what the device reports.
+  void SetADCNoiseBlanker(bool enable, int threshold);
   int GetDDCTypeTimer() const { return DDCTypeTimer; }
   int GetLevelOffset() const { return LevelOffset; }
   uint32_t GetSmoothedADCRate() const { return SmoothedADCRate; }
@@ -498,6 +509,7 @@ private:
   void LoadPadlocks();
   void FreePadlocks();
   void FillResolutionLists();
+  Tmy_ComboBox* ResolutionListOf(int which) const;
   // Control messages 4 to 6.
   void ShowLevels(int level);
   void ShowMarkerReadouts();

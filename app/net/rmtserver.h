@@ -1,0 +1,149 @@
+// TK418RMT_Server: the serving side of the network option. It listens,
+// accepts remote instances as links (the first the master, later ones
+// listeners), hands the master role on when the master leaves, refuses
+// peers past its limits without waiting on the GUI thread, and sends every
+// link what the receiver produces: FFT lines packed once, demodulator
+// results, raw or Vorbis-compressed audio (one encoder per channel shared
+// by all links, run on the channel's audio thread), and every settings
+// change through its broadcasts.
+#pragma once
+
+#include <vorbis/codec.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "RMTunit.h"
+#include "mylist.h"
+#include "mylocks.h"
+#include "myevent.h"
+#include "myobject.h"
+#include "mystream.h"
+#include "mystring.h"
+#include "ruzodu.h"
+
+class TmyServerSocket;
+class TmySocket;
+class TK418windowData;
+
+// One per receiver channel: the resampler from 48 kHz and the Vorbis
+// encoder of the channel's network audio.
+struct TK418RMT_EncoderSlot {
+  IRuzOduFilter* resampler = nullptr;
+  vorbis_info info{};
+  vorbis_comment comment{};
+  vorbis_dsp_state dsp{};
+  vorbis_block block{};
+  bool ready = false;
+  TmyCriticalSection lock{"RMT Server Vorbis"};  // guards the Vorbis state and ready
+};
+
+// The server's links: removing one lets the link go (at once, or once the
+// notification it is closing from has returned).
+class TK418RMT_LinkList : public TmyTypeList<TK418RMT_Connection> {
+public:
+  ~TK418RMT_LinkList() override { Clear(); }
+  int Delete(unsigned index) override {
+    if (TK418RMT_Connection* link = Extract(index)) link->Release();
+    return 0;
+  }
+  void Clear() {
+    for (int i = GetCount() - 1; i >= 0; --i) Delete(unsigned(i));
+  }
+};
+
+class TK418RMT_Server : public TmyObject {
+public:
+  TK418RMT_Server();
+  ~TK418RMT_Server() override;
+  TK418RMT_Server(const TK418RMT_Server&) = delete;
+  TK418RMT_Server& operator=(const TK418RMT_Server&) = delete;
+
+  // Stores the owner; the first call also builds the per-channel encoder
+  // slots and result packers, one per receiver channel.
+  void Init(TK418windowData* data);
+  bool Listen(uint16_t port);
+  // Stops listening and drops every link; 0 = normal stop.
+  void Disconnect(int error);
+  void DisconnectClient(int index);
+  // Sample rate in Hz, kbps (0: uncompressed), minutes (-1: never).
+  void ApplySettings(unsigned sampleRate, unsigned kbps, int autoDisconnectMinutes);
+  // The window's 200-ms tick: time-outs of the links, refused sockets closed.
+  void CheckTimeouts();
+
+  // The accept path for a connected link socket (the listening socket's
+  // accept wraps the framework's socket; tests give in-memory ones).
+  void AcceptSocket(TK418RMT_Socket* socket);
+
+  bool IsActive() const { return listener != nullptr; }
+  bool HasClients() const { return links.GetCount() > 0; }
+  int GetClientCount() const { return links.GetCount(); }
+  TK418RMT_Connection* GetClient(int index) const;
+  TmyString GetClientName(int index) const;
+  uint32_t GetClientAddress(int index) const;
+  uint32_t GetClientPort(int index) const;
+  TmyString GetLocalName();
+  unsigned GetBitrate() const { return bitrate.load(); }
+  unsigned GetSampleRate() const { return sampleRate.load(); }
+  int GetAutoDisconnect() const { return autoDisconnect; }
+  // Refused connections whose sockets are still open.
+  int GetRefusedCount() const { return refused.GetCount(); }
+  // The encoder slot of a receiver channel (null past the count).
+  TK418RMT_EncoderSlot* GetEncoderSlot(int channel);
+
+  // Data senders: any thread.
+  void SendSpectrum(int channel, uint16_t kind, const float* values, unsigned count);
+  void SendDemodResults(int channel, bool force);
+  void SendAudioBuffer(int channel, const float* samples, unsigned count);
+
+  // The broadcasts: each link that is initialised gets the change.
+  void SendDemodMode(int channel, int mode);
+  void SendAudioFilter(int channel);
+  void SendAGC(int channel);
+  void SendNoiseBlanker(int channel);
+  void SendSquelch(int channel);
+  void SendActiveChannel(int channel);
+  void SendSpectrumRBW(int index, int spectrum);
+  void SendDDC1Index(int index);
+  void SendTuning();
+  void SendDemodCommon();
+  void SendDisplayOffset();
+  void SendFrontEnd();
+  void SendDRMMultimedia(int channel, int service);
+
+  TmyEvent<void(TK418RMT_Server* sender)> OnClientsChanged;
+  TmyEvent<void(TK418RMT_Server* sender, int index)> OnClientNameChanged;
+  TmyEvent<void(TK418RMT_Server* sender, int sampleRateIndex, int compressionIndex)> OnAudioFormatRequest;
+
+private:
+  void OnAccept(TmySocket* sender);
+  void DoOnClientStateChanged(TK418RMT_Connection* link);
+  void DoOnClientNameChanged(TK418RMT_Connection* link);
+  void DoOnClientAudioFormat(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex);
+  // Hands a refused peer its notice, shuts its sending down and keeps the
+  // socket until the peer closes or the next tick.
+  void Refuse(TK418RMT_Socket* socket, const TmyString& notice);
+  void RefusedClosed(TK418RMT_Socket* sender, int error);
+  void DropRefused();
+  void Log(const TmyString& text);
+  bool ScannerRunning() const;
+  unsigned ReceiverChannels() const;
+  void ClearEncoder(TK418RMT_EncoderSlot& slot);
+  template <class F>
+  void ForConnected(F each);
+
+  TK418windowData* owner = nullptr;
+  int autoDisconnect = -2;  // no setting gives it: the first ApplySettings logs
+  TmyServerSocket* listener = nullptr;
+  TK418RMT_LinkList links;
+  mutable TmyCriticalSection clientLock{"RMT Clients"};  // guards the link list
+  std::atomic<unsigned> sampleRate{0};
+  std::atomic<unsigned> bitrate{~0u};
+  unsigned channels = 0;
+  TmyPackedStream** resultPackers = nullptr;
+  TmyCriticalSection resultsLock{"RMT Server Results"};  // serialises a channel's results packing
+  TK418RMT_EncoderSlot* slots = nullptr;
+  TmyCriticalSection packLock{"RMT Server Pack"};  // guards the spectrum packer
+  TmyPackedStream spectrumPacker{65536, 16777216, 6};
+  TmyTypeList<TK418RMT_Socket> refused;  // GUI thread only
+};

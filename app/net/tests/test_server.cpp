@@ -1,0 +1,475 @@
+// HALVEX_GUI_TEST: the server runs in the test process beside a real main
+// window on the scripted receiver; its peers are in-memory sockets that
+// speak the protocol.
+// The server: roles and the master's hand-over, refusals without a wait,
+// the FFT line bytes and their packing, results, raw and Vorbis audio with
+// encoders rebuilt on a change, auto-disconnect on the driven tick, the
+// scanner's silence, stopping, and the setting packets from the master
+// through the server to a listener.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RMTunit.h"
+#include "apidouble.h"
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "panelUnit.h"
+#include "rmtmemsocket.h"
+#include "rmtserver.h"
+#include "texttable.h"
+#include "windowfixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t gTicks = 1000;
+DWORD Ticks() { return gTicks; }
+
+// A peer of the server: its socket (owned by the server's link) and what
+// became of it.
+struct TPeer {
+  TMemSocketRecord record;
+  TMemSocket* socket = nullptr;
+  bool Alive() const { return !record.destroyed; }
+  // The packets the server sent so far, taken from the output.
+  std::vector<Bytes> Take() {
+    std::vector<Bytes> out;
+    if (!Alive()) return out;
+    size_t at = 0;
+    while (at + 12 <= socket->output.size()) {
+      uint32_t length;
+      memcpy(&length, socket->output.data() + at + 4, 4);
+      out.emplace_back(socket->output.begin() + ptrdiff_t(at), socket->output.begin() + ptrdiff_t(at + length));
+      at += length;
+    }
+    socket->output.clear();
+    return out;
+  }
+  static int Count(const std::vector<Bytes>& packets, int type) {
+    int n = 0;
+    for (const Bytes& p : packets) n += p[0] == type;
+    return n;
+  }
+  static const Bytes* Find(const std::vector<Bytes>& packets, int type) {
+    for (const Bytes& p : packets)
+      if (p[0] == type) return &p;
+    return nullptr;
+  }
+};
+
+class ServerTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    LoadTextTable();
+    Prepare("hxrmtsrv", true);
+    TK418ClockSeam seam;
+    seam.tickCount = Ticks;
+    SetMainClockSeam(&seam);
+    gTicks = 1000;
+    window = new TK418window(device);
+    panel = window->GetPanel();
+    data = window->GetData();
+    data->MaxClientsCount = 10;
+    data->NetworkLogDetails = 1;
+    server = new TK418RMT_Server();
+    server->Init(data);
+    server->ApplySettings(48000, 0, -1);
+  }
+  void TearDown() override {
+    delete server;
+    for (TPeer* p : peers) delete p;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    delete window;
+    SetMainClockSeam(nullptr);
+    TK418WindowFixture::TearDown();
+  }
+  TPeer* Connect(uint32_t address = 0x7F000001) {
+    auto* peer = new TPeer();
+    peer->socket = new TMemSocket(&peer->record);
+    peer->socket->address = address;
+    peers.push_back(peer);
+    server->AcceptSocket(peer->socket);
+    return peer;
+  }
+  Bytes State() {
+    Bytes b(size_t(RMTStateSize(data->RXCount)));
+    TK418RMT_Connection probe(nullptr, data, 3);
+    probe.FillReceiverState(reinterpret_cast<TK418RMT_ReceiverState*>(b.data()));
+    return b;
+  }
+  Bytes Hello() {
+    Bytes state = State();
+    Bytes b(152 + state.size(), 0);
+    auto* h = reinterpret_cast<TK418RMT_ClientHello*>(b.data());
+    h->header = {RMT_PKT_CLIENT_HELLO, 0, 0, uint8_t(N()), uint32_t(b.size()), 0};
+    h->sampleRateIndex = 3;
+    h->compressionIndex = -1;
+    for (int i = 0; i < 4; ++i) h->wanted[i] = 1;
+    memcpy(b.data() + 152, state.data(), state.size());
+    return b;
+  }
+  // Connects and completes the hello; the answer is taken.
+  TPeer* Join(uint32_t address = 0x7F000001) {
+    TPeer* p = Connect(address);
+    p->socket->Feed(Hello());
+    p->Take();
+    return p;
+  }
+  unsigned N() const { return data->DeviceInfo.ChannelCount; }
+  std::string LastLine() {
+    if (data->ServerLog.GetCount() == 0) return "";
+    std::string line = data->ServerLog.GetString(unsigned(data->ServerLog.GetCount() - 1))->GetText();
+    return line.substr(line.find(' ') + 1);
+  }
+  bool Logged(const std::string& text) {
+    for (int i = 0; i < data->ServerLog.GetCount(); ++i)
+      if (std::string(data->ServerLog.GetString(unsigned(i))->GetText()).find(text) != std::string::npos) return true;
+    return false;
+  }
+  static Bytes Packet(int type, int channel, uint32_t length) {
+    Bytes b(length, 0);
+    TK418RMT_Header h{uint8_t(type), 0, 0, uint8_t(channel), length, 0};
+    memcpy(b.data(), &h, sizeof h);
+    return b;
+  }
+
+  TK418window* window = nullptr;
+  TK418Panel* panel = nullptr;
+  TK418windowData* data = nullptr;
+  TK418RMT_Server* server = nullptr;
+  std::vector<TPeer*> peers;
+};
+
+TEST_F(ServerTest, FirstIsMasterLaterListenersAndTheNextTakesOverWhenTheMasterLeaves) {
+  TPeer* a = Connect(0x7F000001);
+  TPeer* b = Connect(0x7F000002);
+  ASSERT_EQ(server->GetClientCount(), 2);
+  EXPECT_EQ(server->GetClient(0)->GetRole(), 1);
+  EXPECT_EQ(server->GetClient(1)->GetRole(), 3);
+  EXPECT_EQ(LastLine(), "127.0.0.2 connected");
+  a->socket->Feed(Hello());
+  b->socket->Feed(Hello());
+  EXPECT_EQ(TPeer::Count(a->Take(), RMT_PKT_INIT_MASTER), 1);
+  EXPECT_EQ(TPeer::Count(b->Take(), RMT_PKT_INIT_LISTENER), 1);
+  panel->GetDemod(0)->GetSettings()->RemoteListener = 1;
+  a->socket->RaiseClose(0);
+  EXPECT_TRUE(a->record.destroyed);
+  ASSERT_EQ(server->GetClientCount(), 1);
+  EXPECT_EQ(server->GetClient(0)->GetRole(), 1);
+  EXPECT_EQ(TPeer::Count(b->Take(), RMT_PKT_INIT_MASTER), 1);
+  EXPECT_EQ(LastLine(), "127.0.0.2 has became a master");
+  EXPECT_EQ(panel->GetDemod(0)->GetSettings()->RemoteListener, 0);
+  // A waiting link first in the list is the master only once its hello is
+  // accepted: no INIT_MASTER before.
+  TPeer* c = Connect(0x7F000003);
+  b->socket->RaiseClose(0);
+  ASSERT_EQ(server->GetClientCount(), 1);
+  EXPECT_EQ(server->GetClient(0)->GetRole(), 1);
+  EXPECT_EQ(TPeer::Count(c->Take(), RMT_PKT_INIT_MASTER), 0);
+  c->socket->Feed(Hello());
+  EXPECT_EQ(TPeer::Count(c->Take(), RMT_PKT_INIT_MASTER), 1);
+}
+
+TEST_F(ServerTest, FullServerAndTooManyWaitingRefuseWithOneNoticeAndNoWait) {
+  data->MaxClientsCount = 2;
+  TPeer* a = Join();
+  TPeer* b = Join();
+  TPeer* c = Connect();
+  EXPECT_EQ(server->GetClientCount(), 2);
+  std::vector<Bytes> got = c->Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][0], RMT_PKT_NOTICE);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].data()) + 12), "Max clients count exceeded");
+  EXPECT_EQ(got[0].size(), 13u + 26u);
+  EXPECT_TRUE(c->socket->shutDown);
+  EXPECT_EQ(LastLine(), "Client from 127.0.0.1 exceeds max number of clients");
+  EXPECT_TRUE(a->Alive() && b->Alive());
+  // The refused socket closes when its peer does, or at the next tick.
+  TPeer* d = Connect();
+  c->socket->RaiseClose(0);
+  EXPECT_TRUE(c->record.destroyed);
+  EXPECT_FALSE(d->record.destroyed);
+  server->CheckTimeouts();
+  EXPECT_TRUE(d->record.destroyed);
+  EXPECT_EQ(server->GetRefusedCount(), 0);
+  // At most four links of one address wait for their hello.
+  data->MaxClientsCount = 20;
+  std::vector<TPeer*> waiting;
+  for (int i = 0; i < 5; ++i) waiting.push_back(Connect(0x0A000001));
+  EXPECT_EQ(server->GetClientCount(), 6);
+  EXPECT_TRUE(waiting[4]->socket->shutDown);
+  TPeer* other = Connect(0x0A000002);
+  EXPECT_FALSE(other->socket->shutDown);
+}
+
+TEST_F(ServerTest, LineBytesAndPacking) {
+  TPeer* p = Join();
+  struct Case {
+    float value;
+    uint8_t byte;
+  };
+  const Case cases[] = {{-150.4f, 0}, {-0.5f, 150}, {-200.0f, 0}, {-149.6f, 0}, {0.0f, 150},
+                        {105.0f, 255}, {106.0f, 0}, {NAN, 0}};
+  std::vector<float> values;
+  for (const Case& c : cases) values.push_back(c.value);
+  // The wide-band line (channel N, kind 1) with noise-like values that do
+  // not deflate smaller: sent raw.
+  for (int i = 0; i < 200; ++i) values.push_back(float((i * 7919) % 251) - 150.0f);
+  server->SendSpectrum(int(N()), 1, values.data(), unsigned(values.size()));
+  std::vector<Bytes> got = p->Take();
+  ASSERT_EQ(got.size(), 1u);
+  auto* line = reinterpret_cast<const TK418RMT_SpectrumLine*>(got[0].data());
+  EXPECT_EQ(line->header.channel, N());
+  EXPECT_EQ(line->kind, 1);
+  EXPECT_EQ(line->unpackedLength, 0u);
+  EXPECT_EQ(line->dataLength, values.size());
+  EXPECT_EQ(got[0].size(), values.size() + 26);
+  EXPECT_EQ(line->lineCount, 1);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(got[0][26 + i], cases[i].byte) << cases[i].value;
+  // A flat line deflates: one whole zlib stream of its own at +26.
+  std::vector<float> flat(32768, -80.0f);
+  server->SendSpectrum(int(N()), 1, flat.data(), unsigned(flat.size()));
+  got = p->Take();
+  ASSERT_EQ(got.size(), 1u);
+  line = reinterpret_cast<const TK418RMT_SpectrumLine*>(got[0].data());
+  EXPECT_EQ(line->unpackedLength, 32768u);
+  EXPECT_EQ(got[0].size(), line->dataLength + 27u);
+  std::vector<uint8_t> unpacked(32768);
+  uLongf size = uLongf(unpacked.size());
+  ASSERT_EQ(uncompress(unpacked.data(), &size, got[0].data() + 26, line->dataLength), Z_OK);
+  EXPECT_EQ(size, 32768u);
+  EXPECT_EQ(unpacked[100], 70);
+}
+
+TEST_F(ServerTest, ResultsAreAlwaysPackedAndEveryFourthGoes) {
+  TPeer* p = Join();
+  int sent = 0;
+  for (int i = 0; i < 6; ++i) {
+    server->SendDemodResults(0, false);
+    for (const Bytes& b : p->Take()) {
+      ASSERT_EQ(b[0], RMT_PKT_DEMOD_RESULTS);
+      auto* r = reinterpret_cast<const TK418RMT_Results*>(b.data());
+      EXPECT_EQ(r->rawLength, 100u);
+      EXPECT_EQ(b.size(), r->packedLength + 21u);
+      ++sent;
+    }
+  }
+  EXPECT_EQ(sent, 2);  // the second and the sixth
+  server->SendDemodResults(0, true);
+  EXPECT_EQ(TPeer::Count(p->Take(), RMT_PKT_DEMOD_RESULTS), 1);
+}
+
+TEST_F(ServerTest, AudioRawThenVorbisAndEncodersRebuiltOnAChange) {
+  TPeer* p = Join();
+  std::vector<float> tone(960);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0));
+  server->ApplySettings(16000, 0, -1);
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  std::vector<Bytes> got = p->Take();
+  ASSERT_EQ(got.size(), 1u);
+  auto* raw = reinterpret_cast<const TK418RMT_AudioRaw*>(got[0].data());
+  EXPECT_EQ(raw->sampleRate, 16000u);
+  EXPECT_EQ(raw->bitRate, 0u);
+  EXPECT_NEAR(double(raw->count), 320.0, 2.0);
+  EXPECT_EQ(got[0].size(), 24 + 4 * size_t(raw->count));
+  // Compressed: the encoder starts on the next block and its packets carry
+  // the bit rate.
+  server->ApplySettings(16000, 32, -1);
+  EXPECT_EQ(LastLine(), "Audio bitrate 32 kbps");
+  int vorbis = 0;
+  for (int i = 0; i < 20; ++i) {
+    server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+    for (const Bytes& b : p->Take()) {
+      auto* v = reinterpret_cast<const TK418RMT_AudioVorbis*>(b.data());
+      ASSERT_EQ(v->bitRate, 32u * 1024);
+      EXPECT_EQ(b.size(), v->bytes + 55u);
+      ++vorbis;
+    }
+  }
+  EXPECT_GT(vorbis, 0);
+  TK418RMT_EncoderSlot* slot = server->GetEncoderSlot(0);
+  ASSERT_TRUE(slot->ready);
+  EXPECT_EQ(slot->info.rate, 16000);
+  server->ApplySettings(32000, 32, -1);
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  EXPECT_EQ(slot->info.rate, 32000);
+  server->ApplySettings(32000, 64, -1);
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  EXPECT_EQ(slot->info.bitrate_nominal, 64 * 1024);
+  // An encoder that cannot be set up turns compression off for the server.
+  server->ApplySettings(32000, 4000, -1);
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  EXPECT_EQ(server->GetBitrate(), 0u);
+  p->Take();
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  got = p->Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<const TK418RMT_AudioRaw*>(got[0].data())->bitRate, 0u);
+  // Stopping drops every link and clears every encoder.
+  server->ApplySettings(32000, 64, -1);
+  server->SendAudioBuffer(0, tone.data(), unsigned(tone.size()));
+  ASSERT_TRUE(slot->ready);
+  server->Disconnect(0);
+  EXPECT_FALSE(slot->ready);
+  EXPECT_EQ(server->GetClientCount(), 0);
+  EXPECT_TRUE(p->record.destroyed);
+}
+
+TEST_F(ServerTest, AutoDisconnectOnTheDrivenTick) {
+  struct Case {
+    int minutes;
+    uint32_t idle;
+    bool dropped;
+  };
+  const Case cases[] = {{-1, 4000000000u, false}, {5, 300000, false}, {5, 300001, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    gTicks = 10000000;
+    server->ApplySettings(48000, 0, c.minutes);
+    TPeer* p = Join();
+    gTicks += c.idle;
+    server->CheckTimeouts();
+    EXPECT_EQ(p->record.destroyed, c.dropped);
+    server->Disconnect(0);
+  }
+  EXPECT_TRUE(Logged("Auto-disconnect disabled"));
+  EXPECT_TRUE(Logged("Auto-disconnect in 5 minutes"));
+}
+
+TEST_F(ServerTest, WhileTheScannerRunsOnlySettingsReachTheClients) {
+  TPeer* p = Join();
+  data->ScannerState = 2;
+  std::vector<float> line(512, -90.0f), audio(960, 0.1f);
+  server->SendSpectrum(int(N()), 0, line.data(), 512);
+  server->SendDemodResults(0, true);
+  server->SendAudioBuffer(0, audio.data(), 960);
+  server->SendDemodMode(0, 3);
+  std::vector<Bytes> got = p->Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][0], RMT_PKT_DEMOD_MODE);
+}
+
+// Every setting type once from the master through the server to a
+// listener: applied on the server, broadcast to the listener; a listener's
+// own change is refused and answered with the server's value.
+TEST_F(ServerTest, SettingsFromTheMasterReachTheListenerAndAListenersAreAnswered) {
+  TPeer* master = Join(0x7F000001);
+  TPeer* listener = Join(0x7F000002);
+  ASSERT_EQ(server->GetClient(1)->GetRole(), 3);
+  TK418virtDemod* demod = panel->GetDemod(0);
+  // The server's setters broadcast a change; here the test does, as the
+  // wiring of the setters into the server is checked end to end elsewhere.
+  struct Case {
+    int type;
+    uint32_t length;
+    uint32_t compared;  // payload bytes from +12 the device keeps as sent
+    void (*fill)(Bytes&);
+    bool (*applied)(TK418windowData*, TK418virtDemod*);
+    void (*broadcast)(TK418RMT_Server*);
+  };
+  const Case cases[] = {
+      {RMT_PKT_DEMOD_MODE, 20, 20, [](Bytes& b) { b[12] = 3; b[16] = 5; },
+       [](TK418windowData*, TK418virtDemod* d) { return d->GetSettings()->ModeIndex == 3; },
+       [](TK418RMT_Server* s) { s->SendDemodMode(0, 3); }},
+      {RMT_PKT_AGC, 80, 20,
+       [](Bytes& b) {
+         auto* a = reinterpret_cast<TK418RMT_AGC*>(b.data());
+         a->IsAGC = 1;
+         a->SAGCindex = 2;
+         a->RefLevel = -40;
+         a->MaxGain = 50;
+         a->ManGain = 20;
+       },
+       [](TK418windowData*, TK418virtDemod* d) { return d->GetSettings()->ManGain == 20 && d->GetSettings()->SAGCindex == 2; },
+       [](TK418RMT_Server* s) { s->SendAGC(0); }},
+      {RMT_PKT_DEMOD_COMMON, 24, 24,
+       [](Bytes& b) {
+         auto* c = reinterpret_cast<TK418RMT_DemodCommon*>(b.data());
+         c->DemodTaps = 2048;
+         c->AMSrangeTune = 111;
+         c->AMSrangeLock = 22;
+       },
+       [](TK418windowData* w, TK418virtDemod*) { return w->AMSrangeTune == 111 && w->DemodTaps == 2048; },
+       [](TK418RMT_Server* s) { s->SendDemodCommon(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Bytes b = Packet(c.type, kRMTTypes[c.type].channel == TK418RMT_ChannelKind::Channel ? 0 : int(N()), c.length);
+    c.fill(b);
+    master->socket->Feed(b);
+    EXPECT_TRUE(c.applied(data, demod));
+    c.broadcast(server);
+    std::vector<Bytes> got = listener->Take();
+    const Bytes* sent = TPeer::Find(got, c.type);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(memcmp(sent->data() + 12, b.data() + 12, c.compared - 12), 0);
+    master->Take();
+  }
+  // A listener's squelch changes nothing and is answered with the server's.
+  demod->GetSettings()->LSquelch = -77;
+  Bytes q = Packet(RMT_PKT_SQUELCH, 0, 32);
+  reinterpret_cast<TK418RMT_Squelch*>(q.data())->LSquelch = uint32_t(-20);
+  listener->socket->Feed(q);
+  EXPECT_EQ(demod->GetSettings()->LSquelch, -77);
+  const std::vector<Bytes> answer = listener->Take();
+  const Bytes* reply = TPeer::Find(answer, RMT_PKT_SQUELCH);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(int32_t(reinterpret_cast<const TK418RMT_Squelch*>(reply->data())->LSquelch), -77);
+  // The master's squelch is applied.
+  master->socket->Feed(q);
+  EXPECT_EQ(demod->GetSettings()->LSquelch, -20);
+  // A listener's DDC type and RBW: refused and answered, an index outside
+  // its list ignored on the master's link.
+  uint32_t type = data->DDCType;
+  Bytes ddc = Packet(RMT_PKT_DDC1_INDEX, int(N()), 20);
+  ddc[12] = uint8_t(type + 1);
+  listener->socket->Feed(ddc);
+  EXPECT_EQ(data->DDCType, type);
+  EXPECT_EQ(TPeer::Count(listener->Take(), RMT_PKT_DDC1_INDEX), 1);
+  ddc[12] = 200;
+  master->socket->Feed(ddc);
+  EXPECT_EQ(data->DDCType, type);
+  Bytes rbw = Packet(RMT_PKT_SPECTRUM_RBW, int(N()), 20);
+  rbw[12] = 9;
+  int before = window->GetHFRBWIndex();
+  master->socket->Feed(rbw);
+  EXPECT_EQ(window->GetHFRBWIndex(), before);
+}
+
+TEST_F(ServerTest, TuningFromTheMasterIsNotEchoedAndAListenersIsAnswered) {
+  TPeer* master = Join(0x7F000001);
+  TPeer* listener = Join(0x7F000002);
+  Bytes t = Packet(RMT_PKT_TUNING, int(N()), 76);
+  auto* tuning = reinterpret_cast<TK418RMT_Tuning*>(t.data());
+  tuning->DDC1Frequency = data->DDCFrequency;
+  tuning->ChannelCount = 1;
+  const TK418DemodSettings* s = panel->GetDemod(0)->GetSettings();
+  tuning->Blocks()[0] = {LoadShared(s->Freq) + 1000, s->IFShift, s->IFShift2 + 1000, s->PBShift,
+                         uint32_t(s->Notch), uint32_t(s->Notch2), s->NotchFreq, s->NotchFreq2,
+                         uint32_t(s->NotchBW), uint32_t(s->NotchBW2),
+                         uint32_t(panel->GetDemod(0)->GetModeSettings(-1)->Bandwidth), uint32_t(s->SideBands)};
+  const int64_t was = LoadShared(s->Freq);
+  master->socket->Feed(t);
+  EXPECT_EQ(LoadShared(s->Freq), was + 1000);
+  EXPECT_EQ(TPeer::Count(master->Take(), RMT_PKT_TUNING), 0);
+  // A listener's tuning: the server's own goes back.
+  tuning->Blocks()[0].Freq = was + 5000;
+  listener->socket->Feed(t);
+  EXPECT_EQ(LoadShared(s->Freq), was + 1000);
+  std::vector<Bytes> got = listener->Take();
+  const Bytes* reply = TPeer::Find(got, RMT_PKT_TUNING);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reinterpret_cast<const TK418RMT_Tuning*>(reply->data())->Blocks()[0].Freq, was + 1000);
+}
+
+}  // namespace
