@@ -11,6 +11,7 @@
 
 #include "HalvexAPI.h"
 #include "k418displaycolors.h"
+#include "k418netserver.h"
 #include "k418schedulerevent.h"
 #include "k418shortcuts.h"
 #include "mydatetime.h"
@@ -163,6 +164,9 @@ public:
   // refilled in place).
   TmyKVPserver* PluginHost = nullptr;
   KvpRadioDescription* RadioDescription = nullptr;
+  // The network server (made and owned by the main window); null before it
+  // and after it is gone.
+  TK418NetServer* Server = nullptr;
   int32_t WaterfallsTimeStamps = 0;
   int32_t NetClientMode = 0;
   // 1 while this client operates the server's receiver, 0 as a listener.

@@ -331,6 +331,9 @@ private:
   void Notify(uint32_t code, int32_t a, int32_t b, void* p);
   void NotifyFrequencyInfo(uint32_t kind, int64_t value);
   void RaiseChange();
+  // The network messages of a change (the server's broadcast).
+  enum TK418PeerMessage { kPeersMode, kPeersAGC, kPeersAudioFilter, kPeersNoiseBlanker, kPeersDRM };
+  void TellPeers(TK418PeerMessage what);
   void ResetPauseForRate(uint32_t rate);
   void BuildNotchOverlay(float* overlay, int32_t centre, int32_t bandwidth, uint32_t rate, uint32_t bins);
   void ReadDeviceResults();

@@ -137,10 +137,11 @@ void TK418virtDemod::ProcessAudio(const float* samples, unsigned count) {
 void TK418virtDemod::ProcessFinalAudio(const float* samples, unsigned count) {
   FinalAudioLock.Enter();
   UpdateSquelch();
-  // The recorder records only while a recording runs; the network server's
-  // share of the audio is wired by its issue.
+  // The recorder records only while a recording runs.
   Recorder->WriteSamples(samples, count);
   AudioRate.AddSamples(count);
+  if (TK418NetServer* server = Owner->Server)
+    if (server->HasClients()) server->SendAudioBuffer(ChannelIndex, samples, count);
 
   const TK418ModeSettings* mode = GetModeSettings(-1);
   const double unit = mode->Volume / 31.0;

@@ -238,6 +238,8 @@ float TK418virtDemod::GetSpectrumLevelAt(int64_t frequency, bool audio) {
 void TK418virtDemod::OnSpectrumReady(TmySpectrumBuffer* sender, float* spectrum, uint32_t count) {
   const int kind = sender == &IFSpectrum ? 0 : (sender == &AudioSpectrum ? 1 : 2);
   OnSpectrum.Invoke(this, kind, spectrum, count);
-  // The results and the spectra for the network clients go out here once
-  // the server is wired.
+  TK418NetServer* server = Owner->Server;
+  if (!server || !server->HasClients()) return;
+  if (kind == 0) server->SendDemodResults(ChannelIndex, false);
+  server->SendSpectrum(ChannelIndex, static_cast<uint16_t>(kind), spectrum, count);
 }

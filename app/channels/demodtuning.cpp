@@ -68,6 +68,19 @@ void TK418virtDemod::NotifyFrequencyInfo(uint32_t kind, int64_t value) {
 
 void TK418virtDemod::RaiseChange() { OnChange.Invoke(this); }
 
+void TK418virtDemod::TellPeers(TK418PeerMessage what) {
+  // The server's broadcasts do nothing while no client is connected.
+  TK418NetServer* server = Owner->Server;
+  if (!server) return;
+  switch (what) {
+    case kPeersMode: server->SendDemodMode(ChannelIndex, Settings.ModeIndex); break;
+    case kPeersAGC: server->SendAGC(ChannelIndex); break;
+    case kPeersAudioFilter: server->SendAudioFilter(ChannelIndex); break;
+    case kPeersNoiseBlanker: server->SendNoiseBlanker(ChannelIndex); break;
+    case kPeersDRM: server->SendDRMMultimedia(ChannelIndex, GetModeSettings(-1)->DRMchannel); break;
+  }
+}
+
 // The network option's client link: its issue wires it; until then no client
 // link is connected.
 bool TK418virtDemod::RecorderPlaying() { return Recorder && Recorder->IsPlaying(); }
@@ -176,6 +189,7 @@ int TK418virtDemod::SetMode(unsigned index) {
   SetTuningOffset(false, Settings.IFShift2);
   StoreShared(Settings.Freq, centre + Settings.IFShift2);
 
+  TellPeers(kPeersMode);
   Notify(kNotifyMode, static_cast<int32_t>(CurrentModeCode()), 0, nullptr);
   TraceDebug(this, -1, "TK418virtDemod::SetMode");
   return result;
@@ -403,6 +417,7 @@ void TK418virtDemod::SetAGC(bool on) {
   if (Owner->Device->GetAGC(CH, &read)) Settings.IsAGC = read ? 1 : 0;
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAGC);
 }
 
 void TK418virtDemod::SetGain(int32_t dB) {
@@ -412,6 +427,7 @@ void TK418virtDemod::SetGain(int32_t dB) {
   if (Owner->Device->GetGain(CH, &read)) Settings.ManGain = Truncate(read);
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAGC);
 }
 
 void TK418virtDemod::SetMaxAGCGain(int32_t dB) {
@@ -421,6 +437,7 @@ void TK418virtDemod::SetMaxAGCGain(int32_t dB) {
   if (Owner->Device->GetMaxAGCGain(CH, &read)) Settings.MaxGain = Truncate(read);
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAGC);
 }
 
 void TK418virtDemod::SetAGCParams(int32_t referenceLevel, uint32_t speed) {
@@ -437,6 +454,7 @@ void TK418virtDemod::SetAGCParams(int32_t referenceLevel, uint32_t speed) {
   }
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAGC);
 }
 
 void TK418virtDemod::SetNotchCommon(int notch, bool on) {
@@ -497,6 +515,7 @@ void TK418virtDemod::SetToneFrequency(int32_t hz) {
   if (Owner->Device->GetDemodulatorParam(CH, 3, &read, 4)) GetModeSettings(-1)->ToneFreq = read;
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAudioFilter);
 }
 
 void TK418virtDemod::SetBandwidth(int32_t hz) {
@@ -540,6 +559,7 @@ void TK418virtDemod::SetDRMChannel(uint32_t service) {
   Owner->Device->SetDemodulatorParam(CH, 5, &v, 4);
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersDRM);
 }
 
 void TK418virtDemod::SetAMSCaptureRange(uint32_t tuneRange, uint32_t lockRange) {
@@ -556,6 +576,7 @@ void TK418virtDemod::SetAudioFilter(bool on) {
   if (Owner->Device->GetAudioFilter(CH, &read)) GetModeSettings(-1)->EnableAudioFilter = read ? 1 : 0;
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAudioFilter);
 }
 
 void TK418virtDemod::SetAudioFilterParams(int32_t low, int32_t high, double deEmphasis) {
@@ -571,6 +592,7 @@ void TK418virtDemod::SetAudioFilterParams(int32_t low, int32_t high, double deEm
   }
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersAudioFilter);
 }
 
 void TK418virtDemod::SetAudioGain(int32_t gain) {
@@ -579,6 +601,7 @@ void TK418virtDemod::SetAudioGain(int32_t gain) {
   double read = 0;
   if (Owner->Device->GetAudioGain(CH, &read)) GetModeSettings(-1)->AudioGain = Truncate(read);
   DeviceLock.Leave();
+  TellPeers(kPeersAudioFilter);
 }
 
 void TK418virtDemod::SetNoiseBlanker(bool on) {
@@ -588,6 +611,7 @@ void TK418virtDemod::SetNoiseBlanker(bool on) {
   if (Owner->Device->GetDDC2NoiseBlanker(CH, &read)) Settings.NBenabled = read ? 1 : 0;
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersNoiseBlanker);
 }
 
 void TK418virtDemod::SetNoiseBlankerThreshold(uint32_t threshold) {
@@ -597,6 +621,7 @@ void TK418virtDemod::SetNoiseBlankerThreshold(uint32_t threshold) {
   if (Owner->Device->GetDDC2NoiseBlankerThreshold(CH, &read)) Settings.NBthreshold = static_cast<uint32_t>(Truncate(read));
   DeviceLock.Leave();
   RaiseChange();
+  TellPeers(kPeersNoiseBlanker);
 }
 
 void TK418virtDemod::SetVolume(int32_t volume, bool mute) {

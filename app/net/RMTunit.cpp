@@ -124,6 +124,7 @@ void TK418RMT_Connection::AttachSocket(TK418RMT_Socket* newSocket, TK418windowDa
     unpackers = new TK418RMT_ResultsUnpacker[ReceiverChannel()];
     TraceDebug(this, 0, "Creating Results");
   }
+  queueCapped = false;
   statistics.latency = 0;
   statistics.bytesReceived = 0;
   statistics.bytesSent = 0;
@@ -273,7 +274,13 @@ bool TK418RMT_Connection::QueuePacket(TK418RMT_Packet* packet, uint32_t* sendTim
   packet->header.sendTime = stamp;
   if (sendTime) *sendTime = stamp;
   queueLock.Enter();
-  int added = queue.Insert(packet, unsigned(-1));
+  // A peer that reads nothing is not held for ever: past the cap nothing
+  // more is queued, and the next time-out check (GUI thread) closes it.
+  int added = -1;
+  if (queue.GetBytes() + packet->header.totalLength > kRMTQueueCap)
+    queueCapped = true;
+  else
+    added = queue.Append(packet);
   queueLock.Leave();
   if (added < 0) return false;
   // The queue lock is left before the socket lock is taken: the socket lock
@@ -398,8 +405,20 @@ void TK418RMT_Connection::OnClose(TK418RMT_Socket* sender, int error) {
   LeaveNotification();
 }
 
+uint64_t TK418RMT_Connection::GetQueuedBytes() {
+  Locked hold(queueLock);
+  return queue.GetBytes();
+}
+
 bool TK418RMT_Connection::CheckTimeouts(uint32_t threshold) {
   uint32_t now = MainTickCount();
+  if (queueCapped) {
+    TraceDebug(this, 0, "Send queue full");
+    EnterNotification();
+    Disconnect(kRMTCloseNormal);
+    LeaveNotification();
+    return false;
+  }
   if (linkState != 2 && uint32_t(now - lastActivity) > kConnectTimeoutMs) {
     TraceDebug(this, 0, "Timeout while connecting");
     EnterNotification();

@@ -6,6 +6,7 @@
 // the client object derives from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "mylist.h"
@@ -80,10 +81,20 @@ struct TK418RMT_Statistics {
   uint32_t connectTime = 0;
 };
 
-// The list the send queue is: owns its packets.
+// The list the send queue is: owns its packets and counts their bytes.
 class TK418RMT_PacketList : public TmyTypeList<TK418RMT_Packet> {
 public:
   ~TK418RMT_PacketList() override { Clear(); }
+  int Append(TK418RMT_Packet* packet) {
+    int at = Insert(packet, unsigned(-1));
+    if (at >= 0) bytes += packet->header.totalLength;
+    return at;
+  }
+  TK418RMT_Packet* Extract(unsigned index) override {
+    TK418RMT_Packet* packet = TmyTypeList<TK418RMT_Packet>::Extract(index);
+    if (packet) bytes -= packet->header.totalLength;
+    return packet;
+  }
   int Delete(unsigned index) override {
     FreeRMTPacket(Extract(index));
     return 0;
@@ -91,7 +102,15 @@ public:
   void Clear() {
     for (int i = GetCount() - 1; i >= 0; --i) Delete(unsigned(i));
   }
+  uint64_t GetBytes() const { return bytes; }
+
+private:
+  uint64_t bytes = 0;
 };
+
+// A link whose queue would pass this many bytes is closed (code 0) at its
+// next time-out check; until then nothing more is queued.
+constexpr uint64_t kRMTQueueCap = 16u << 20;
 
 class TK418RMT_Connection : public TmyObject {
 public:
@@ -194,6 +213,9 @@ public:
   const TK418RMT_SpectrumStream& GetSpectrumStream(int i) const { return streams[i]; }
   void SetSpectrumStream(int i, const TK418RMT_SpectrumStream& s) { streams[i] = s; }
   uint32_t GetLastActivity() const { return lastActivity; }
+  // Bytes waiting in the send queue; whether it met its cap.
+  uint64_t GetQueuedBytes();
+  bool IsQueueCapped() const { return queueCapped; }
   void TouchActivity();
 
   TmyEvent<void(TK418RMT_Connection* link)> OnStateChanged;
@@ -259,6 +281,7 @@ private:
   bool FramePackets(unsigned bytesWaiting);
 
   int notificationDepth = 0;
+  std::atomic<bool> queueCapped{false};
   bool releasePending = false;
   TmyTypeList<TK418RMT_Socket>* retired = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "RMTunit.h"
+#include "k418netserver.h"
 #include "mylist.h"
 #include "mylocks.h"
 #include "myevent.h"
@@ -52,7 +53,7 @@ public:
   }
 };
 
-class TK418RMT_Server : public TmyObject {
+class TK418RMT_Server : public TmyObject, public TK418NetServer {
 public:
   TK418RMT_Server();
   ~TK418RMT_Server() override;
@@ -76,7 +77,7 @@ public:
   void AcceptSocket(TK418RMT_Socket* socket);
 
   bool IsActive() const { return listener != nullptr; }
-  bool HasClients() const { return links.GetCount() > 0; }
+  bool HasClients() const override { return links.GetCount() > 0; }
   int GetClientCount() const { return links.GetCount(); }
   TK418RMT_Connection* GetClient(int index) const;
   TmyString GetClientName(int index) const;
@@ -92,24 +93,24 @@ public:
   TK418RMT_EncoderSlot* GetEncoderSlot(int channel);
 
   // Data senders: any thread.
-  void SendSpectrum(int channel, uint16_t kind, const float* values, unsigned count);
-  void SendDemodResults(int channel, bool force);
-  void SendAudioBuffer(int channel, const float* samples, unsigned count);
+  void SendSpectrum(int channel, uint16_t kind, const float* values, unsigned count) override;
+  void SendDemodResults(int channel, bool force) override;
+  void SendAudioBuffer(int channel, const float* samples, unsigned count) override;
 
   // The broadcasts: each link that is initialised gets the change.
-  void SendDemodMode(int channel, int mode);
-  void SendAudioFilter(int channel);
-  void SendAGC(int channel);
-  void SendNoiseBlanker(int channel);
-  void SendSquelch(int channel);
-  void SendActiveChannel(int channel);
-  void SendSpectrumRBW(int index, int spectrum);
-  void SendDDC1Index(int index);
-  void SendTuning();
-  void SendDemodCommon();
-  void SendDisplayOffset();
-  void SendFrontEnd();
-  void SendDRMMultimedia(int channel, int service);
+  void SendDemodMode(int channel, int mode) override;
+  void SendAudioFilter(int channel) override;
+  void SendAGC(int channel) override;
+  void SendNoiseBlanker(int channel) override;
+  void SendSquelch(int channel) override;
+  void SendActiveChannel(int channel) override;
+  void SendSpectrumRBW(int index, int spectrum) override;
+  void SendDDC1Index(int index) override;
+  void SendTuning() override;
+  void SendDemodCommon() override;
+  void SendDisplayOffset() override;
+  void SendFrontEnd() override;
+  void SendDRMMultimedia(int channel, int service) override;
 
   TmyEvent<void(TK418RMT_Server* sender)> OnClientsChanged;
   TmyEvent<void(TK418RMT_Server* sender, int index)> OnClientNameChanged;

@@ -27,6 +27,7 @@
 #include "mystyles.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "rmtserver.h"
 #include "startup.h"
 #include "texttable.h"
 
@@ -118,6 +119,12 @@ TK418window::TK418window(IHalvexDevice* device)
     data.DDCBitsPerSample.Insert(info.BitsPerSample, static_cast<unsigned>(-1));
   }
 
+  // The network server, sized by the receiver's channel count; it listens
+  // only while its window is active.
+  NetServer = new TK418RMT_Server();
+  NetServer->Init(&data);
+  data.Server = NetServer;
+
   HICON icon = LoadIconA(gApplication.GetHInstance(), MAKEINTRESOURCEA(kIconResource));
   if (icon) SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
@@ -205,6 +212,7 @@ TK418window::~TK418window() {
     FreeLibrary(data.HelpModule);
     data.HelpModule = nullptr;
   }
+  if (NetServer) NetServer->Disconnect(0);
 
   ShutDownPlugins();
   if (data.Device) {
@@ -234,6 +242,11 @@ TK418window::~TK418window() {
   IFTransform = nullptr;
   if (Font) DeleteObject(Font);
   Font = nullptr;
+  // Last of the network option: the channels that fed it are gone.
+  data.Server = nullptr;
+  if (NetServer) NetServer->Init(nullptr);  // its last stop touches no window
+  delete NetServer;
+  NetServer = nullptr;
 
   // The streams are stopped and the panel gone: nothing broadcasts now.
   DeletePluginHost();

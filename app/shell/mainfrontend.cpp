@@ -72,9 +72,9 @@ void TK418window::BindFrontEndHandlers() {
   WaterfallStripButton->OnClick.Bind(&TK418window::OnSettingsStripButton, this);
 }
 
-// The network option sends the front-end state to its peers from here once
-// it exists; until then there are no peers.
-void TK418window::SendFrontEndToPeers() {}
+void TK418window::SendFrontEndToPeers() {
+  if (data.Server) data.Server->SendFrontEnd();
+}
 
 // ---- Attenuator -------------------------------------------------------------
 
@@ -317,15 +317,17 @@ void TK418window::SetRange50MHz(bool on) {
 void TK418window::ApplyDisplayOffset(uint64_t previous) {
   SetupIFSpectrum(nullptr);
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
-  if (!Panel) return;
-  // The band and every channel keep their places on the receiver's own
-  // scale: only the shown frequencies move by the change.
-  Panel->SetDDCFrequency(data.DDCFrequency + data.DisplayOffset - previous);
-  for (unsigned p = 0; p < data.RXCount; ++p)
-    if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) {
-      const int32_t rel = demod->GetRelativeFrequency();
-      demod->SetFreq(static_cast<int64_t>(data.DDCFrequency + static_cast<int64_t>(rel)), rel, false);
-    }
+  if (Panel) {
+    // The band and every channel keep their places on the receiver's own
+    // scale: only the shown frequencies move by the change.
+    Panel->SetDDCFrequency(data.DDCFrequency + data.DisplayOffset - previous);
+    for (unsigned p = 0; p < data.RXCount; ++p)
+      if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) {
+        const int32_t rel = demod->GetRelativeFrequency();
+        demod->SetFreq(static_cast<int64_t>(data.DDCFrequency + static_cast<int64_t>(rel)), rel, false);
+      }
+  }
+  if (data.Server) data.Server->SendDisplayOffset();
 }
 
 void TK418window::SetHFRBWIndex(int index) { SpectrumRBW->SetItemIndex(index); }

@@ -643,4 +643,27 @@ TEST_F(LinkTest, CompressedAudioCarriesTheVorbisPacketAndStopsPast1000) {
   EXPECT_EQ(link->GetQueueCount(), 1001);
 }
 
+TEST_F(LinkTest, AQueuePastSixteenMebibytesTakesNothingMoreAndClosesAtTheNextCheck) {
+  Make(3);
+  link->SetState(2);
+  ReleaseOnClose();
+  socket->writeWaiting = true;
+  const unsigned size = 100000;
+  int taken = 0;
+  for (int i = 0; i < 200; ++i) {
+    TK418RMT_Packet* p = NewRMTPacket(RMT_PKT_SPECTRUM_RATE, 3, size);
+    if (link->QueuePacket(p, nullptr)) {
+      ++taken;
+    } else {
+      FreeRMTPacket(p);
+    }
+  }
+  EXPECT_EQ(taken, int((16u << 20) / size));
+  EXPECT_TRUE(link->IsQueueCapped());
+  EXPECT_LE(link->GetQueuedBytes(), uint64_t(16u << 20));
+  EXPECT_FALSE(link->CheckTimeouts(0));
+  EXPECT_EQ(link, nullptr);  // released from its close
+  EXPECT_NE(LastLine(true).find("error code = 0"), std::string::npos) << LastLine(true);
+}
+
 }  // namespace

@@ -472,4 +472,55 @@ TEST_F(ServerTest, TuningFromTheMasterIsNotEchoedAndAListenersIsAnswered) {
   EXPECT_EQ(reinterpret_cast<const TK418RMT_Tuning*>(reply->data())->Blocks()[0].Freq, was + 1000);
 }
 
+// The main window's own server: the channels' setters, their final audio
+// stage and the main window's front end and display offset reach the
+// links through it, and a master's change comes back to the listener by
+// the same setters.
+TEST_F(ServerTest, TheWindowsServerCarriesTheSettersAndTheAudio) {
+  TK418RMT_Server* own = window->GetNetServer();
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(static_cast<TK418NetServer*>(own), data->Server);
+  std::swap(server, own);  // Connect and Join use the window's server
+  own->Disconnect(0);
+  server->ApplySettings(48000, 0, -1);
+  TPeer* master = Join(0x7F000001);
+  TPeer* listener = Join(0x7F000002);
+  TK418virtDemod* demod = panel->GetDemod(0);
+  struct Case {
+    const char* what;
+    int type;
+    void (*act)(TK418window*, TK418virtDemod*);
+  };
+  const Case cases[] = {
+      {"mode", RMT_PKT_DEMOD_MODE, [](TK418window*, TK418virtDemod* d) { d->SetMode(5); }},
+      {"AGC", RMT_PKT_AGC, [](TK418window*, TK418virtDemod* d) { d->SetGain(12); }},
+      {"audio filter", RMT_PKT_AUDIO_FILTER, [](TK418window*, TK418virtDemod* d) { d->SetAudioGain(3); }},
+      {"noise blanker", RMT_PKT_NOISE_BLANKER, [](TK418window*, TK418virtDemod* d) { d->SetNoiseBlanker(true); }},
+      {"front end", RMT_PKT_FRONT_END, [](TK418window* w, TK418virtDemod*) { w->SendFrontEndToPeers(); }},
+      {"display offset", RMT_PKT_DISPLAY_OFFSET,
+       [](TK418window* w, TK418virtDemod*) { w->ApplyDisplayOffset(w->GetData()->DisplayOffset); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act(window, demod);
+    EXPECT_GE(TPeer::Count(listener->Take(), c.type), 1);
+    master->Take();
+  }
+  std::vector<float> block(960, 0.25f);
+  demod->ProcessFinalAudio(block.data(), unsigned(block.size()));
+  EXPECT_EQ(TPeer::Count(listener->Take(), RMT_PKT_AUDIO), 1);
+  // The master's mode change is applied and reaches the listener by the
+  // channel's own broadcast.
+  Bytes mode = Packet(RMT_PKT_DEMOD_MODE, 0, 20);
+  mode[12] = 2;
+  mode[16] = uint8_t(demod->GetModeSettings(2)->DemodIndex);
+  master->socket->Feed(mode);
+  EXPECT_EQ(demod->GetSettings()->ModeIndex, 2);
+  std::vector<Bytes> got = listener->Take();
+  const Bytes* sent = TPeer::Find(got, RMT_PKT_DEMOD_MODE);
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ((*sent)[12], 2);
+  std::swap(server, own);
+}
+
 }  // namespace

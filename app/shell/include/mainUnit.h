@@ -23,6 +23,7 @@ class TmyMenuItem;
 
 class Tmy_Btn2;
 class Tmy_ComboBox;
+class TK418RMT_Server;
 class Tmy_FloatEdit;
 class Tmy_IntEdit;
 class Tmy_Label;
@@ -200,6 +201,7 @@ public:
   uint32_t GetIFSpectrumCount() const { return IFSpectrumCount; }
   const float* GetIFSpectrum() const { return IFSpectrum; }
   IRuzOduFFT* GetIFTransform() const { return IFTransform; }
+  TK418RMT_Server* GetNetServer() const { return NetServer; }
 
   // Window procedure and user messages (mainmessages.cpp). 2024 is a
   // recorder's request, 2025 the batch of queued plug-in notifications,
@@ -490,6 +492,7 @@ private:
   TK418ViewSettings View;
   HFONT Font = nullptr;
   IRuzOduFFT* IFTransform = nullptr;
+  TK418RMT_Server* NetServer = nullptr;  // owned; data.Server points to it
   TmyAveragingRing* IFAverage = nullptr;
   // Level correction of the wide-band spectrum, one value a bin; guarded,
   // with the transform, the ring and the shown bins, by MainSection.
