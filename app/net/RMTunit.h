@@ -221,6 +221,11 @@ public:
   TmyEvent<void(TK418RMT_Connection* link)> OnStateChanged;
   TmyEvent<void(TK418RMT_Connection* link)> OnNameChanged;
   TmyEvent<void(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex)> OnAudioFormat;
+  // Server side: asked first on a hello, before anything of it is read;
+  // false refuses it (the handler has closed the link).
+  TmyEvent<bool(TK418RMT_Connection* link, const TK418RMT_ClientHello* hello)> OnHelloCheck;
+  // The nonce of the challenge this link was sent (server side).
+  uint8_t* GetChallengeNonce() { return challengeNonce; }
 
 protected:
   // The link closed or became initialised: fires OnStateChanged; a link
@@ -281,6 +286,7 @@ private:
   bool FramePackets(unsigned bytesWaiting);
 
   int notificationDepth = 0;
+  uint8_t challengeNonce[32] = {};
   std::atomic<bool> queueCapped{false};
   bool releasePending = false;
   TmyTypeList<TK418RMT_Socket>* retired = nullptr;

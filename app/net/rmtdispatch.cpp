@@ -162,6 +162,7 @@ bool TK418RMT_Connection::HandleNotice(const TK418RMT_Packet* packet) {
 
 bool TK418RMT_Connection::HandleHello(const TK418RMT_Packet* packet) {
   auto* hello = reinterpret_cast<const TK418RMT_ClientHello*>(packet);
+  if (OnHelloCheck.IsBound() && !OnHelloCheck.Invoke(this, hello)) return false;
   for (int i = 0; i < 4; ++i) {
     streams[i].enabled = hello->wanted[i];
     streams[i].divider = hello->divider[i];

@@ -147,9 +147,35 @@ void TK418RMT_Server::OnAccept(TmySocket*) {
   AcceptSocket(wrapped);
 }
 
+void TK418RMT_Server::SetSecret(const TK418RMT_ServerSecret& s) {
+  secret.Clear();
+  secret.set = s.set;
+  memcpy(secret.salt, s.salt, sizeof secret.salt);
+  memcpy(secret.key, s.key, sizeof secret.key);
+}
+
+bool TK418RMT_Server::BackedOff(uint32_t address) {
+  const uint32_t now = MainTickCount();
+  for (int i = 0; i < backoffCount; ++i)
+    if (backoff[i].address == address) return int32_t(backoff[i].until - now) > 0;
+  return false;
+}
+
 void TK418RMT_Server::AcceptSocket(TK418RMT_Socket* socket) {
   TraceDebug(this, 0, "Server OnAccept");
   const uint32_t address = socket->GetRemoteAddress();
+  // Without a password only this machine's peers are served; an address
+  // that failed the check waits out its back-off.
+  if (!secret.set && !RMTIsLoopback(address)) {
+    Refuse(socket, TableText(kTextServerPasswordNotSet));
+    Log(IPAddressToStr(address, false) + ": " + TableText(kTextServerPasswordNotSet));
+    return;
+  }
+  if (BackedOff(address)) {
+    Refuse(socket, TableText(kTextAuthenticationFailed));
+    Log(IPAddressToStr(address, false) + TableText(kTextFailedAuthentication));
+    return;
+  }
   clientLock.Enter();
   const int count = links.GetCount();
   int waiting = 0;
@@ -173,6 +199,7 @@ void TK418RMT_Server::AcceptSocket(TK418RMT_Socket* socket) {
   link->OnStateChanged.Bind(&TK418RMT_Server::DoOnClientStateChanged, this);
   link->OnNameChanged.Bind(&TK418RMT_Server::DoOnClientNameChanged, this);
   link->OnAudioFormat.Bind(&TK418RMT_Server::DoOnClientAudioFormat, this);
+  link->OnHelloCheck.Bind(&TK418RMT_Server::CheckHello, this);
   if (links.Insert(link, unsigned(-1)) < 0) {
     clientLock.Leave();
     Log(TableText(kTextAcceptFailed));
@@ -181,7 +208,46 @@ void TK418RMT_Server::AcceptSocket(TK418RMT_Socket* socket) {
   }
   clientLock.Leave();
   Log(link->GetRemoteName() + " " + TableText(kTextConnected));
+  // The challenge goes first; the peer's hello answers it.
+  TK418RMT_Packet* challenge =
+      NewRMTPacket(RMT_PKT_AUTH_CHALLENGE, int(link->ReceiverChannel()), sizeof(TK418RMT_AuthChallenge));
+  if (challenge && RMTFillChallenge(reinterpret_cast<TK418RMT_AuthChallenge*>(challenge), secret, link->GetChallengeNonce())) {
+    if (!link->QueuePacket(challenge, nullptr)) FreeRMTPacket(challenge);
+  } else {
+    FreeRMTPacket(challenge);
+    // Without a nonce no hello can be checked: the link waits for nothing.
+    link->Disconnect(0);
+    return;
+  }
   OnClientsChanged.Invoke(this);
+}
+
+bool TK418RMT_Server::CheckHello(TK418RMT_Connection* link, const TK418RMT_ClientHello* hello) {
+  const uint32_t address = link->GetRemoteAddress();
+  const auto* answer = reinterpret_cast<const TK418RMT_HelloAuth*>(hello->authentication);
+  int slot = -1;
+  for (int i = 0; i < backoffCount; ++i)
+    if (backoff[i].address == address) slot = i;
+  if (RMTCheckHelloAuth(secret, link->GetChallengeNonce(), *answer)) {
+    if (slot >= 0) backoff[slot] = backoff[--backoffCount];
+    return true;
+  }
+  if (slot < 0) {
+    // A full table forgets its oldest entry.
+    if (backoffCount == kBackoffSlots) {
+      memmove(backoff, backoff + 1, sizeof backoff[0] * (kBackoffSlots - 1));
+      --backoffCount;
+    }
+    slot = backoffCount++;
+    backoff[slot] = {address, 0, 0};
+  }
+  TBackoff& b = backoff[slot];
+  b.wait = b.wait == 0 ? 1000 : (b.wait >= 30000 ? 60000 : b.wait * 2);
+  b.until = MainTickCount() + b.wait;
+  link->SendNotice(TableText(kTextAuthenticationFailed));
+  Log(IPAddressToStr(address, false) + TableText(kTextFailedAuthentication));
+  link->Disconnect(2);
+  return false;
 }
 
 void TK418RMT_Server::Refuse(TK418RMT_Socket* socket, const TmyString& notice) {

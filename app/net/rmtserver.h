@@ -15,6 +15,7 @@
 
 #include "RMTunit.h"
 #include "k418netserver.h"
+#include "rmtauth.h"
 #include "mylist.h"
 #include "mylocks.h"
 #include "myevent.h"
@@ -87,6 +88,10 @@ public:
   unsigned GetBitrate() const { return bitrate.load(); }
   unsigned GetSampleRate() const { return sampleRate.load(); }
   int GetAutoDisconnect() const { return autoDisconnect; }
+  // The password's salt and key (copied; an unset one leaves only loopback
+  // peers accepted). The settings hold it sealed.
+  void SetSecret(const TK418RMT_ServerSecret& secret);
+  bool HasPassword() const { return secret.set; }
   // Refused connections whose sockets are still open.
   int GetRefusedCount() const { return refused.GetCount(); }
   // The encoder slot of a receiver channel (null past the count).
@@ -121,6 +126,11 @@ private:
   void DoOnClientStateChanged(TK418RMT_Connection* link);
   void DoOnClientNameChanged(TK418RMT_Connection* link);
   void DoOnClientAudioFormat(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex);
+  // The hello's token against the link's challenge; a failure sends the
+  // notice, logs the address, backs the address off and closes the link.
+  bool CheckHello(TK418RMT_Connection* link, const TK418RMT_ClientHello* hello);
+  // Whether an address is still refused after failed checks.
+  bool BackedOff(uint32_t address);
   // Hands a refused peer its notice, shuts its sending down and keeps the
   // socket until the peer closes or the next tick.
   void Refuse(TK418RMT_Socket* socket, const TmyString& notice);
@@ -147,4 +157,15 @@ private:
   TmyCriticalSection packLock{"RMT Server Pack"};  // guards the spectrum packer
   TmyPackedStream spectrumPacker{65536, 16777216, 6};
   TmyTypeList<TK418RMT_Socket> refused;  // GUI thread only
+  TK418RMT_ServerSecret secret;
+  // Addresses that failed the check: refused until `until`, the wait
+  // doubling from 1 s to 60 s with each failure, forgotten on a success.
+  struct TBackoff {
+    uint32_t address;
+    uint32_t until;
+    uint32_t wait;
+  };
+  static constexpr int kBackoffSlots = 256;
+  TBackoff backoff[kBackoffSlots] = {};  // GUI thread only
+  int backoffCount = 0;
 };

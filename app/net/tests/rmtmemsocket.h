@@ -16,12 +16,16 @@ struct TMemSocketRecord {
   int zeroSends = 0;
   int sends = 0;
   std::vector<bool> noPost;  // per whole send
+  std::vector<uint8_t> output;  // what was sent and not taken when the socket went
 };
 
 class TMemSocket : public TK418RMT_Socket {
 public:
   explicit TMemSocket(TMemSocketRecord* record = nullptr) : record(record ? record : &own) {}
-  ~TMemSocket() override { record->destroyed = true; }
+  ~TMemSocket() override {
+    record->destroyed = true;
+    record->output = output;
+  }
 
   // Appends bytes and raises the read notification with all bytes waiting.
   // Nothing of the socket is touched after the notification: the link may

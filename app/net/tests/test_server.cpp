@@ -22,6 +22,7 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "panelUnit.h"
+#include "rmtauth.h"
 #include "rmtmemsocket.h"
 #include "rmtserver.h"
 #include "texttable.h"
@@ -41,17 +42,19 @@ struct TPeer {
   TMemSocket* socket = nullptr;
   bool Alive() const { return !record.destroyed; }
   // The packets the server sent so far, taken from the output.
+  // (what a socket that went had not handed on yet, once).
   std::vector<Bytes> Take() {
     std::vector<Bytes> out;
-    if (!Alive()) return out;
+    std::vector<uint8_t>& bytes = Alive() ? socket->output : record.output;
     size_t at = 0;
-    while (at + 12 <= socket->output.size()) {
+    while (at + 12 <= bytes.size()) {
       uint32_t length;
-      memcpy(&length, socket->output.data() + at + 4, 4);
-      out.emplace_back(socket->output.begin() + ptrdiff_t(at), socket->output.begin() + ptrdiff_t(at + length));
+      memcpy(&length, bytes.data() + at + 4, 4);
+      if (length < 12 || at + length > bytes.size()) break;
+      out.emplace_back(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + length));
       at += length;
     }
-    socket->output.clear();
+    bytes.clear();
     return out;
   }
   static int Count(const std::vector<Bytes>& packets, int type) {
@@ -86,10 +89,12 @@ protected:
   }
   void TearDown() override {
     delete server;
-    for (TPeer* p : peers) delete p;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // The window's own server may still hold links whose sockets write
+    // into the peers' records as they go: the peers go last.
     delete window;
+    for (TPeer* p : peers) delete p;
     SetMainClockSeam(nullptr);
     TK418WindowFixture::TearDown();
   }
@@ -205,10 +210,10 @@ TEST_F(ServerTest, FullServerAndTooManyWaitingRefuseWithOneNoticeAndNoWait) {
   // At most four links of one address wait for their hello.
   data->MaxClientsCount = 20;
   std::vector<TPeer*> waiting;
-  for (int i = 0; i < 5; ++i) waiting.push_back(Connect(0x0A000001));
+  for (int i = 0; i < 5; ++i) waiting.push_back(Connect(0x7F000009));
   EXPECT_EQ(server->GetClientCount(), 6);
   EXPECT_TRUE(waiting[4]->socket->shutDown);
-  TPeer* other = Connect(0x0A000002);
+  TPeer* other = Connect(0x7F00000A);
   EXPECT_FALSE(other->socket->shutDown);
 }
 
@@ -521,6 +526,85 @@ TEST_F(ServerTest, TheWindowsServerCarriesTheSettersAndTheAudio) {
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ((*sent)[12], 2);
   std::swap(server, own);
+}
+
+// The shared-secret check: a challenge at accept, the hello's token
+// checked before anything of the hello is read, loopback only without a
+// password, and the back-off of an address that failed.
+TEST_F(ServerTest, AuthenticationRightWrongWithoutAPasswordAndTheBackOff) {
+  // No password: another machine is refused, this one challenged without
+  // a salt.
+  TPeer* remote = Connect(0x0A000001);
+  std::vector<Bytes> got = remote->Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].data()) + 12), "Server password not set");
+  EXPECT_TRUE(remote->socket->shutDown);
+  EXPECT_EQ(server->GetClientCount(), 0);
+  TPeer* local = Connect(0x7F000001);
+  got = local->Take();
+  ASSERT_EQ(got.size(), 1u);
+  auto* plain = reinterpret_cast<const TK418RMT_AuthChallenge*>(got[0].data());
+  EXPECT_EQ(plain->header.type, RMT_PKT_AUTH_CHALLENGE);
+  EXPECT_EQ(got[0].size(), 68u);
+  EXPECT_EQ(plain->flags, 0u);
+  server->Disconnect(0);
+
+  TK418RMT_ServerSecret secret;
+  ASSERT_TRUE(RMTMakeServerSecret("s3cret pass", &secret));
+  server->SetSecret(secret);
+  uint8_t key[kRMTKeySize];
+  ASSERT_TRUE(RMTDeriveKey(RMTAnsiToUtf8("s3cret pass"), secret.salt, key));
+  // A hello answering the peer's challenge with the key (or a wrong one).
+  auto answer = [&](TPeer* p, bool right) {
+    std::vector<Bytes> in = p->Take();
+    const Bytes* c = TPeer::Find(in, RMT_PKT_AUTH_CHALLENGE);
+    EXPECT_NE(c, nullptr);
+    Bytes hello = Hello();
+    reinterpret_cast<TK418RMT_ClientHello*>(hello.data())->state.AMSrangeLock = 4242;
+    auto* field = reinterpret_cast<TK418RMT_HelloAuth*>(reinterpret_cast<TK418RMT_ClientHello*>(hello.data())->authentication);
+    field->present = 1;
+    if (c) {
+      auto* challenge = reinterpret_cast<const TK418RMT_AuthChallenge*>(c->data());
+      EXPECT_EQ(challenge->flags, 1u);
+      EXPECT_EQ(memcmp(challenge->salt, secret.salt, kRMTSaltSize), 0);
+      RMTHmacSha256(key, sizeof key, challenge->nonce, kRMTNonceSize, field->token);
+    }
+    if (!right) field->token[5] ^= 1;
+    p->socket->Feed(hello);
+    return p->Take();
+  };
+  data->AMSrangeLock = 7;
+  TPeer* wrong = Connect(0x0A000002);
+  got = answer(wrong, false);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got[0].data()) + 12), "Authentication failed");
+  EXPECT_TRUE(wrong->record.destroyed);
+  EXPECT_EQ(data->AMSrangeLock, 7u);  // nothing of the hello applied
+  EXPECT_TRUE(Logged("10.0.0.2 failed authentication"));
+  for (int i = 0; i < data->ServerLog.GetCount(); ++i)
+    EXPECT_EQ(std::string(data->ServerLog.GetString(unsigned(i))->GetText()).find("s3cret"), std::string::npos);
+  EXPECT_EQ(server->GetClientCount(), 0);
+  // The right answer from another machine: the master.
+  TPeer* right = Connect(0x0A000003);
+  got = answer(right, true);
+  EXPECT_EQ(TPeer::Count(got, RMT_PKT_INIT_MASTER), 1);
+  EXPECT_EQ(data->AMSrangeLock, 4242u);
+  // Back-off of the failed address: 1 s, then 2 s, on the driven tick; a
+  // success forgets it.
+  struct Step {
+    uint32_t advance;
+    bool accepted;
+    bool fail;  // answers wrongly when accepted
+  };
+  const Step steps[] = {{0, false, false},    {1001, true, true}, {1001, false, false},
+                        {1000, true, false},  {0, true, true},    {1001, true, false}};
+  for (const Step& st : steps) {
+    gTicks += st.advance;
+    TPeer* p = Connect(0x0A000002);
+    const bool accepted = !p->socket->shutDown;
+    EXPECT_EQ(accepted, st.accepted) << gTicks;
+    if (accepted) answer(p, !st.fail);
+  }
 }
 
 }  // namespace
