@@ -152,6 +152,8 @@ TK418window::TK418window(IHalvexDevice* device)
   // The title and mode, once the message loop runs.
   PostUserMessage(kTitleMessage, 0, 0);
   SetUpPlugins();
+  // Before the panel: the bar takes its height from the client area.
+  BuildMenu();
   // The layout is laid against the window's real client area, which the
   // first WM_SIZE may not have reported yet.
   UpdateBounds();
@@ -202,8 +204,7 @@ TK418window::~TK418window() {
   ClockTimerId = static_cast<unsigned>(-1);
 
   if (data.HelpModule) {
-    using HtmlHelpFn = HWND(WINAPI*)(HWND, const char*, UINT, DWORD_PTR);
-    auto help = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(data.HelpModule, "HtmlHelpA")));
+    TK418HtmlHelpFn help = FindHtmlHelp(data.HelpModule);
     constexpr UINT kCloseAll = 0x12, kUninitialize = 0x1D;
     if (help && data.HelpInitialised) {
       help(handle, nullptr, kCloseAll, 0);
@@ -253,6 +254,8 @@ TK418window::~TK418window() {
   if (gHostLink.hosted && gHostLink.hostWindow) PostMessageA(gHostLink.hostWindow, 1027, 0, 0);
   if (ClockFont) DeleteObject(ClockFont);
   ClockFont = nullptr;
+  delete MainMenu;
+  MainMenu = nullptr;
   if (gHostLink.mainWindow == this) gHostLink.mainWindow = nullptr;
   if (gApplication.GetMainWindow() == this) gApplication.SetMainWindow(nullptr);
   gApplication.Terminate();

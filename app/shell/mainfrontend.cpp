@@ -307,6 +307,8 @@ void TK418window::GetPreselectorRange(int* low, int* high) {
 // ---- Range, display offset, resolution, flags --------------------------------
 
 void TK418window::SetRange50MHz(bool on) {
+  SetMenuChecked(kMenuRange50, on);
+  SetMenuChecked(kMenuRange32, !on);
   data.Range50MHz = on ? 1 : 0;
   HFWaterfall->Clear();
   SetupIFSpectrum(nullptr);
@@ -357,7 +359,9 @@ void TK418window::SetFrontEndFlags(unsigned flags) {
 
 void TK418window::DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) {
   TmyComponent::DoOnChildKeyDown(child, key, keyFlags);
-  // F2 to F12 without modifier keys recall the memory that holds the key.
+  // F1 runs Help, F2 to F12 recall the memory that holds the key, both
+  // without modifier keys.
+  if (*key == VK_F1 && !GetModifierKeys()) RunMenuCommand(kMenuHelp);
   if (*key >= VK_F2 && *key <= VK_F12 && !GetModifierKeys() && Panel && data.Memory)
     Panel->TuneToMemoryItem(data.Memory->GetHotkeyItem(static_cast<unsigned>(*key)));
   // Arrows, digits and function keys belong to the receiver panel's
@@ -390,8 +394,17 @@ void TK418window::RunShortCut(int index) {
     case 34:
       SetToggle(AutoAttenButton, true);
       break;
+    case 93:
+      RunMenuCommand(kMenuTimestamps);
+      break;
+    case 94:
+      RunMenuCommand(kMenuShowDataRates);
+      break;
+    case 95:
+      RunMenuCommand(kMenuShowMeasurements);
+      break;
     default:
-      // The menu's commands (93 to 95) and the receiver panel's come with them.
+      // The receiver panel's commands come with its shortcut handler.
       break;
   }
 }

@@ -434,8 +434,9 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   KeepPanelInRoom();
 
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
-  // As the "50 MHz" menu command would; 0 leaves the range as it is.
-  if (data.Range50MHz) SetRange50MHz(true);
+  SetMenuChecked(kMenuDisplayOffset, data.SignalInverted != 0 || data.DisplayOffset != 0);
+  // 0 leaves the range as it is.
+  if (data.Range50MHz) RunMenuCommand(kMenuRange50);
   data.TabAnimation = 1;
   // Through the controls, so their handlers reach the receiver.
   SpectrumMinLevel->SetValue(View.HFminLevel);
@@ -450,6 +451,10 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   AttenButton->PerformClick();
   PreampButton->PerformClick();
   HFTabs->SetActiveTab(View.Waterfall ? 1 : 0, 0);
+  SetMenuChecked(kMenuUTC, data.UTC != 0);
+  SetMenuChecked(kMenuLocalTime, data.UTC == 0);
+  SetMenuChecked(kMenu12Hour, data.Time12 != 0);
+  SetMenuChecked(kMenu24Hour, data.Time12 == 0);
   PowerButton->SetDown(View.Power != 0, 0);
   PowerButton->PerformClick();
   if (View.HasPPM) {
@@ -467,7 +472,18 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   PreselLow->SetItemIndex(View.PreSelLow);
   PreselHigh->SetItemIndex(View.PreSelHigh);
   if (RFFilterButton->IsDown()) RFFilterButton->PerformClick();
-  if (View.ExtRef && data.Device) data.Device->SetExternalReference(1);
+  // The toggles run through their commands when the stored state differs
+  // from the mark.
+  if ((data.WaterfallsTimeStamps != 0) != IsMenuChecked(kMenuTimestamps)) RunMenuCommand(kMenuTimestamps);
+  if ((View.ShowMeasurements != 0) != IsMenuChecked(kMenuShowMeasurements)) RunMenuCommand(kMenuShowMeasurements);
+  if ((View.ShowDataRates != 0) != IsMenuChecked(kMenuShowDataRates)) RunMenuCommand(kMenuShowDataRates);
+  // The mark shows what the receiver reports after the request.
+  if (View.ExtRef && data.Device) {
+    data.Device->SetExternalReference(1);
+    uint32_t on = 0;
+    if (!data.Device->GetExternalReference(&on)) on = 0;
+    SetMenuChecked(kMenuExternalReference, on != 0);
+  }
   // The list holds only the stored name until it is opened, so item 0 is
   // that name also when the defaults are restored after an opening.
   Palette->Clear();
@@ -488,6 +504,10 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   if (TmyRegistry* panel = registry.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) {
     if (Panel) Panel->LoadSettings(panel);
     delete panel;
+  }
+  if (View.SimpleUI && !IsMenuChecked(kMenuWideView)) {
+    RunMenuCommand(kMenuWideView);
+    HFArea->Resize(HFArea->GetBoundsWidth(), View.ScopeHeight);
   }
   registry.Close();
   if (!keepPlacement) SetWindowPlacement(handle, &placement);
@@ -539,6 +559,11 @@ void TK418window::SaveSettings() {
   if (HFArea) View.ScopeHeight = HFArea->GetBoundsHeight();
   View.SpectSetPanel = SpectrumStripButton->IsDown();
   View.WatSetPanel = WaterfallStripButton->IsDown();
+  // The marks are the only record of these four.
+  View.ExtRef = IsMenuChecked(kMenuExternalReference) ? 1 : 0;
+  View.SimpleUI = IsMenuChecked(kMenuWideView) ? 1 : 0;
+  View.ShowMeasurements = IsMenuChecked(kMenuShowMeasurements) ? 1 : 0;
+  View.ShowDataRates = IsMenuChecked(kMenuShowDataRates) ? 1 : 0;
   // Without an EEPROM object, or when it cannot tell, 0.0 is stored.
   double ppm = 0.0;
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;

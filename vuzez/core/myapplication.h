@@ -72,6 +72,9 @@ public:
   // loop that runs the program still sees it.
   void ProcessMessages(HWND window = nullptr);
   void Terminate() { quit = 1; }
+  // Undoes Terminate, for a process that runs modal loops after its main
+  // window is gone (the tests build one main window after another).
+  void ClearTerminated() { quit = 0; }
   bool IsTerminated() const { return quit != 0; }
   MSG* GetMessageRecord() { return &message; }
 

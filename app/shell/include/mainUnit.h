@@ -10,7 +10,9 @@
 
 #include "HalvexAPI.h"
 #include "k418windowdata.h"
+#include "mainmenu.h"
 #include "mainsettings.h"
+#include "mymenu.h"
 #include "mycomponent.h"
 #include "myevent.h"
 #include "mylist.h"
@@ -420,6 +422,38 @@ public:
   // (app/shell/mainplugintasks.cpp).
   static void LinkPluginsToScheduler();
 
+  // ---- The main menu (mainmenu.cpp) ---------------------------------------
+  // Runs the command of a chosen item (id 0 and unknown items do nothing).
+  void DoOnMenuCommand(TmyMenuItem item);
+  void RunMenuCommand(TK418MenuCommand command) { DoOnMenuCommand(MenuItems[command]); }
+  TmyMainMenu* GetMainMenu() const { return MainMenu; }
+  TmyMenuItem GetMenuItem(TK418MenuCommand command) const { return MenuItems[command]; }
+  TmyMenuItems GetKeptMenu(TK418SubMenu which) const { return SubMenus[which]; }
+  bool IsMenuChecked(TK418MenuCommand command) const;
+  void SetMenuChecked(TK418MenuCommand command, bool checked);
+  void SetMenuEnabled(TK418MenuCommand command, bool enabled);
+  // The items a network client may not use: grayed while connected, the
+  // two server items enabled again only without "/netclient".
+  void SetClientMenuState(bool connected);
+  // The tool windows the menu keeps; the destroy event of each is bound to
+  // OnChildWindowDestroyed, which forgets it.
+  TmyComponent* GetToolWindow(TK418ToolWindow which) const { return ToolWindows[which]; }
+  void SetToolWindow(TK418ToolWindow which, TmyComponent* window);
+  void OnChildWindowDestroyed(TmyControl* window);
+  // The commands whose windows and files other parts of the program build
+  // (memories, scheduler, scanner, network, colour schemes, file commands)
+  // run the handler their code binds here; an unbound one does nothing.
+  TmyEvent<void(TmyMenuItem item)> MenuCommands[kMenuCommandCount];
+  // Items of the skin and hand-off sub-menus.
+  TmyEvent<void(TmyMenuItem item)> OnSkinMenuCommand;
+  TmyEvent<void(TmyMenuItem item)> OnHandoffMenuCommand;
+  // The receiver panel's overlay toggle (true: data rates, false:
+  // measurements) and its wide or normal layout, as the menu runs them.
+  TmyEvent<void(bool dataRates)> OnToggleScopeOverlay;
+  TmyEvent<void(bool wide)> OnSetWideLayout;
+  // The panel's DDC spectra per second (the waterfall resolution dialog).
+  void SetDDCRefresh(uint32_t spectraPerSecond);
+
   // Window geometry at construction.
   static constexpr int kClientWidth = 1024;
   static constexpr int kHeight = 600;
@@ -553,6 +587,27 @@ private:
   Tmy_Btn2* PreselAutoButton = nullptr;
   TmyLogo* Logos[2] = {};
   Tmy_Btn2* PowerButton = nullptr;
+
+  // ---- The main menu (mainmenu.cpp, menudialogs.cpp) ------------------------
+  void BuildMenu();
+  void RunHelp();
+  void RevealServiceMenu();
+  void ToggleWideView();
+  void ToggleExternalReference();
+  void RestoreFactoryDefaults();
+  void RunAudioBufferingDialog();
+  void RunTuningStepDialog();
+  void RunAudioOutputDialog();
+  void RunAMSRangeDialog();
+  void RunDisplayOffsetDialog();
+  void RunVSCSetupDialog();
+  void RunMemorySearchDialog();
+  void RunAboutBox();
+  void RunOptionDialog(TK418MenuCommand command);
+  TmyMainMenu* MainMenu = nullptr;
+  TmyMenuItem MenuItems[kMenuCommandCount];
+  TmyMenuItems SubMenus[kSubMenuCount];
+  TmyComponent* ToolWindows[kToolWindowCount] = {};
 
   // ---- Front-end state (mainfrontend.cpp) ----------------------------------
   void BindFrontEndHandlers();

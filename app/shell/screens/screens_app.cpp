@@ -15,6 +15,9 @@
 #include "demostartup.h"
 #include "mainUnit.h"
 #include "mainmarkers.h"
+#include "mainmenu.h"
+#include "myinput.h"
+#include "mymsgbox.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myintedit.h"
@@ -100,11 +103,13 @@ void RenderChooseReceiver() {
 HWND gMenuOwner = nullptr;
 int gMenuTicks = 0;
 
+const char* gMenuShot = "main_marker_menu";
+
 void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR id, DWORD) {
   HWND menu = FindWindowA("#32768", nullptr);
   if (!menu || !IsWindowVisible(menu)) {
     if (++gMenuTicks < 500) return;
-    std::fprintf(stderr, "screens: the marker menu did not open\n");
+    std::fprintf(stderr, "screens: %s did not open\n", gMenuShot);
     ++screens::Failures();
   } else {
     RECT shot, r;
@@ -112,7 +117,7 @@ void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR id, DWORD) {
     GetWindowRect(menu, &r);
     UnionRect(&shot, &shot, &r);
     screens::RedrawNow(menu);
-    screens::CaptureRect(shot, "main_marker_menu");
+    screens::CaptureRect(shot, gMenuShot);
   }
   KillTimer(nullptr, id);
   EndMenu();
@@ -234,6 +239,75 @@ void RenderMainWindowStates(TShotWindow* window) {
   window->SetRange50MHz(false);
 }
 
+// The top of the main window with one menu of the bar open under its
+// caption: the window's upper part and the menu.
+void CaptureBarMenu(TShotWindow* window, int position, const char* name) {
+  HWND hwnd = window->GetHandle();
+  HMENU bar = GetMenu(hwnd);
+  HMENU sub = GetSubMenu(bar, position);
+  RECT item;
+  if (!sub || !GetMenuItemRect(hwnd, bar, static_cast<UINT>(position), &item)) {
+    std::fprintf(stderr, "screens: no menu at %d for %s\n", position, name);
+    ++screens::Failures();
+    return;
+  }
+  gMenuOwner = hwnd;
+  gMenuShot = name;
+  gMenuTicks = 0;
+  SetTimer(nullptr, 0, 10, CaptureMenu);
+  TrackPopupMenuEx(sub, TPM_LEFTALIGN | TPM_TOPALIGN, item.left, item.bottom, hwnd, nullptr);
+}
+
+// Every dialog the menu runs is captured from inside its modal loop and
+// cancelled.
+const char* gDialogShot = nullptr;
+void (*gDialogPrepare)(TmyMsgBox*) = nullptr;
+void CaptureDialog(TmyMsgBox* dialog) {
+  if (gDialogPrepare) gDialogPrepare(dialog);
+  screens::RedrawNow(dialog->GetHandle());
+  if (gDialogShot) CaptureWindowOnScreen(dialog->GetHandle(), gDialogShot);
+  dialog->EndModal(2);
+}
+
+int gShotModifiers = 0;
+SHORT ShotKeyState(int key) { return key == VK_SHIFT && (gShotModifiers & 2) ? SHORT(0x8000) : SHORT(0); }
+
+// The menu bar with its clock, each of its menus open, the Service menu
+// that About with Shift reveals, and the settings dialogs.
+void RenderMenus(TShotWindow* window) {
+  CaptureAfterRedraws(window, 2, "main_menu_bar");
+  struct Menu {
+    int position;
+    const char* name;
+  } menus[] = {{0, "menu_file"},      {1, "menu_options"},    {2, "menu_memory"}, {3, "menu_scheduler"},
+               {6, "menu_networking"}, {7, "menu_plugins"}, {8, "menu_help"}};
+  for (const Menu& m : menus) CaptureBarMenu(window, m.position, m.name);
+
+  SetDialogHook(CaptureDialog);
+  struct Dialog {
+    TK418MenuCommand command;
+    const char* name;
+  } dialogs[] = {{kMenuBuffering, "dialog_audio_buffering"}, {kMenuTuningStep, "dialog_tuning_step"},
+                 {kMenuAudioOutput, "dialog_audio_output"},   {kMenuAMSRange, "dialog_ams_range"},
+                 {kMenuDisplayOffset, "dialog_display_offset"}, {kMenuVSCSetup, "dialog_vsc_setup"},
+                 {kMenuMemorySearch, "dialog_memory_search"}};
+  for (const Dialog& d : dialogs) {
+    gDialogShot = d.name;
+    window->RunMenuCommand(d.command);
+  }
+  TmyInputSeam seam = {};
+  seam.asyncKeyState = ShotKeyState;
+  SetInputSeam(&seam);
+  gShotModifiers = 2;
+  gDialogShot = "dialog_about";
+  window->RunMenuCommand(kMenuAbout);
+  gShotModifiers = 0;
+  SetInputSeam(nullptr);
+  gDialogShot = nullptr;
+  SetDialogHook(nullptr);
+  CaptureBarMenu(window, 2, "menu_service");
+}
+
 // The receiver panel: each of its eight settings pages, then the DDC
 // waterfall page and the audio scope page of the scope area.
 void RenderPanelPages(TShotWindow* window) {
@@ -279,6 +353,7 @@ void RenderMainWindow() {
   RunDemoProgram<TShotWindow>("Software\\Quellant\\HalvexScreens", [&rendered](TShotWindow* window) {
     rendered = true;
     RenderMainWindowStates(window);
+    RenderMenus(window);
     RenderPanelPages(window);
   });
   if (!rendered) {

@@ -195,9 +195,6 @@ void ClockColumns(TK418window* window, RECT* bar, int* left, int* right) {
 }
 
 TEST_F(MainMessagesTest, TheClockSitsAtTheBarsRightEndInItsFormats) {
-  HMENU menu = CreateMenu();
-  AppendMenuA(menu, MF_STRING, 1, "File");
-  SetMenu(window->GetHandle(), menu);
   TK418windowData* data = window->GetData();
   EXPECT_EQ(std::string(window->FormatDateTime(gClockNow).GetText()).substr(
                 window->FormatDateTime(gClockNow).GetLength() - 8),
@@ -226,8 +223,6 @@ TEST_F(MainMessagesTest, TheClockSitsAtTheBarsRightEndInItsFormats) {
   }
   EXPECT_LT(lefts[1], lefts[0]) << "the 12-hour text is longer";
   EXPECT_LT(lefts[2], lefts[1]) << "\" (UTC)\" follows";
-  SetMenu(window->GetHandle(), nullptr);
-  DestroyMenu(menu);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ void FillInfo(HalvexDeviceInfo* info, const std::string& serial, uint32_t channe
   std::strncpy(info->SerialNumber, serial.c_str(), 8);
   info->ChannelCount = channels;
   info->DDCTypeCount = 3;
+  if (gScript.externalReference) info->Flags |= 1;
 }
 
 const HalvexDDCInfo kDdcTypes[3] = {{32000, 20000, 16}, {64000, 50000, 16}, {128000, 100000, 32}};
@@ -184,8 +185,17 @@ public:
     return open ? Ok() : Fail(6);
   }
 
-  BOOL SetExternalReference(uint32_t) override { return Unsupported("SetExternalReference"); }
-  BOOL GetExternalReference(uint32_t*) override { return Unsupported("GetExternalReference"); }
+  BOOL SetExternalReference(uint32_t on) override {
+    if (!gScript.externalReference) return Unsupported("SetExternalReference");
+    Log("SetExternalReference " + std::to_string(on));
+    externalReference = on != 0;
+    return Ok();
+  }
+  BOOL GetExternalReference(uint32_t* on) override {
+    if (!gScript.externalReference) return Unsupported("GetExternalReference");
+    *on = externalReference;
+    return Ok();
+  }
   // The front end keeps what it is given, so the log shows each value.
   BOOL SetAttenuator(uint32_t dB) override {
     Log("SetAttenuator " + std::to_string(dB));
@@ -539,6 +549,7 @@ private:
   uint32_t dacWord = 0;
   bool open = false;
   bool power = false;
+  bool externalReference = false;
   uint32_t attenuator = 0;
   uint32_t preselectorLow = 0, preselectorHigh = 50000000;  // as the last SetPreselectors left them
   uint32_t ddc1Type = 0;

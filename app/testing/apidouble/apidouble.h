@@ -31,6 +31,9 @@ struct TDoubleScript {
   bool failStartDDC1 = false;     // StartDDC1 fails
   bool compensationRamp = false;  // GetSpectrumCompensation gives a -3 to +3 dB ramp
   uint32_t ddc2Bandwidth = 20000;  // the DDC2 band a demodulator filter is cut to
+  // Receivers with an external-reference input (device flag bit 0) keep
+  // what they are set to; without it both calls fail.
+  bool externalReference = false;
 
   // Lines: "receiver <serial> [failopen] [channels=<n>]" (a serial in double
   // quotes keeps its blanks), "nodevice", "noenumerator", "noaux",

@@ -1,0 +1,262 @@
+// HALVEX_GUI_TEST: the main window and its dialogs are real windows on the
+// shared desktop.
+// The main menu's settings dialogs run from their items: each is answered
+// from inside its modal loop (values typed into its edits as key messages,
+// lists picked, the run ended as " OK " or "Cancel"), and what it stored is
+// read back from the state block, the channels and the receiver double.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <functional>
+#include <string>
+
+#include "../../../vuzez/framework/tests/modalguard.h"
+#include "apidouble.h"
+#include "demodUnit.h"
+#include "mainUnit.h"
+#include "menudialogbox.h"
+#include "myapplication.h"
+#include "mycombobox.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
+#include "mylabel.h"
+#include "panelUnit.h"
+#include "texttable.h"
+#include "windowfixture.h"
+
+namespace {
+
+// What the running dialog does, set by each test.
+std::function<void(TK418MenuDialog*)> gAnswer;
+int gRuns = 0;
+
+void Answer(TmyMsgBox* box) {
+  ++gRuns;
+  auto* dialog = dynamic_cast<TK418MenuDialog*>(box);
+  ASSERT_NE(dialog, nullptr);
+  if (gAnswer) gAnswer(dialog);
+  // Whatever the answer left open ends as a cancel.
+  if (dialog->GetModalResult() == 0) dialog->EndModal(ModalGuard::kGuardResult);
+}
+
+// The text typed into the edit and taken over with Enter, as key messages
+// to the window that holds the keyboard focus.
+template <class Edit>
+void Type(Edit* edit, const std::string& text) {
+  ASSERT_TRUE(edit->SetFocus());
+  edit->SetText("");
+  for (char c : text + "\r") SendMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+}
+
+void Ok(TK418MenuDialog* d) { d->EndModal(1); }
+void Cancel(TK418MenuDialog* d) { d->EndModal(2); }
+
+class MenuDialogsTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    LoadTextTable();
+    Prepare("hxmdlg", false);
+  }
+  void Open(int channels) {
+    StorePanelDword("DemodsCount", DWORD(channels));
+    gApplication.ClearTerminated();
+    window = new TK418window(device);
+    SetDialogHook(Answer);
+    gRuns = 0;
+  }
+  void TearDown() override {
+    SetDialogHook(nullptr);
+    gAnswer = nullptr;
+    delete window;
+    TK418WindowFixture::TearDown();
+  }
+  // Runs the item's dialog with that answer; exactly one run.
+  void Run(TK418MenuCommand command, std::function<void(TK418MenuDialog*)> answer) {
+    gAnswer = std::move(answer);
+    gRuns = 0;
+    ModalGuard guard(nullptr, 20000);
+    window->RunMenuCommand(command);
+    EXPECT_EQ(gRuns, 1);
+  }
+  TK418window* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuDialogsTest, AudioBufferingActsAtOncePushesTheOtherEdgeAndRestoresOnCancel) {
+  Open(0);
+  TK418windowData* data = window->GetData();
+  data->AudioMinBlocks = 5;
+  data->AudioMaxBlocks = 10;
+  Run(kMenuBuffering, [data](TK418MenuDialog* d) {
+    auto* min = static_cast<Tmy_IntEdit*>(d->GetControl(0));
+    auto* max = static_cast<Tmy_IntEdit*>(d->GetControl(1));
+    EXPECT_EQ(min->GetValue(), 100);
+    EXPECT_EQ(max->GetValue(), 200);
+    EXPECT_EQ(std::string(d->GetText().GetText()), "Audio buffering");
+    Type(min, "200");
+    EXPECT_EQ(data->AudioMinBlocks, 10u) << "live";
+    EXPECT_EQ(max->GetValue(), 220);
+    EXPECT_EQ(data->AudioMaxBlocks, 11u);
+    Type(max, "100");
+    EXPECT_EQ(data->AudioMaxBlocks, 5u);
+    EXPECT_EQ(min->GetValue(), 80) << "the minimum pushed below";
+    EXPECT_EQ(data->AudioMinBlocks, 4u);
+    Cancel(d);
+  });
+  EXPECT_EQ(data->AudioMinBlocks, 5u);
+  EXPECT_EQ(data->AudioMaxBlocks, 10u);
+  Run(kMenuBuffering, [](TK418MenuDialog* d) {
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(1)), "400");
+    Ok(d);
+  });
+  EXPECT_EQ(data->AudioMaxBlocks, 20u) << "OK keeps the live values";
+}
+
+TEST_F(MenuDialogsTest, TuningStepsListTheirEntriesAndAStepNoEntryMatchesIsKept) {
+  Open(0);
+  TK418windowData* data = window->GetData();
+  data->TuneStep0 = 25;
+  data->TuneStep1 = 9000;
+  data->TuneStep2 = 10;
+  Run(kMenuTuningStep, [](TK418MenuDialog* d) {
+    ASSERT_EQ(d->GetControlCount(), 3);
+    auto* first = static_cast<Tmy_ComboBox*>(d->GetControl(0));
+    auto* second = static_cast<Tmy_ComboBox*>(d->GetControl(1));
+    auto* third = static_cast<Tmy_ComboBox*>(d->GetControl(2));
+    ASSERT_EQ(first->GetCount(), 158u);
+    struct Entry {
+      int index;
+      const char* text;
+    } entries[] = {{0, "0.01 kHz"}, {8, "0.09 kHz"}, {9, "0.1 kHz"}, {18, "1.0 kHz"}, {107, "9.9 kHz"},
+                   {108, "1 kHz"}, {157, "50 kHz"}};
+    for (const Entry& e : entries) EXPECT_EQ(std::string(first->GetItem(e.index).GetText()), e.text) << e.index;
+    EXPECT_EQ(first->GetItemIndex(), -1) << "25 Hz is no entry";
+    EXPECT_EQ(std::string(first->GetText().GetText()), "");
+    EXPECT_EQ(std::string(second->GetText().GetText()), "9.0 kHz");
+    EXPECT_EQ(std::string(third->GetText().GetText()), "0.01 kHz");
+    third->SetItemIndex(108 + 11);
+    Ok(d);
+  });
+  EXPECT_EQ(data->TuneStep0, 25u) << "kept, not 0 Hz";
+  EXPECT_EQ(data->TuneStep1, 9000u);
+  EXPECT_EQ(data->TuneStep2, 12000u);
+}
+
+TEST_F(MenuDialogsTest, DisplayOffsetStoresTheMagnitudeWithInversionAndTheMark) {
+  Open(0);
+  TK418windowData* data = window->GetData();
+  auto checked = [this] { return window->IsMenuChecked(kMenuDisplayOffset); };
+  struct Case {
+    const char* typed;
+    uint64_t magnitude;
+    int inverted;
+    bool mark;
+  } cases[] = {{"-10000", 10000000, 1, true}, {"0", 0, 0, false}, {"2500", 2500000, 0, true}};
+  for (const Case& c : cases) {
+    Run(kMenuDisplayOffset, [&c](TK418MenuDialog* d) {
+      Type(static_cast<Tmy_FrequencyEdit*>(d->GetControl(0)), c.typed);
+      Ok(d);
+    });
+    EXPECT_EQ(data->DisplayOffset, c.magnitude) << c.typed;
+    EXPECT_EQ(data->SignalInverted, c.inverted) << c.typed;
+    EXPECT_EQ(checked(), c.mark) << c.typed;
+  }
+  Run(kMenuDisplayOffset, [](TK418MenuDialog* d) {
+    EXPECT_EQ(static_cast<Tmy_FrequencyEdit*>(d->GetControl(0))->GetValue(), 2500000);
+    Type(static_cast<Tmy_FrequencyEdit*>(d->GetControl(0)), "-1");
+    Cancel(d);
+  });
+  EXPECT_EQ(data->DisplayOffset, 2500000u) << "cancel changes nothing";
+  EXPECT_EQ(data->SignalInverted, 0);
+}
+
+TEST_F(MenuDialogsTest, AMSRangesAreStoredAndSentDoubledToEveryChannel) {
+  Open(3);
+  TK418windowData* data = window->GetData();
+  data->AMSrangeTune = 1000;
+  data->AMSrangeLock = 200;
+  Run(kMenuAMSRange, [](TK418MenuDialog* d) {
+    EXPECT_EQ(static_cast<Tmy_IntEdit*>(d->GetControl(0))->GetValue(), 500);
+    EXPECT_EQ(static_cast<Tmy_IntEdit*>(d->GetControl(1))->GetValue(), 100);
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(0)), "750");
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(1)), "300");
+    Ok(d);
+  });
+  EXPECT_EQ(data->AMSrangeTune, 1500u);
+  EXPECT_EQ(data->AMSrangeLock, 600u);
+  for (uint32_t ch = 0; ch < 3; ++ch) {
+    TDoubleChannel* channel = DoubleChannel(device, ch);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->captureRange[0], 1500u) << ch;
+    EXPECT_EQ(channel->captureRange[1], 600u) << ch;
+  }
+}
+
+TEST_F(MenuDialogsTest, MemorySearchRangesAndVSCValuesAreStoredOnOK) {
+  Open(0);
+  TK418windowData* data = window->GetData();
+  Run(kMenuMemorySearch, [](TK418MenuDialog* d) {
+    ASSERT_EQ(d->GetControlCount(), 2);
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(0)), "4000");
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(1)), "250");
+    Ok(d);
+  });
+  EXPECT_EQ(data->TextDB_SearchRange, 4000u);
+  EXPECT_EQ(data->MemorySearchRange, 250u);
+
+  ClearDoubleCalls();
+  Run(kMenuVSCSetup, [](TK418MenuDialog* d) {
+    EXPECT_EQ(d->GetLabels().size(), 4u) << "no VSC output on: no status lines";
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(0)), "44100");
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(1)), "24000");
+    Type(static_cast<Tmy_FloatEdit*>(d->GetControl(2)), "0.25");
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(3)), "7");
+    Ok(d);
+  });
+  EXPECT_EQ(data->VSC_SR_Audio, 44100u);
+  EXPECT_EQ(data->VSC_SR_IF, 24000u);
+  EXPECT_EQ(data->VSC_BuffSize, 250u);
+  EXPECT_EQ(data->VSC_BuffCount, 7u);
+  EXPECT_TRUE(DoubleCalls().empty()) << "nothing restarted";
+}
+
+TEST_F(MenuDialogsTest, AudioOutputShowsOneRXAndOneVSCRowForOneChannel) {
+  Open(1);
+  TK418virtDemod* demod = window->GetPanel()->GetDemod(0);
+  ASSERT_NE(demod, nullptr);
+  Run(kMenuAudioOutput, [](TK418MenuDialog* d) {
+    ASSERT_EQ(d->GetControlCount(), 2);
+    ASSERT_EQ(d->GetLabels().size(), 2u);
+    EXPECT_EQ(std::string(d->GetLabels()[0]->GetText().GetText()), "RX 1");
+    EXPECT_EQ(std::string(d->GetLabels()[1]->GetText().GetText()), "VSC 1");
+    auto* vsc = static_cast<Tmy_ComboBox*>(d->GetControl(1));
+    EXPECT_GE(vsc->GetCount(), 2u) << "the mapper, then the null device's outputs";
+    EXPECT_EQ(vsc->GetItemIndex(), 0);
+    vsc->SetItemIndex(1);
+    Ok(d);
+  });
+  EXPECT_EQ(demod->GetSettings()->SecWaveOutIndex, 0);
+  WAVEOUTCAPSA caps = {};
+  ASSERT_EQ(waveOutGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_STREQ(demod->GetSettings()->SecWaveOut, caps.szPname);
+}
+
+TEST_F(MenuDialogsTest, AboutShowsTheVersionAndSerialAndClosesWithItsKeys) {
+  Open(0);
+  for (int key : {VK_ESCAPE, VK_RETURN, VK_SPACE}) {
+    Run(kMenuAbout, [key](TK418MenuDialog* d) {
+      ASSERT_EQ(d->GetLabels().size(), 2u);
+      EXPECT_EQ(std::string(d->GetLabels()[0]->GetText().GetText()), "Version 1.0.0.0\r\nSerial number WIDE0032");
+      EXPECT_GT(d->GetLabels()[1]->GetText().GetLength(), 10u);
+      RECT client;
+      GetClientRect(d->GetHandle(), &client);
+      EXPECT_EQ(client.right, 394);
+      EXPECT_EQ(client.bottom, 300);
+      SendMessageA(d->GetHandle(), WM_KEYDOWN, WPARAM(key), 1);
+      EXPECT_NE(d->GetModalResult(), 0) << key;
+    });
+  }
+}
