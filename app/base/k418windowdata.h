@@ -100,6 +100,8 @@ public:
     uint32_t LoggerRXflags = 0;
     uint32_t LoggerMinTime = 0;
     TmyString LoggerRecFile;
+    // The signal log open for appending from the logger's Run to its Stop.
+    HANDLE File = INVALID_HANDLE_VALUE;
   } Logger;
   TmyStringList ServerLog;
   TmyStringList ClientLog;

@@ -256,6 +256,8 @@ TK418window::~TK418window() {
   ClockFont = nullptr;
   delete MainMenu;
   MainMenu = nullptr;
+  if (data.Logger.File != INVALID_HANDLE_VALUE) CloseHandle(data.Logger.File);
+  data.Logger.File = INVALID_HANDLE_VALUE;
   if (gHostLink.mainWindow == this) gHostLink.mainWindow = nullptr;
   if (gApplication.GetMainWindow() == this) gApplication.SetMainWindow(nullptr);
   gApplication.Terminate();

@@ -404,7 +404,7 @@ void TK418window::RunShortCut(int index) {
       RunMenuCommand(kMenuShowMeasurements);
       break;
     default:
-      // The receiver panel's commands come with its shortcut handler.
+      if (Panel) Panel->ExecuteShortcut(index);
       break;
   }
 }

@@ -236,6 +236,9 @@ public:
   // Flags: bit 0 level, bit 1 noise, bit 8 voice; no record switches the
   // override off.
   bool SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags);
+  // Shortcut command 1 to 92 (panelshortcuts.cpp): presses, releases or
+  // clicks the control it names or moves its edit; other numbers do nothing.
+  void ExecuteShortcut(int command);
 
   // ---- Orders from other programs (paneltunerequest.cpp) -------------------
   // A tune request on the DDC or the active channel: true when every

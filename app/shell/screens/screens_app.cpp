@@ -18,6 +18,7 @@
 #include "mainmenu.h"
 #include "myinput.h"
 #include "mymsgbox.h"
+#include "optiondialogs.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myintedit.h"
@@ -295,6 +296,48 @@ void RenderMenus(TShotWindow* window) {
     gDialogShot = d.name;
     window->RunMenuCommand(d.command);
   }
+  // The VSC set-up with its status lines, while a VSC output is on.
+  if (TK418virtDemod* demod = window->GetPanel()->GetDemod(0)) {
+    demod->UseVSC(true, true);
+    gDialogShot = "dialog_vsc_setup_running";
+    window->RunMenuCommand(kMenuVSCSetup);
+    demod->UseVSC(true, false);
+  }
+  // The option dialogs: the shortcut dialog with "A" given to a second
+  // command (both in red), the logger running on the active channel.
+  struct Option {
+    TK418MenuCommand command;
+    const char* name;
+    void (*prepare)(TmyMsgBox*);
+  } options[] = {
+      {kMenuCalibration, "dialog_calibration", nullptr},
+      {kMenuFilterLength, "dialog_filter_length", nullptr},
+      {kMenuWaterfallResolution, "dialog_waterfall_resolution", nullptr},
+      {kMenuShortcuts, "dialog_shortcuts",
+       [](TmyMsgBox* box) {
+         auto* dialog = static_cast<TShortCutsDialog*>(box);
+         dialog->OnKeyDown(dialog->GetKeyEdit(3), 'A', 0);
+       }},
+      {kMenuLogger, "dialog_logger",
+       [](TmyMsgBox* box) {
+         auto* logger = static_cast<TLoggerWindow*>(box);
+         if (logger->GetChannelToggle(0)) logger->GetChannelToggle(0)->SetDown(1, 0);
+         logger->GetRunButton()->SetDown(1, 0);
+         logger->GetRunButton()->PerformClick();
+         logger->DoOnTimer(TLoggerWindow::kElapsedTimer);
+       }},
+  };
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string log = std::string(temp) + "halvex_screens_log.csv";
+  window->GetData()->Logger.LoggerRecFile = log.c_str();
+  for (const Option& o : options) {
+    gDialogShot = o.name;
+    gDialogPrepare = o.prepare;
+    window->RunMenuCommand(o.command);
+  }
+  gDialogPrepare = nullptr;
+  DeleteFileA(log.c_str());
   TmyInputSeam seam = {};
   seam.asyncKeyState = ShotKeyState;
   SetInputSeam(&seam);

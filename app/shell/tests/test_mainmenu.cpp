@@ -72,7 +72,9 @@ std::vector<std::string> Captions(HMENU menu) {
 
 int gModifiers = 0;
 SHORT KeyState(int key) {
-  if ((key == VK_SHIFT && (gModifiers & 2)) || (key == VK_MENU && (gModifiers & 1))) return SHORT(0x8000);
+  if ((key == VK_SHIFT && (gModifiers & 2)) || (key == VK_MENU && (gModifiers & 1)) ||
+      (key == VK_CONTROL && (gModifiers & 4)))
+    return SHORT(0x8000);
   return 0;
 }
 
@@ -437,4 +439,34 @@ TEST_F(MainMenuTest, FactoryDefaultsDeleteTheKeyTreeClickRFFilterAndReturnTo32MH
   EXPECT_GT(last("StartIF"), last("SetPreselectors"));
   EXPECT_EQ(calls.back(), "StartIF 50");
   EXPECT_FALSE(window->GetRFFilterButton()->IsDown()) << "the default: off";
+}
+
+TEST_F(MainMenuTest, ShortcutKeysRunTheMenusTogglesAndHandTheOthersToThePanel) {
+  Open();
+  TK418windowData* data = window->GetData();
+  data->ShortCutsEnabled = 1;
+  ASSERT_TRUE(window->GetPowerButton()->IsDown());
+  TmyInputSeam seam = {};
+  seam.asyncKeyState = KeyState;
+  SetInputSeam(&seam);
+  struct Case {
+    int modifiers, key;
+    const char* item;
+  } cases[] = {{6, 'T', "Show waterfall timestamps"}, {6, 'D', "Show data rates"}, {6, 'M', "Show measurements"}};
+  for (const Case& c : cases) {
+    gModifiers = c.modifiers;
+    int key = c.key;
+    window->DoOnChildKeyDown(window->GetPanel(), &key, 0);
+    EXPECT_TRUE(Checked(c.item)) << c.item;
+  }
+  // "Set FM mode" (F) belongs to the receiver panel.
+  gModifiers = 0;
+  int key = 'F';
+  window->DoOnChildKeyDown(window->GetPanel(), &key, 0);
+  TK418Panel* panel = window->GetPanel();
+  for (int i = 0; i < kPanelModeCount; ++i) {
+    if (kPanelModeCodes[i] == 2) {
+      EXPECT_TRUE(panel->ModeButtons[i]->IsDown());
+    }
+  }
 }

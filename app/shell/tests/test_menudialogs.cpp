@@ -12,12 +12,10 @@
 #include <functional>
 #include <string>
 
-#include "../../../vuzez/framework/tests/modalguard.h"
 #include "apidouble.h"
 #include "demodUnit.h"
 #include "mainUnit.h"
-#include "menudialogbox.h"
-#include "myapplication.h"
+#include "menudialogtesting.h"
 #include "mycombobox.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
@@ -28,59 +26,9 @@
 
 namespace {
 
-// What the running dialog does, set by each test.
-std::function<void(TK418MenuDialog*)> gAnswer;
-int gRuns = 0;
-
-void Answer(TmyMsgBox* box) {
-  ++gRuns;
-  auto* dialog = dynamic_cast<TK418MenuDialog*>(box);
-  ASSERT_NE(dialog, nullptr);
-  if (gAnswer) gAnswer(dialog);
-  // Whatever the answer left open ends as a cancel.
-  if (dialog->GetModalResult() == 0) dialog->EndModal(ModalGuard::kGuardResult);
-}
-
-// The text typed into the edit and taken over with Enter, as key messages
-// to the window that holds the keyboard focus.
-template <class Edit>
-void Type(Edit* edit, const std::string& text) {
-  ASSERT_TRUE(edit->SetFocus());
-  edit->SetText("");
-  for (char c : text + "\r") SendMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-}
-
-void Ok(TK418MenuDialog* d) { d->EndModal(1); }
-void Cancel(TK418MenuDialog* d) { d->EndModal(2); }
-
-class MenuDialogsTest : public TK418WindowFixture {
+class MenuDialogsTest : public TMenuDialogFixture {
 protected:
-  void SetUp() override {
-    LoadTextTable();
-    Prepare("hxmdlg", false);
-  }
-  void Open(int channels) {
-    StorePanelDword("DemodsCount", DWORD(channels));
-    gApplication.ClearTerminated();
-    window = new TK418window(device);
-    SetDialogHook(Answer);
-    gRuns = 0;
-  }
-  void TearDown() override {
-    SetDialogHook(nullptr);
-    gAnswer = nullptr;
-    delete window;
-    TK418WindowFixture::TearDown();
-  }
-  // Runs the item's dialog with that answer; exactly one run.
-  void Run(TK418MenuCommand command, std::function<void(TK418MenuDialog*)> answer) {
-    gAnswer = std::move(answer);
-    gRuns = 0;
-    ModalGuard guard(nullptr, 20000);
-    window->RunMenuCommand(command);
-    EXPECT_EQ(gRuns, 1);
-  }
-  TK418window* window = nullptr;
+  void SetUp() override { PrepareDialogs("hxmdlg"); }
 };
 
 }  // namespace
@@ -221,6 +169,27 @@ TEST_F(MenuDialogsTest, MemorySearchRangesAndVSCValuesAreStoredOnOK) {
   EXPECT_EQ(data->VSC_BuffSize, 250u);
   EXPECT_EQ(data->VSC_BuffCount, 7u);
   EXPECT_TRUE(DoubleCalls().empty()) << "nothing restarted";
+}
+
+TEST_F(MenuDialogsTest, VSCSetUpShowsTheStatusLinesOfAnOutputThatIsOnAndRestartsIt) {
+  Open(1);
+  TK418virtDemod* demod = window->GetPanel()->GetDemod(0);
+  ASSERT_NE(demod, nullptr);
+  demod->UseVSC(true, true);
+  ASSERT_TRUE(demod->IsVSCOn(true));
+  Run(kMenuVSCSetup, [](TK418MenuDialog* d) {
+    ASSERT_EQ(d->GetLabels().size(), 6u);
+    const std::string used = d->GetLabels()[4]->GetText().GetText();
+    const std::string rate = d->GetLabels()[5]->GetText().GetText();
+    EXPECT_EQ(used.rfind("VSC buffers used: ", 0), 0u) << used;
+    EXPECT_EQ(rate.rfind("VSC input calculated: ", 0), 0u) << rate;
+    Type(static_cast<Tmy_IntEdit*>(d->GetControl(0)), "22050");
+    Ok(d);
+  });
+  EXPECT_EQ(window->GetData()->VSC_SR_Audio, 22050u);
+  EXPECT_TRUE(demod->IsVSCOn(true)) << "switched on again with the new rate";
+  EXPECT_FALSE(demod->IsVSCOn(false));
+  demod->UseVSC(true, false);
 }
 
 TEST_F(MenuDialogsTest, AudioOutputShowsOneRXAndOneVSCRowForOneChannel) {
