@@ -487,8 +487,11 @@ void TK418window::RunOptionDialog(TK418MenuCommand command) {
       break;
     }
     case kMenuFilterLength: {
-      TFilterLengthWindow dialog(this, &data);
-      if (dialog.Run() != 0) dialog.OnCancel();
+      {
+        TFilterLengthWindow dialog(this, &data);
+        if (dialog.Run() != 0) dialog.OnCancel();
+      }
+      OnCommonDemodSettings.Invoke(this);
       break;
     }
     case kMenuShortcuts: {

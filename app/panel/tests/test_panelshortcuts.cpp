@@ -52,6 +52,10 @@ protected:
     while (window && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
   TK418virtDemod* Active() { return panel->GetDemod(data->ActiveChannel); }
+  int64_t NotchFrequency(int delta) {
+    const TK418DemodSettings* s = Active()->GetSettings();
+    return int64_t(data->DDCFrequency) + s->IFShift + s->NotchFreq + delta;
+  }
   TK418window* window = nullptr;
   TK418Panel* panel = nullptr;
   TK418windowData* data = nullptr;
@@ -163,6 +167,11 @@ TEST_F(PanelShortcutsTest, EveryCommandActsOnItsControl) {
       {81, nullptr, up(p->LeftButton)},
       {82, setUp(p->RightButton, 0), down(p->RightButton)},
       {83, nullptr, up(p->RightButton)},
+      // The notch edits are set from the channel's own values, taken before.
+      {56, [&before, this] { before = NotchFrequency(100); }, [&before, p] { return p->NotchFrequencyEdit[0]->GetValue() == before; }},
+      {57, [&before, this] { before = NotchFrequency(-100); }, [&before, p] { return p->NotchFrequencyEdit[0]->GetValue() == before; }},
+      {58, [&before, this] { before = Active()->GetSettings()->NotchBW + 10; }, [&before, p] { return p->NotchWidthEdit[0]->GetValue() == before; }},
+      {59, [&before, this] { before = Active()->GetSettings()->NotchBW - 10; }, [&before, p] { return p->NotchWidthEdit[0]->GetValue() == before; }},
       {84, setUp(p->RecorderButtons[0], 0), down(p->RecorderButtons[0])},
       {87, setUp(p->RecorderButtons[2], 0), down(p->RecorderButtons[2])},
   };

@@ -451,6 +451,9 @@ public:
   // measurements) and its wide or normal layout, as the menu runs them.
   TmyEvent<void(bool dataRates)> OnToggleScopeOverlay;
   TmyEvent<void(bool wide)> OnSetWideLayout;
+  // Raised after the AMS ranges and the filter length dialog: the
+  // demodulator settings common to every channel go to the network peers.
+  TmyEvent<void(TmyControl* sender)> OnCommonDemodSettings;
   // The panel's DDC spectra per second (the waterfall resolution dialog).
   void SetDDCRefresh(uint32_t spectraPerSecond);
 
