@@ -12,6 +12,7 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myformat.h"
+#include "myregistry.h"
 #include "mysocket.h"
 #include "mysysinfo.h"
 #include "panelUnit.h"
@@ -114,6 +115,13 @@ TK418RMT_EncoderSlot* TK418RMT_Server::GetEncoderSlot(int channel) {
 }
 
 bool TK418RMT_Server::Listen(uint16_t port) {
+  // The password's salt and key as the settings hold them (sealed); without
+  // them only this machine's peers are served.
+  if (owner && owner->SettingsKey.GetLength() > 0) {
+    TmyRegistry key(HKEY_CURRENT_USER, KEY_READ);
+    TK418RMT_ServerSecret stored;
+    if (key.OpenKey(owner->SettingsKey, 0, KEY_READ) && RMTLoadServerSecret(key, &stored)) SetSecret(stored);
+  }
   Log(TableText(kTextCreatingSocket));
   auto* socket = new (std::nothrow) TmyServerSocket();
   if (!socket) {

@@ -21,6 +21,7 @@
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
+#include "myregistry.h"
 #include "panelUnit.h"
 #include "rmtauth.h"
 #include "rmtmemsocket.h"
@@ -605,6 +606,23 @@ TEST_F(ServerTest, AuthenticationRightWrongWithoutAPasswordAndTheBackOff) {
     EXPECT_EQ(accepted, st.accepted) << gTicks;
     if (accepted) answer(p, !st.fail);
   }
+}
+
+TEST_F(ServerTest, ListeningTakesThePasswordTheSettingsHoldSealed) {
+  EXPECT_FALSE(server->HasPassword());
+  TK418RMT_ServerSecret secret;
+  ASSERT_TRUE(RMTMakeServerSecret("another one", &secret));
+  {
+    TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    ASSERT_TRUE(key.OpenKey(data->SettingsKey, 1, KEY_ALL_ACCESS));
+    ASSERT_TRUE(RMTStoreServerSecret(key, secret));
+  }
+  ASSERT_TRUE(server->Listen(0));
+  EXPECT_TRUE(server->IsActive());
+  EXPECT_TRUE(server->HasPassword());
+  EXPECT_TRUE(Logged("Server listening"));
+  server->Disconnect(0);
+  EXPECT_FALSE(server->IsActive());
 }
 
 }  // namespace
