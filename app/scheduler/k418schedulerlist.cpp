@@ -377,7 +377,9 @@ void CK418SchedulerListDlg::OnGridRightDown(TmyControl*, int, int x, int y) {
   POINT cursor = {};
   GetCursorPos(&cursor);
   const TmyMenuItem chosen = menu.TrackPopup(cursor.x, cursor.y, TPM_LEFTALIGN | TPM_RIGHTBUTTON);
-  if (chosen.IsSame(toggle)) {
+  if (data->Tasks.IndexOf(task) < 0) {
+    // Removed by the tick while the menu was open.
+  } else if (chosen.IsSame(toggle)) {
     task->enabled = task->enabled ? 0 : 1;
   } else if (chosen.IsSame(tune)) {
     if (TK418Panel* panel = data->Window ? data->Window->GetPanel() : nullptr) panel->SetFreq(task->frequency);
@@ -476,7 +478,9 @@ void CK418SchedulerListDlg::EditTask(TmyControl*) {
   editor->SetText(TableText(436));
   if (TK418SchedulerEvent* task = SelectedTask()) {
     editor->SetData(task);
-    if (RunModal(editor) == CK418SchedulerDlg::kResultOK) {
+    // Timer 1 keeps ticking during the modal run and may have removed the
+    // task meanwhile: it is written only while the list still holds it.
+    if (RunModal(editor) == CK418SchedulerDlg::kResultOK && data->Tasks.IndexOf(task) >= 0) {
       editor->GetData(task);
       Resort();
     }
@@ -487,17 +491,19 @@ void CK418SchedulerListDlg::EditTask(TmyControl*) {
 }
 
 void CK418SchedulerListDlg::DeleteTask(TmyControl*) {
-  const int row = grid->GetSelectedRow();
-  if (!SelectedTask()) return;
+  TK418SchedulerEvent* task = SelectedTask();
+  if (!task) return;
   question = new TmyMsgBox(handle, 2, TableText(437));
   question->SetButtonText(0, TableText(384), 0);
   question->SetButtonText(1, TableText(385), 0);
   question->SetDefaultButton(0);
   question->SetCancelButton(1);
   const int answer = gModalHook ? gModalHook(question) : question->ShowMessage(TableText(438), true);
-  if (answer == 0) {
-    data->Tasks.Delete(static_cast<unsigned>(row - 1));
-    grid->DeleteRow(static_cast<unsigned>(row));
+  // Looked up again: the tick may have removed tasks during the question.
+  const int index = data->Tasks.IndexOf(task);
+  if (answer == 0 && index >= 0) {
+    data->Tasks.Delete(static_cast<unsigned>(index));
+    grid->DeleteRow(static_cast<unsigned>(index + 1));
     RefreshList();
   }
   delete question;

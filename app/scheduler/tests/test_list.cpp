@@ -31,6 +31,7 @@ struct Answers {
   std::vector<int> results;  // what the hook answers, in turn
   std::vector<std::string> captions;
   const char* description = nullptr;  // typed into an editor before OK
+  TK418SchedulerList* removeFirst = nullptr;  // as the tick would, during the run
 } gAnswers;
 
 int AnswerModal(TmyComponent* dialog) {
@@ -40,6 +41,7 @@ int AnswerModal(TmyComponent* dialog) {
   if (auto* editor = dynamic_cast<CK418SchedulerDlg*>(dialog)) {
     if (gAnswers.description) editor->DescriptionEdit->SetText(gAnswers.description);
   }
+  if (gAnswers.removeFirst) gAnswers.removeFirst->Delete(0);
   if (gAnswers.results.empty()) return -1;
   const int result = gAnswers.results.front();
   gAnswers.results.erase(gAnswers.results.begin());
@@ -263,6 +265,32 @@ TEST_F(ListTest, AddingThroughTheEditorAndDeletingThroughTheQuestion) {
   EXPECT_EQ(gAnswers.captions.back(), "Edit task");
   EXPECT_STREQ(data.Tasks.Get(0)->description, "edited");
   EXPECT_EQ(data.Tasks.Get(0)->nextTime, 0u);
+}
+
+TEST_F(ListTest, ATaskTheTickRemovesDuringTheEditorOrTheQuestionIsLeftAlone) {
+  const char* names[] = {"first", "second", "third"};
+  for (const char* name : names) {
+    TK418SchedulerEvent t = MakeTask(kMonday, 100);
+    std::strcpy(t.description, name);
+    t.startDate += static_cast<uint32_t>(data.Tasks.GetCount()) * 86400;
+    Add(t);
+  }
+  Open();
+  gAnswers.removeFirst = &data.Tasks;
+  // The first task edited while the tick removes it: nothing is written.
+  list->GetGrid()->SelectRow(1);
+  gAnswers.results = {1};
+  gAnswers.description = "written";
+  ClickButton(list->GetEditButton());
+  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"second", "third"}));
+  // The third asked about while the tick removes "second": "Yes" deletes
+  // the third, not the task that moved into its row.
+  list->RefreshList();
+  list->GetGrid()->SelectRow(2);
+  gAnswers.results = {0};
+  ClickButton(list->GetDeleteButton());
+  EXPECT_EQ(data.Tasks.GetCount(), 0);
+  EXPECT_EQ(list->GetGrid()->GetRowCount(), 1u);
 }
 
 TEST_F(ListTest, ThePlacementIsKeptAndAMinimizedOneReopensNormal) {

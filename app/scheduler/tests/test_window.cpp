@@ -204,6 +204,30 @@ TEST_F(SchedulerWindowTest, TheMenuCommandsSaveAndLoadAChosenFile) {
   EXPECT_EQ(window->GetData()->TaskListWindow->GetGrid()->GetRowCount(), 3u);
 }
 
+TmyString AnswerFolder(HWND, TmyString initial, unsigned, TmyString title) {
+  EXPECT_STREQ(title.GetText(), "Recording directory");
+  EXPECT_STREQ(initial.GetText(), "C:\\old\\");
+  return "D:\\Recordings";
+}
+
+TEST_F(SchedulerWindowTest, TheRecordingDirectoryKeepsATrailingBackslashAndTheListOpensOnce) {
+  window = new TK418window(device);
+  window->GetData()->SchedulerDirectory = "C:\\old\\";
+  SetBrowseFolderHook(&AnswerFolder);
+  window->ChooseSchedulerDirectory();
+  SetBrowseFolderHook(nullptr);
+  EXPECT_STREQ(window->GetData()->SchedulerDirectory.GetText(), "D:\\Recordings\\");
+  window->ShowTaskList();
+  CK418SchedulerListDlg* list = window->GetData()->TaskListWindow;
+  ASSERT_NE(list, nullptr);
+  char caption[64] = {};
+  GetWindowTextA(list->GetHandle(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Task list");
+  window->ShowTaskList();
+  EXPECT_EQ(window->GetData()->TaskListWindow, list) << "created once";
+  EXPECT_TRUE(IsWindowVisible(list->GetHandle()));
+}
+
 TEST_F(SchedulerWindowTest, CloseClosesTheTaskListThenTheMemoryWindowThenTheMainWindow) {
   window = new TK418window(device);
   window->ShowTaskList();
