@@ -619,7 +619,7 @@ struct F64W2 {
 // buffer fill before it moves on. Every pair is computed and stored exactly
 // once, so the order changes no result.
 //
-// Small frames, whose buffers stay in the first-level cache: groups of
+// Frames of up to 4096 pairs, where this measured faster than the tiles: groups of
 // eight consecutive pairs, with G groups group a * G/8 + b for
 // b = 0 .. G/8-1, a = 0 .. 7, each stored as it is computed.
 //
