@@ -218,6 +218,8 @@ void TK418Panel::BuildTopArea() {
   FrequencyEdit->SetSmallDigitScale(800);
   FrequencyEdit->SetSpinStyle(4);
   FrequencyEdit->SetTraceFlags(1);
+  FrequencyEdit->OnDigitWheelOpen.Bind(&TK418Panel::OnFrequencyEditPopup, this);
+  FrequencyEdit->OnPaint.Bind(&TK418Panel::PaintSyncIndicator, this);
 
   FrequencyInfoLabel = new Tmy_Label("", TuningArea, FrequencyEdit->GetLeft(), FrequencyEdit->GetBottom(),
                                      FrequencyEdit->GetBoundsWidth(), R + 2);
@@ -570,9 +572,17 @@ void TK418Panel::BuildToolStrip(int page, Tmy_Tab* tab, bool freeze) {
   }
 }
 
-// The scopes' marker, click, trace-request and range events belong to the
-// scope handlers of the panel's UI; nothing is bound until they exist.
-void TK418Panel::BindScopeEvents() {}
+// The trace requests are bound again at every scope set-up.
+void TK418Panel::BindScopeEvents() {
+  for (TmyScopeZoomed* scope : {DDCScope, IFScope, AudioScope}) {
+    scope->OnMarkerDrag.Bind(&TK418Panel::OnScopeMarkerMoved, this);
+    scope->OnFrequencyMouse.Bind(&TK418Panel::OnScopeMouse, this);
+    scope->OnRangeSelect.Bind(&TK418Panel::OnScopeRange, this);
+  }
+  AudioScope->OnViewChanged.Bind(&TK418Panel::OnScopeTraceRequest, this);
+  Waterfall->OnFrequencyMouse.Bind(&TK418Panel::OnScopeClick, this);
+  Waterfall->OnRangeSelect.Bind(&TK418Panel::OnScopeRangeSelected, this);
+}
 
 TK418Panel::~TK418Panel() {
   TmyDebugObject trace(this, "TK418Panel::~TK418Panel");
@@ -589,6 +599,11 @@ TK418Panel::~TK418Panel() {
   EiBiDatabase = nullptr;
   delete HFCCDatabase;
   HFCCDatabase = nullptr;
+  // The scopes keep pointers to the overlays but draw nothing more: the
+  // window around them is going.
+  delete MeasureOverlay;
+  delete RatesOverlay;
+  MeasureOverlay = RatesOverlay = nullptr;
   if (SmallFont) DeleteObject(SmallFont);
   SmallFont = nullptr;
   free(StreamBlock);
@@ -617,9 +632,7 @@ void TK418Panel::DoOnControlMessage(int id, int param) {
     case kMsgLevels: ShowLevels(param); break;
     case kMsgMarkers: ShowMarkerReadouts(); break;
     case kMsgADC: RefreshADCLabels(); break;
-    // The scopes' set-up comes with the scope handlers: until then a
-    // request only becomes idle again.
-    case kMsgSetupScopes: ScopesIdle = true; break;
+    case kMsgSetupScopes: SetupScopes(); break;
     case kMsgSetupUI: SetupUI(); break;
     default: break;
   }
@@ -643,22 +656,37 @@ void TK418Panel::DoOnTimer(int timerId) {
   uint32_t power = 0;
   if (!State->Device || !State->Device->GetPower(&power)) power = 0;
   if (timerId == LevelTimer) {
-    // The level readouts come with the panel's readouts; the flag is taken.
-    LevelUpdate.exchange(0);
+    if (LevelUpdate.exchange(0)) {
+      RefreshChannelReadouts();
+      UpdateLevelReadouts();
+    }
   } else if (timerId == FastTimer) {
     LayoutTabStrip(LayoutTuningRow());
+    if (power) UpdateCarrierLockMark(EffectiveModeCode(GetDemod(-1)));
   } else if (timerId == SlowTimer) {
-    if (power) ResetHover();
+    if (power) {
+      ResetHover();
+      TK418virtDemod* active = GetDemod(-1);
+      ShowMeasurements(active, EffectiveModeCode(active));
+      ShowDataRates(active);
+      ShowReadoutLabels();
+    }
   } else if (timerId == SlideTimer) {
     // Every strip takes its step on every tick; an open flag is the
-    // strip's tag. The recorder strips take their height at once.
+    // strip's tag.
     bool placed = true;
     for (Tmy_Panel* strip : ToolStrips)
       if (strip && !AnimateSidePanel(strip, strip->Tag == 1)) placed = false;
+    if (!AnimateRecorderStrip(DDCRecorderPanel, DDCRecorderGap)) placed = false;
+    if (!AnimateRecorderStrip(AudioRecorderPanel, AudioRecorderGap)) placed = false;
     if (placed) {
       StopTimer(SlideTimer);
       SlideTimer = -1;
     }
+  } else if (timerId == HostReportTimer) {
+    // The name report to the host program is retried by the host link.
+    StopTimer(HostReportTimer);
+    HostReportTimer = -1;
   }
 }
 
@@ -731,10 +759,6 @@ void TK418Panel::SetADCNoiseBlanker(bool enable, int threshold) {
 }
 
 // Handlers of the panel's UI; the controls are bound to them already.
-void TK418Panel::OnControlChanged(TmyControl*) {}
-void TK418Panel::OnButtonClick(TmyControl*) {}
-void TK418Panel::OnModeButton(TmyControl*) {}
-void TK418Panel::OnSMeterButton(TmyControl*) {}
 void TK418Panel::OnViewSwitch(TmyControl* sender) {
   if (!sender) return;
   const int fade = State->TabAnimation ? 1 : 0;
@@ -746,13 +770,9 @@ void TK418Panel::OnViewSwitch(TmyControl* sender) {
   else if (sender == ShowAudioButton) DemodViews->SetActiveTab(1, 0);
   else if (sender == SettingsTabs) PostSetupUI();
 }
-void TK418Panel::OnResolutionSelected(TmyControl*) {}
-void TK418Panel::OnBandwidthPreset(TmyControl*) {}
-void TK418Panel::OnDRMChannelButton(TmyControl*) {}
 void TK418Panel::OnMemoryListChanged(TmyControl*) {}
 void TK418Panel::OnMemoryNavButton(TmyControl*) {}
 void TK418Panel::OnSaveImageButton(TmyControl*) {}
-void TK418Panel::OnZoomButton(TmyControl*) {}
 void TK418Panel::OnChannelButtonHover(TmyControl* sender, int, int, int) {
   if (sender) Highlighted = sender->Tag;
 }

@@ -9,7 +9,9 @@
 #include "mainclock.h"
 #include "mybutton.h"
 #include "myfloatedit.h"
+#include "myformat.h"
 #include "myintedit.h"
+#include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "mysmeter.h"
 #include "texttable.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr uint32_t kNotifyResults = 0x0E09;
+// Without audio spectra for this long the audio scope is cleared.
+constexpr DWORD kAudioSilenceMs = 1000;
 
 }  // namespace
 
@@ -156,16 +160,75 @@ void TK418Panel::WriteToDDCRecorder(const void* samples, uint32_t count) {
 uint64_t TK418Panel::RecordingFrequency() { return panelrec::Frequency(DDCRecorderPanel); }
 
 void TK418Panel::OnChannelSpectrum(TK418virtDemod* sender, int kind, float* values, uint32_t count) {
+  // On the channel's own threads: only the scopes' trace operations, which
+  // take the scopes' locks; the readouts follow on the GUI thread.
   if (sender != GetActiveChannel()) return;
-  (void)kind, (void)values, (void)count;
-  // The scopes' traces come with the panel's scope set-up; until then only
-  // the repaint flag is raised.
-  Repaint.store(1);
+  (void)values, (void)count;
+  TmySpectrumBuffer* buffer = sender->GetSpectrumBuffer(kind);
+  if (!buffer) return;
+  const DWORD now = MainTickCount();
+  if (now - LastAudioSpectrum.load() > kAudioSilenceMs) {
+    AudioScope->PaintGraph(0, nullptr, 0);
+    AudioScope->PaintGraph(1, nullptr, 0);
+  }
+  // A pause that holds the audio back shows no data.
+  const bool held = PauseHoldsAudio(sender);
+  const float* shown = held ? nullptr : buffer->GetAverage();
+  const uint32_t bins = held ? 0 : buffer->GetBinCount();
+  TK418ModeSettings* mode = sender->GetModeSettings(-1);
+  const bool second = mode && mode->EnableAudioFilter;
+  if (kind == 0) {
+    IFScope->PaintGraph(0, shown, bins);
+  } else if (kind == 1) {
+    if (second) AudioScope->PaintGraph(1, shown, bins);
+  } else {
+    LastAudioSpectrum.store(now);
+    AudioScope->PaintGraph(0, shown, bins);
+    if (!second) AudioScope->PaintGraph(1, nullptr, 0);
+  }
+  Repaint.fetch_or(kind == 0 ? 1 : 2);
+  LevelUpdate.store(1);
+}
+
+// The demodulator and audio scopes' readouts at their cursors, after new
+// spectra of the active channel.
+void TK418Panel::RefreshChannelReadouts() {
+  const int changed = Repaint.exchange(0);
+  if (changed & 1) OnScopeClick(IFScope, IFScope->GetCursorFrequency(), 0);
+  if (changed & 2) OnScopeClick(AudioScope, AudioScope->GetCursorFrequency(), 0);
+}
+
+// The level at each label in use replaces its second text.
+void TK418Panel::ShowLabelLevels() {
+  TK418virtDemod* active = GetActiveChannel();
+  bool ddc = false, audio = false;
+  for (unsigned i = 0; i < kScopeLabelCount; ++i) {
+    TmyScopeLabel* label = DDCScope->GetFrequencyLabel(i);
+    if (label->used) {
+      const TmyString text = IntToStr(static_cast<int>(GetDDCLevelAt(static_cast<uint64_t>(label->frequency)))) +
+                             " " + TableText(79);
+      if (label->text2 != text) {
+        label->text2 = text;
+        Waterfall->GetFrequencyLabel(i)->text2 = text;
+        ddc = true;
+      }
+    }
+    TmyScopeLabel* mark = AudioScope->GetFrequencyLabel(i);
+    if (mark->used && active) {
+      const TmyString text = IntToStr(static_cast<int>(active->GetSpectrumLevelAt(mark->frequency, true))) + " " +
+                             TableText(84);
+      if (mark->text2 != text) mark->text2 = text, audio = true;
+    }
+  }
+  if (ddc) {
+    DDCScope->InvalidateTraces();
+    Waterfall->Invalidate();
+  }
+  if (audio) AudioScope->InvalidateTraces();
 }
 
 void TK418Panel::ShowMarkerReadouts() {
-  // The markers' readouts come with the panel's scope set-up; the S-meter's
-  // texts follow the active channel.
+  ShowLabelLevels();
   TK418virtDemod* active = GetActiveChannel();
   if (!active || !SMeter) return;
   SMeter->SetLeftText(LevelOffset > 0 ? TableText(516) : LevelOffset < 0 ? TableText(517) : "");
@@ -188,8 +251,9 @@ void TK418Panel::ShowMarkerReadouts() {
 }
 
 void TK418Panel::ShowRecorderStrip(bool ddc, bool show) {
-  TK418RecorderPanel* strip = ddc ? DDCRecorderPanel : AudioRecorderPanel;
+  // The slide timer opens or closes the strip; its gap shows while it is
+  // open and goes when it has closed.
+  if (TmyControl* strip = panelrec::AsControl(ddc ? DDCRecorderPanel : AudioRecorderPanel)) strip->Tag = show ? 1 : 0;
   Tmy_Panel* gap = ddc ? DDCRecorderGap : AudioRecorderGap;
-  panelrec::Show(strip, show);
-  if (gap) gap->SetVisible(show);
+  if (gap && show) gap->SetVisible(true);
 }

@@ -76,8 +76,20 @@ void Stop(TK418RecorderPanel* strip) {
 
 uint64_t Frequency(TK418RecorderPanel* strip) { return strip ? strip->GetFrequency() : 0; }
 
-void Show(TK418RecorderPanel* strip, bool show) {
-  if (strip) strip->Resize(strip->GetBoundsWidth(), show ? TK418RecorderPanel::kHeight : 0);
+void SetStripFrequency(TK418RecorderPanel* strip, uint64_t hz) {
+  if (strip) strip->SetFrequency(hz);
 }
+
+uint32_t PlaybackTime(TK418Recorder* recorder, bool* playing) {
+  *playing = false;
+  if (!recorder) return 0;
+  recorder->Lock();
+  *playing = recorder->IsPlaying();
+  const uint32_t seconds = *playing ? recorder->GetPlaybackTime() : 0;
+  recorder->Unlock();
+  return seconds;
+}
+
+TmyControl* AsControl(TK418RecorderPanel* strip) { return strip; }
 
 }  // namespace panelrec

@@ -32,7 +32,11 @@ void Delete(TK418Recorder* recorder);
 void Attach(TK418RecorderPanel* strip, TK418Recorder* recorder);
 void Stop(TK418RecorderPanel* strip);
 uint64_t Frequency(TK418RecorderPanel* strip);
-// Open (its full height) or collapsed.
-void Show(TK418RecorderPanel* strip, bool show);
+void SetStripFrequency(TK418RecorderPanel* strip, uint64_t hz);
+// Under the recorder's lock: whether it plays, and the played time
+// (seconds since 2000, as recorded).
+uint32_t PlaybackTime(TK418Recorder* recorder, bool* playing);
+// The strip as the control it is, for its place and size.
+TmyControl* AsControl(TK418RecorderPanel* strip);
 
 }  // namespace panelrec

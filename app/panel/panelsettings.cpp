@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418memory.h"
 #include "k418windowdata.h"
 #include "mybutton.h"
 #include "mycombobox.h"
@@ -11,6 +12,7 @@
 #include "mypanel.h"
 #include "myregistry.h"
 #include "myscope3d.h"
+#include "mystringlist.h"
 #include "mysplitter.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
@@ -154,6 +156,7 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
   StoredDDCWidth = key->ReadInteger("DDCwidth", 505);
   DDCSide->Resize(StoredDDCWidth, DDCSide->GetBoundsHeight());
   panelrec::Attach(DDCRecorderPanel, DDCRecorder);
+  FillMemoryGroups();
 
   SettingsLoaded = true;
   SettingsTabs->SetFadeOnClick(State->TabAnimation);
@@ -176,4 +179,37 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
   if (SlideTimer == -1) SlideTimer = StartTimer(20);
   PostSetupUI();
   --SettingsLoading;
+  ScopesIdle = true;
+}
+
+void TK418Panel::FillMemoryGroups() {
+  SelectQuietly(MemoryGroupList, -1);
+  MemoryGroupList->Clear();
+  if (State->Memory) {
+    TmyStringList paths(16, 0);
+    SortFoldersByName(State->Memory->GetRoot(), "", &paths);
+    for (unsigned i = 0; i < static_cast<unsigned>(paths.GetCount()); ++i)
+      if (const TmyString* path = paths.GetString(i)) MemoryGroupList->AddItem(*path);
+  }
+  SelectQuietly(MemoryGroupList, -1);
+}
+
+void TK418Panel::SetADCNoiseBlanker(bool enable, int percent) {
+  IHalvexDevice* device = State->Device;
+  if (!device) return;
+  if ((State->NB_ADC_Enable != 0) != enable) {
+    device->SetADCNoiseBlanker(enable ? 1 : 0);
+    // What the receiver reports back is stored; without an answer, the
+    // value asked for.
+    uint32_t on = enable ? 1 : 0;
+    if (!device->GetADCNoiseBlanker(&on)) on = enable ? 1 : 0;
+    State->NB_ADC_Enable = on ? 1 : 0;
+  }
+  if (State->NB_ADC_Threshold != static_cast<uint32_t>(percent)) {
+    const uint16_t asked = static_cast<uint16_t>(percent * 327);
+    uint16_t t = asked;
+    device->SetADCNoiseBlankerThreshold(asked);
+    if (!device->GetADCNoiseBlankerThreshold(&t)) t = asked;
+    State->NB_ADC_Threshold = t / 327u;
+  }
 }

@@ -102,3 +102,20 @@ void TK418Panel::ResetHover() {
   }
   Highlighted = State->ActiveChannel;
 }
+
+void TK418Panel::DoOnResize() {
+  Tmy_Panel::DoOnResize();
+  if (!DemodSide || !DDCSide || !ScopeArea) return;
+  if (State->ActiveChannel < 0 || static_cast<unsigned>(State->ActiveChannel) >= State->RXCount) return;
+  // Beside the DDC area the demodulator area keeps 500 pixels of width;
+  // as a strip above it (the wide layout) it leaves the DDC area 80 of
+  // height. A filling area takes what its neighbour leaves, so each rule
+  // acts only in its own layout.
+  if (DDCSide->GetAlign() == 3) {
+    const int narrow = 500 - DemodSide->GetBoundsWidth();
+    if (narrow > 0) DDCSide->Resize(DDCSide->GetBoundsWidth() - narrow, DDCSide->GetBoundsHeight());
+  } else if (DemodSide->GetAlign() == 5) {
+    const int d = DemodSide->GetBottom() - ScopeArea->GetBoundsHeight() + 80;
+    if (d > 0) DemodSide->Resize(DemodSide->GetBoundsWidth(), DemodSide->GetBoundsHeight() - d);
+  }
+}

@@ -11,6 +11,7 @@
 #include "mainclock.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "myformat.h"
 #include "myinput.h"
 #include "myintedit.h"
@@ -364,13 +365,35 @@ void TK418window::DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) {
   if (*key == VK_F1 && !GetModifierKeys()) RunMenuCommand(kMenuHelp);
   if (*key >= VK_F2 && *key <= VK_F12 && !GetModifierKeys() && Panel && data.Memory)
     Panel->TuneToMemoryItem(data.Memory->GetHotkeyItem(static_cast<unsigned>(*key)));
-  // Arrows, digits and function keys belong to the receiver panel's
-  // tuning and memories, which take them once it exists.
+  if (Panel) {
+    // Arrows step the tuning and the volume whatever the modifiers.
+    switch (*key) {
+      case VK_DOWN: Panel->StepFrequency(false); break;
+      case VK_UP: Panel->StepFrequency(true); break;
+      case VK_LEFT: Panel->StepVolume(false); break;
+      case VK_RIGHT: Panel->StepVolume(true); break;
+      default: break;
+    }
+    // A digit starts a frequency entry in the panel's edit.
+    int digit = -1;
+    if (*key >= '0' && *key <= '9') digit = *key - '0';
+    else if (*key >= VK_NUMPAD0 && *key <= VK_NUMPAD9) digit = *key - VK_NUMPAD0;
+    if (digit >= 0 && GetModifierKeys() == 0 && child != Panel->FrequencyEdit) {
+      Panel->FrequencyEdit->SetFocus();
+      PostMessageA(GetHandle(), WM_CHAR, static_cast<WPARAM>('0' + digit), static_cast<LPARAM>(keyFlags));
+    }
+  }
   if (!data.ShortCutsEnabled || !PowerButton->IsDown()) return;
   const uint32_t word = (static_cast<uint32_t>(GetModifierKeys()) << 16) | (static_cast<uint32_t>(*key) & 0xFF);
   // Every entry bound to the key runs.
   for (int i = 0; i < kShortCutCount; ++i)
     if (data.ShortCuts[i] == word) RunShortCut(i);
+}
+
+void TK418window::DoOnMouseWheel(int wheelParam, TmyControl* sender) {
+  (void)sender;
+  const int delta = static_cast<int16_t>(static_cast<uint32_t>(wheelParam) >> 16);
+  if (Panel) Panel->StepFrequency(delta > 0);
 }
 
 void TK418window::RunShortCut(int index) {

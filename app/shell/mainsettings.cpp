@@ -502,8 +502,14 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   // The receiver panel keeps its values below; the key exists from the
   // first start on.
   if (TmyRegistry* panel = registry.OpenSubKey("Panel1", 1, KEY_ALL_ACCESS)) {
+    const int32_t enable = data.NB_ADC_Enable;
+    const uint32_t threshold = data.NB_ADC_Threshold;
     if (Panel) Panel->LoadSettings(panel);
     delete panel;
+    // Both stored values are made to differ, so the receiver gets both.
+    data.NB_ADC_Enable = enable == 0 ? 1 : 0;
+    data.NB_ADC_Threshold = threshold == 0 ? 1 : 0;
+    if (Panel) Panel->SetADCNoiseBlanker(enable != 0, static_cast<int>(threshold));
   }
   if (View.SimpleUI && !IsMenuChecked(kMenuWideView)) {
     RunMenuCommand(kMenuWideView);

@@ -59,6 +59,9 @@ public:
   TmyString GetLeftText() const { return leftText; }
   float GetLevel() const { return level; }
   float GetSquelchLevel() const { return squelchLevel; }
+  int GetUnderRange() const { return underRange; }
+  int GetSquelched() const { return squelched; }
+  int GetSquelchOff() const { return squelchOff; }
   float GetLevelMin() const { return levelMin; }
   float GetLevelMax() const { return levelMax; }
   COLORREF GetSquelchColor() const { return squelchColor; }

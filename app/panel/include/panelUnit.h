@@ -20,6 +20,7 @@ class TK418windowData;
 class TK418virtDemod;
 struct TK418TuneRequest;
 class TmyRegistry;
+class TK418MarkerMenu;
 class TK418Recorder;
 class TK418RecorderPanel;
 class Tmy_Btn;
@@ -39,7 +40,10 @@ class Tmy_TimeEdit;
 class TmyBitmap32;
 class TmyBitmapBase;
 class TmyBitmapDD;
+class TmyFloatingSelection2;
 class TmyHorizScrollingLabel;
+class TmyScope;
+class TmyStringList;
 class TmyScope3D;
 class TmyScopeZoomed;
 class TmyStringGrid;
@@ -91,6 +95,9 @@ public:
   // Enabled: the chosen DDC type runs again; disabled: the DDC stops.
   // Nothing while the enable guard is raised.
   void DoOnEnabledChanged() override;
+  // The demodulator area keeps its minimum width and the DDC area its
+  // minimum height.
+  void DoOnResize() override;
   void RaiseEnableGuard() { ++EnableGuard; }
   void LowerEnableGuard() { --EnableGuard; }
 
@@ -98,6 +105,11 @@ public:
   void SaveSettings(TmyRegistry* key);
   void LoadSettings(TmyRegistry* key);
   bool IsSettingsLoaded() const { return SettingsLoaded; }
+  // The memory folders' paths into the group list, nothing selected.
+  void FillMemoryGroups();
+  // The receiver's ADC noise blanker and its threshold in per cent, each
+  // sent only when it differs from the stored one.
+  void SetADCNoiseBlanker(bool enable, int percent);
   int GetSlideTimer() const { return SlideTimer; }
   int GetFastTimer() const { return FastTimer; }
   int GetSlowTimer() const { return SlowTimer; }
@@ -254,21 +266,98 @@ public:
   TmyEvent<void(TmyControl* sender)> OnDDCChanged;
   TmyEvent<void(TmyControl* sender, uint64_t frequency)> OnFrequencyChanged;
 
-  // Handlers that belong to the panel's UI issue: bound here so the
-  // controls reach the panel, they do nothing yet.
+  // ---- Scopes (panelscopes.cpp) ---------------------------------------------
+  // Control message 7: spans, markers and the tuned frequency from the
+  // channels; only while a request is pending.
+  void SetupScopes();
+  // On the DDC1 thread: the DDC scope's trace, the waterfall's line, then
+  // control message 5 for the readouts.
+  void OnSpectrumReady(TmySpectrumBuffer* sender, float* spectrum, uint32_t count) override;
+  void OnScopeTraceRequest(TmyScopeZoomed* scope);
+  // id: the marker's slot in the high 16 bits, the dragged part below.
+  void OnScopeMarkerMoved(TmyScope* scope, uint32_t id, int64_t delta);
+  // flags: bit 0 left button, bit 1 right button.
+  void OnScopeClick(TmyControl* scope, int64_t frequency, uint32_t flags);
+  float GetDDCLevelAt(uint64_t frequency);
+  void OnScopeRangeSelected(TmyControl* scope, int64_t a, int64_t b);
+  void OnResolutionSelected(TmyControl* sender);
+  void OnZoomButton(TmyControl* sender);
+  void SetDDCRefresh(unsigned spectraPerSecond);
+  // 0 DDC, 1 demodulator, 2 audio scope; null otherwise.
+  TmyScopeZoomed* GetSpectrumScope(int index);
+  void ClearScopeTraces(int index);
+  // The label menus: built without tracking (the tests read them), tracked
+  // at the cursor, and their commands. audio: the audio scope's labels,
+  // else the DDC scope's and the waterfall's.
+  TK418MarkerMenu* BuildLabelMenu(bool audio, int64_t frequency);
+  void RunLabelMenu(TmyControl* scope, int64_t frequency, bool audio);
+  void RunLabelCommand(const TK418MarkerMenu& menu, uint16_t id, TmyControl* scope, bool audio);
+  int64_t FindNearestPeak(TmyControl* scope, int64_t frequency);
+  // The mode code a channel runs; UDM gives the mode whose demodulator it
+  // uses.
+  static int EffectiveModeCode(TK418virtDemod* channel);
+  // The centre the DDC views show: a recording's frequency, else the DDC's.
+  uint64_t ShownDDCCentre();
+  // A waterfall line's time stamp: 0 without stamps, seconds since 2000.
+  uint32_t LineTimeStamp();
+  // Taken by the slow timer: the tuned frequency changed.
+  int TakeFrequencyInfo() { return FrequencyInfoPending.exchange(0); }
+
+  // ---- Control-change handler (panelcontrols.cpp) --------------------------
   void OnControlChanged(TmyControl* sender);
+  // The frequency edit's digit wheel covers the edit with the tuning range.
+  void OnFrequencyEditPopup(TmyControl* sender, TmyFloatingSelection2* popup);
+  // Raised around a frequency set from code that must tune like an entry.
+  void RaiseForcedEdit() { ++ForcedEdit; }
+  void LowerForcedEdit() { --ForcedEdit; }
+
+  // ---- Button handlers (panelbuttons.cpp) ----------------------------------
   void OnButtonClick(TmyControl* sender);
   void OnModeButton(TmyControl* sender);
+  void OnBandwidthPreset(TmyControl* sender);
+  // The menu's "DDC wide view": the demodulator area as a strip over the
+  // DDC area, or beside it.
+  void SetWideLayout(bool wide);
+
+  // ---- Readouts (panelreadouts.cpp) ----------------------------------------
+  // The level timer's S-meter: at most every 20 ms, smoothed, then control
+  // message 4.
+  void UpdateLevelReadouts();
+  void UpdateFrequencyInfo();
+  void PaintSyncIndicator(TmyControl* sender, HDC dc);
+  // True when the strip is at its height (open or closed).
+  bool AnimateRecorderStrip(TK418RecorderPanel* strip, Tmy_Panel* gap);
+  // The main window's arrow keys and wheel, and its volume keys.
+  void StepFrequency(bool up);
+  void StepVolume(bool up);
+  float GetSMeterLevel() const { return SMeterSmoothed; }
+  void SetSMeterLevel(float dB) { SMeterSmoothed = dB; }
+  int GetLevelTimer() const { return LevelTimer; }
+  int GetHostReportTimer() const { return HostReportTimer; }
+
+  // ---- Overlays (paneloverlays.cpp) ----------------------------------------
+  // The menu's "Show data rates" (true) and "Show measurements" (false):
+  // the overlay comes when it is not there and goes when it is.
+  void ToggleScopeOverlay(bool dataRates);
+  TmyBitmapDD* GetOverlay(bool dataRates) const { return dataRates ? RatesOverlay : MeasureOverlay; }
+  // The lines into the overlay, its height made to fit them.
+  void RenderTextOverlay(TmyBitmapDD** slot, const TmyStringList& lines);
+  // The DDC stream's bytes a second with the card's other streams.
+  uint64_t StreamRate();
+  uint64_t GetSmoothedStreamRate() const { return DataCounter; }
+  // The overlays' lines: the active channel's measurements in its mode, and
+  // the data rates (each call takes one smoothing step).
+  void MeasurementLines(TK418virtDemod* active, int code, TmyStringList* lines);
+  void DataRateLines(TK418virtDemod* active, TmyStringList* lines);
+
+  // Handlers of the panel's timers and readouts, and of its memory lists.
   void OnSMeterButton(TmyControl* sender);
   void OnViewSwitch(TmyControl* sender);
-  void OnResolutionSelected(TmyControl* sender);
   void OnSettingsStripButton(TmyControl* sender);
-  void OnBandwidthPreset(TmyControl* sender);
   void OnDRMChannelButton(TmyControl* sender);
   void OnMemoryListChanged(TmyControl* sender);
   void OnMemoryNavButton(TmyControl* sender);
   void OnSaveImageButton(TmyControl* sender);
-  void OnZoomButton(TmyControl* sender);
   void OnKnobTurn(TmyControl* sender, int speed, int* direction);
 
   // The DDC recorder's playback events; what the panel does on them comes
@@ -557,6 +646,34 @@ private:
   void ShiftByModifiers(int steps);
   int32_t PressedStep();
   bool TuningAgain = false;
+  // Scope helpers (panelscopes.cpp).
+  void OnScopeMouse(TmyScope* scope, int64_t frequency, uint32_t flags);
+  void OnScopeRange(TmyScope* scope, int64_t a, int64_t b);
+  void TuneFromScope(int64_t frequency, int64_t centre, bool ddc2);
+  void SetLabel(bool audio, unsigned slot, int64_t frequency, const TmyString& text);
+  // Every label in use re-texted against the reference, or plain.
+  void RetextLabels(bool audio, bool plain);
+  bool WaitingForRemote() const;
+  static bool PauseHoldsAudio(TK418virtDemod* channel);
+  void ShowLabelLevels();
+  void ShowReadoutLabels();
+  void RefreshChannelReadouts();
+  void UpdateCarrierLockMark(int code);
+  DWORD LastSMeterUpdate = 0;
+  void AttachOverlay(bool dataRates);
+  void ShowMeasurements(TK418virtDemod* active, int code);
+  void ShowDataRates(TK418virtDemod* active);
+  TmyBitmapDD* MeasureOverlay = nullptr;
+  TmyBitmapDD* RatesOverlay = nullptr;
+  bool MeasureAttached = false;
+  // The demodulator scope's passband marker: bit 0 its edges and centre
+  // tune, bit 1 its centre shifts the passband.
+  int IFMarkerMode = 1;
+  std::atomic<int> FrequencyInfoPending{0};
+  int ForcedEdit = 0;
+  // Tick of the last audio spectrum (a channel's thread).
+  std::atomic<DWORD> LastAudioSpectrum{0};
+  void NotifyPlugins(uint32_t code, int32_t value);
 
   TK418windowData* State = nullptr;
   TmySampleRateMeter DDCRateMeter;
@@ -594,7 +711,8 @@ private:
   int StoredDDCWidth = 505;
   int LevelOffset = 0;
   std::atomic<int> LevelUpdate{0};
-  // Raised when a shown spectrum changed; the panel's timer repaints.
+  // Raised when a shown channel spectrum changed (bit 0 IF, bit 1 audio);
+  // the level timer refreshes the cursor readouts.
   std::atomic<int> Repaint{0};
 
   // DDC1 thread only.

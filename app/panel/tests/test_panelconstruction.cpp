@@ -162,7 +162,9 @@ TEST_F(PanelConstructionTest, StatesRightAfterConstruction) {
     Tmy_Btn2* button;
     bool down;
   } const downs[] = {
-      {"dBm", panel->SMeterUnitDBm, true},        {"S", panel->SMeterUnitS, false},
+      // The load's "Peak" takes the microvolt scale with it.
+      {"dBm", panel->SMeterUnitDBm, false},       {"S", panel->SMeterUnitS, false},
+      {"uV", panel->SMeterUnitMicroVolt, true},
       {"Peak", panel->SMeterPeak, true},          {"RMS", panel->SMeterRMS, false},
       {"AVG", panel->SMeterAverage, false},       {"step 5", panel->StepButtons[0], true},
       {"step 9", panel->StepButtons[1], false},   {"User", panel->UserListButton, true},

@@ -107,7 +107,8 @@ TEST_F(PanelSettingsTest, AnEmptyKeyGivesTheDefaults) {
 
 TEST_F(PanelSettingsTest, WhatIsSavedComesBack) {
   Open();
-  panel->SMeterUnitS->SetDown(1, 0);
+  // Peak readings go with the microvolt scale (the unit buttons' rules).
+  panel->SMeterUnitMicroVolt->SetDown(1, 0);
   panel->SMeterPeak->SetDown(1, 0);
   panel->SMeterAverage->SetDown(1, 0);
   panel->StepButtons[2]->SetDown(1, 0);
@@ -136,7 +137,7 @@ TEST_F(PanelSettingsTest, WhatIsSavedComesBack) {
   EXPECT_EQ(data->DDCFrequency, 7200000u);
   EXPECT_EQ(LoadShared(panel->GetDemod(0)->GetSettings()->Freq), 7205000);
   EXPECT_EQ(panel->GetDemod(0)->GetRelativeFrequency(), 5000);
-  EXPECT_TRUE(panel->SMeterUnitS->IsDown());
+  EXPECT_TRUE(panel->SMeterUnitMicroVolt->IsDown());
   EXPECT_TRUE(panel->SMeterPeak->IsDown());
   EXPECT_TRUE(panel->SMeterAverage->IsDown());
   EXPECT_TRUE(panel->StepButtons[2]->IsDown());

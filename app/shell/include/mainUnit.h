@@ -291,6 +291,8 @@ public:
   void SendFrontEndToPeers();
   // Keys forwarded from the children: the short-cut table.
   void DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) override;
+  // A wheel turn no control took steps the receiver panel's tuning.
+  void DoOnMouseWheel(int wheelParam, TmyControl* sender) override;
   void RunShortCut(int index);
   // ---- Memories (mainmemory.cpp) ---------------------------------------------
   // "Memory.k4m" in the user data folder: read at construction, written at

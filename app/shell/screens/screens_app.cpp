@@ -103,7 +103,6 @@ void RenderChooseReceiver() {
 // dismissed; after 5 s without it the menu is dismissed as a failure.
 HWND gMenuOwner = nullptr;
 int gMenuTicks = 0;
-
 const char* gMenuShot = "main_marker_menu";
 
 void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR id, DWORD) {
@@ -349,6 +348,103 @@ void RenderMenus(TShotWindow* window) {
   gDialogShot = nullptr;
   SetDialogHook(nullptr);
   CaptureBarMenu(window, 2, "menu_service");
+// The panel's scopes with the three channels of the first start: the DDC
+// spectrum with the signal at the centre, two labels and the label menu,
+// the waterfall after a few seconds, and the demodulator and audio scopes
+// of RX1 in LSB with a notch and its audio filter on.
+void RenderPanelScopes(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  // The demo's AM signal at 15 MHz with the three channels around it
+  // (RX2 unlocked, so the band can leave it).
+  if (TK418virtDemod* locked = panel->GetDemod(1)) locked->GetSettings()->Locked = 0;
+  panel->SetDDCFrequency(15000000);
+  const int64_t places[3] = {15000000, 15006000, 14993000};
+  for (unsigned p = 0; p < 3; ++p)
+    if (TK418virtDemod* channel = panel->GetDemod(static_cast<int>(p)))
+      channel->SetFreq(places[p], static_cast<int32_t>(places[p] - 15000000), false);
+  panel->PostSetupScopes();
+  CaptureAfterRedraws(window, 30, "panel_ddc_am");
+
+  std::unique_ptr<TK418MarkerMenu> place(panel->BuildLabelMenu(false, 15001000));
+  panel->RunLabelCommand(*place, place->place.GetId(), panel->DDCScope, false);
+  place.reset(panel->BuildLabelMenu(false, 14999000));
+  panel->RunLabelCommand(*place, place->place.GetId(), panel->DDCScope, false);
+  place.reset(panel->BuildLabelMenu(false, 15001000));
+  panel->RunLabelCommand(*place, place->referenceItems[0].GetId(), panel->DDCScope, false);
+  CaptureAfterRedraws(window, 20, "panel_ddc_labels");
+
+  std::unique_ptr<TK418MarkerMenu> menu(panel->BuildLabelMenu(false, 15000000));
+  TmyScopeZoomed* scope = panel->DDCScope;
+  POINT at = {0, 0};
+  scope->GetScreenPosition(&at, false);
+  at.x += scope->FrequencyToX(15000000);
+  at.y += scope->GetBoundsHeight() / 3;
+  gMenuOwner = window->GetHandle();
+  gMenuTicks = 0;
+  gMenuShot = "panel_label_menu";
+  SetTimer(nullptr, 0, 10, CaptureMenu);
+  menu->GetPopup()->TrackPopup(at.x, at.y, 0);
+
+  panel->DDCViews->SetActiveTab(1, 0);
+  CaptureAfterRedraws(window, 150, "panel_ddc_waterfall");
+  panel->DDCViews->SetActiveTab(0, 0);
+
+  if (TK418virtDemod* rx1 = panel->GetDemod(0)) {
+    rx1->SetMode(2);
+    rx1->SetBandwidth(2400);
+    TK418DemodSettings* s = rx1->GetSettings();
+    s->Notch = 1;
+    s->NotchFreq = -1500;
+    s->NotchBW = 150;
+    if (TK418ModeSettings* mode = rx1->GetModeSettings(-1)) {
+      mode->AudioLow = 300;
+      mode->AudioHigh = 2700;
+      mode->EnableAudioFilter = 1;
+    }
+    panel->PostSetupUI();
+  }
+  CaptureAfterRedraws(window, 30, "panel_ddc_lsb_if");
+  panel->DemodViews->SetActiveTab(1, 0);
+  CaptureAfterRedraws(window, 30, "panel_audio_scope");
+
+  // Both overlays, drawn by the slow timer.
+  panel->ToggleScopeOverlay(true);
+  panel->ToggleScopeOverlay(false);
+  CaptureAfterRedraws(window, 40, "panel_overlays_audio");
+  panel->DemodViews->SetActiveTab(0, 0);
+  CaptureAfterRedraws(window, 20, "panel_overlays_if");
+  panel->ToggleScopeOverlay(true);
+  panel->ToggleScopeOverlay(false);
+
+  // The S-meter in each unit.
+  for (Tmy_Btn2* unit : {panel->SMeterUnitS, panel->SMeterUnitMicroVolt, panel->SMeterUnitDBm}) {
+    Toggle(unit, true);
+    const char* name = unit == panel->SMeterUnitS ? "panel_smeter_s"
+                       : unit == panel->SMeterUnitDBm ? "panel_smeter_dbm" : "panel_smeter_uv";
+    CaptureAfterRedraws(window, 10, name);
+  }
+
+  // The tab strip with the second tab under the mouse.
+  if (Tmy_Btn2* tab = panel->GetChannelButton(1)) panel->OnChannelButtonHover(tab, 0, 0, 0);
+  CaptureAfterRedraws(window, 20, "panel_tab_hover");
+
+  // Every settings page for RX1 in LSB, DRM and UDM on USB.
+  const char* const pages[TK418Panel::kPageCount] = {"tuning", "audio",   "memory",        "notch",
+                                                     "squelch", "gain", "noise_blanker", "pause"};
+  const struct {
+    int mode;
+    const char* name;
+  } modes[] = {{2, "lsb"}, {8, "drm"}, {10, "udm"}};
+  for (const auto& m : modes) {
+    Toggle(panel->ModeButtons[m.mode], true);
+    if (m.mode == 10) panel->UDMModeList->SetItemIndex(2);
+    for (int page = 0; page < TK418Panel::kPageCount; ++page) {
+      panel->SettingsTabs->SetActiveTab(static_cast<unsigned>(page), 0);
+      CaptureAfterRedraws(window, 2, (std::string("panel_") + m.name + "_" + pages[page]).c_str());
+    }
+  }
+  panel->SettingsTabs->SetActiveTab(0, 0);
+  Toggle(panel->ModeButtons[0], true);
 }
 
 // The receiver panel: each of its eight settings pages, then the DDC
@@ -386,6 +482,7 @@ void RenderPanelPages(TShotWindow* window) {
   }
   panel->SetActiveChannel(0);
   CaptureAfterRedraws(window, 30, "panel_channels");
+  RenderPanelScopes(window);
 }
 
 // The program's own start-up with "/demo" over the library beside the

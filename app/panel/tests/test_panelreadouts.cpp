@@ -1,0 +1,288 @@
+// HALVEX_GUI_TEST: the receiver panel stands in a real main window.
+// The panel's live readouts on a real channel over the simulated receiver:
+// the S-meter's throttle, smoothing, under-range mark and unit buttons,
+// the carrier-lock mark, the recorder strips' slide, the arrow, digit and
+// wheel input the main window passes on, and the enable guard the scanner
+// state raises.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "demodUnit.h"
+#include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mybutton.h"
+#include "myfloatedit.h"
+#include "myintedit.h"
+#include "mycombobox.h"
+#include "myscopezoomed.h"
+#include "mypanel.h"
+#include "mysmeter.h"
+#include "mysplitter.h"
+#include "mystringlist.h"
+#include "panelUnit.h"
+#include "panelfixture.h"
+#include "shared64.h"
+
+namespace {
+
+DWORD gTick = 1000;
+DWORD Tick() { return gTick; }
+
+class PanelReadoutsTest : public TPanelSimFixture {
+protected:
+  void SetUp() override {
+    TPanelSimFixture::SetUp();
+    TK418ClockSeam seam = {};
+    seam.tickCount = &Tick;
+    SetMainClockSeam(&seam);
+    gTick = 1000;
+    channel = Place(7100000, 0, 2400);
+    // The channel's results stay as the tests write them: no blocks come.
+    device->StopDDC1();
+    Pump();
+  }
+  // One level update at that tick with the channel measuring level dBm.
+  float Update(DWORD tick, float level) {
+    gTick = tick;
+    channel->GetResults()->RMSLevel = level;
+    channel->GetResults()->PeakLevel = level;
+    panel->UpdateLevelReadouts();
+    return panel->GetSMeterLevel();
+  }
+  void Click(Tmy_Btn2* button, bool down) {
+    button->SetDown(down ? 1 : 0, 0);
+    button->PerformClick();
+  }
+  TK418virtDemod* channel = nullptr;
+};
+
+TEST_F(PanelReadoutsTest, TheSMeterMovesAtMostEvery20Milliseconds) {
+  panel->SetSMeterLevel(-100.0f);
+  int changes = 0;
+  float last = panel->GetSMeterLevel();
+  for (DWORD t = 2000; t < 2200; t += 5) {
+    const float now = Update(t, -60.0f);
+    if (now != last) ++changes;
+    last = now;
+  }
+  EXPECT_EQ(changes, 10) << "200 ms of updates every 5 ms";
+  EXPECT_EQ(panel->SMeter->GetLevel(), last);
+  // A stored tick just before the wrap starts again from 0.
+  Update(0xFFFFF800u, -60.0f);
+  const float before = panel->GetSMeterLevel();
+  EXPECT_EQ(Update(5, -20.0f), before) << "5 ms after the restart";
+  EXPECT_NE(Update(25, -20.0f), before);
+}
+
+TEST_F(PanelReadoutsTest, SmoothingWeightsAndTheMicrovoltRise) {
+  struct {
+    bool average, microVolt;
+    float from, level, shown;
+  } const cases[] = {
+      {false, false, -100.0f, -60.0f, -84.0f},   // 40 % of the way
+      {true, false, -100.0f, -60.0f, -98.0f},    // 5 %
+      {false, true, -100.0f, -60.0f, -60.0f},    // rising at once
+      {false, true, -60.0f, -100.0f, -76.0f},    // falling smoothly
+      {false, false, -1.0e6f, -70.0f, -70.0f},   // restarted
+  };
+  DWORD t = 5000;
+  for (const auto& c : cases) {
+    if (c.microVolt) Click(panel->SMeterUnitMicroVolt, true);
+    else Click(panel->SMeterUnitDBm, true);
+    panel->SMeterAverage->SetDown(c.average ? 1 : 0, 0);
+    panel->SMeterPeak->SetDown(0, 0);
+    panel->SMeterRMS->SetDown(1, 0);
+    panel->SetSMeterLevel(c.from);
+    EXPECT_NEAR(Update(t += 100, c.level), c.shown, 0.01f) << c.from << " to " << c.level;
+  }
+}
+
+TEST_F(PanelReadoutsTest, TheUnderRangeMarkNeedsAnOffsetAndALowLevel) {
+  struct {
+    int offset;
+    bool rms;
+    float level;
+    int mark;
+  } const cases[] = {{10, true, -118.0f, 1}, {10, true, -117.0f, 0}, {10, false, -128.5f, 1},
+                     {10, false, -127.5f, 0}, {0, true, -130.0f, 0}};
+  DWORD t = 9000;
+  for (const auto& c : cases) {
+    panel->SetLevelOffset(c.offset);
+    panel->SMeterRMS->SetDown(c.rms ? 1 : 0, 0);
+    panel->SMeterPeak->SetDown(c.rms ? 0 : 1, 0);
+    panel->SMeterAverage->SetDown(0, 0);
+    panel->SetSMeterLevel(c.level);
+    Update(t += 100, c.level);
+    EXPECT_EQ(panel->SMeter->GetUnderRange(), c.mark) << c.offset << " " << c.level;
+  }
+}
+
+TEST_F(PanelReadoutsTest, UnitButtonsKeepPeakAndRMSConsistent) {
+  Click(panel->SMeterUnitMicroVolt, true);
+  Click(panel->SMeterPeak, true);
+  EXPECT_TRUE(panel->SMeterUnitMicroVolt->IsDown());
+  Click(panel->SMeterUnitS, true);
+  EXPECT_TRUE(panel->SMeterRMS->IsDown());
+  EXPECT_FALSE(panel->SMeterPeak->IsDown());
+  EXPECT_FALSE(panel->SMeterPeak->IsEnabled());
+  Click(panel->SMeterUnitMicroVolt, true);
+  EXPECT_TRUE(panel->SMeterPeak->IsEnabled());
+  EXPECT_TRUE(panel->SMeterRMS->IsEnabled());
+}
+
+TEST_F(PanelReadoutsTest, TheCarrierLockMarkFollowsTheLockInSynchronousAM) {
+  channel->SetMode(1);  // AMS
+  uint32_t lock = 1;
+  std::memcpy(channel->GetResults()->State1, &lock, sizeof lock);
+  panel->DoOnTimer(panel->GetFastTimer());
+  EXPECT_EQ(panel->FrequencyEdit->Tag, 1);
+  lock = 0;
+  std::memcpy(channel->GetResults()->State1, &lock, sizeof lock);
+  panel->DoOnTimer(panel->GetFastTimer());
+  EXPECT_EQ(panel->FrequencyEdit->Tag, 0);
+}
+
+TEST_F(PanelReadoutsTest, TheSlideTimerOpensTheRecorderStripAndStopsWhenAllArePlaced) {
+  Click(panel->RecorderButtons[0], true);
+  const int timer = panel->GetSlideTimer();
+  ASSERT_NE(timer, -1);
+  TmyControl* strip = reinterpret_cast<TmyControl*>(panel->DDCRecorderPanel);
+  std::vector<int> heights;
+  for (int i = 0; i < 20 && panel->GetSlideTimer() != -1; ++i) {
+    panel->DoOnTimer(timer);
+    heights.push_back(strip->GetBoundsHeight());
+  }
+  ASSERT_GE(heights.size(), 2u);
+  EXPECT_EQ(heights[0], 12);
+  EXPECT_EQ(heights[heights.size() - 2], 60) << "open at three rows";
+  EXPECT_EQ(panel->GetSlideTimer(), -1) << "stopped on the first tick with nothing to move";
+  EXPECT_TRUE(panel->DDCRecorderGap->IsVisible());
+}
+
+TEST_F(PanelReadoutsTest, ArrowsDigitsAndTheWheelReachThePanel) {
+  const int64_t before = LoadShared(channel->GetSettings()->Freq);
+  int key = VK_UP;
+  window->DoOnChildKeyDown(panel->VolumeEdit, &key, 0);
+  EXPECT_GT(LoadShared(channel->GetSettings()->Freq), before);
+  const int32_t volume = channel->GetModeSettings(-1)->Volume;
+  key = VK_LEFT;
+  window->DoOnChildKeyDown(panel->VolumeEdit, &key, 0);
+  EXPECT_EQ(channel->GetModeSettings(-1)->Volume, volume - 1);
+  const int64_t stepped = LoadShared(channel->GetSettings()->Freq);
+  // The wheel over the window with nothing focused that takes it.
+  SendMessageA(window->GetHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_LT(LoadShared(channel->GetSettings()->Freq), stepped);
+  // A digit focuses the frequency edit and starts an entry there.
+  key = '7';
+  window->DoOnChildKeyDown(panel->VolumeEdit, &key, 0);
+  Pump();
+  EXPECT_TRUE(panel->FrequencyEdit->HasFocus());
+}
+
+TEST_F(PanelReadoutsTest, TheScannerStateDisablesThePanelWithoutStoppingItsDDC) {
+  data->ScannerState = 2;
+  channel->GetSettings()->Streaming = 1;
+  window->OnScannerStateChanged();
+  EXPECT_FALSE(panel->IsEnabled());
+  EXPECT_EQ(channel->GetSettings()->Streaming, 1) << "the disable handler stayed out";
+  data->ScannerState = 0;
+  window->OnScannerStateChanged();
+  EXPECT_TRUE(panel->IsEnabled());
+}
+
+TEST_F(PanelReadoutsTest, OverlayLinesAndTheStreamRate) {
+  auto lines = [this](int code) {
+    TmyStringList out(8, 0);
+    panel->MeasurementLines(channel, code, &out);
+    std::vector<std::string> texts;
+    for (unsigned i = 0; i < static_cast<unsigned>(out.GetCount()); ++i) texts.push_back(out.GetString(i)->GetText());
+    return texts;
+  };
+  struct {
+    uint32_t adc;
+    const char* shown;
+  } const levels[] = {{32767, ": 100%"}, {0, ": 0%"}, {16384, ": 50%"}};
+  for (const auto& c : levels) {
+    data->ADCLevel = c.adc;
+    EXPECT_EQ(lines(1)[0], std::string(TableText(528)) + c.shown);
+  }
+  EXPECT_EQ(lines(1).size(), 5u) << "AM shows its depth";
+  EXPECT_EQ(lines(2).size(), 5u) << "FM its deviation";
+  EXPECT_EQ(lines(4).size(), 4u);
+
+  panel->ToggleScopeOverlay(false);
+  ASSERT_NE(panel->GetOverlay(false), nullptr);
+  gTick += 1000;
+  panel->DoOnTimer(panel->GetSlowTimer());
+  const int rows = panel->GetOverlay(false)->GetHeight() - 4;
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(rows % 5, 0) << "five lines of one height";
+  panel->ToggleScopeOverlay(false);
+  EXPECT_EQ(panel->GetOverlay(false), nullptr);
+
+  // The DDC stream with the card's other streams, 16-bit at 2 MHz.
+  const unsigned type = data->DDCType;
+  data->DDCSampleRates.SetValue(type, 2000000);
+  data->DDCBitsPerSample.SetValue(type, 16);
+  EXPECT_EQ(panel->StreamRate(), 2000000ull * 2 * 2 + 2621440 + 640000);
+  data->DDCSampleRates.SetValue(type, 100000);
+  data->DDCBitsPerSample.SetValue(type, 32);
+  EXPECT_EQ(panel->StreamRate(), 100000ull * 2 * 3 + 2621440);
+  TmyStringList out(8, 0);
+  panel->DataRateLines(channel, &out);
+  EXPECT_EQ(panel->GetSmoothedStreamRate(), panel->StreamRate()) << "the first takes the rate as it is";
+  data->DDCSampleRates.SetValue(type, 2000000);
+  data->DDCBitsPerSample.SetValue(type, 16);
+  const uint64_t before = panel->GetSmoothedStreamRate();
+  panel->DataRateLines(channel, &out);
+  EXPECT_EQ(panel->GetSmoothedStreamRate(), (15 * before + panel->StreamRate()) / 16);
+}
+
+TEST_F(PanelReadoutsTest, TheWideLayoutPutsTheDemodulatorAreaAboveAndBack) {
+  const int width = panel->DDCSide->GetBoundsWidth();
+  panel->SetWideLayout(true);
+  EXPECT_EQ(panel->DemodSide->GetAlign(), 5);
+  EXPECT_EQ(panel->DDCSide->GetAlign(), 7);
+  EXPECT_EQ(panel->ScopeSplitter->GetAlign(), 5);
+  EXPECT_EQ(panel->DemodSide->GetBoundsHeight(), panel->GetStoredDemodHeight());
+  EXPECT_EQ(panel->DemodSide->GetTop(), 0) << "the demodulator area comes first";
+  EXPECT_GE(panel->DDCSide->GetTop(), panel->DemodSide->GetBottom());
+  EXPECT_EQ(panel->GetStoredDDCWidth(), width);
+  panel->SetWideLayout(false);
+  EXPECT_EQ(panel->DDCSide->GetAlign(), 3);
+  EXPECT_EQ(panel->DemodSide->GetAlign(), 7);
+  EXPECT_EQ(panel->DDCSide->GetBoundsWidth(), width);
+  EXPECT_EQ(panel->DDCSide->GetLeft(), 0);
+}
+
+class PanelLoadTest : public TPanelSimFixture {
+protected:
+  void BeforeWindow() override {
+    // The simulated receiver's own settings key.
+    HalvexDeviceInfo info = {};
+    ASSERT_TRUE(device->GetDeviceInfo(&info, sizeof info));
+    key = root + "\\" + info.SerialNumber;
+    StoreDword("NB_ADC_Enable", 1);
+    StoreDword("NB_ADC_Threshold", 50);
+  }
+};
+
+TEST_F(PanelLoadTest, TheLoadGivesTheReceiverItsADCNoiseBlankerAndListsTheMemoryGroups) {
+  uint32_t on = 0;
+  uint16_t threshold = 0;
+  ASSERT_TRUE(device->GetADCNoiseBlanker(&on));
+  ASSERT_TRUE(device->GetADCNoiseBlankerThreshold(&threshold));
+  EXPECT_EQ(on, 1u);
+  EXPECT_EQ(threshold, 50 * 327);
+  EXPECT_EQ(data->NB_ADC_Enable, 1);
+  EXPECT_EQ(data->NB_ADC_Threshold, 50u);
+  ASSERT_NE(data->Memory, nullptr);
+  ASSERT_GE(panel->MemoryGroupList->GetCount(), 1u);
+  EXPECT_EQ(std::string(panel->MemoryGroupList->GetItem(0).GetText()), "Memory");
+  EXPECT_EQ(panel->MemoryGroupList->GetItemIndex(), -1);
+  EXPECT_TRUE(panel->IsScopesIdle());
+}
+
+}  // namespace
