@@ -743,21 +743,6 @@ void TK418Panel::SetSpectrumRBW(int which, int index) {
   if (list && index >= 0 && unsigned(index) < list->GetCount()) list->SetItemIndex(index);
 }
 
-void TK418Panel::UpdateLevelReadouts() { ShowActiveChannelLevels(); }
-
-void TK418Panel::SetADCNoiseBlanker(bool enable, int threshold) {
-  IHalvexDevice* device = State->Device;
-  if (!device) return;
-  const uint32_t wanted = enable ? 1 : 0;
-  const uint16_t level = static_cast<uint16_t>(threshold < 0 ? 0 : (threshold > 0xFFFF ? 0xFFFF : threshold));
-  if (wanted != static_cast<uint32_t>(State->NB_ADC_Enable)) device->SetADCNoiseBlanker(wanted);
-  if (level != State->NB_ADC_Threshold) device->SetADCNoiseBlankerThreshold(level);
-  uint32_t on = wanted;
-  uint16_t read = level;
-  if (device->GetADCNoiseBlanker(&on)) State->NB_ADC_Enable = on ? 1 : 0;
-  if (device->GetADCNoiseBlankerThreshold(&read)) State->NB_ADC_Threshold = read;
-}
-
 // Handlers of the panel's UI; the controls are bound to them already.
 void TK418Panel::OnViewSwitch(TmyControl* sender) {
   if (!sender) return;

@@ -168,12 +168,6 @@ public:
   // nothing.
   int GetSpectrumRBW(int which) const;
   void SetSpectrumRBW(int which, int index);
-  // The active channel's results readouts from its results block (also
-  // after a network client received new results).
-  void UpdateLevelReadouts();
-  // The receiver-wide ADC noise blanker on the device when changed; the
-  // state block keeps what the device reports.
-  void SetADCNoiseBlanker(bool enable, int threshold);
   int GetDDCTypeTimer() const { return DDCTypeTimer; }
   int GetLevelOffset() const { return LevelOffset; }
   uint32_t GetSmoothedADCRate() const { return SmoothedADCRate; }
