@@ -103,6 +103,7 @@ void RenderChooseReceiver() {
 // dismissed; after 5 s without it the menu is dismissed as a failure.
 HWND gMenuOwner = nullptr;
 int gMenuTicks = 0;
+
 const char* gMenuShot = "main_marker_menu";
 
 void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR id, DWORD) {
@@ -348,6 +349,8 @@ void RenderMenus(TShotWindow* window) {
   gDialogShot = nullptr;
   SetDialogHook(nullptr);
   CaptureBarMenu(window, 2, "menu_service");
+}
+
 // The panel's scopes with the three channels of the first start: the DDC
 // spectrum with the signal at the centre, two labels and the label menu,
 // the waterfall after a few seconds, and the demodulator and audio scopes
