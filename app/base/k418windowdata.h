@@ -20,6 +20,7 @@
 #include "mystringlist.h"
 
 class TK418window;
+class TK418NetClientLink;
 class TMemory;
 class CK418SchedulerListDlg;
 class TmyKVPserver;
@@ -173,6 +174,9 @@ public:
   int32_t NetClientMode = 0;
   // 1 while this client operates the server's receiver, 0 as a listener.
   int32_t ClientIsMaster = 0;
+  // The network client link (k418netclient.h; made and owned by the main
+  // window); null before it and after it is gone.
+  TK418NetClientLink* Client = nullptr;
   int32_t NetworkLogDetails = 0;
   uint32_t ServerPort = 0;
   uint32_t ClientPort = 0;

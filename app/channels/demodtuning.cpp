@@ -8,6 +8,7 @@
 #include "demodUnit.h"
 #include "k418audiosink.h"
 #include "k418hostlink.h"
+#include "k418netclient.h"
 #include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
@@ -69,20 +70,35 @@ void TK418virtDemod::NotifyFrequencyInfo(uint32_t kind, int64_t value) {
 void TK418virtDemod::RaiseChange() { OnChange.Invoke(this); }
 
 void TK418virtDemod::TellPeers(TK418PeerMessage what) {
-  // The server's broadcasts do nothing while no client is connected.
+  // Both sides get the change: the server's broadcast and the client link,
+  // each of which sends nothing while its side is not connected.
   TK418NetServer* server = Owner->Server;
-  if (!server) return;
+  TK418NetClientLink* client = Owner->Client;
+  const int drm = static_cast<int>(GetModeSettings(-1)->DRMchannel);
   switch (what) {
-    case kPeersMode: server->SendDemodMode(ChannelIndex, Settings.ModeIndex); break;
-    case kPeersAGC: server->SendAGC(ChannelIndex); break;
-    case kPeersAudioFilter: server->SendAudioFilter(ChannelIndex); break;
-    case kPeersNoiseBlanker: server->SendNoiseBlanker(ChannelIndex); break;
-    case kPeersDRM: server->SendDRMMultimedia(ChannelIndex, GetModeSettings(-1)->DRMchannel); break;
+    case kPeersMode:
+      if (server) server->SendDemodMode(ChannelIndex, Settings.ModeIndex);
+      if (client) client->SendDemodMode(ChannelIndex, Settings.ModeIndex);
+      break;
+    case kPeersAGC:
+      if (server) server->SendAGC(ChannelIndex);
+      if (client) client->SendAGC(ChannelIndex);
+      break;
+    case kPeersAudioFilter:
+      if (server) server->SendAudioFilter(ChannelIndex);
+      if (client) client->SendAudioFilter(ChannelIndex);
+      break;
+    case kPeersNoiseBlanker:
+      if (server) server->SendNoiseBlanker(ChannelIndex);
+      if (client) client->SendNoiseBlanker(ChannelIndex);
+      break;
+    case kPeersDRM:
+      if (server) server->SendDRMMultimedia(ChannelIndex, drm);
+      if (client) client->SendDRMMultimedia(ChannelIndex, drm);
+      break;
   }
 }
 
-// The network option's client link: its issue wires it; until then no client
-// link is connected.
 bool TK418virtDemod::RecorderPlaying() { return Recorder && Recorder->IsPlaying(); }
 bool TK418virtDemod::RecorderRecording() { return Recorder && Recorder->IsRecording(); }
 // A recording stores the active channel's frequency, mode code and level,

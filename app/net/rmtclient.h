@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "RMTunit.h"
+#include "k418netclient.h"
 #include "mylocks.h"
 #include "mystream.h"
 #include "mystring.h"
@@ -42,7 +43,7 @@ struct TK418RMT_AudioDecoder {
   uint32_t failedRate = 0, failedBitRate = 0;
 };
 
-class TK418RMT_Client : public TK418RMT_Connection {
+class TK418RMT_Client : public TK418RMT_Connection, public TK418NetClientLink {
 public:
   static constexpr unsigned kUnpackSize = 32768;
   static constexpr uint32_t kEchoIntervalMs = 500;
@@ -67,7 +68,40 @@ public:
   void DecodeAudio(TK418virtDemod* channel, const TK418RMT_Packet* packet);
   // Asks for the server's recording list and waits (dispatching the
   // program's messages) until it arrives or 5000 ms pass.
-  bool RequestRecordingList(TmyStringList* list);
+  bool RequestRecordingList(TmyStringList* list) override;
+
+  // What the rest of the program reaches through the state block.
+  bool IsLinkUp() const override { return IsConnected(); }
+  bool IsLinkReady() const override { return IsReady(); }
+  TmyString GetServerName() const override { return GetRemoteName(); }
+  bool IsMaster() const override { return role == 0; }
+  void SendDemodMode(int channel, int mode) override { TK418RMT_Connection::SendDemodMode(channel, mode); }
+  void SendAudioFilter(int channel) override { TK418RMT_Connection::SendAudioFilter(channel); }
+  void SendAGC(int channel) override { TK418RMT_Connection::SendAGC(channel); }
+  void SendNoiseBlanker(int channel) override { TK418RMT_Connection::SendNoiseBlanker(channel); }
+  void SendDRMMultimedia(int channel, int service) override {
+    TK418RMT_Connection::SendDRMMultimedia(channel, service);
+  }
+  void SendSquelch(int channel) override { TK418RMT_Connection::SendSquelch(channel); }
+  void SendActiveChannel(int channel) override { TK418RMT_Connection::SendActiveChannel(channel); }
+  void SendSpectrumRBW(int spectrum, int index) override { TK418RMT_Connection::SendSpectrumRBW(spectrum, index); }
+  void SendDDC1Index(int index) override { TK418RMT_Connection::SendDDC1Index(index); }
+  void SendTuning() override { TK418RMT_Connection::SendTuning(); }
+  void SendDemodCommon() override { TK418RMT_Connection::SendDemodCommon(); }
+  void SendDisplayOffset() override { TK418RMT_Connection::SendDisplayOffset(); }
+  void SendFrontEnd() override { TK418RMT_Connection::SendFrontEnd(); }
+  void SendClientRecording(int channel, bool recording) override {
+    TK418RMT_Connection::SendClientRecording(channel, recording);
+  }
+  void SendAudioMix(int channel, int mixSwitch, unsigned bits) override {
+    TK418RMT_Connection::SendAudioMix(channel, mixSwitch, bits);
+  }
+  void SendSpectrumEnable(int spectrum, bool wanted) override {
+    TK418RMT_Connection::SendSpectrumEnable(spectrum, wanted);
+  }
+  void SendScanList(unsigned count, const void* items, int option1, int option2) override {
+    TK418RMT_Connection::SendScanList(count, items, option1, option2);
+  }
 
   uint32_t GetAudioSampleRate() const { return audioSampleRate; }
   uint32_t GetAudioBitRate() const { return audioBitRate; }

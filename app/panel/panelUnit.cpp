@@ -3,6 +3,7 @@
 // dispatch (see panelUnit.h). The settings pages are panelpages.cpp.
 #include "panelUnit.h"
 
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "myapplication.h"
@@ -747,13 +748,21 @@ void TK418Panel::SetSpectrumRBW(int which, int index) {
 void TK418Panel::OnViewSwitch(TmyControl* sender) {
   if (!sender) return;
   const int fade = State->TabAnimation ? 1 : 0;
-  if (sender == ShowWaterfallButton) DDCViews->SetActiveTab(1, fade);
-  else if (sender == ShowSpectrumButton) DDCViews->SetActiveTab(0, fade);
-  // The network client's spectrum stream requests come with the network
-  // option.
-  else if (sender == ShowIFButton) DemodViews->SetActiveTab(0, 0);
-  else if (sender == ShowAudioButton) DemodViews->SetActiveTab(1, 0);
-  else if (sender == SettingsTabs) PostSetupUI();
+  if (sender == ShowWaterfallButton) {
+    DDCViews->SetActiveTab(1, fade);
+  } else if (sender == ShowSpectrumButton) {
+    DDCViews->SetActiveTab(0, fade);
+  } else if (sender == ShowIFButton || sender == ShowAudioButton) {
+    const bool audio = sender == ShowAudioButton;
+    DemodViews->SetActiveTab(audio ? 1 : 0, 0);
+    // A network client asks its server for the page's spectrum only.
+    if (State->Client) {
+      State->Client->SendSpectrumEnable(2, !audio);
+      State->Client->SendSpectrumEnable(3, audio);
+    }
+  } else if (sender == SettingsTabs) {
+    PostSetupUI();
+  }
 }
 void TK418Panel::OnMemoryListChanged(TmyControl*) {}
 void TK418Panel::OnMemoryNavButton(TmyControl*) {}

@@ -10,6 +10,7 @@
 #include "mainUnit.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "myformat.h"
 #include "myintedit.h"
 #include "mylabel.h"
@@ -85,6 +86,14 @@ void TK418Panel::ApplyDDCTypeSelection() {
   if (index < 0) return;
   if (WaterfallBandwidthList->GetItemIndex() != index) WaterfallBandwidthList->SetItemIndex(index);
   SetDDCIndex(index);
+}
+
+void TK418Panel::SetDDCRefresh(unsigned perSecond) {
+  State->DDC1Refresh = perSecond;
+  DDCSpectrumBuffer.SetSpectraPerSecond(perSecond);
+  if (Waterfall) Waterfall->SetLineRate(static_cast<float>(perSecond));
+  if (DDCAverageEdit)
+    DDCSpectrumBuffer.SetAverageCount(static_cast<uint32_t>(DDCAverageEdit->Tmy_IntEdit::GetValue()) * perSecond / 10);
 }
 
 void TK418Panel::SetDDCIndex(int index) {

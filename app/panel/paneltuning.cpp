@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mybutton.h"
@@ -394,7 +395,8 @@ bool TK418Panel::SetSquelchOverride(const TK418SquelchRecord* record, unsigned f
       if (window) window->NotifyPlugins(kNotifySquelch, static_cast<int32_t>(flags), sizeof(TK418SquelchRecord), nullptr);
     }
   }
-  // A connected network client sends the channel's squelch to its server
-  // here once the network option exists.
+  // A connected network client tells its server (nothing while the link
+  // is down).
+  if (State->Client) State->Client->SendSquelch(active->GetChannelIndex());
   return true;
 }

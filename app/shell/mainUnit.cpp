@@ -27,6 +27,7 @@
 #include "mystyles.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "rmtclient.h"
 #include "rmtserver.h"
 #include "startup.h"
 #include "texttable.h"
@@ -167,6 +168,9 @@ TK418window::TK418window(IHalvexDevice* device)
 
   SetTimer(ClockTimerId, 500);
   data.NetClientMode = gNetClientMode ? 1 : 0;
+  // The network client link, idle until a connection is asked for.
+  NetClient = new TK418RMT_Client();
+  data.Client = NetClient;
   BindLiveHandlers();
   BindViewHandlers();
   BindFrontEndHandlers();
@@ -202,6 +206,11 @@ TK418window::~TK418window() {
   DestroyTaskList();
   KillTimer(ClockTimerId);
   ClockTimerId = static_cast<unsigned>(-1);
+  // The client link goes first, while the panel and channels it feeds are
+  // still there.
+  data.Client = nullptr;
+  delete NetClient;
+  NetClient = nullptr;
 
   if (data.HelpModule) {
     TK418HtmlHelpFn help = FindHtmlHelp(data.HelpModule);

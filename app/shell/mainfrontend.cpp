@@ -7,6 +7,7 @@
 
 #include "demodUnit.h"
 #include "k418hostlink.h"
+#include "k418netclient.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mybutton.h"
@@ -75,6 +76,7 @@ void TK418window::BindFrontEndHandlers() {
 
 void TK418window::SendFrontEndToPeers() {
   if (data.Server) data.Server->SendFrontEnd();
+  if (data.Client) data.Client->SendFrontEnd();
 }
 
 // ---- Attenuator -------------------------------------------------------------
@@ -331,6 +333,7 @@ void TK418window::ApplyDisplayOffset(uint64_t previous) {
       }
   }
   if (data.Server) data.Server->SendDisplayOffset();
+  if (data.Client) data.Client->SendDisplayOffset();
 }
 
 void TK418window::SetHFRBWIndex(int index) { SpectrumRBW->SetItemIndex(index); }

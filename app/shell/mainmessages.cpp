@@ -7,6 +7,7 @@
 #include "demodUnit.h"
 #include "k418handoff.h"
 #include "k418hostlink.h"
+#include "k418netclient.h"
 #include "k418recorder.h"
 #include "k418tunerequest.h"
 #include "k418schedulerlist.h"
@@ -15,6 +16,7 @@
 #include "mainclock.h"
 #include "memorywindow.h"
 #include "mydatetime.h"
+#include "myscopezoomed.h"
 #include "panelUnit.h"
 #include "startup.h"
 #include "texttable.h"
@@ -180,19 +182,42 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
 }
 
 void TK418window::RefreshTitle() {
+  // The client link: up (the serial number is the server's), being set
+  // up, or none.
+  TK418NetClientLink* client = data.Client;
+  const bool connected = client && client->IsLinkUp();
+  const bool connecting = client && !connected && client->IsLinkReady();
+  const bool local = !connected && !connecting && data.Device;
+  // The local receiver again: its description re-read (at most 20
+  // channels) before the title shows its serial number, not the server's.
+  if (local) {
+    data.Device->GetDeviceInfo(&data.DeviceInfo, sizeof data.DeviceInfo);
+    if (data.DeviceInfo.ChannelCount > kMaxChannels) data.DeviceInfo.ChannelCount = kMaxChannels;
+  }
   char serial[9] = {};
   std::memcpy(serial, data.DeviceInfo.SerialNumber, 8);
   TmyString title = TmyString("VQ-Halvex - #") + serial;
-  if (gNetClientMode) title = TmyString("VQ-Halvex - ") + *gTextTable.GetString(95);
+  if (connected) {
+    title += TmyString(" ") + TableText(92) + " " + client->GetServerName();
+    if (!data.ClientIsMaster) title += TmyString(" ") + TableText(93);
+  } else if (connecting) {
+    title += TmyString(" ") + TableText(94);
+  } else if (gNetClientMode) {
+    title = TmyString("VQ-Halvex - ") + *gTextTable.GetString(95);
+  }
   TK418Recorder* ddcRecorder = Panel ? Panel->GetRecorder() : nullptr;
   // The DDC recorder's strip shows the (maybe changed) mode.
   if (ddcRecorder) ddcRecorder->OnChange.Invoke(ddcRecorder);
-  if (data.Device) {
-    // The local receiver again: its description re-read (at most 20
-    // channels), the recordings of the other receiver stopped and its
-    // stream restarted.
-    data.Device->GetDeviceInfo(&data.DeviceInfo, sizeof data.DeviceInfo);
-    if (data.DeviceInfo.ChannelCount > kMaxChannels) data.DeviceInfo.ChannelCount = kMaxChannels;
+  if (connected) {
+    // The server's spectra replace the local ones: the wide-band trace
+    // waits for the first line from the server.
+    if (HFScope) HFScope->ClearTraces();
+    if (Panel) Panel->SetDDCRefresh(20);
+  } else if (connecting) {
+    // The connection log opens here once the network windows exist.
+  } else if (local) {
+    // The recordings of the other receiver stopped and the local stream
+    // restarted.
     if (ddcRecorder && ddcRecorder->IsRecording()) ddcRecorder->StopRecordingOnUIThread();
     if (Panel)
       for (unsigned p = 0; p < data.RXCount; ++p) {

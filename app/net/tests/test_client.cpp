@@ -10,7 +10,9 @@
 
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,10 +127,12 @@ protected:
     data = window->GetData();
     data->NetworkLogDetails = 1;
     window->OnPluginNotify.Bind(&ClientTest::Notified, this);
-    client = new TK418RMT_Client();
+    // The main window's own client link.
+    client = window->GetNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(data->Client, client);
   }
   void TearDown() override {
-    delete client;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     delete window;
@@ -302,6 +306,41 @@ TEST_F(ClientTest, ChallengesThatCannotBeAnsweredClose) {
   EXPECT_EQ(Bytes(sent[0].begin() + 52, sent[0].begin() + 152), Bytes(100, 0));
 }
 
+// The title refresh the link's state changes post (message 40), as the
+// main window's message loop delivers it.
+std::string TitleAfterRefresh(TK418window* window) {
+  MSG msg;
+  while (PeekMessageA(&msg, window->GetHandle(), WM_USER + 40, WM_USER + 40, PM_REMOVE)) DispatchMessageA(&msg);
+  char text[256] = {};
+  GetWindowTextA(window->GetHandle(), text, sizeof text);
+  return text;
+}
+
+TEST_F(ClientTest, TitleAndDDCRateFollowTheLink) {
+  TitleAfterRefresh(window);
+  panel->SetDDCRefresh(10);
+  Attach();
+  window->PostUserMessage(TK418window::kTitleMessage, 0, 0);
+  EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #WIDE0032 connecting to a server");
+  EXPECT_EQ(data->DDC1Refresh, 10u);
+  TK418RMT_ServerSecret none;
+  uint8_t nonce[kRMTNonceSize];
+  socket->Feed(Challenge(none, nonce));
+  // A listener: the server's state and serial number.
+  Bytes init = Packet(RMT_PKT_INIT_LISTENER, N(), uint32_t(20 + RMTStateSize(data->RXCount)));
+  memcpy(init.data() + 12, "SRV00002", 8);
+  client->FillReceiverState(reinterpret_cast<TK418RMT_ReceiverState*>(init.data() + 20));
+  socket->Feed(init);
+  ASSERT_TRUE(client->IsConnected());
+  const std::string name = client->GetRemoteName().GetText();
+  EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #SRV00002 remotely connected to " + name + " in listening mode");
+  EXPECT_EQ(data->DDC1Refresh, 20u);
+  EXPECT_EQ(panel->GetDDCSpectrumBuffer()->GetSpectraPerSecond(), 20u);
+  client->Disconnect(0);
+  // The local receiver again: its own serial number.
+  EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #WIDE0032");
+}
+
 TEST_F(ClientTest, StateChangesKeepTheChannelsFlagAndTellTheMainWindow) {
   Connect();
   EXPECT_EQ(data->ClientLinkConnected, 1);
@@ -313,6 +352,75 @@ TEST_F(ClientTest, StateChangesKeepTheChannelsFlagAndTellTheMainWindow) {
   socket->RaiseClose(0);
   EXPECT_EQ(data->ClientLinkConnected, 0);
   EXPECT_TRUE(PeekMessageA(&msg, window->GetHandle(), WM_USER + 40, WM_USER + 40, PM_NOREMOVE));
+}
+
+TEST_F(ClientTest, ChannelLatencyAllowsFiveMoreBlocksAUnitWhileTheLinkIsUp) {
+  data->AudioMaxBlocks = 20;
+  data->ExtraClientAudioBuffer = 2;
+  TK418virtDemod* demod = panel->GetDemod(0);
+  std::vector<float> block(960, 0.1f);
+  // The channel's sound card: the output its audio is written to.
+  for (TFakeSink* s : TFakeSink::Live()) s->ClearWritten();
+  demod->ProcessFinalAudio(block.data(), 960);
+  TFakeSink* card = nullptr;
+  for (TFakeSink* s : TFakeSink::Live())
+    if (s->writes > 0 && s->channels == 2) card = s;
+  ASSERT_NE(card, nullptr);
+  card->resets = 0;
+  struct Step {
+    bool linkUp;
+    int queued, resets;
+  } steps[] = {{false, 19, 0}, {false, 20, 1}, {true, 29, 1}, {true, 30, 2}};
+  for (const Step& s : steps) {
+    if (s.linkUp && !client->IsConnected()) Connect();
+    card->queued = s.queued;
+    if (s.linkUp)
+      socket->Feed(RawAudio(48000, block));
+    else
+      demod->ProcessFinalAudio(block.data(), 960);
+    EXPECT_EQ(card->resets, s.resets) << s.queued;
+  }
+}
+
+TEST_F(ClientTest, ChangesMadeOnTheClientGoToItsServer) {
+  Connect();
+  socket->writeWaiting = true;  // what is sent stays in the queue to be read
+  TK418virtDemod* demod = panel->GetDemod(0);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<int> types;
+  } cases[] = {
+      {"mode", [&] { demod->SetMode(demod->GetSettings()->ModeIndex == kModeUSB ? kModeAM : kModeUSB); },
+       {RMT_PKT_DEMOD_MODE}},
+      {"AGC", [&] { demod->SetAGC(!demod->GetSettings()->IsAGC); }, {RMT_PKT_AGC}},
+      {"squelch", [&] {
+         TK418SquelchRecord r{-80, 0, {}, 0, 0};
+         panel->SetSquelchOverride(&r, 1);
+       },
+       {RMT_PKT_SQUELCH}},
+      {"audio page", [&] { panel->ShowAudioButton->PerformClick(); },
+       {RMT_PKT_SPECTRUM_ENABLE, RMT_PKT_SPECTRUM_ENABLE}},
+      {"attenuator", [&] { window->SetAttenuation(window->GetAttenuation() == 10 ? 20 : 10); }, {RMT_PKT_FRONT_END}},
+      {"display offset", [&] { window->ApplyDisplayOffset(data->DisplayOffset); }, {RMT_PKT_DISPLAY_OFFSET}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int type = 0; type < kRMTPacketTypeCount; ++type) client->RemoveQueued(type, -1);
+    c.change();
+    TK418RMT_Header queued[16];
+    int n = client->GetQueuedHeaders(queued, 16);
+    // What the change sends among what it brings along (a mode brings its
+    // filter and AGC, a tuning may follow).
+    std::vector<int> types;
+    for (int i = 0; i < n; ++i)
+      if (std::find(c.types.begin(), c.types.end(), queued[i].type) != c.types.end()) types.push_back(queued[i].type);
+    EXPECT_EQ(types, c.types);
+  }
+  // Down, the link sends nothing.
+  client->Disconnect(0);
+  demod->SetAGC(!demod->GetSettings()->IsAGC);
+  EXPECT_EQ(client->GetQueueCount(), 0);
 }
 
 // Counts the spectra a buffer delivers.

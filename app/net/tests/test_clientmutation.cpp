@@ -51,11 +51,10 @@ protected:
     data = window->GetData();
     data->NetworkLogDetails = 1;
     window->OnPluginNotify.Bind(&ClientMutationTest::Notified, this);
-    client = new TK418RMT_Client();
+    client = window->GetNetClient();
     N = int(data->DeviceInfo.ChannelCount < 20 ? data->DeviceInfo.ChannelCount : 20);
   }
   void TearDown() override {
-    delete client;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     delete window;

@@ -143,6 +143,10 @@ public:
   void OnDDC1Stream(const void* samples, uint32_t count, bool wide);
   void ProcessDDC(const void* samples, uint32_t count, bool wide);
   void SetDDCIndex(int index);
+  // The DDC spectrum's rate in spectra per second, kept in the state
+  // block: the buffer, the waterfall's line rate and the averaging (the
+  // average edit's tenths of a second at that rate).
+  void SetDDCRefresh(unsigned perSecond);
   void OnDDCTypeSelected(TmyControl* sender);
   void ApplyDDCTypeSelection();
   bool SetDDCFrequency(uint64_t centre);

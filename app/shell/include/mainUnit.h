@@ -42,6 +42,7 @@ class TmyScope3D;
 class TmyScopeZoomed;
 class TK418MarkerMenu;
 class TK418Panel;
+class TK418RMT_Client;
 class TK418virtDemod;
 class TMemoryWindow;
 struct TK418HandoffRecord;
@@ -221,6 +222,8 @@ public:
   void BeginRemoteUpdate();
   void EndRemoteUpdate();
   int GetRemoteUpdateCount() const { return RemoteUpdateCount; }
+  // The network client link (data.Client points to it).
+  TK418RMT_Client* GetNetClient() const { return NetClient; }
   // A recorder's timer thread: message 2024 sent with a 2000 ms limit, then
   // without waiting.
   BOOL CallOnUIThread(WPARAM wParam, LPARAM lParam);
@@ -542,6 +545,7 @@ private:
   std::atomic<uint32_t> WaterfallDivider{6};  // spectra a waterfall line, read on the IF thread
   volatile LONG PendingNotifications = 0;
   int RemoteUpdateCount = 0;
+  TK418RMT_Client* NetClient = nullptr;  // owned
   int BusyCount = 0;
   int TemperatureCountdown = 1;  // ticks of timer 1 to the next reading
   bool GetClockRect(RECT* r);
