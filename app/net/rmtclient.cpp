@@ -81,14 +81,10 @@ bool TK418RMT_Client::StorePassword(const TmyString& password) {
 }
 
 bool TK418RMT_Client::Connect(const TmyString& newHost, uint16_t newPort, TK418windowData* newOwner) {
-  audioSampleRate = 0;
-  audioBitRate = 0;
-  host = newHost;
-  port = newPort;
   auto* client = new (std::nothrow) TmyClientSocket();
   if (!client) return false;
   client->OnConnect.Bind(&TK418RMT_Client::SocketConnected, this);
-  Start(new TK418RMT_WinSocket(client), newOwner);
+  Start(new TK418RMT_WinSocket(client), newOwner, newHost, newPort);
   if (!passwordSet && owner && owner->SettingsKey.GetLength()) {
     TmyRegistry registry(HKEY_CURRENT_USER, KEY_READ);
     if (registry.OpenKey(owner->SettingsKey, 0, KEY_READ)) key.SetPassword(RMTLoadClientPassword(registry));
@@ -105,7 +101,12 @@ bool TK418RMT_Client::Connect(const TmyString& newHost, uint16_t newPort, TK418w
   return false;
 }
 
-void TK418RMT_Client::Start(TK418RMT_Socket* newSocket, TK418windowData* newOwner) {
+void TK418RMT_Client::Start(TK418RMT_Socket* newSocket, TK418windowData* newOwner, const TmyString& newHost,
+                            uint16_t newPort) {
+  audioSampleRate = 0;
+  audioBitRate = 0;
+  host = newHost;
+  port = newPort;
   helloSent = false;
   AttachSocket(newSocket, newOwner);
   MakeDecoders();
@@ -130,9 +131,18 @@ void TK418RMT_Client::OnSocketConnected() {
   lastEchoTick = MainTickCount();
 }
 
+void TK418RMT_Client::RememberServer() {
+  if (!owner || host.GetLength() == 0) return;
+  for (int i = 0; i < owner->ProfileHosts.GetCount(); ++i)
+    if (*owner->ProfileHosts.GetString(unsigned(i)) == host && owner->ProfilePorts.GetValue(unsigned(i)) == port) return;
+  owner->ProfileHosts.Add(host, -1);
+  owner->ProfilePorts.Insert(port, unsigned(-1));
+}
+
 void TK418RMT_Client::DoOnStateChanged() {
   if (owner) {
     owner->ClientLinkConnected = IsConnected() ? 1 : 0;
+    if (IsConnected()) RememberServer();
     if (owner->Window) owner->Window->PostUserMessage(TK418window::kTitleMessage, 0, 0);
   }
   TK418RMT_Connection::DoOnStateChanged();

@@ -56,10 +56,10 @@ public:
   // Starts the host look-up and connection; false when it cannot start.
   // Called only while the link is idle.
   bool Connect(const TmyString& host, uint16_t port, TK418windowData* owner);
-  // What Connect does with its socket, for any socket: attaches it and
-  // makes the decoders. The socket's connection is reported to
-  // OnSocketConnected.
-  void Start(TK418RMT_Socket* socket, TK418windowData* owner);
+  // What Connect does with its socket, for any socket: attaches it for
+  // that server and makes the decoders. The socket's connection is
+  // reported to OnSocketConnected.
+  void Start(TK418RMT_Socket* socket, TK418windowData* owner, const TmyString& host, uint16_t port);
   // The TCP connection is up: the link takes the peer's address and waits
   // for the server's challenge, on which it sends its hello.
   void OnSocketConnected();
@@ -127,6 +127,8 @@ private:
   void HandleRecordingList(const TK418RMT_Packet* packet);
   void SendEchoAndPing(const TK418RMT_Packet* audio);
   void MakeDecoders();
+  // A server connected to joins the known servers (address and port) once.
+  void RememberServer();
   // The stream's rate to 48000 Hz; false for a rate no resampler serves.
   bool SetupResampler(TK418RMT_AudioDecoder* decoder, uint32_t rate);
   // Resamples and hands samples to the channel (unless its recorder plays).

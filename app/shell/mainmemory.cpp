@@ -1,6 +1,7 @@
 // The main window's memories: the memory file at start and exit, the CSV
 // export and import, and the receiver's power state the scanner asks for.
 #include "k418memory.h"
+#include "k418netclient.h"
 #include "mainUnit.h"
 #include "memorywindow.h"
 #include "scannerwindow.h"
@@ -73,12 +74,17 @@ void TK418window::ShowScannerWindow() {
   if (!ScannerWindow) {
     ScannerWindow = new TScannerWindow(&data);
     ScannerWindow->OnDestroy.Bind(&TK418window::OnMemoryWindowDestroyed, this);
+    ScannerWindow->OnSendScanList.Bind(&TK418window::SendScanListToServer, this);
   }
   HWND window = ScannerWindow->GetHandle();
   ScannerWindow->SetVisible(true);
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   SetActiveWindow(window);
   SetForegroundWindow(window);
+}
+
+void TK418window::SendScanListToServer(const TScannerItem* items, int count, int direction, unsigned flags) {
+  if (data.Client && count > 0) data.Client->SendScanList(unsigned(count), items, direction, int(flags));
 }
 
 void TK418window::ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags) {

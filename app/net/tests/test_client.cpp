@@ -154,7 +154,7 @@ protected:
   // Connected at the socket level, before the challenge.
   void Attach() {
     socket = new TMemSocket(&record);
-    client->Start(socket, data);
+    client->Start(socket, data, "10.1.2.3", 2000);
     client->OnSocketConnected();
   }
   Bytes Challenge(const TK418RMT_ServerSecret& secret, uint8_t nonce[kRMTNonceSize]) {
@@ -342,6 +342,7 @@ TEST_F(ClientTest, TitleAndDDCRateFollowTheLink) {
 }
 
 TEST_F(ClientTest, StateChangesKeepTheChannelsFlagAndTellTheMainWindow) {
+  const int known = data->ProfileHosts.GetCount();
   Connect();
   EXPECT_EQ(data->ClientLinkConnected, 1);
   EXPECT_EQ(data->ClientIsMaster, 1);
@@ -352,6 +353,11 @@ TEST_F(ClientTest, StateChangesKeepTheChannelsFlagAndTellTheMainWindow) {
   socket->RaiseClose(0);
   EXPECT_EQ(data->ClientLinkConnected, 0);
   EXPECT_TRUE(PeekMessageA(&msg, window->GetHandle(), WM_USER + 40, WM_USER + 40, PM_NOREMOVE));
+  // The server joined the known servers, once however often it is connected to.
+  Connect();
+  ASSERT_EQ(data->ProfileHosts.GetCount(), known + 1);
+  EXPECT_STREQ(data->ProfileHosts.GetString(unsigned(known))->GetText(), "10.1.2.3");
+  EXPECT_EQ(data->ProfilePorts.GetValue(unsigned(known)), 2000u);
 }
 
 TEST_F(ClientTest, ChannelLatencyAllowsFiveMoreBlocksAUnitWhileTheLinkIsUp) {

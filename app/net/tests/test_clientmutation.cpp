@@ -165,7 +165,7 @@ TEST_F(ClientMutationTest, SeededMutationsOfTheClientsPackets) {
     SCOPED_TRACE("round " + std::to_string(round));
     TMemSocketRecord record;
     auto* socket = new TMemSocket(&record);
-    client->Start(socket, data);
+    client->Start(socket, data, "10.1.2.3", 2000);
     client->OnSocketConnected();
     socket->writeWaiting = rng() % 2 == 0;
     // Connecting, or initialised as master or listener.

@@ -324,6 +324,8 @@ public:
   TScannerWindow* GetScannerWindow() const { return ScannerWindow; }
   // A network scan list, found signal and scan step for the scanner.
   void ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags);
+  // A client's scanner hands its list to the server in chunks.
+  void SendScanListToServer(const TScannerItem* items, int count, int direction, unsigned flags);
   void ReceiveScanSignal(int index);
   void ReceiveScanStep(int index);
   // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
