@@ -605,13 +605,6 @@ void TK418Panel::OnResolutionSelected(TmyControl* sender) {
   }
 }
 
-void TK418Panel::SetDDCRefresh(unsigned spectraPerSecond) {
-  State->DDC1Refresh = spectraPerSecond;
-  DDCSpectrumBuffer.SetSpectraPerSecond(spectraPerSecond);
-  Waterfall->SetLineRate(static_cast<float>(spectraPerSecond));
-  DDCSpectrumBuffer.SetAverageCount(static_cast<uint32_t>(DDCAverageEdit->Tmy_IntEdit::GetValue()) * spectraPerSecond / 10);
-}
-
 TmyScopeZoomed* TK418Panel::GetSpectrumScope(int index) {
   switch (index) {
     case 0: return DDCScope;

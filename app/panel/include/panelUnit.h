@@ -280,7 +280,6 @@ public:
   void OnScopeRangeSelected(TmyControl* scope, int64_t a, int64_t b);
   void OnResolutionSelected(TmyControl* sender);
   void OnZoomButton(TmyControl* sender);
-  void SetDDCRefresh(unsigned spectraPerSecond);
   // 0 DDC, 1 demodulator, 2 audio scope; null otherwise.
   TmyScopeZoomed* GetSpectrumScope(int index);
   void ClearScopeTraces(int index);
