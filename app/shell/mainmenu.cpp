@@ -274,7 +274,7 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuShowMeasurements:
     case kMenuShowDataRates: {
       const bool rates = command == kMenuShowDataRates;
-      OnToggleScopeOverlay.Invoke(rates);
+      if (Panel) Panel->ToggleScopeOverlay(rates);
       SetMenuChecked(static_cast<TK418MenuCommand>(command), !IsMenuChecked(static_cast<TK418MenuCommand>(command)));
       break;
     }
@@ -337,13 +337,13 @@ void TK418window::ToggleWideView() {
     HFArea->SetAlign(7);
     HFArea->SetVisible(true);
     Splitter->SetVisible(true);
-    OnSetWideLayout.Invoke(false);
+    Panel->SetWideLayout(false);
   } else {
     SetMenuChecked(kMenuWideView, true);
     HFArea->SetAlign(0);
     HFArea->SetVisible(false);
     Splitter->SetVisible(false);
-    OnSetWideLayout.Invoke(true);
+    Panel->SetWideLayout(true);
     Panel->SetAlign(7);
   }
   MainPanel->AlignChildren();
@@ -411,8 +411,6 @@ void TK418window::RestoreFactoryDefaults() {
 }
 
 void TK418window::SetDDCRefresh(uint32_t spectraPerSecond) {
-  data.DDC1Refresh = spectraPerSecond;
-  if (!Panel) return;
-  Panel->GetDDCSpectrumBuffer()->SetSpectraPerSecond(spectraPerSecond);
-  Panel->PostSetupScopes();
+  if (Panel) Panel->SetDDCRefresh(spectraPerSecond);
+  else data.DDC1Refresh = spectraPerSecond;
 }

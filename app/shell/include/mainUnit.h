@@ -454,10 +454,6 @@ public:
   // Items of the skin and hand-off sub-menus.
   TmyEvent<void(TmyMenuItem item)> OnSkinMenuCommand;
   TmyEvent<void(TmyMenuItem item)> OnHandoffMenuCommand;
-  // The receiver panel's overlay toggle (true: data rates, false:
-  // measurements) and its wide or normal layout, as the menu runs them.
-  TmyEvent<void(bool dataRates)> OnToggleScopeOverlay;
-  TmyEvent<void(bool wide)> OnSetWideLayout;
   // Raised after the AMS ranges and the filter length dialog: the
   // demodulator settings common to every channel go to the network peers.
   TmyEvent<void(TmyControl* sender)> OnCommonDemodSettings;

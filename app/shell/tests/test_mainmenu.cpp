@@ -92,11 +92,6 @@ int RecordBox(HWND, const char* text, const char*, UINT type) {
   return IDOK;
 }
 
-struct TOverlays {
-  std::vector<bool> seen;
-  void Toggle(bool dataRates) { seen.push_back(dataRates); }
-};
-
 class MainMenuTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
@@ -239,8 +234,6 @@ TEST_F(MainMenuTest, ANetworkClientGraysItsFourItemsAndAHostedWindowClosesItsRec
 TEST_F(MainMenuTest, EachCommandHasItsEffect) {
   Open();
   TK418windowData* data = window->GetData();
-  TOverlays overlays;
-  window->OnToggleScopeOverlay.Bind(&TOverlays::Toggle, &overlays);
 
   Choose("UTC time");
   EXPECT_EQ(data->UTC, 1);
@@ -265,11 +258,14 @@ TEST_F(MainMenuTest, EachCommandHasItsEffect) {
   EXPECT_TRUE(Checked("32 MHz"));
 
   Choose("Show measurements");
+  EXPECT_NE(window->GetPanel()->GetOverlay(false), nullptr);
+  EXPECT_EQ(window->GetPanel()->GetOverlay(true), nullptr);
   Choose("Show data rates");
-  EXPECT_EQ(overlays.seen, (std::vector<bool>{false, true}));
+  EXPECT_NE(window->GetPanel()->GetOverlay(true), nullptr);
   EXPECT_TRUE(Checked("Show measurements") && Checked("Show data rates"));
   Choose("Show data rates");
   EXPECT_FALSE(Checked("Show data rates"));
+  EXPECT_EQ(window->GetPanel()->GetOverlay(true), nullptr);
 
   Choose("Show waterfall timestamps");
   EXPECT_EQ(data->WaterfallsTimeStamps, 1);
