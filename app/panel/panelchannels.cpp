@@ -103,6 +103,10 @@ bool TK418Panel::RemoveChannel(unsigned position) {
     ChannelButtons[count] = nullptr;
   }
   UnlockChannels();
+  // The audio strip shows the active channel's recorder until the next
+  // set-up: it must not keep this one, which goes with the channel (its
+  // refresh would unbind the events of freed memory and take its lock).
+  if (channel) panelrec::Detach(AudioRecorderPanel, channel->GetRecorder());
   delete channel;
 
   int active = State->ActiveChannel;

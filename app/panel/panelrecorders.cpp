@@ -70,6 +70,10 @@ void Attach(TK418RecorderPanel* strip, TK418Recorder* recorder) {
   if (strip) strip->UpdateStatus(recorder);
 }
 
+void Detach(TK418RecorderPanel* strip, TK418Recorder* recorder) {
+  if (strip && recorder && strip->GetRecorder() == recorder) strip->UpdateStatus(nullptr);
+}
+
 void Stop(TK418RecorderPanel* strip) {
   if (strip) strip->Stop();
 }

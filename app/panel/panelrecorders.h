@@ -30,6 +30,8 @@ uint32_t GetSamples(TK418Recorder* recorder, void* buffer, uint32_t count, uint3
 void Delete(TK418Recorder* recorder);
 
 void Attach(TK418RecorderPanel* strip, TK418Recorder* recorder);
+// Detaches the strip when it shows that recorder, which is about to go.
+void Detach(TK418RecorderPanel* strip, TK418Recorder* recorder);
 void Stop(TK418RecorderPanel* strip);
 uint64_t Frequency(TK418RecorderPanel* strip);
 void SetStripFrequency(TK418RecorderPanel* strip, uint64_t hz);

@@ -77,8 +77,8 @@ protected:
     panel = window->GetPanel();
     data = window->GetData();
     // One channel, kept for the whole test: the others go before any of
-    // them streams (removing a channel whose audio runs is left to the
-    // channel tests).
+    // them streams (channels removed while their audio runs have tests of
+    // their own).
     while (data->RXCount > 1) panel->RemoveChannel(data->RXCount - 1);
     Pump();
   }
