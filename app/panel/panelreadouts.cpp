@@ -17,6 +17,7 @@
 #include "myformat.h"
 #include "myintedit.h"
 #include "mylabel.h"
+#include "mylogo.h"
 #include "mysmeter.h"
 #include "panelUnit.h"
 #include "panelrecorders.h"
@@ -31,11 +32,23 @@ constexpr DWORD kTickWrap = 0xFFFFF001u;
 // Message 1030 to the host program: the level in hundredths and the
 // squelch state.
 constexpr UINT kHostLevel = 1030;
-constexpr int kAMS = 8, kDSB = 13;
+constexpr int kAMS = 8, kDSB = 13, kDRM = 18;
 // The recorder strips open to three rows.
 constexpr int kRecorderHeight = 3 * TK418Panel::kRow;
 
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// A UTF-16 text of the DRM status (up to its terminator or its field's end)
+// in the ANSI code page.
+TmyString AnsiText(const wchar_t* text, int capacity) {
+  int length = 0;
+  while (length < capacity && text[length]) ++length;
+  if (length == 0) return TmyString("");
+  char buffer[1024];
+  const int n = WideCharToMultiByte(CP_ACP, 0, text, length, buffer, sizeof buffer - 1, nullptr, nullptr);
+  buffer[n > 0 ? n : 0] = 0;
+  return TmyString(buffer);
+}
 bool Down(Tmy_Btn2* button) { return button && button->IsDown() != 0; }
 void ShowText(Tmy_Label* label, const TmyString& text) {
   if (label && label->GetText() != text) label->SetText(text, true);
@@ -52,7 +65,9 @@ void TK418Panel::UpdateLevelReadouts() {
   TK418virtDemod* a = GetDemod(-1);
   const TK418DemodResults* r = a ? a->GetResults() : nullptr;
   if (r) {
-    // The DRM status text comes with the channels' DRM decoder readouts.
+    const int index = a->GetSettings()->ModeIndex;
+    if (index >= 0 && index < kPanelModeCount && kPanelModeCodes[index] == kDRM)
+      ShowDRMStatus(r->DRMStatus, a->GetModeSettings(-1)->DRMchannel);
     const float level = Down(SMeterRMS) ? r->RMSLevel : r->PeakLevel;
     if (!(SMeterSmoothed >= -1000.0f && SMeterSmoothed <= 1000.0f)) SMeterSmoothed = level;
     const float weight = Down(SMeterAverage) ? 0.95f : 0.6f;
@@ -74,6 +89,60 @@ void TK418Panel::UpdateLevelReadouts() {
     PostMessageA(gHostLink.hostWindow, kHostLevel, static_cast<WPARAM>(static_cast<int>(SMeterSmoothed * 100.0f)),
                  r ? static_cast<LPARAM>(r->SquelchClosed) : 0);
   PostControlMessage(this, kMsgLevels, static_cast<int>(SMeterSmoothed * 10.0f - 0.5f));
+}
+
+// How the channel's DRM status record reads: the decoder is active while
+// its status is fresh (Valid 1); the signal counts as decoded once the
+// decoder announces a service with content; the SNR is the first 8-byte
+// decoder value (H1), a double in dB; the station label is the text
+// message; a service's flags byte has bit 0 audio, 1 text, 2 multimedia,
+// 3 data.
+void TK418Panel::ShowDRMStatus(const HalvexDRMStatus& status, int service) {
+  if (status.Valid != 1) {
+    ShowScrollingText(DRMTextLabel, "");
+    ShowText(DRMStatusLabel, TableText(474));
+    return;
+  }
+  bool decoded = false;
+  for (const HalvexDRMService& each : status.Services) decoded = decoded || each.Flags != 0;
+  if (decoded) {
+    double snr = 0.0;
+    std::memcpy(&snr, &status.H1, sizeof snr);
+    ShowText(DRMStatusLabel, TmyString(TableText(520)) + " = " + FloatToStr(snr, 1, 0) + " " + TableText(84));
+  } else {
+    ShowText(DRMStatusLabel, TableText(474));
+    ShowScrollingText(DRMTextLabel, "");
+  }
+  const HalvexDRMService& s = status.Services[service >= 0 && service < 4 ? service : 0];
+  TmyString line;
+  if (s.Flags != 0) {
+    static const int kContent[4] = {217, 521, 522, 523};
+    for (int bit = 0; bit < 4; ++bit)
+      if (s.Flags & (1 << bit)) line = line + TableText(kContent[bit]) + "+";
+    if (line.GetLength()) line.DeleteLast(1);
+  } else {
+    line = " ";
+  }
+  line = line + " ";
+  // The service's texts in the order they are read: third, second, fourth,
+  // then the first.
+  static const struct {
+    int index;
+    const char* after;
+  } kOrder[4] = {{2, ", "}, {1, ", "}, {3, ", "}, {0, "   "}};
+  for (const auto& o : kOrder) {
+    const TmyString text = AnsiText(s.Texts[o.index], 256);
+    if (text.GetLength()) line = line + text + o.after;
+  }
+  const TmyString message = AnsiText(status.Label, 145);
+  if (message.GetLength()) line = line + message + "     ";
+  ShowScrollingText(DRMTextLabel, line);
+  for (int n = 0; n < 4; ++n)
+    if (DRMChannelButtons[n]) DRMChannelButtons[n]->SetEnabled(status.Services[n].Flags != 0);
+}
+
+void TK418Panel::ShowScrollingText(TmyHorizScrollingLabel* label, const TmyString& text) {
+  if (label && label->GetText() != text) label->SetText(text);
 }
 
 void TK418Panel::OnSMeterButton(TmyControl* sender) {

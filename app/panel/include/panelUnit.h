@@ -42,6 +42,7 @@ class TmyBitmapBase;
 class TmyBitmapDD;
 class TmyFloatingSelection2;
 class TmyHorizScrollingLabel;
+struct HalvexDRMStatus;
 class TmyScope;
 class TmyStringList;
 class TmyScope3D;
@@ -320,6 +321,10 @@ public:
   // The level timer's S-meter: at most every 20 ms, smoothed, then control
   // message 4.
   void UpdateLevelReadouts();
+  // The DRM status label, the service line and the four service buttons
+  // from the active channel's DRM status; service: the selected one.
+  void ShowDRMStatus(const HalvexDRMStatus& status, int service);
+  static void ShowScrollingText(TmyHorizScrollingLabel* label, const TmyString& text);
   void UpdateFrequencyInfo();
   void PaintSyncIndicator(TmyControl* sender, HDC dc);
   // True when the strip is at its height (open or closed).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "demodUnit.h"
 #include "k418windowdata.h"
@@ -15,6 +16,8 @@
 #include "mybutton.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
+#include "mylabel.h"
+#include "mylogo.h"
 #include "mycombobox.h"
 #include "myscopezoomed.h"
 #include "mypanel.h"
@@ -142,6 +145,54 @@ TEST_F(PanelReadoutsTest, TheCarrierLockMarkFollowsTheLockInSynchronousAM) {
   std::memcpy(channel->GetResults()->State1, &lock, sizeof lock);
   panel->DoOnTimer(panel->GetFastTimer());
   EXPECT_EQ(panel->FrequencyEdit->Tag, 0);
+}
+
+TEST_F(PanelReadoutsTest, TheDRMStatusShowsTheSNRAndTheSelectedServiceLine) {
+  // The DRM mode's index, set as the channel keeps it: its results stay as
+  // the test writes them.
+  channel->GetSettings()->ModeIndex = 8;
+  HalvexDRMStatus& status = channel->GetResults()->DRMStatus;
+  auto text = [](wchar_t* field, const wchar_t* value) { std::wcscpy(field, value); };
+  struct Case {
+    const char* name;
+    uint32_t valid;
+    uint8_t flags[4];
+    int selected;
+    double snr;
+    const char* shownStatus;
+    const char* line;
+  } const cases[] = {
+      {"no fresh status", 0, {1, 0, 0, 0}, 0, 9.0, "No signal", ""},
+      {"active, nothing decoded", 1, {0, 0, 0, 0}, 0, 9.0, "No signal", "  Country, Lang, Name   News     "},
+      {"audio and text", 1, {3, 0, 0, 0}, 0, 12.34, "SNR = 12.3 dB", "Audio+Text Country, Lang, Name   News     "},
+      {"multimedia and data", 1, {1, 12, 0, 0}, 1, -2.0, "SNR = -2.0 dB", "Mmedia+Data Second   News     "},
+      {"a service without content", 1, {1, 0, 0, 0}, 2, 3.0, "SNR = 3.0 dB", "  News     "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(&status, 0, sizeof status);
+    status.Valid = c.valid;
+    std::memcpy(&status.H1, &c.snr, sizeof c.snr);
+    for (int n = 0; n < 4; ++n) status.Services[n].Flags = c.flags[n];
+    text(status.Services[0].Texts[0], L"Name");
+    text(status.Services[0].Texts[1], L"Lang");
+    text(status.Services[0].Texts[2], L"Country");
+    text(status.Services[1].Texts[0], L"Second");
+    text(status.Label, L"News");
+    channel->GetModeSettings(-1)->DRMchannel = c.selected;
+    gTick += 100;
+    panel->UpdateLevelReadouts();
+    EXPECT_EQ(std::string(panel->DRMStatusLabel->GetText().GetText()), c.shownStatus);
+    EXPECT_EQ(std::string(panel->DRMTextLabel->GetText().GetText()), c.line);
+    for (int n = 0; c.valid && n < 4; ++n)
+      EXPECT_EQ(panel->DRMChannelButtons[n]->IsEnabled(), c.flags[n] != 0) << "service " << n;
+  }
+  // Outside DRM the readouts stay as they are.
+  channel->GetSettings()->ModeIndex = 0;
+  status.Valid = 0;
+  gTick += 100;
+  panel->UpdateLevelReadouts();
+  EXPECT_EQ(std::string(panel->DRMStatusLabel->GetText().GetText()), "SNR = 3.0 dB");
 }
 
 TEST_F(PanelReadoutsTest, TheSlideTimerOpensTheRecorderStripAndStopsWhenAllArePlaced) {
