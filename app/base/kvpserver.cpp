@@ -83,6 +83,7 @@ TmyCustomKVPserver::TmyCustomKVPserver(const TmyString& identification)
   RegisterTypeId(this, 0x55, "CustomKVPserver");
   HostHandle = static_cast<int32_t>(reinterpret_cast<intptr_t>(this));
   GUIThread = GetCurrentThreadId();
+  BroadcastsIdle = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   gPluginHosts.Insert(this, static_cast<unsigned>(-1));
 }
 
@@ -90,6 +91,7 @@ TmyCustomKVPserver::~TmyCustomKVPserver() {
   UnloadPlugins();
   const int index = gPluginHosts.IndexOf(this);
   if (index >= 0) gPluginHosts.Extract(static_cast<unsigned>(index));
+  CloseHandle(BroadcastsIdle);
 }
 
 void TmyCustomKVPserver::SetRadioDescription(void*) {}
@@ -397,8 +399,15 @@ void TmyCustomKVPserver::UnloadPlugins() {
   while (Running.GetCount() > 0) Running.Extract(static_cast<unsigned>(Running.GetCount() - 1));
   RunningLock.Leave();
   // A stream thread may still be inside a plug-in it took before the list
-  // was emptied; its library stays until that call returns.
-  while (StreamBroadcasts.load() > 0) SwitchToThread();
+  // was emptied; its library stays until that call returns. Messages sent
+  // to this thread are answered meanwhile: the plug-in may be waiting in a
+  // SendMessage to one of its windows here before it can return.
+  while (StreamBroadcasts.load() > 0) {
+    if (MsgWaitForMultipleObjects(1, &BroadcastsIdle, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG sent;
+      PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+  }
   while (Loaded.GetCount() > 0) Loaded.Delete(static_cast<unsigned>(Loaded.GetCount() - 1));
 }
 
@@ -414,7 +423,7 @@ void TmyCustomKVPserver::Broadcast(int32_t code, int32_t a, int32_t b, void* p) 
     targets = more.data();
   }
   for (int i = 0; i < count; ++i) targets[i] = Running.Get(static_cast<unsigned>(i));
-  if (stream) ++StreamBroadcasts;
+  if (stream && StreamBroadcasts++ == 0) ResetEvent(BroadcastsIdle);
   RunningLock.Leave();
   for (int i = 0; i < count; ++i) {
     KVPplugin* plugin = targets[i];
@@ -422,7 +431,11 @@ void TmyCustomKVPserver::Broadcast(int32_t code, int32_t a, int32_t b, void* p) 
     if (code <= kKvpLastMaskedCode && (plugin->Mask & (1u << ((code >> 8) & 31)))) continue;
     plugin->NotifyEntry(HostHandle, code, a, b, p);
   }
-  if (stream) --StreamBroadcasts;
+  if (stream) {
+    RunningLock.Enter();
+    if (--StreamBroadcasts == 0) SetEvent(BroadcastsIdle);
+    RunningLock.Leave();
+  }
 }
 
 void TmyCustomKVPserver::NotifyPlugin(const TmyString& name, int32_t code, int32_t a, int32_t b, void* p) {

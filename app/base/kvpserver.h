@@ -141,6 +141,8 @@ protected:
   // Broadcasts in flight on other threads than the GUI thread: the unload
   // waits for them before it frees a library.
   std::atomic<int> StreamBroadcasts{0};
+  // Set while no such broadcast is in flight (changed under RunningLock).
+  HANDLE BroadcastsIdle = nullptr;
 };
 
 extern TmyTypeList<TmyCustomKVPserver> gPluginHosts;

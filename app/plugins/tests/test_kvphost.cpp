@@ -227,6 +227,62 @@ TEST_F(KvpHostTest, AStopReachesThatPluginAloneAndEndsOnlyWhenItConfirms) {
   EXPECT_EQ(host->GetPluginCount(), 0);
 }
 
+namespace {
+
+// One audio stream block broadcast from a thread of its own.
+struct TStreamBlock {
+  TmyKVPserver* host;
+  uint8_t block[36];
+  static DWORD WINAPI Send(void* p) {
+    auto* t = static_cast<TStreamBlock*>(p);
+    t->host->Notify(KVP_NOTIFY_STREAM, 8, sizeof t->block, t->block);
+    return 0;
+  }
+};
+
+// A window of the GUI thread that counts the messages sent to it.
+LRESULT CALLBACK CountSent(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NULL) SetWindowLongPtrA(window, GWLP_USERDATA, GetWindowLongPtrA(window, GWLP_USERDATA) + 1);
+  return DefWindowProcA(window, message, w, l);
+}
+
+}  // namespace
+
+TEST_F(KvpHostTest, TheUnloadAnswersAPluginThatSendsTheGUIThreadFromAStreamBlock) {
+  WNDCLASSA kind = {};
+  kind.lpfnWndProc = &CountSent;
+  kind.hInstance = GetModuleHandleA(nullptr);
+  kind.lpszClassName = "hxkvpsent";
+  RegisterClassA(&kind);
+  HWND window = CreateWindowA("hxkvpsent", "", 0, 0, 0, 10, 10, nullptr, nullptr, kind.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  TKvpFixtureState* s = folder.Plugin("Sender.kvp");
+  s->streamInside = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inside));
+  s->streamGo = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(go));
+  s->streamWindow = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+  Load();
+  ASSERT_NE(host->StartPlugin("Sender"), kKvpNotHandled);
+
+  TStreamBlock stream = {host, {}};
+  HANDLE thread = CreateThread(nullptr, 0, &TStreamBlock::Send, &stream, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(inside, 5000), WAIT_OBJECT_0) << "the stream block is inside the plug-in";
+  // The plug-in confirms a stop of its own, so the unload has nothing to
+  // ask and handles no message before it waits for the stream thread.
+  EXPECT_EQ(TKvpFolder::Call(s, KVP_CB_PLUGIN_ENDED, 0, 0, nullptr), 0);
+  SetEvent(go);
+  host->UnloadPlugins();
+  EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), 1) << "its message was answered during the wait";
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(host->GetPluginCount(), 0);
+  CloseHandle(thread);
+  CloseHandle(go);
+  CloseHandle(inside);
+  DestroyWindow(window);
+  UnregisterClassA("hxkvpsent", kind.hInstance);
+}
+
 TEST_F(KvpHostTest, MasksSuppressTheirCodesUpTo3FFF) {
   struct Case {
     uint32_t mask;
