@@ -67,6 +67,11 @@ public:
   // server lines go to ServerLog, the client's to ClientLog.
   TmyString FormatLogTime() const;
   void AddNetworkLog(bool server, const TmyString& text);
+  // The channel number of the receiver-wide network packets (wide-band and
+  // DDC lines): the receiver's channel capacity, at most kMaxChannels.
+  int NetReceiverWide() const {
+    return int(DeviceInfo.ChannelCount < kMaxChannels ? DeviceInfo.ChannelCount : kMaxChannels);
+  }
 
   // Receiver objects and receiver channels.
   IHalvexDevice* Device = nullptr;

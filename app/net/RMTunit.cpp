@@ -51,13 +51,21 @@ void FreeRMTPacket(TK418RMT_Packet* packet) { delete[] reinterpret_cast<uint8_t*
 TK418RMT_LastPacket GetLastRMTPacket() { return gLastPacket; }
 void ResetLastRMTPacket() { gLastPacket = {0, 0}; }
 
+namespace {
+std::atomic<int> gLiveLinks{0};
+}
+
+int TK418RMT_Connection::GetLiveCount() { return gLiveLinks.load(); }
+
 TK418RMT_Connection::TK418RMT_Connection(TK418RMT_Socket* socket, TK418windowData* owner, int role) {
+  ++gLiveLinks;
   lastActivity = MainTickCount();
   AttachSocket(socket, owner);
   this->role = role;
 }
 
 TK418RMT_Connection::~TK418RMT_Connection() {
+  --gLiveLinks;
   CancelLookup();
   socketLock.Enter();
   if (socket) {

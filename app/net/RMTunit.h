@@ -120,6 +120,10 @@ public:
   TK418RMT_Connection(const TK418RMT_Connection&) = delete;
   TK418RMT_Connection& operator=(const TK418RMT_Connection&) = delete;
 
+  // Links that exist now, in the whole process (a stopped server and its
+  // peers leave none behind).
+  static int GetLiveCount();
+
   virtual void OnRemoteName(WPARAM task, LPARAM status);
   // The dispatcher; false when the packet closed the link.
   virtual bool ProcessPacket(const TK418RMT_Packet* packet);

@@ -447,6 +447,14 @@ uint32_t TK418RMT_Server::GetClientPort(int index) const {
 
 TmyString TK418RMT_Server::GetLocalName() { return listener ? listener->GetLocalName() : TmyString(); }
 
+uint16_t TK418RMT_Server::GetListenPort() const {
+  if (!listener) return 0;
+  sockaddr_in bound{};
+  int size = sizeof bound;
+  if (getsockname(listener->GetSocket(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) return 0;
+  return ntohs(bound.sin_port);
+}
+
 template <class F>
 void TK418RMT_Server::ForConnected(F each) {
   Locked hold(clientLock);

@@ -85,6 +85,9 @@ public:
   uint32_t GetClientAddress(int index) const;
   uint32_t GetClientPort(int index) const;
   TmyString GetLocalName();
+  // The port listened on (the system's choice when Listen was given 0); 0
+  // when not listening.
+  uint16_t GetListenPort() const;
   unsigned GetBitrate() const { return bitrate.load(); }
   unsigned GetSampleRate() const { return sampleRate.load(); }
   int GetAutoDisconnect() const { return autoDisconnect; }

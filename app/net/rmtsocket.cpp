@@ -1,15 +1,28 @@
+// The link's socket on the window framework's TCP sockets.
 #include "rmtsocket.h"
+
+#include <atomic>
 
 #include "mysocket.h"
 
+namespace {
+std::atomic<int> gLiveSockets{0};
+}
+
+int TK418RMT_WinSocket::GetLiveCount() { return gLiveSockets.load(); }
+
 TK418RMT_WinSocket::TK418RMT_WinSocket(TmySocket* socket) : socket(socket) {
+  ++gLiveSockets;
   socket->OnRead.Bind(&TK418RMT_WinSocket::Read, this);
   socket->OnWrite.Bind(&TK418RMT_WinSocket::Write, this);
   socket->OnClose.Bind(&TK418RMT_WinSocket::Closed, this);
   socket->OnGetHost.Bind(&TK418RMT_WinSocket::Host, this);
 }
 
-TK418RMT_WinSocket::~TK418RMT_WinSocket() { delete socket; }
+TK418RMT_WinSocket::~TK418RMT_WinSocket() {
+  --gLiveSockets;
+  delete socket;
+}
 
 void TK418RMT_WinSocket::SetBuffered(bool on) { socket->SetBuffered(on ? 1 : 0); }
 bool TK418RMT_WinSocket::Receive(void* buffer, unsigned bytes, bool remove) {

@@ -65,6 +65,8 @@ public:
   void ShutdownSend() override;
 
   TmySocket* GetSocket() const { return socket; }
+  // Framework sockets that links and refusals hold now, process-wide.
+  static int GetLiveCount();
 
 private:
   void Read(TmySocket* sender, int bytesWaiting);

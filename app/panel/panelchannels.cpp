@@ -4,6 +4,8 @@
 #include <new>
 
 #include "demodUnit.h"
+#include "k418netclient.h"
+#include "k418netserver.h"
 #include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
@@ -163,6 +165,8 @@ void TK418Panel::OnChannelButton(TmyControl* sender) {
   }
   if (static_cast<unsigned>(position) >= State->RXCount) return;
   State->ActiveChannel = position;
+  if (State->Server) State->Server->SendActiveChannel(position);
+  if (State->Client) State->Client->SendActiveChannel(position);
   for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->SetActive(static_cast<int>(p) == position);
   PostSetupUI();
 }

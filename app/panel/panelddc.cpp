@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "k418netclient.h"
+#include "k418netserver.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mybutton.h"
@@ -143,9 +145,10 @@ void TK418Panel::SetDDCIndex(int index) {
   if (!DDCRecorderPlaying()) {
     const uint32_t block = rate / 50;
     TraceDebug(this, 0, "Starting DDC1 %d", static_cast<int>(rate));
-    // The network option's server and client branches come with it: a
-    // connected client would send the index to its server instead.
-    if (!State->NetClientMode && device) {
+    if (State->Server && State->Server->HasClients()) State->Server->SendDDC1Index(index);
+    // A connected client's DDC runs on its server: the index goes there.
+    if (State->ClientLinkConnected && State->Client) State->Client->SendDDC1Index(index);
+    else if (!State->NetClientMode && device) {
       if (device->StartDDC1(block)) TraceDebug(this, 0, "StartDDC succsessfull");
       else TraceDebug(this, 0, "StartDDC failed");
     }

@@ -8,6 +8,8 @@
 
 #include "demodUnit.h"
 #include "k418markermenu.h"
+#include "k418netclient.h"
+#include "k418netserver.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -213,7 +215,10 @@ void TK418Panel::SetupScopes() {
   else SMeter->SetRange(-140, 0);
 
   ScopesIdle = true;
-  // The tuning goes to the network peers once the network option is there.
+  // The tuning goes to the peers; a link applying a peer's tuning (its
+  // remote depth, the main window's remote-update count) sends nothing back.
+  if (State->Server) State->Server->SendTuning();
+  if (State->Client) State->Client->SendTuning();
   OnFrequencyChanged.Invoke(this, static_cast<uint64_t>(FrequencyEdit->GetValue()));
 }
 
@@ -223,7 +228,8 @@ void TK418Panel::OnSpectrumReady(TmySpectrumBuffer* sender, float* spectrum, uin
   if (static_cast<uint32_t>(Waterfall->GetBitmapWidth()) == count) {
     Waterfall->AddLine(spectrum, count);
     Waterfall->SetLineTime(static_cast<int>(LineTimeStamp()));
-    // The DDC spectrum goes to the network clients once the server is there.
+    if (TK418NetServer* server = State->Server; server && server->HasClients())
+      server->SendSpectrum(State->NetReceiverWide(), 0, spectrum, count);
   }
   PostControlMessage(this, kMsgMarkers, 0);
 }
@@ -580,6 +586,12 @@ void TK418Panel::OnResolutionSelected(TmyControl* sender) {
   const int i = list->GetItemIndex();
   if (i < 0) return;
   const unsigned size = 256u << i;
+  // The peers' numbering: 1 DDC, 2 demodulator, 3 audio.
+  const int kind = sender == DDCResolutionList ? 1 : sender == IFResolutionList ? 2 : sender == AudioResolutionList ? 3 : 0;
+  if (kind) {
+    if (State->Server) State->Server->SendSpectrumRBW(i, kind);
+    if (State->Client) State->Client->SendSpectrumRBW(kind, i);
+  }
   if (sender == IFResolutionList) {
     for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->SetSpectrumSize(0, size);
     if (TK418virtDemod* a = GetActiveChannel()) StoreShared(a->GetSettings()->OverlayDDC2Centre, int64_t(0));

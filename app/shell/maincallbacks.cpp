@@ -4,6 +4,8 @@
 // range, the GUI thread's redraw and the power switch; the DDC1 blocks
 // handed to the receiver panel and the channel streams to its channels.
 #include "demodUnit.h"
+#include "k418netclient.h"
+#include "k418netserver.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myaveragingring.h"
@@ -160,6 +162,8 @@ void TK418window::AddRemoteIFSpectrum(const unsigned char* values, uint32_t coun
 }
 
 void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
+  // The server's clients get every line (it drops it without clients).
+  if (data.Server) data.Server->SendSpectrum(data.NetReceiverWide(), 1, spectrum, bins);
   // While the DDC recorder plays no line is added and the count runs on.
   if (++WaterfallLineCount >= WaterfallDivider.load(std::memory_order_relaxed) && !(Panel && Panel->IsDDCPlaying())) {
     if (HFWaterfall) {
@@ -213,8 +217,11 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
     }
     RefillIFSpectrum();
   }
-  // A network client takes its spectrum from the server.
-  if (!data.NetClientMode) device->StartIF(kIFPeriod);
+  // The peers take the new resolution; a network client takes its
+  // spectrum from the server.
+  if (data.Server) data.Server->SendSpectrumRBW(k, 0);
+  if (data.Client) data.Client->SendSpectrumRBW(0, k);
+  if (!data.NetClientMode && !data.ClientLinkConnected) device->StartIF(kIFPeriod);
   if (Panel) Panel->TuneDDC(data.DDCFrequency, false);
 }
 

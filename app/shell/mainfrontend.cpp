@@ -79,6 +79,11 @@ void TK418window::SendFrontEndToPeers() {
   if (data.Client) data.Client->SendFrontEnd();
 }
 
+void TK418window::SendDemodCommonToPeers() {
+  if (data.Server) data.Server->SendDemodCommon();
+  if (data.Client) data.Client->SendDemodCommon();
+}
+
 // ---- Attenuator -------------------------------------------------------------
 
 void TK418window::OnAttenuatorButton(TmyControl* sender) {

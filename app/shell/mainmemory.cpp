@@ -1,7 +1,9 @@
 // The main window's memories: the memory file at start and exit, the CSV
 // export and import, and the receiver's power state the scanner asks for.
+#include "demodUnit.h"
 #include "k418memory.h"
 #include "k418netclient.h"
+#include "k418netserver.h"
 #include "mainUnit.h"
 #include "memorywindow.h"
 #include "scannerwindow.h"
@@ -75,6 +77,8 @@ void TK418window::ShowScannerWindow() {
     ScannerWindow = new TScannerWindow(&data);
     ScannerWindow->OnDestroy.Bind(&TK418window::OnMemoryWindowDestroyed, this);
     ScannerWindow->OnSendScanList.Bind(&TK418window::SendScanListToServer, this);
+    ScannerWindow->OnSendSquelch.Bind(&TK418window::SendScannerSquelch, this);
+    ScannerWindow->OnSendResults.Bind(&TK418window::SendScannerResults, this);
   }
   HWND window = ScannerWindow->GetHandle();
   ScannerWindow->SetVisible(true);
@@ -85,6 +89,16 @@ void TK418window::ShowScannerWindow() {
 
 void TK418window::SendScanListToServer(const TScannerItem* items, int count, int direction, unsigned flags) {
   if (data.Client && count > 0) data.Client->SendScanList(unsigned(count), items, direction, int(flags));
+}
+
+void TK418window::SendScannerSquelch() {
+  TK418virtDemod* active = Panel ? Panel->GetActiveChannel() : nullptr;
+  if (data.Server && active) data.Server->SendSquelch(active->GetChannelIndex());
+}
+
+void TK418window::SendScannerResults() {
+  TK418virtDemod* active = Panel ? Panel->GetActiveChannel() : nullptr;
+  if (data.Server && active) data.Server->SendDemodResults(active->GetChannelIndex(), true);
 }
 
 void TK418window::ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags) {

@@ -210,14 +210,17 @@ void TK418window::RefreshTitle() {
   if (ddcRecorder) ddcRecorder->OnChange.Invoke(ddcRecorder);
   if (connected) {
     // The server's spectra replace the local ones: the wide-band trace
-    // waits for the first line from the server.
+    // waits for the first line from the server; what works only on the
+    // local receiver is grayed.
+    SetClientMenuState(true);
     if (HFScope) HFScope->ClearTraces();
     if (Panel) Panel->SetDDCRefresh(20);
   } else if (connecting) {
     // The connection log opens here once the network windows exist.
   } else if (local) {
     // The recordings of the other receiver stopped and the local stream
-    // restarted.
+    // restarted; the menu items grayed while connected back.
+    SetClientMenuState(false);
     if (ddcRecorder && ddcRecorder->IsRecording()) ddcRecorder->StopRecordingOnUIThread();
     if (Panel)
       for (unsigned p = 0; p < data.RXCount; ++p) {

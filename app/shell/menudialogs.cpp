@@ -302,6 +302,7 @@ void TK418window::RunAMSRangeDialog() {
   if (!Panel) return;
   for (unsigned p = 0; p < data.RXCount; ++p)
     if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) demod->SetAMSCaptureRange(data.AMSrangeTune, data.AMSrangeLock);
+  SendDemodCommonToPeers();
   OnCommonDemodSettings.Invoke(this);
 }
 

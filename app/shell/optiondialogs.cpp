@@ -491,6 +491,7 @@ void TK418window::RunOptionDialog(TK418MenuCommand command) {
         TFilterLengthWindow dialog(this, &data);
         if (dialog.Run() != 0) dialog.OnCancel();
       }
+      SendDemodCommonToPeers();
       OnCommonDemodSettings.Invoke(this);
       break;
     }

@@ -316,13 +316,24 @@ std::string TitleAfterRefresh(TK418window* window) {
   return text;
 }
 
-TEST_F(ClientTest, TitleAndDDCRateFollowTheLink) {
+// Whether message 40 left the four local-receiver items of the menu grayed.
+std::vector<bool> LocalItemsGrayed(TK418window* window) {
+  std::vector<bool> grayed;
+  for (TK418MenuCommand c : {kMenuCalibration, kMenuWaterfallResolution, kMenuNetworkServer, kMenuServerFolder}) {
+    const TmyMenuItem item = window->GetMenuItem(c);
+    grayed.push_back((item.GetState() & MF_GRAYED) != 0);
+  }
+  return grayed;
+}
+
+TEST_F(ClientTest, TitleMenusAndDDCRateFollowTheLink) {
   TitleAfterRefresh(window);
   panel->SetDDCRefresh(10);
   Attach();
   window->PostUserMessage(TK418window::kTitleMessage, 0, 0);
   EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #WIDE0032 connecting to a server");
   EXPECT_EQ(data->DDC1Refresh, 10u);
+  EXPECT_EQ(LocalItemsGrayed(window), std::vector<bool>(4, false));
   TK418RMT_ServerSecret none;
   uint8_t nonce[kRMTNonceSize];
   socket->Feed(Challenge(none, nonce));
@@ -336,9 +347,11 @@ TEST_F(ClientTest, TitleAndDDCRateFollowTheLink) {
   EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #SRV00002 remotely connected to " + name + " in listening mode");
   EXPECT_EQ(data->DDC1Refresh, 20u);
   EXPECT_EQ(panel->GetDDCSpectrumBuffer()->GetSpectraPerSecond(), 20u);
+  EXPECT_EQ(LocalItemsGrayed(window), std::vector<bool>(4, true));
   client->Disconnect(0);
-  // The local receiver again: its own serial number.
+  // The local receiver again: its own serial number, its menu items back.
   EXPECT_EQ(TitleAfterRefresh(window), "VQ-Halvex - #WIDE0032");
+  EXPECT_EQ(LocalItemsGrayed(window), std::vector<bool>(4, false));
 }
 
 TEST_F(ClientTest, StateChangesKeepTheChannelsFlagAndTellTheMainWindow) {
@@ -409,7 +422,25 @@ TEST_F(ClientTest, ChangesMadeOnTheClientGoToItsServer) {
        {RMT_PKT_SPECTRUM_ENABLE, RMT_PKT_SPECTRUM_ENABLE}},
       {"attenuator", [&] { window->SetAttenuation(window->GetAttenuation() == 10 ? 20 : 10); }, {RMT_PKT_FRONT_END}},
       {"display offset", [&] { window->ApplyDisplayOffset(data->DisplayOffset); }, {RMT_PKT_DISPLAY_OFFSET}},
+      {"tuning", [&] {
+         panel->PostSetupScopes();
+         MSG msg;
+         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+       },
+       {RMT_PKT_TUNING}},
+      {"active channel", [&] { panel->SetActiveChannel(data->ActiveChannel == 0 ? 1u : 0u); }, {RMT_PKT_ACTIVE_CHANNEL}},
+      {"DDC type", [&] { panel->SetDDCIndex(data->DDCType == 0 ? 1 : 0); }, {RMT_PKT_DDC1_INDEX}},
+      {"wide-band resolution", [&] { window->SetHFRBWIndex(window->GetHFRBWIndex() == 0 ? 1 : 0); },
+       {RMT_PKT_SPECTRUM_RBW}},
+      {"channel resolutions", [&] {
+         for (int which = 0; which < 3; ++which) panel->SetSpectrumRBW(which, panel->GetSpectrumRBW(which) == 0 ? 1 : 0);
+       },
+       {RMT_PKT_SPECTRUM_RBW, RMT_PKT_SPECTRUM_RBW, RMT_PKT_SPECTRUM_RBW}},
+      {"common demodulator values", [&] { window->SendDemodCommonToPeers(); }, {RMT_PKT_DEMOD_COMMON}},
   };
+  if (data->RXCount < 2) {
+    ASSERT_TRUE(panel->AddChannel(true));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int type = 0; type < kRMTPacketTypeCount; ++type) client->RemoveQueued(type, -1);
@@ -423,6 +454,10 @@ TEST_F(ClientTest, ChangesMadeOnTheClientGoToItsServer) {
       if (std::find(c.types.begin(), c.types.end(), queued[i].type) != c.types.end()) types.push_back(queued[i].type);
     EXPECT_EQ(types, c.types);
   }
+  // A connected client's DDC runs on its server: no local start.
+  ClearDoubleCalls();
+  panel->SetDDCIndex(data->DDCType == 0 ? 1 : 0);
+  for (const std::string& call : DoubleCalls()) EXPECT_NE(call.rfind("StartDDC1", 0), 0u) << call;
   // Down, the link sends nothing.
   client->Disconnect(0);
   demod->SetAGC(!demod->GetSettings()->IsAGC);
@@ -699,11 +734,13 @@ TEST_F(ClientTest, RecordingListIsWaitedForUpTo5Seconds) {
   EXPECT_TRUE(client->RequestRecordingList(&list));
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_STREQ(list.GetString(1)->GetText(), "b.rxw");
+  // The wait dispatches the program's messages: other sends (a scope
+  // refresh's tuning) may go beside the request.
   std::vector<Bytes> sent = Sent();
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back()[0], RMT_PKT_RECORDING_LIST_REQUEST);
-  EXPECT_EQ(sent.back().size(), 17u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.back().data() + 12)), "ddc");
+  auto request = std::find_if(sent.begin(), sent.end(), [](const Bytes& b) { return b[0] == RMT_PKT_RECORDING_LIST_REQUEST; });
+  ASSERT_NE(request, sent.end());
+  EXPECT_EQ(request->size(), 17u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(request->data() + 12)), "ddc");
 
   // No answer: the driven clock passes 5000 ms; a late list is ignored.
   list.Clear();

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "rmtauth.h"
 #include "rmtmemsocket.h"
 #include "rmtserver.h"
+#include "scannerwindow.h"
 #include "texttable.h"
 #include "windowfixture.h"
 
@@ -526,6 +528,90 @@ TEST_F(ServerTest, TheWindowsServerCarriesTheSettersAndTheAudio) {
   const Bytes* sent = TPeer::Find(got, RMT_PKT_DEMOD_MODE);
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ((*sent)[12], 2);
+  std::swap(server, own);
+}
+
+// What the main window, the panel and a serving scanner produce reaches the
+// clients: the wide-band and DDC lines as receiver-wide lines of their
+// kinds, the tuning, active channel, DDC type, every resolution list with
+// its number, the common demodulator values, and a hit's squelch and
+// forced results.
+TEST_F(ServerTest, TheWindowPanelAndScannerSendTheirLinesAndChanges) {
+  TK418RMT_Server* own = window->GetNetServer();
+  std::swap(server, own);
+  own->Disconnect(0);
+  server->ApplySettings(48000, 0, -1);
+  TPeer* listener = Join(0x7F000002);
+  if (data->RXCount < 2) {
+    ASSERT_TRUE(panel->AddChannel(true));
+  }
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  };
+  pump();
+  listener->Take();
+  const uint32_t bins = window->GetIFTransform()->GetSize() / 2;
+  const Bytes level(bins, 140);
+  TmySpectrumBuffer* ddc = panel->GetDDCSpectrumBuffer();
+  const Bytes ddcLevel(ddc->GetBinCount(), 100);
+  auto next = [](int index) { return index == 0 ? 1 : 0; };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int type;
+    int at16;  // the expected u16 at +12 (kind) or u32 at +16, -1: not read
+  };
+  const Case cases[] = {
+      {"wide-band line", [&] { window->AddRemoteIFSpectrum(level.data(), bins, -150); }, RMT_PKT_SPECTRUM, 1},
+      {"DDC line", [&] { ddc->AddSpectrumBytes(ddcLevel.data(), ddc->GetBinCount(), -150); }, RMT_PKT_SPECTRUM, 0},
+      {"tuning", [&] { panel->PostSetupScopes(); pump(); }, RMT_PKT_TUNING, -1},
+      {"active channel", [&] { panel->SetActiveChannel(unsigned(next(data->ActiveChannel))); }, RMT_PKT_ACTIVE_CHANNEL, -1},
+      {"DDC type", [&] { panel->SetDDCIndex(next(int(data->DDCType))); }, RMT_PKT_DDC1_INDEX, -1},
+      {"wide-band resolution", [&] { window->SetHFRBWIndex(next(window->GetHFRBWIndex())); }, RMT_PKT_SPECTRUM_RBW, 0},
+      {"DDC resolution", [&] { panel->SetSpectrumRBW(0, next(panel->GetSpectrumRBW(0))); }, RMT_PKT_SPECTRUM_RBW, 1},
+      {"demodulator resolution", [&] { panel->SetSpectrumRBW(1, next(panel->GetSpectrumRBW(1))); }, RMT_PKT_SPECTRUM_RBW, 2},
+      {"audio resolution", [&] { panel->SetSpectrumRBW(2, next(panel->GetSpectrumRBW(2))); }, RMT_PKT_SPECTRUM_RBW, 3},
+      {"common demodulator values", [&] { window->SendDemodCommonToPeers(); }, RMT_PKT_DEMOD_COMMON, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    std::vector<Bytes> got = listener->Take();
+    const Bytes* p = TPeer::Find(got, c.type);
+    ASSERT_NE(p, nullptr);
+    if (c.type == RMT_PKT_SPECTRUM) {
+      EXPECT_EQ((*p)[3], N()) << "receiver-wide";
+      EXPECT_EQ((*p)[12], c.at16);
+    } else if (c.at16 >= 0) {
+      EXPECT_EQ((*p)[16], c.at16);
+    }
+    if (c.type == RMT_PKT_ACTIVE_CHANNEL) {
+      EXPECT_EQ((*p)[3], data->ActiveChannel);
+    }
+    if (c.type == RMT_PKT_DDC1_INDEX) {
+      EXPECT_EQ((*p)[12], data->DDCType);
+    }
+  }
+  // A serving scanner's hit: the squelch it tuned with and the results at
+  // once, forced past the every-fourth rule.
+  data->ServerWindowOpen = 1;
+  TScannerItem item{};
+  item.frequency = uint32_t(panel->GetActiveRXFrequency() - data->DisplayOffset);
+  item.mode = 5;
+  item.bandwidth = 2400;
+  window->ReceiveScanList(1, &item, 1, 3u | (200u << 16));
+  TScannerWindow* scanner = window->GetScannerWindow();
+  ASSERT_NE(scanner, nullptr);
+  ASSERT_TRUE(scanner->IsServerMode());
+  listener->Take();
+  for (int hit = 0; hit < 2; ++hit) {
+    scanner->OnSignalFound(0);
+    std::vector<Bytes> got = listener->Take();
+    EXPECT_EQ(TPeer::Count(got, RMT_PKT_SQUELCH), 1) << hit;
+    EXPECT_EQ(TPeer::Count(got, RMT_PKT_DEMOD_RESULTS), 1) << hit;
+  }
+  data->ServerWindowOpen = 0;
   std::swap(server, own);
 }
 

@@ -292,6 +292,8 @@ public:
   void SetFrontEndFlags(unsigned flags);
   // The front-end state for the network peers; the network option sends it.
   void SendFrontEndToPeers();
+  // The filter length and AMS ranges every channel shares.
+  void SendDemodCommonToPeers();
   // Keys forwarded from the children: the short-cut table.
   void DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) override;
   // A wheel turn no control took steps the receiver panel's tuning.
@@ -326,6 +328,10 @@ public:
   void ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags);
   // A client's scanner hands its list to the server in chunks.
   void SendScanListToServer(const TScannerItem* items, int count, int direction, unsigned flags);
+  // A serving scanner's clients get the active channel's squelch as it tunes
+  // and its results at once on a hit.
+  void SendScannerSquelch();
+  void SendScannerResults();
   void ReceiveScanSignal(int index);
   void ReceiveScanStep(int index);
   // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
