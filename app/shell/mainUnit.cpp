@@ -190,11 +190,22 @@ TK418window::TK418window(IHalvexDevice* device)
   }
   Panel->SetReady(true);
   if (gDebugFlags) SetTimer(12, 1000);
+  // "/netserver": the server window runs modally once the window is built
+  // and the message loop runs.
+  if (gNetServerMode) {
+    delete gSplashPanel;
+    gSplashPanel = nullptr;
+    PostUserMessage(kStartServerMessage, 0, 0);
+  }
 }
 
 TK418window::~TK418window() {
   Destroying = true;
   // The tool windows first.
+  if (TmyComponent* log = ToolWindows[kToolConnectionLog]) {
+    ToolWindows[kToolConnectionLog] = nullptr;
+    delete log;
+  }
   if (TScannerWindow* scannerWindow = ScannerWindow) {
     ScannerWindow = nullptr;
     delete scannerWindow;

@@ -297,6 +297,8 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuMemoryWindow: ShowMemoryWindow(); break;
     case kMenuRefreshHandoff: BuildHandoffList(); break;
     case kMenuScanner: ShowScannerWindow(); break;
+    case kMenuNetworkServer: ShowServerWindow(); break;
+    case kMenuConnectionLog: ToggleConnectionLog(); break;
     case kMenuLoadTasks: LoadSchedulerCommand(); break;
     case kMenuSaveTasks: SaveSchedulerAsCommand(); break;
     case kMenuTaskList: ShowTaskList(); break;
@@ -361,24 +363,28 @@ void TK418window::ToggleExternalReference() {
   SetMenuChecked(kMenuExternalReference, now != 0);
 }
 
-void TK418window::RunHelp() {
-  if (!data.HelpModule) {
+bool OpenHelpFile(TK418windowData* data, HWND owner, const char* file) {
+  if (!data->HelpModule) {
     // From the system folder only: a library of that name beside the
     // program or in the current folder is never taken.
     char folder[MAX_PATH] = {};
     const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    data.HelpModule = LoadHelpLibrary((TmyString(folder) + "\\hhctrl.ocx").GetText());
+    if (n == 0 || n >= MAX_PATH) return false;
+    data->HelpModule = LoadHelpLibrary((TmyString(folder) + "\\hhctrl.ocx").GetText());
   }
-  TK418HtmlHelpFn help = FindHtmlHelp(data.HelpModule);
-  if (!data.HelpModule || !help) return;
-  if (!data.HelpInitialised) {
+  TK418HtmlHelpFn help = FindHtmlHelp(data->HelpModule);
+  if (!data->HelpModule || !help) return false;
+  if (!data->HelpInitialised) {
     DWORD cookie = 0;
     help(nullptr, nullptr, kHelpInitialize, reinterpret_cast<DWORD_PTR>(&cookie));
-    data.HelpInitialised = 1;
+    data->HelpInitialised = 1;
   }
+  return help(owner, file, kHelpDisplayToc, 0) != nullptr;
+}
+
+void TK418window::RunHelp() {
   const TmyString file = GetProgramFolder() + "\\Halvex.chm";
-  if (!help(handle, file.GetText(), kHelpDisplayToc, 0))
+  if (!OpenHelpFile(&data, handle, file.GetText()) && data.HelpModule && FindHtmlHelp(data.HelpModule))
     ShowMessageBox(handle, TableText(115), "", MB_ICONEXCLAMATION | MB_TOPMOST);
 }
 

@@ -56,8 +56,18 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         PostMessageA(handle, WM_CLOSE, 0, 0);
         return 0;
       }
+      if (HWND log = ToolWindows[kToolConnectionLog] ? ToolWindows[kToolConnectionLog]->GetHandle() : nullptr) {
+        PostMessageA(log, WM_CLOSE, 0, 0);
+        PostMessageA(handle, WM_CLOSE, 0, 0);
+        return 0;
+      }
       if (MemoryWindow) {
         PostMessageA(MemoryWindow->GetHandle(), WM_CLOSE, 0, 0);
+        PostMessageA(handle, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (HWND server = ToolWindows[kToolNetworkServer] ? ToolWindows[kToolNetworkServer]->GetHandle() : nullptr) {
+        PostMessageA(server, WM_CLOSE, 0, 0);
         PostMessageA(handle, WM_CLOSE, 0, 0);
         return 0;
       }
@@ -176,6 +186,9 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
     case kTitleMessage:
       RefreshTitle();
       break;
+    case kStartServerMessage:
+      RunMenuCommand(kMenuNetworkServer);
+      break;
     default:
       break;
   }
@@ -216,7 +229,7 @@ void TK418window::RefreshTitle() {
     if (HFScope) HFScope->ClearTraces();
     if (Panel) Panel->SetDDCRefresh(20);
   } else if (connecting) {
-    // The connection log opens here once the network windows exist.
+    if (!ToolWindows[kToolConnectionLog]) RunMenuCommand(kMenuConnectionLog);
   } else if (local) {
     // The recordings of the other receiver stopped and the local stream
     // restarted; the menu items grayed while connected back.

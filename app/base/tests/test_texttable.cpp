@@ -13,6 +13,9 @@
 
 namespace {
 
+// The highest id of the built-in table.
+constexpr int kLastId = 602;
+
 std::string Entry(unsigned id) {
   const TmyString* s = gTextTable.GetString(id);
   return std::string(s->GetText(), s->GetLength());
@@ -90,8 +93,8 @@ std::wstring Lines(int first, int last, const wchar_t* lineEnd = L"\r\n") {
   return text;
 }
 
-TEST_F(TextTableTest, BuiltInTableHas598EntriesAndKnownRowsExactly) {
-  ASSERT_EQ(gTextTable.GetCount(), 598);
+TEST_F(TextTableTest, BuiltInTableEndsAtItsLastIdAndHasKnownRowsExactly) {
+  ASSERT_EQ(gTextTable.GetCount(), kLastId + 1);
   EXPECT_EQ(Entry(0), "vmqwave.dll not found.");
   EXPECT_EQ(Entry(2), "Error");
   EXPECT_EQ(Entry(98), " OK ");  // the blanks pad the button caption
@@ -125,24 +128,28 @@ TEST_F(TextTableTest, BuiltInTableHas598EntriesAndKnownRowsExactly) {
   EXPECT_EQ(Entry(595), "Authentication failed");
   EXPECT_EQ(Entry(596), " failed authentication");
   EXPECT_EQ(Entry(597), "Server password not set");
+  // The server window's password row.
+  EXPECT_EQ(Entry(599), "Server password");
+  EXPECT_EQ(Entry(602), "Password set: other machines' peers must give it");
 }
 
 TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
-  // 136 is listed empty; 142 and 526 are not listed; 598 on lie beyond the table.
-  for (unsigned id : {136u, 139u, 142u, 196u, 242u, 453u, 526u, 527u, 598u, 999u, 100000u})
+  // 136 is listed empty; 142 and 526 are not listed; past the last id lies beyond the table.
+  for (unsigned id : {136u, 139u, 142u, 196u, 242u, 453u, 526u, 527u, unsigned(kLastId + 1), 999u, 100000u})
     EXPECT_EQ(Entry(id), "") << "id " << id;
   EXPECT_NE(Entry(141), "");
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And599To602) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
   } blocks[kEnglishTextBlockCount] = {{L"0=", L"218=Connect"},
                                       {L"219=", L"371=Show measurements"},
                                       {L"372=", L"594=Paused"},
-                                      {L"595=", L"597=Server password not set"}};
+                                      {L"595=", L"597=Server password not set"},
+                                      {L"599=", L"602=Password set: other machines' peers must give it"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;
@@ -153,21 +160,21 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
   }
 }
 
-TEST_F(TextTableTest, FileDefiningIds0To99KeepsEnglishFor100To597) {
+TEST_F(TextTableTest, FileDefiningIds0To99KeepsEnglishFor100ToTheLastId) {
   LoadLanguage(Lines(0, 99));
-  ASSERT_EQ(gTextTable.GetCount(), 598);
+  ASSERT_EQ(gTextTable.GetCount(), kLastId + 1);
   EXPECT_EQ(Entry(0), "Text 0");
   EXPECT_EQ(Entry(99), "Text 99");
-  ExpectEnglish(100, 597);
+  ExpectEnglish(100, kLastId);
 }
 
 TEST_F(TextTableTest, FileWithGapLeavesItEmptyAndEnglishOnlyBeyondItsHighestId) {
   LoadLanguage(Lines(0, 10) + L"500=Own 500\r\n");
-  ASSERT_EQ(gTextTable.GetCount(), 598);
+  ASSERT_EQ(gTextTable.GetCount(), kLastId + 1);
   EXPECT_EQ(Entry(10), "Text 10");
   ExpectEmpty(11, 499);
   EXPECT_EQ(Entry(500), "Own 500");
-  ExpectEnglish(501, 597);
+  ExpectEnglish(501, kLastId);
 }
 
 TEST_F(TextTableTest, FileMayDefineIdsUpTo999AndLeavesUndefinedOnesBelowEmpty) {
@@ -216,11 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextTableTest, KeysOutsideTheRangeOrLongerThanThreeCharactersAreIgnored) {
   LoadLanguage(L"1=one\r\n1000=X\r\n-5=Y\r\n12345=Z\r\n0012=W\r\n");
-  ASSERT_EQ(gTextTable.GetCount(), 598);
+  ASSERT_EQ(gTextTable.GetCount(), kLastId + 1);
   EXPECT_EQ(Entry(0), "");
   EXPECT_EQ(Entry(1), "one");
   EXPECT_EQ(Entry(12), english_[12]);
-  ExpectEnglish(2, 597);
+  ExpectEnglish(2, kLastId);
 }
 
 TEST_F(TextTableTest, LfOnlyLineEndsLoadLikeCrLf) {
@@ -246,7 +253,7 @@ TEST_F(TextTableTest, OddLastByteIsIgnored) {
   LoadTextTable();
   EXPECT_EQ(Entry(0), "Hi");
   EXPECT_EQ(Entry(1), "Bye");
-  ExpectEnglish(2, 597);
+  ExpectEnglish(2, kLastId);
 }
 
 TEST_F(TextTableTest, LoadingAgainReplacesTheTable) {

@@ -334,6 +334,14 @@ public:
   void SendScannerResults();
   void ReceiveScanSignal(int index);
   void ReceiveScanStep(int index);
+  // ---- Network windows (app/net) --------------------------------------------
+  // "Start network server": the server window, active at once, run modally
+  // over the main window and deleted when it closes.
+  void ShowServerWindow();
+  // "Show connection log" / "Hide connection log": the one log window made,
+  // or deleted; OpenConnectionLog only makes it when there is none.
+  void ToggleConnectionLog();
+  void OpenConnectionLog();
   // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
   void ShowHostedWindows(bool visible);
   // The sibling receiver programs' windows into HandoffWindows, and into
@@ -482,6 +490,8 @@ public:
   static constexpr int kMemoryWindowMessage = 33;
   static constexpr int kStreamEndMessage = 35;
   static constexpr int kTitleMessage = 40;
+  // "/netserver": the server window, once the window is built.
+  static constexpr int kStartServerMessage = 41;
   static constexpr int kStripTimer = 2;
   // The "Hand-off receiver" sub-menu's commands: "Refresh list" and one per
   // sibling, in the order of HandoffWindows.

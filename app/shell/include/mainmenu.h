@@ -7,6 +7,7 @@
 #include <windows.h>
 
 class TmyMsgBox;
+class TK418windowData;
 
 // One entry per fixed item of the tree, in dispatch order. Items of the
 // plug-in, skin and hand-off sub-menus are recognised by their menu.
@@ -99,6 +100,10 @@ struct TK418HelpSeam {
 void SetHelpSeam(const TK418HelpSeam* seam);  // null: the system's
 // "HtmlHelpA" of a loaded help library, through the seam; null when missing.
 TK418HtmlHelpFn FindHtmlHelp(HMODULE module);
+// Opens a help file's contents (a path, "::/topic.htm" allowed) through the
+// library the state block keeps, loading and initialising it on the first
+// use of the run; false when the library, its entry or the file is missing.
+bool OpenHelpFile(TK418windowData* data, HWND owner, const char* file);
 
 // Every dialog the menu runs passes here once its modal loop runs (a
 // thread timer of the loop), so a test sets its controls by messages and
