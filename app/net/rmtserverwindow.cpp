@@ -537,8 +537,10 @@ void TK418RMTwindow::RefreshClients(TK418RMT_Server* sender) {
     caption += TmyString(": ") + host + " [" + state + "]";
   }
   SetWindowText(caption.GetText());
-  if (count == 0 && gHostLink.hosted && Data->Window && Data->Window->GetPanel())
+  // The last link gone: under the host program its recording ends with it.
+  if (count == 0 && ShownClients > 0 && gHostLink.hosted && Data->Window && Data->Window->GetPanel())
     if (TK418Recorder* recorder = Data->Window->GetPanel()->GetRecorder()) recorder->StopRecordingOnUIThread();
+  ShownClients = count;
 }
 
 void TK418RMTwindow::DoOnClientNameChanged(TK418RMT_Server* sender, int index) {

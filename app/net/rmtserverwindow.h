@@ -128,6 +128,7 @@ private:
   int BitrateFirst = 0;  // the table position of the bit-rate list's first entry
   uint32_t SavedDDCRefresh = 0;
   bool Filling = false;  // the bit-rate list is being refilled
+  int ShownClients = 0;  // the links the last refresh listed
 
   Tmy_Label* PortLabel = nullptr;
   Tmy_IntEdit* PortEdit = nullptr;
