@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,6 +130,44 @@ TEST_F(ClientLogTest, ShowsEveryLineOldestFirstAndKeepsTheNewestInView) {
   main->RunMenuCommand(kMenuConnectionLog);
   EXPECT_EQ(Log(), nullptr);
   EXPECT_EQ(MenuCaption(), TableText(66));
+}
+
+TEST_F(ClientLogTest, DrawsARowOfTextPerLineAndNothingBelowTheLast) {
+  for (const char* line : {"Connecting to 127.0.0.1:2000", "Connected", "Audio 48 kHz"}) data->AddNetworkLog(false, line);
+  main->RunMenuCommand(kMenuConnectionLog);
+  HWND h = Log()->GetHandle();
+  TmyStringGrid* grid = Log()->GetGrid();
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  GdiFlush();
+  RECT client;
+  GetClientRect(h, &client);
+  HDC window = GetDC(h);
+  HDC copy = CreateCompatibleDC(window);
+  HBITMAP bitmap = CreateCompatibleBitmap(window, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+  ReleaseDC(h, window);
+  POINT origin = {};
+  grid->GetWindowOffset(&origin);
+  const int rowHeight = grid->GetRowHeight(), right = grid->GetColumnWidth(0) - 2;
+  ASSERT_GT(rowHeight, 6);
+  // The colours a row's band holds, off its edges.
+  auto colours = [&](int row) {
+    std::vector<COLORREF> seen;
+    for (int y = origin.y + row * rowHeight + 1; y < origin.y + (row + 1) * rowHeight - 1; ++y)
+      for (int x = origin.x + 2; x < origin.x + right; ++x) {
+        const COLORREF c = GetPixel(copy, x, y);
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      }
+    return seen.size();
+  };
+  EXPECT_GT(colours(0), 1u) << "the oldest line's text";
+  EXPECT_GT(colours(1), 1u);
+  EXPECT_EQ(colours(4), 1u) << "past the lines: the bare background";
+  EXPECT_EQ(colours(5), 1u);
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
 }
 
 TEST_F(ClientLogTest, LinesBeginWithTheTimeInTheChosenForm) {
