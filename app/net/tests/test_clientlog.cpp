@@ -277,6 +277,24 @@ TEST_F(ClientLogTest, ReopensWhereItWasAndForgetsItselfWhenTheUserClosesIt) {
   data = main->GetData();
 }
 
+TEST_F(ClientLogTest, MainWindowsCloseTakesTheLogFirst) {
+  main->RunMenuCommand(kMenuConnectionLog);
+  HWND log = Log()->GetHandle(), mainHandle = main->GetHandle();
+  MoveWindow(log, 33, 44, 410, 210, TRUE);
+  PostMessageA(mainHandle, WM_CLOSE, 0, 0);
+  MSG msg;
+  for (int i = 0; i < 200 && IsWindow(mainHandle); ++i) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (IsWindow(mainHandle)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  EXPECT_FALSE(IsWindow(log));
+  ASSERT_FALSE(IsWindow(mainHandle)) << "the main window closes after the log";
+  main = nullptr;  // it deleted itself
+  EXPECT_EQ(StoredDword("ClientLogX"), 33u) << "the log's place stored before the main window's settings";
+  main = new TK418window(device);
+  data = main->GetData();
+}
+
 TEST_F(ClientLogTest, OpensByItselfWhileAConnectionIsBeingSetUp) {
   // A server that takes the connection and never answers.
   WSADATA wsa;

@@ -29,6 +29,7 @@
 #include "myintedit.h"
 #include "mylabel.h"
 #include "mymenu.h"
+#include "mymsgbox.h"
 #include "myregistry.h"
 #include "mystringgrid.h"
 #include "mytabcontrol.h"
@@ -488,6 +489,49 @@ TEST_F(ServerWindowTest, MenuCommandRunsTheWindowModallyActiveAndDeletesIt) {
   EXPECT_EQ(main->GetToolWindow(kToolNetworkServer), nullptr);
   EXPECT_EQ(data->ServerWindowOpen, 0);
   EXPECT_EQ(data->DDC1Refresh, rate) << "the DDC line rate given back";
+}
+
+void CloseTheMainWindow(TK418RMTwindow* w) {
+  gSeen = w;
+  PostMessageA(GetParent(w->GetHandle()) ? GetParent(w->GetHandle()) : GetWindow(w->GetHandle(), GW_OWNER), WM_CLOSE, 0, 0);
+}
+
+TEST_F(ServerWindowTest, MainWindowsCloseEndsTheServerWindowFirst) {
+  data->ServerPort = FreePort();
+  HWND mainHandle = main->GetHandle();
+  SetServerWindowHook(&CloseTheMainWindow);
+  gSeen = nullptr;
+  main->RunMenuCommand(kMenuNetworkServer);
+  ASSERT_NE(gSeen, nullptr);
+  EXPECT_FALSE(server->IsActive());
+  MSG msg;
+  for (int i = 0; i < 200 && IsWindow(mainHandle); ++i) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (IsWindow(mainHandle)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  ASSERT_FALSE(IsWindow(mainHandle));
+  main = nullptr;  // it deleted itself
+  main = new TK418window(device);
+  data = main->GetData();
+  server = main->GetNetServer();
+}
+
+TEST_F(ServerWindowTest, InfoListsTheLocalAddressesInAMessageDialog) {
+  static std::string shown;
+  SetDialogHook([](TmyMsgBox* box) {
+    shown = box->GetPanel()->GetText().GetText();
+    box->EndModal(1);
+  });
+  Open();
+  window->GetInfoButton()->PerformClick();
+  SetDialogHook(nullptr);
+  const std::string prefix = std::string("\r\n") + TableText(197) + ": ";
+  if (!shown.empty()) {
+    ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
+    const std::string first = shown.substr(prefix.size(), shown.find(',') == std::string::npos ? std::string::npos
+                                                                                              : shown.find(',') - prefix.size());
+    EXPECT_NE(inet_addr(first.c_str()), INADDR_NONE) << "a dotted address: " << first;
+  }
 }
 
 TEST_F(ServerWindowTest, NetserverStartsTheWindowOnTheEnvironmentsPort) {
