@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "HalvexAPI.h"
@@ -21,6 +22,7 @@
 
 class TK418window;
 class TK418NetClientLink;
+class TK418RMT_ClientDialog;
 class TMemory;
 class CK418SchedulerListDlg;
 class TmyKVPserver;
@@ -37,15 +39,29 @@ struct TK418RecorderSettings {
   int32_t SplitLarge = 0;
 };
 
-// A client connection profile: per stream kind (wide band, DDC,
-// demodulator, audio) its settings.
+// A client connection profile in the order of its fourteen stored values:
+// per stream kind (wide band, DDC, demodulator, audio) the start-up
+// resolution index, the refresh index (1, 2, 5, 10, 20 lines a second) and
+// whether it is wanted, then the audio sample-rate index and the item of
+// that rate's bit-rate list (all ones, -1, for uncompressed audio).
 struct TK418ClientProfile {
-  uint32_t AudioSampleRate;
-  uint32_t AudioCompression;
+  static constexpr int kValueCount = 14;
   uint32_t RBW[4];
   uint32_t Speed[4];
   uint32_t Enable[4];
+  uint32_t AudioSampleRate;
+  uint32_t AudioCompression;
+  // The value at a position of the stored order (0 to 13).
+  uint32_t& Value(int position) {
+    if (position < 4) return RBW[position];
+    if (position < 8) return Speed[position - 4];
+    if (position < 12) return Enable[position - 8];
+    return position == 12 ? AudioSampleRate : AudioCompression;
+  }
 };
+static_assert(sizeof(TK418ClientProfile) == 4 * TK418ClientProfile::kValueCount);
+static_assert(offsetof(TK418ClientProfile, Speed) == 16 && offsetof(TK418ClientProfile, Enable) == 32 &&
+              offsetof(TK418ClientProfile, AudioSampleRate) == 48 && offsetof(TK418ClientProfile, AudioCompression) == 52);
 
 // The most channels the main window uses, whatever the receiver reports.
 constexpr uint32_t kMaxChannels = 20;
@@ -197,7 +213,9 @@ public:
   int32_t ClientLinkConnected = 0;
   uint32_t HidePanel = 0;
   uint32_t MaxClientsCount = 0;
-  void* ClientSetupDialog = nullptr;
+  // The connection set-up dialog while it is open (made and deleted by the
+  // main window, which forgets it on its destroy event).
+  TK418RMT_ClientDialog* ClientSetupDialog = nullptr;
   // "ClientLogX", "ClientLogY", "ClientLogW", "ClientLogH", "ClientConnectX",
   // "ClientConnectY", "ClientConnectW", "ClientConnectH".
   int32_t ClientWindowRects[8] = {};

@@ -20,6 +20,7 @@
 #include "mystringlist.h"
 #include "mysysinfo.h"
 #include "panelUnit.h"
+#include "rmtclientdialog.h"
 #include "ruzodu.h"
 #include "startupglobals.h"
 #include "texttable.h"
@@ -449,9 +450,15 @@ bool TK418RMT_Client::RequestRecordingList(TmyStringList* list) {
   for (;;) {
     const uint32_t waited = MainTickCount() - start;
     if (recordingListReceived || waited >= kListWaitMs || linkState != 2) break;
-    if (window) window->SetBusyCount(window->GetBusyCount() + 1);
+    // Inside the set-up dialog's count, when it is open, and the main
+    // window's: neither closes under the wait, and a close asked meanwhile
+    // ends it and is carried out afterwards.
+    TK418RMT_ClientDialog* dialog = owner ? owner->ClientSetupDialog : nullptr;
+    if (dialog) dialog->EnterPump();
+    else if (window) window->SetBusyCount(window->GetBusyCount() + 1);
     gApplication.ProcessMessages();
-    if (window && window->LowerBusyCount()) {
+    dialog = owner ? owner->ClientSetupDialog : nullptr;
+    if (dialog ? dialog->LeavePump() : window && window->LowerBusyCount()) {
       closing = true;
       break;
     }

@@ -28,6 +28,7 @@
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "rmtclient.h"
+#include "rmtclientdialog.h"
 #include "rmtserver.h"
 #include "startup.h"
 #include "texttable.h"
@@ -196,6 +197,16 @@ TK418window::TK418window(IHalvexDevice* device)
     delete gSplashPanel;
     gSplashPanel = nullptr;
     PostUserMessage(kStartServerMessage, 0, 0);
+  // Started as a network client: the local receiver's streams stop and the
+  // set-up dialog opens, connecting by itself under the host program.
+  } else if (gNetClientMode) {
+    delete gSplashPanel;
+    gSplashPanel = nullptr;
+    data.Device->StopIF();
+    data.Device->StopDDC1();
+    gHostLink.clientStart = gHostLink.hosted;
+    RunMenuCommand(kMenuConnect);
+    gHostLink.clientStart = false;
   }
 }
 
@@ -206,6 +217,8 @@ TK418window::~TK418window() {
     ToolWindows[kToolConnectionLog] = nullptr;
     delete log;
   }
+  // The set-up dialog ends its connection while the client link is there.
+  delete data.ClientSetupDialog;
   if (TScannerWindow* scannerWindow = ScannerWindow) {
     ScannerWindow = nullptr;
     delete scannerWindow;
@@ -291,7 +304,7 @@ void TK418window::BuildLayout() {
   // the first top strip, so that the splitter comes under it.
   Panel = new TK418Panel(MainPanel, kPanelHeight, &data);
   Panel->SetAlign(1);
-  Panel->OnDDCChanged.Bind(&TK418window::UpdateDDCBandMarkers, this);
+  Panel->OnDDCChanged.Bind(&TK418window::OnDDCTypeChanged, this);
   Panel->OnFrequencyChanged.Bind(&TK418window::UpdatePreampAvailability, this);
   Splitter = new Tmy_Splitter(MainPanel, 1, 4);
   UseScheme(Splitter, "Outer border");

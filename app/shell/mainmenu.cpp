@@ -309,6 +309,7 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuRange32: SetRange50MHz(false); break;
     case kMenuRange50: SetRange50MHz(true); break;
     case kMenuFactoryDefaults: RestoreFactoryDefaults(); break;
+    case kMenuConnect: ShowConnectDialog(); break;
     default:
       // Bound by the windows and files that carry them out.
       break;

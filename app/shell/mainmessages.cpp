@@ -18,6 +18,7 @@
 #include "mydatetime.h"
 #include "myscopezoomed.h"
 #include "panelUnit.h"
+#include "rmtclientdialog.h"
 #include "startup.h"
 #include "texttable.h"
 
@@ -58,6 +59,11 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (HWND log = ToolWindows[kToolConnectionLog] ? ToolWindows[kToolConnectionLog]->GetHandle() : nullptr) {
         PostMessageA(log, WM_CLOSE, 0, 0);
+        PostMessageA(handle, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (HWND setup = data.ClientSetupDialog ? data.ClientSetupDialog->GetHandle() : nullptr) {
+        PostMessageA(setup, WM_CLOSE, 0, 0);
         PostMessageA(handle, WM_CLOSE, 0, 0);
         return 0;
       }

@@ -41,10 +41,7 @@ const char* const kStreamSuffix[4] = {"HF", "DDC", "Dem", "Audio"};
 
 // Profiles 0 to 2 are fixed: RBW, speed and enable of the four streams,
 // then audio sample rate and compression.
-struct TFixedProfile {
-  uint32_t rbw[4], speed[4], enable[4], sampleRate, compression;
-};
-constexpr TFixedProfile kFixedProfiles[3] = {
+constexpr TK418ClientProfile kFixedProfiles[3] = {
     {{1, 0, 0, 0}, {2, 2, 2, 0}, {1, 1, 1, 1}, 0, 0},
     {{2, 3, 2, 2}, {3, 3, 3, 3}, {1, 1, 1, 1}, 3, 1},
     {{5, 5, 5, 5}, {4, 4, 4, 4}, {1, 1, 1, 1}, 3, 3},
@@ -224,15 +221,7 @@ void ReadSettingsValues(TmyRegistry& key, TK418windowData& data, TK418ViewSettin
   static const int32_t kWindowDefaults[8] = {0, 0, 400, 200, 100, 100, 100, 100};
   for (int i = 0; i < 8; ++i) data.ClientWindowRects[i] = I(key, kWindowNames[i], kWindowDefaults[i]);
 
-  for (int n = 0; n < 3; ++n) {
-    const TFixedProfile& f = kFixedProfiles[n];
-    TK418ClientProfile& p = data.ClientProfiles[n];
-    std::memcpy(p.RBW, f.rbw, sizeof p.RBW);
-    std::memcpy(p.Speed, f.speed, sizeof p.Speed);
-    std::memcpy(p.Enable, f.enable, sizeof p.Enable);
-    p.AudioSampleRate = f.sampleRate;
-    p.AudioCompression = f.compression;
-  }
+  for (int n = 0; n < 3; ++n) data.ClientProfiles[n] = kFixedProfiles[n];
   for (int n = 3; n < kClientProfileCount; ++n) ReadProfile(key, n, data.ClientProfiles[n]);
   data.ClientProfileIndex = U(key, "ClientProfileIndex", 0);
   data.ExtraClientAudioBuffer = U(key, "ExtraClientAudioBuffer", 2);

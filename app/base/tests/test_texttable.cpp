@@ -14,7 +14,7 @@
 namespace {
 
 // The highest id of the built-in table.
-constexpr int kLastId = 602;
+constexpr int kLastId = 603;
 
 std::string Entry(unsigned id) {
   const TmyString* s = gTextTable.GetString(id);
@@ -131,6 +131,8 @@ TEST_F(TextTableTest, BuiltInTableEndsAtItsLastIdAndHasKnownRowsExactly) {
   // The server window's password row.
   EXPECT_EQ(Entry(599), "Server password");
   EXPECT_EQ(Entry(602), "Password set: other machines' peers must give it");
+  // The connection set-up dialog's password row.
+  EXPECT_EQ(Entry(603), "Password");
 }
 
 TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
@@ -141,7 +143,7 @@ TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And599To602) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And599To602And603) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
@@ -149,7 +151,8 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
                                       {L"219=", L"371=Show measurements"},
                                       {L"372=", L"594=Paused"},
                                       {L"595=", L"597=Server password not set"},
-                                      {L"599=", L"602=Password set: other machines' peers must give it"}};
+                                      {L"599=", L"602=Password set: other machines' peers must give it"},
+                                      {L"603=", L"603=Password"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;

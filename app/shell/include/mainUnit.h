@@ -43,6 +43,7 @@ class TmyScopeZoomed;
 class TK418MarkerMenu;
 class TK418Panel;
 class TK418RMT_Client;
+class TK418RMT_ClientDialog;
 class TK418virtDemod;
 class TMemoryWindow;
 struct TK418HandoffRecord;
@@ -342,6 +343,15 @@ public:
   // or deleted; OpenConnectionLog only makes it when there is none.
   void ToggleConnectionLog();
   void OpenConnectionLog();
+  // ---- The connection set-up dialog (app/net) -------------------------------
+  // "Connect to remote server": the one dialog, made when there is none,
+  // shown and brought to the top; "Restore factory defaults" is grayed
+  // while it exists.
+  void ShowConnectDialog();
+  TK418RMT_ClientDialog* GetConnectDialog() const { return data.ClientSetupDialog; }
+  // The panel's DDC type changed: the band's markers and the dialog's
+  // resolution lists follow.
+  void OnDDCTypeChanged(TmyControl* sender);
   // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
   void ShowHostedWindows(bool visible);
   // The sibling receiver programs' windows into HandoffWindows, and into
