@@ -268,18 +268,21 @@ void TK418RMT_ClientDialog::BuildControls() {
   grid = new Tmy_Panel(this, kUnit, y, kGridWidth, kUnit * 5 + 1);
   UseScheme(grid, "Panel");
   grid->OnPaint.Bind(&TK418RMT_ClientDialog::PaintGrid, this);
+  // The grid's labels in its own font, each as wide as its column.
+  auto gridLabel = [this](unsigned text, int x, int y, int width) {
+    auto* label = new Tmy_Label(TableText(text), grid, x, y, width, kUnit - 1);
+    label->SetFont(gridFont);
+    return label;
+  };
   const unsigned headers[4] = {kTextSpectrum, kTextEnable, kTextStartupRBW, kTextRefreshRate};
   for (int c = 0; c < 4; ++c) {
-    Tmy_Label* label = AddLabel(grid, headers[c], kColumns[c] + 4, 0);
+    const int right = c < 3 ? kColumns[c + 1] : kGridWidth;
+    Tmy_Label* label = gridLabel(headers[c], kColumns[c] + 4, 0, right - kColumns[c] - 6);
     if (c == 0) gridHeader = label;
-    label->SetFont(gridFont);
-    label->Move(kColumns[c] + 4, (kUnit - label->GetBoundsHeight()) / 2);
   }
   for (int i = 0; i < 4; ++i) {
     const int top = kUnit * (i + 1) + 1;
-    Tmy_Label* name = AddLabel(grid, kTextWideBand + unsigned(i), 4, top);
-    name->SetFont(gridFont);
-    name->Move(4, top + (kUnit - 1 - name->GetBoundsHeight()) / 2);
+    gridLabel(kTextWideBand + unsigned(i), 4, top, kColumns[1] - 6);
     enable[i] = AddToggle(grid, "", kColumns[1] + 16, top + 1, 18, kUnit - 3);
     enable[i]->Tag = 1000 + i;
     rbwList[i] = AddList(grid, kColumns[2] + 2, top + 1, 78, kUnit - 3);

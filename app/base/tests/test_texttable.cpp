@@ -158,7 +158,9 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), L"\r\n") << "block " << i;
-    size_t lastStart = text.rfind(L"\r\n", text.size() - 3) + 2;
+    // A block of one line starts with its last line.
+    const size_t before = text.rfind(L"\r\n", text.size() - 3);
+    const size_t lastStart = before == std::wstring::npos ? 0 : before + 2;
     EXPECT_EQ(text.find(blocks[i].lastLine, lastStart), lastStart) << "block " << i;
   }
 }

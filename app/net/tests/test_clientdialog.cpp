@@ -496,7 +496,9 @@ TEST_F(ClientDialogTest, SixtyFailedAttemptsOnTheDrivenTimerKeepTheStackDepth) {
     if (!gRefuse) gSocket->RaiseClose(10061);
     ASSERT_NE(dialog->GetReconnectTimer(), 0);
     if (attempt == 2) firstRound = gDepths;
-    if (attempt > 2 && attempt % 2 == 0) EXPECT_EQ(gDepths, firstRound);
+    if (attempt > 2 && attempt % 2 == 0) {
+      EXPECT_EQ(gDepths, firstRound);
+    }
   }
   EXPECT_EQ(Logged("Reconnecting"), 59);
   EXPECT_EQ(dialog->GetConnectButton()->Tag, 1) << "unlimited attempts";
