@@ -2,8 +2,7 @@
 // simulated receiver, a second main window on a second simulated receiver
 // connects through its set-up dialog (user profile, the Connect button) to
 // the first one's server on loopback; the dialog while connected
-// (connection-setup.bmp, its grid's lines read back at x = 80, 130 and 230)
-// and the client's main window with the server's lines (netclient-main.bmp).
+// (connection-setup.bmp, its grid's lines read back at x = 80, 130 and 230).
 #include <windows.h>
 
 #include <cstdio>
@@ -113,8 +112,6 @@ void ShootClient(TK418window* server) {
     ++screens::Failures();
   }
   ShootDialog(dialog);
-  SetWindowPos(client->GetHandle(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-  screens::CaptureWindow(client->GetHandle(), "netclient-main");
   delete client;
   s->Disconnect(0);
   Pump();
