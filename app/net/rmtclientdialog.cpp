@@ -122,7 +122,11 @@ void TK418window::ShowConnectDialog() {
 
 void TK418window::OnDDCTypeChanged(TmyControl* sender) {
   UpdateDDCBandMarkers(sender);
-  if (data.ClientSetupDialog) data.ClientSetupDialog->UpdateRBWLists();
+  // The panel raises its change for a new DDC frequency too: the lists are
+  // refilled only for other types.
+  TK418RMT_ClientDialog* dialog = data.ClientSetupDialog;
+  if (dialog && (dialog->GetListedDDCType() != data.DDCType || dialog->GetListedDDC2Type() != data.DDC2Type))
+    dialog->UpdateRBWLists();
 }
 
 // ---- construction --------------------------------------------------------------
@@ -432,6 +436,8 @@ void TK418RMT_ClientDialog::UpdateRBWLists() {
   const unsigned types = unsigned(owner->DDCSampleRates.GetCount());
   const uint32_t s1 = owner->DDCType < types ? owner->DDCSampleRates.GetValue(owner->DDCType) : 0;
   const uint32_t s2 = owner->DDC2Type < types ? owner->DDCSampleRates.GetValue(owner->DDC2Type) : 0;
+  listedDDCType = owner->DDCType;
+  listedDDC2Type = owner->DDC2Type;
   for (int i = 1; i <= 2; ++i) {
     Tmy_ComboBox* list = rbwList[i];
     const uint32_t rate = i == 1 ? s1 : s2;

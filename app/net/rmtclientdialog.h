@@ -89,6 +89,9 @@ public:
   Tmy_Btn2* GetCompression() const { return compression; }
   Tmy_Btn2* GetEnable(int i) const { return enable[i]; }
   Tmy_Panel* GetGrid() const { return grid; }
+  // The DDC types the DDC and demodulator lists were filled for.
+  uint32_t GetListedDDCType() const { return listedDDCType; }
+  uint32_t GetListedDDC2Type() const { return listedDDC2Type; }
   // The reconnect timer's id while a reconnection waits, else 0.
   int GetReconnectTimer() const { return reconnectTimer; }
   int GetNesting() const { return nesting; }
@@ -173,6 +176,8 @@ private:
   int nesting = 0;
   bool closePending = false;
   int reconnectTimer = 0;
+  uint32_t listedDDCType = ~0u;
+  uint32_t listedDDC2Type = ~0u;
   bool passwordTyped = false;
   uint32_t savedDDCRefresh = 0;
 };
