@@ -87,6 +87,7 @@ void TClientLogWindow::DoOnResize() {
 LRESULT TClientLogWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // A close by the user destroys the window before the object goes.
   if (message == WM_DESTROY && handle) StorePlace();
+  if (message == WM_WINDOWPOSCHANGING) KeepHiddenForHost(handle, reinterpret_cast<WINDOWPOS*>(lParam));
   return TmyComponent::WndProc(message, wParam, lParam);
 }
 

@@ -1,6 +1,7 @@
 // The network windows' log view and its save (see rmtloggrid.h).
 #include "rmtloggrid.h"
 
+#include "k418hostlink.h"
 #include "myfile.h"
 #include "mymenu.h"
 #include "myscrollbar.h"
@@ -65,4 +66,13 @@ bool SaveLogAs(HWND owner, TmyStringList* log, const TmyString& folder, const ch
   const TmyString chosen = SaveFileDialog(owner, kTextFilter, folder + fileName, "Save file", "txt", kSaveFlags);
   if (chosen.GetLength() == 0) return false;
   return log->SaveToFile(chosen, false) != 0;
+}
+
+void KeepHiddenForHost(HWND window, WINDOWPOS* pos) {
+  if (gHostLink.windowsVisible || !pos) return;
+  pos->flags |= SWP_NOZORDER | SWP_NOACTIVATE;
+  if (pos->flags & SWP_SHOWWINDOW) {
+    pos->flags &= ~UINT(SWP_SHOWWINDOW);
+    gHostLink.AddWindow(window);
+  }
 }

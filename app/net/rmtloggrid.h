@@ -1,7 +1,8 @@
-// The log view both network windows show: a one-column grid without a
-// horizontal scroll bar whose rows are the lines of a log list (oldest
-// first), kept scrolled to the newest line, and the save of the whole log
-// through the save dialog.
+// What the network windows share: the log view (a one-column grid without
+// a horizontal scroll bar whose rows are the lines of a log list, oldest
+// first, kept scrolled to the newest line), the save of the whole log
+// through the save dialog, and their place while the host program keeps
+// this program's windows hidden.
 #pragma once
 
 #include <windows.h>
@@ -29,3 +30,8 @@ bool ChooseSaveLogItem(HWND owner, unsigned itemText);
 // folder + fileName; the whole log is written, CR LF after each line,
 // replacing the file. False when cancelled or not written.
 bool SaveLogAs(HWND owner, TmyStringList* log, const TmyString& folder, const char* fileName);
+// A window's WM_WINDOWPOSCHANGING while the host program keeps the windows
+// hidden: a change that would show it leaves it hidden and hands it to the
+// host link, to be shown with the main window; no change reorders or
+// activates it.
+void KeepHiddenForHost(HWND window, WINDOWPOS* pos);

@@ -649,6 +649,7 @@ void TK418RMTwindow::StoreSettings() {
 }
 
 LRESULT TK418RMTwindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGING) KeepHiddenForHost(handle, reinterpret_cast<WINDOWPOS*>(lParam));
   if (message == WM_CLOSE) {
     StoreSettings();
     if (Server) Server->Disconnect(0);

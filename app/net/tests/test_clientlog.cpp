@@ -17,6 +17,7 @@
 
 #include "apidouble.h"
 #include "clientlogwindow.h"
+#include "k418hostlink.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -72,6 +73,8 @@ protected:
     data = main->GetData();
   }
   void TearDown() override {
+    gHostLink.windowsVisible = true;
+    gHostLink.GetWindows()->Clear();
     delete main;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -293,6 +296,17 @@ TEST_F(ClientLogTest, MainWindowsCloseTakesTheLogFirst) {
   EXPECT_EQ(StoredDword("ClientLogX"), 33u) << "the log's place stored before the main window's settings";
   main = new TK418window(device);
   data = main->GetData();
+}
+
+TEST_F(ClientLogTest, StaysHiddenWhileTheHostKeepsTheWindowsHiddenAndComesBackWithThem) {
+  gHostLink.windowsVisible = false;
+  main->RunMenuCommand(kMenuConnectionLog);
+  HWND log = Log()->GetHandle();
+  EXPECT_FALSE(IsWindowVisible(log));
+  EXPECT_GE(gHostLink.GetWindows()->IndexOf(log), 0);
+  gHostLink.SetVisible(true);
+  EXPECT_TRUE(IsWindowVisible(log)) << "shown with the main window";
+  EXPECT_EQ(gHostLink.GetWindows()->GetCount(), 0);
 }
 
 TEST_F(ClientLogTest, OpensByItselfWhileAConnectionIsBeingSetUp) {

@@ -496,6 +496,28 @@ void CloseTheMainWindow(TK418RMTwindow* w) {
   PostMessageA(GetParent(w->GetHandle()) ? GetParent(w->GetHandle()) : GetWindow(w->GetHandle(), GW_OWNER), WM_CLOSE, 0, 0);
 }
 
+bool gSeenVisible = true;
+bool gSeenHanded = false;
+void NoteVisibility(TK418RMTwindow* w) {
+  gSeen = w;
+  gSeenVisible = IsWindowVisible(w->GetHandle()) != FALSE;
+  gSeenHanded = gHostLink.GetWindows()->IndexOf(w->GetHandle()) >= 0;
+  PostMessageA(w->GetHandle(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(ServerWindowTest, StaysHiddenWhileTheHostKeepsTheWindowsHidden) {
+  data->ServerPort = FreePort();
+  SetServerWindowHook(&NoteVisibility);
+  gSeen = nullptr;
+  gHostLink.windowsVisible = false;
+  main->RunMenuCommand(kMenuNetworkServer);
+  gHostLink.windowsVisible = true;
+  gHostLink.GetWindows()->Clear();
+  ASSERT_NE(gSeen, nullptr);
+  EXPECT_FALSE(gSeenVisible);
+  EXPECT_TRUE(gSeenHanded) << "handed to the host link";
+}
+
 TEST_F(ServerWindowTest, MainWindowsCloseEndsTheServerWindowFirst) {
   data->ServerPort = FreePort();
   HWND mainHandle = main->GetHandle();
