@@ -15,6 +15,7 @@
 #include "mycombobox.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
+#include "mydigitwheel.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "panelfixture.h"
@@ -58,6 +59,47 @@ TEST_F(PanelControlsTest, TheFrequencyEditTunesOnlyForAnEntryOrWhenForced) {
   panel->FrequencyEdit->SetValue(7102000);
   panel->LowerForcedEdit();
   EXPECT_EQ(LoadShared(channel->GetSettings()->Freq), 7102000);
+}
+
+TEST_F(PanelControlsTest, TheFrequencyEditsWheelCoversTheEditWithinTheChannelsRange) {
+  TK418virtDemod* channel = Place(7100000, 3, 2400);  // USB: an uneven range
+  Tmy_FrequencyEdit* edit = panel->FrequencyEdit;
+  // Shift held over the edit opens its digit wheel.
+  // The mouse over the edit, in the window that holds it.
+  POINT at = {20, 10};
+  HWND host = nullptr;
+  for (TmyControl* c = edit; c && !host; c = c->GetParent()) {
+    if (c->GetHandle()) {
+      host = c->GetHandle();
+    } else {
+      at.x += c->GetLeft();
+      at.y += c->GetTop();
+    }
+  }
+  ASSERT_NE(host, nullptr);
+  input->PressKey(VK_SHIFT);
+  SendMessageA(host, WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(at.x, at.y));
+  input->ReleaseKey(VK_SHIFT);
+  TmyFloatingSelection2* wheel = edit->GetDigitWheel();
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_EQ(wheel->GetMin(), static_cast<int64_t>(panel->GetMinFrequency(static_cast<unsigned>(-1))) +
+                                 channel->GetMinRelativeFrequency());
+  EXPECT_EQ(wheel->GetMax(), static_cast<int64_t>(panel->GetMaxFrequency(static_cast<unsigned>(-1))) +
+                                 channel->GetMaxRelativeFrequency());
+  EXPECT_EQ(wheel->GetBorderSize(), 3);
+  RECT r = {};
+  GetWindowRect(wheel->GetHandle(), &r);
+  POINT origin = {0, 0};
+  panel->TuningArea->GetScreenPosition(&origin, true);
+  const int middle = (edit->GetTop() + edit->GetBottom()) / 2;
+  EXPECT_EQ(r.left, origin.x + edit->GetLeft() - 2);
+  EXPECT_EQ(r.right - r.left, edit->GetBoundsWidth() + 4);
+  EXPECT_EQ(r.bottom - r.top, 2 * middle);
+  EXPECT_EQ(r.top, origin.y + 2) << "centred on the edit's middle row";
+  EXPECT_LE(r.top, origin.y + edit->GetTop());
+  EXPECT_GE(r.bottom, origin.y + edit->GetBottom()) << "it covers the edit";
+  wheel->DoEnd();
+  Pump();
 }
 
 TEST_F(PanelControlsTest, EditsReachTheChannelAndTheReceiver) {

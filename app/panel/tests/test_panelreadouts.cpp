@@ -13,6 +13,7 @@
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
+#include "mybitmap.h"
 #include "mybutton.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
@@ -145,6 +146,47 @@ TEST_F(PanelReadoutsTest, TheCarrierLockMarkFollowsTheLockInSynchronousAM) {
   std::memcpy(channel->GetResults()->State1, &lock, sizeof lock);
   panel->DoOnTimer(panel->GetFastTimer());
   EXPECT_EQ(panel->FrequencyEdit->Tag, 0);
+}
+
+TEST_F(PanelReadoutsTest, TheLockMarkIsDrawnInTheEditsTextColourOnlyForALockInSynchronousAM) {
+  Tmy_FrequencyEdit* edit = panel->FrequencyEdit;
+  TmyBitmap32* mark = panel->PadlockViolet[1];
+  ASSERT_NE(mark, nullptr);
+  const int b = edit->GetBorderWidth() + 1;
+  const COLORREF text = static_cast<COLORREF>(edit->GetTextColor());
+  struct Case {
+    const char* name;
+    unsigned mode;
+    uint32_t lock;
+    bool drawn;
+  } const cases[] = {
+      {"AMS locked", 1, 1, true},
+      {"AMS without lock", 1, 0, false},
+      {"AM with a lock reading", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel->SetMode(c.mode);
+    std::memcpy(channel->GetResults()->State1, &c.lock, sizeof c.lock);
+    // The edit's own paint handler over a white picture of the edit.
+    TmyBitmap32 picture(edit->GetBoundsWidth(), edit->GetBoundsHeight());
+    HDC dc = picture.GetDC();
+    RECT all = {0, 0, picture.GetWidth(), picture.GetHeight()};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    edit->OnPaint.Invoke(edit, dc);
+    picture.ReleaseDC();
+    int inText = 0, outside = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+      for (int x = 0; x < picture.GetWidth(); ++x) {
+        const DWORD p = picture.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) & 0xFFFFFF;
+        if (p == 0xFFFFFF) continue;
+        const bool within = x >= b && x < b + mark->GetWidth() && y >= b && y < b + mark->GetHeight();
+        if (!within) ++outside;
+        else if (RGB(GetBValue(p), GetGValue(p), GetRValue(p)) == text) ++inText;
+      }
+    EXPECT_EQ(inText > 0, c.drawn) << inText << " pixels of the text colour";
+    EXPECT_EQ(outside, 0) << "nothing beside the mark";
+  }
 }
 
 TEST_F(PanelReadoutsTest, TheDRMStatusShowsTheSNRAndTheSelectedServiceLine) {

@@ -2,7 +2,8 @@
 // SetupUI on the scripted receiver: nothing without a channel, the DRM and
 // UDM pages, the DAC word with and without the audio mix, a notch width
 // beyond the construction range, and no device or network call from the
-// handlers the setters fire.
+// handlers the setters fire; and a bandwidth change after which the
+// library has moved the demodulator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -194,4 +195,38 @@ TEST_F(PanelSetupTest, ViewSwitchesTurnThePagesAndANewSettingsPageIsFilled) {
   Pump();
   EXPECT_EQ(panel->SquelchLevelEdit->GetValue(), -87);
   EXPECT_TRUE(panel->SquelchLevelButton->IsDown());
+}
+
+TEST_F(PanelSetupTest, ABandwidthThatTakesTheChannelOffItsFrequencyRetunesItOnce) {
+  struct Case {
+    const char* name;
+    bool streamingBefore;
+    bool retuned;
+  } const cases[] = {
+      {"streaming before", true, true},
+      {"already off its frequency", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    TK418virtDemod* channel = panel->GetDemod(-1);
+    ASSERT_NE(channel, nullptr);
+    const int64_t ddc = static_cast<int64_t>(data->DDCFrequency);
+    channel->SetFreq(ddc + 1000, 1000, false);
+    if (!c.streamingBefore) StoreShared(channel->GetSettings()->Freq, ddc + 7777);
+    const int64_t before = LoadShared(channel->GetSettings()->Freq);
+    ASSERT_EQ(channel->UpdateStreaming(ddc, true), c.streamingBefore);
+    // The library moves the demodulator 300 Hz with the new filter.
+    TDoubleChannel* state = DoubleChannel(device, static_cast<uint32_t>(channel->GetChannelIndex()));
+    ASSERT_NE(state, nullptr);
+    state->demodFrequency = channel->GetSettings()->IFShift2 + 300;
+    panel->IFBandwidthEdit->SetValue(panel->IFBandwidthEdit->GetValue() + 200);
+    const int32_t relative = channel->GetRelativeFrequency();
+    EXPECT_EQ(relative, 1300);
+    EXPECT_EQ(LoadShared(channel->GetSettings()->Freq), c.retuned ? ddc + relative : before);
+    EXPECT_EQ(channel->UpdateStreaming(ddc, true), c.retuned) << "back on its frequency, it streams on";
+    Pump();
+    delete window;
+    window = nullptr;
+  }
 }
