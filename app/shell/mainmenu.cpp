@@ -7,6 +7,7 @@
 #include "appfolders.h"
 #include "demodUnit.h"
 #include "k418hostlink.h"
+#include "k418netclient.h"
 #include "k418recorder.h"
 #include "mainUnit.h"
 #include "mybutton.h"
@@ -407,6 +408,7 @@ void TK418window::RestoreFactoryDefaults() {
     data.SignalInverted = 0;
     SetupIFSpectrum(nullptr);
     if (data.Device) data.Device->SetInverted(0);
+    if (data.Client) data.Client->SendDisplayOffset();
   }
   data.DisplayColors = TK418DisplayColors();
   LoadSettings(true, false);

@@ -14,6 +14,8 @@
 #include "../../../vuzez/framework/tests/modalguard.h"
 #include "apidouble.h"
 #include "k418hostlink.h"
+#include "k418netclient.h"
+#include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainmenu.h"
 #include "myapplication.h"
@@ -435,6 +437,59 @@ TEST_F(MainMenuTest, FactoryDefaultsDeleteTheKeyTreeClickRFFilterAndReturnTo32MH
   EXPECT_GT(last("StartIF"), last("SetPreselectors"));
   EXPECT_EQ(calls.back(), "StartIF 50");
   EXPECT_FALSE(window->GetRFFilterButton()->IsDown()) << "the default: off";
+}
+
+namespace {
+
+// A network client link that is up and counts the display offsets it
+// sends, with the offset the state block held at each send.
+class TOffsetLink : public TK418NetClientLink {
+public:
+  explicit TOffsetLink(const TK418windowData* data) : data(data) {}
+  bool IsLinkUp() const override { return true; }
+  bool IsLinkReady() const override { return true; }
+  TmyString GetServerName() const override { return TmyString("server"); }
+  bool IsMaster() const override { return true; }
+  void SendDemodMode(int, int) override {}
+  void SendAudioFilter(int) override {}
+  void SendAGC(int) override {}
+  void SendNoiseBlanker(int) override {}
+  void SendDRMMultimedia(int, int) override {}
+  void SendSquelch(int) override {}
+  void SendActiveChannel(int) override {}
+  void SendSpectrumRBW(int, int) override {}
+  void SendDDC1Index(int) override {}
+  void SendTuning() override {}
+  void SendDemodCommon() override {}
+  void SendDisplayOffset() override { sent.push_back(static_cast<int64_t>(data->DisplayOffset)); }
+  void SendFrontEnd() override {}
+  void SendClientRecording(int, bool) override {}
+  void SendAudioMix(int, int, unsigned) override {}
+  void SendSpectrumEnable(int, bool) override {}
+  void SendScanList(unsigned, const void*, int, int) override {}
+  bool RequestRecordingList(TmyStringList*) override { return false; }
+  const TK418windowData* data;
+  std::vector<int64_t> sent;
+};
+
+}  // namespace
+
+TEST_F(MainMenuTest, FactoryDefaultsOnANetworkClientSendTheClearedDisplayOffset) {
+  Open();
+  TK418windowData* data = window->GetData();
+  TK418NetClientLink* own = data->Client;
+  TOffsetLink link(data);
+  data->Client = &link;
+  data->ClientLinkConnected = 1;
+  data->DisplayOffset = 10000000;
+  data->SignalInverted = 1;
+  Choose("Restore factory defaults");
+  ASSERT_FALSE(link.sent.empty());
+  EXPECT_EQ(link.sent.front(), 0) << "cleared before it is sent";
+  EXPECT_EQ(data->DisplayOffset, 0u);
+  EXPECT_EQ(data->SignalInverted, 0);
+  data->ClientLinkConnected = 0;
+  data->Client = own;
 }
 
 TEST_F(MainMenuTest, ShortcutKeysRunTheMenusTogglesAndHandTheOthersToThePanel) {
