@@ -67,6 +67,35 @@ public:
   std::vector<std::string> calls;
 };
 
+// The simulated receiver's own EEPROM object behind a recorder of the
+// calls and their results.
+class TEEPROMRecorder : public IHalvexEEPROM {
+public:
+  explicit TEEPROMRecorder(IHalvexEEPROM* real) : real(real) {}
+  uint32_t AddRef() override { return real->AddRef(); }
+  uint32_t Release() override { return real->Release(); }
+  void SetDevice(IHalvexDevice* d) override { real->SetDevice(d); }
+  IHalvexDevice* GetDevice() override { return real->GetDevice(); }
+  BOOL ReadEEPROM(uint16_t o, void* b, uint16_t n) override { return real->ReadEEPROM(o, b, n); }
+  BOOL WriteEEPROM(uint16_t o, const void* b, uint16_t n) override { return real->WriteEEPROM(o, b, n); }
+  BOOL Reserved6() override { return real->Reserved6(); }
+  BOOL CalibrateFrequency(int32_t error, uint32_t store) override {
+    const BOOL ok = real->CalibrateFrequency(error, store);
+    calls.push_back("Calibrate " + std::to_string(error) + " " + std::to_string(store) + " " + std::to_string(ok));
+    return ok;
+  }
+  BOOL SetCalibration(double value, uint32_t store) override {
+    const BOOL ok = real->SetCalibration(value, store);
+    char text[64];
+    std::snprintf(text, sizeof text, "Set %.3f %u %d", value, store, ok);
+    calls.push_back(text);
+    return ok;
+  }
+  BOOL GetCalibration(double* out) override { return real->GetCalibration(out); }
+  IHalvexEEPROM* real;
+  std::vector<std::string> calls;
+};
+
 int64_t gNow = 0;
 DWORD gTick = 0;
 int gModifiers = 0;
@@ -176,6 +205,57 @@ TEST_F(OptionDialogsTest, CalibrationAppliesLiveStoresOnOKAndRestoresOnCancel) {
   });
   EXPECT_EQ(eeprom.calls.back(), "Set 4.000 1");
   data->EEPROM = real;
+}
+
+// The simulated receiver takes every correction and reports 0 ppm whatever
+// it was given (it has no reference clock to correct): the dialog's calls
+// all succeed on it, and what it shows is what the receiver reports.
+TEST_F(OptionDialogsTest, CalibrationOnTheSimulatedReceiversOwnEEPROMObject) {
+  Open(1);
+  HMODULE api = LoadLibraryA("HalvexAPI.dll");
+  ASSERT_NE(api, nullptr);
+  auto create = reinterpret_cast<PHALVEX_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(api, "CreateInstance")));
+  ASSERT_NE(create, nullptr);
+  IHalvexDevice* simulated = nullptr;
+  IHalvexEEPROM* object = nullptr;
+  ASSERT_TRUE(create(IID_IHalvexDevice, reinterpret_cast<void**>(&simulated)));
+  ASSERT_TRUE(simulated->Open(nullptr));
+  ASSERT_TRUE(create(IID_IHalvexEEPROM, reinterpret_cast<void**>(&object)));
+  object->SetDevice(simulated);
+  TEEPROMRecorder eeprom(object);
+  TK418windowData* data = window->GetData();
+  IHalvexEEPROM* real = data->EEPROM;
+  data->EEPROM = &eeprom;
+
+  Run(kMenuCalibration, [](TK418MenuDialog* d) {
+    auto* edit = static_cast<Tmy_FloatEdit*>(d->GetControl(0));
+    EXPECT_DOUBLE_EQ(edit->GetValue(), 0.0) << "what the simulated receiver reports";
+    Type(edit, "2.25");
+    Cancel(d);
+  });
+  EXPECT_EQ(eeprom.calls, (std::vector<std::string>{"Set 2.250 0 1", "Set 0.000 0 1"}))
+      << "applied live, then the opening value put back";
+  eeprom.calls.clear();
+  Run(kMenuCalibration, [](TK418MenuDialog* d) {
+    Type(static_cast<Tmy_FloatEdit*>(d->GetControl(0)), "-3.5");
+    Click(static_cast<TCalibrationWindow*>(d)->GetPeakButton());
+    EXPECT_DOUBLE_EQ(static_cast<TCalibrationWindow*>(d)->GetCorrectionEdit()->GetValue(), 0.0)
+        << "the receiver's correction after the calibration to the peak";
+    Ok(d);
+  });
+  ASSERT_EQ(eeprom.calls.size(), 4u);
+  EXPECT_EQ(eeprom.calls[0], "Set -3.500 0 1");
+  EXPECT_EQ(eeprom.calls[1], "Calibrate 0 0 1") << "no peak offset measured";
+  EXPECT_EQ(eeprom.calls.back(), "Set 0.000 1 1") << "OK stores the value shown";
+  double ppm = 1.0;
+  EXPECT_TRUE(object->GetCalibration(&ppm));
+  EXPECT_DOUBLE_EQ(ppm, 0.0);
+
+  data->EEPROM = real;
+  object->Release();
+  simulated->Close();
+  simulated->Release();
+  FreeLibrary(api);
 }
 
 TEST_F(OptionDialogsTest, FilterLengthGoesToEveryChannelAndCancelRestoresIt) {
