@@ -31,6 +31,19 @@ bool IsAbsoluteFolder(const TmyString& folder) {
   return folder.GetLength() >= 3 && s[0] == '\\' && s[1] == '\\';
 }
 
+}  // namespace
+
+bool IsPluginCandidate(const WIN32_FIND_DATAA& found, const TmyString& extension) {
+  // Regular files only: a folder or a link named like a plug-in is not one.
+  if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  const TmyString name(found.cFileName);
+  const TmyString wanted = extension.ToLower();
+  return name.GetLength() >= wanted.GetLength() &&
+         name.SubString(name.GetLength() - wanted.GetLength(), wanted.GetLength()).ToLower() == wanted;
+}
+
+namespace {
+
 std::wstring Wide(const TmyString& text) {
   const int n = MultiByteToWideChar(CP_ACP, 0, text.GetText(), static_cast<int>(text.GetLength()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
@@ -296,16 +309,11 @@ void TmyCustomKVPserver::LoadPlugins(const TmyString& folderGiven, const TmyStri
 
   TmyList entries;
   ListFolderEntries(folder, &entries);
-  const TmyString wanted = extension.ToLower();
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   for (int i = 0; i < entries.GetCount(); ++i) {
     const WIN32_FIND_DATAA* found = static_cast<const WIN32_FIND_DATAA*>(entries.GetItem(static_cast<unsigned>(i)));
-    // Regular files only: a folder or a link named like a plug-in is not one.
-    if (found->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!IsPluginCandidate(*found, extension)) continue;
     const TmyString name(found->cFileName);
-    if (name.GetLength() < wanted.GetLength() ||
-        name.SubString(name.GetLength() - wanted.GetLength(), wanted.GetLength()).ToLower() != wanted)
-      continue;
     const TmyString path = (folder.GetText()[folder.GetLength() - 1] == '\\' ? folder : folder + "\\") + name;
     int32_t accept = 1;
     OnLoadPlugin.Invoke(this, path, &accept);

@@ -147,6 +147,10 @@ protected:
 
 extern TmyTypeList<TmyCustomKVPserver> gPluginHosts;
 
+// Whether a folder entry is loaded as a plug-in: a regular file (no folder,
+// no reparse point) whose name ends in the extension, in any case.
+bool IsPluginCandidate(const WIN32_FIND_DATAA& found, const TmyString& extension);
+
 // The function every plug-in is given: asks each host in turn, in the
 // list's order, until one handles the call.
 int32_t __stdcall KvpHostCallbackEntry(int32_t pluginHandle, int32_t code, int32_t a, int32_t b, void* p);

@@ -101,6 +101,36 @@ TEST_F(KvpHostTest, OnlyAcceptedCompleteModulesLoadSortedByName) {
   EXPECT_EQ(host->GetPluginHandle("Beta"), kKvpNotHandled);
 }
 
+TEST_F(KvpHostTest, OnlyRegularFilesNamedLikeAPluginAreCandidates) {
+  // A real plug-in file's entry as the folder listing gives it, then the
+  // same with the attributes of a link: Wine cannot make a reparse point
+  // for a file, and reports a linked folder as a folder with that bit.
+  folder.Plugin("Real.kvp");
+  WIN32_FIND_DATAA real = {};
+  HANDLE find = FindFirstFileA((folder.path + "\\Real.kvp").c_str(), &real);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    bool candidate;
+  } const cases[] = {
+      {"Real.kvp", real.dwFileAttributes, true},
+      {"UPPER.KVP", FILE_ATTRIBUTE_ARCHIVE, true},
+      {"Linked.kvp", real.dwFileAttributes | FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {"Linked folder.kvp", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {"Folder.kvp", FILE_ATTRIBUTE_DIRECTORY, false},
+      {"Real.kvp.bak", FILE_ATTRIBUTE_ARCHIVE, false},
+      {"kvp", FILE_ATTRIBUTE_ARCHIVE, false},
+  };
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAA entry = real;
+    entry.dwFileAttributes = c.attributes;
+    std::strcpy(entry.cFileName, c.name);
+    EXPECT_EQ(IsPluginCandidate(entry, ".kvp"), c.candidate) << c.name;
+  }
+}
+
 TEST_F(KvpHostTest, InitSeesTheVersionTheIdentificationAndSilentErrors) {
   TKvpFixtureState* s = folder.Plugin("One.kvp");
   Load();

@@ -19,6 +19,7 @@
 #include "kvphost.h"
 #include "kvpradio.h"
 #include "mainUnit.h"
+#include "myapplication.h"
 #include "mybutton.h"
 #include "myfloatedit.h"
 #include "myintedit.h"
@@ -169,6 +170,41 @@ public:
   HMENU bar = nullptr, pluginsMenu = nullptr, categories[5] = {};
   TmyMainMenu* menu = nullptr;
 };
+
+// The main window's own load at start from the registered search path,
+// which holds one plug-in; the ctest entry plugins_nokvp runs it again with
+// "/NoKvp" on the command line.
+class StartLoadTest : public MainPluginsTest {
+public:
+  void SetUp() override {
+    plugins.Plugin("Listed.kvp");
+    HKEY key;
+    // A 32-bit program reads the 32-bit view; this test is one.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\KVP", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
+    RegSetValueExA(key, "SearchPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(plugins.path.c_str()),
+                   static_cast<DWORD>(plugins.path.size() + 1));
+    RegCloseKey(key);
+    MainPluginsTest::SetUp();
+  }
+  void TearDown() override {
+    MainPluginsTest::TearDown();
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\KVP");
+  }
+  // "/nokvp" in any case among the program's arguments.
+  static bool NoKvpGiven() {
+    for (unsigned i = 1; i < TmyApplication::GetParamCountOf(GetCommandLineA()); ++i)
+      if (TmyApplication::GetParamOf(GetCommandLineA(), i).ToLower() == "/nokvp") return true;
+    return false;
+  }
+};
+
+TEST_F(StartLoadTest, TheRegisteredPluginsLoadAtStartUnlessNokvpIsGiven) {
+  const bool off = NoKvpGiven();
+  EXPECT_EQ(data->PluginHost->GetPluginCount(), off ? 0 : 1) << (off ? "with /nokvp" : "without /nokvp");
+  if (!off) {
+    EXPECT_EQ(data->PluginHost->GetPluginName(0), "Listed");
+  }
+}
 
 TEST_F(MainPluginsTest, TheDescriptionIsTheRecordPluginsReadByteForByte) {
   const KvpRadioDescription* r = data->RadioDescription;
