@@ -65,7 +65,9 @@ TMemoryItemEditWindow::TMemoryItemEditWindow(TMemory* memory, TMemoryItemData* r
 
   int y = kMargin;
   AddLabel(554, kMargin, y);
-  HotKey = new Tmy_ComboBox(Content, kRightEdge - 45, y, 45, kRow);
+  // Its drop button (a row square) lies right of the list's own width and
+  // ends where the other fields end.
+  HotKey = new Tmy_ComboBox(Content, kRightEdge - 45 - kRow, y, 45, kRow);
   UseScheme(HotKey, "Edits");
   UseScheme(HotKey->GetButton(), "Combo buttons");
   Tmy_Label* hotLabel = AddLabel(560, 0, y);

@@ -248,9 +248,11 @@ void TK418Panel::PaintChannelTab(TmyControl* sender, HDC dc) {
   const TmyString frequency = FrequencyToStr(LoadShared(settings->Freq), true, -1);
   SIZE fsize = {};
   GetTextExtentPoint32A(dc, frequency.GetText(), static_cast<int>(frequency.GetLength()), &fsize);
+  // Its figures end on the face's bottom row, above the tab's frame (the
+  // text's descent, which figures do not use, may reach into the frame).
   if (fsize.cx < r.right - r.left)
-    TextOutA(dc, r.left + (r.right - r.left - fsize.cx) / 2, r.bottom - fsize.cy + 2, frequency.GetText(),
-             static_cast<int>(frequency.GetLength()));
+    TextOutA(dc, r.left + (r.right - r.left - fsize.cx) / 2, r.bottom - button->GetBorderWidth() - fsize.cy + 2,
+             frequency.GetText(), static_cast<int>(frequency.GetLength()));
   SetBkMode(dc, oldMode);
   ::SetTextColor(dc, oldText);
   SelectObject(dc, oldFont);

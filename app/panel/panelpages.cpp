@@ -2,6 +2,8 @@
 // Squelch, Gain, Noise blanker, Pause): their controls in creation order,
 // each placed from the ones made before it, and the change events bound
 // once every page exists.
+#include <algorithm>
+
 #include "k418windowdata.h"
 #include "mybutton.h"
 #include "mycombobox.h"
@@ -102,6 +104,14 @@ void TK418Panel::BuildTuningPage(Tmy_Tab* page) {
     x = StepButtons[i]->GetRight();
   }
   StepLabel->Move(StepButtons[0]->GetLeft() - StepLabel->GetBoundsWidth(), 0);
+  // On a page too narrow for both, Center and AFC move left to clear the
+  // label, as far as the mode list allows.
+  const int overlap = CenterButton->GetRight() + 4 - StepLabel->GetLeft();
+  if (overlap > 0) {
+    const int left = std::max(CenterButton->GetLeft() - overlap, RightOfDrop(UDMModeList) + 4);
+    CenterButton->Move(left, CenterButton->GetTop());
+    AFCButton->Move(left, AFCButton->GetTop());
+  }
   StepDownButton = IndicatorButton(page, StepButtons[0]->GetLeft(), StepButtons[0]->GetBottom(), 39, kKindLeft);
   StepDownButton->OnPress.Bind(&TK418Panel::OnStepButton, this);
   StepUpButton = IndicatorButton(page, StepButtons[2]->GetRight() - 39, R, 39, kKindRight);

@@ -176,6 +176,8 @@ TEST_F(ItemEdit, TheHotKeyListMarksKeysOtherMemoriesHold) {
     EXPECT_EQ(w->GetHotKey()->GetItem(4), "* F5");
     EXPECT_EQ(w->GetHotKey()->GetItem(5), "F6");
     EXPECT_EQ(w->GetHotKey()->GetItemIndex(), 0);
+    // Its drop button ends with the fields below, clear of the border.
+    EXPECT_EQ(w->GetHotKey()->GetButton()->GetRight(), w->GetDescription()->GetRight());
     PostClick(w, w->GetCancelButton());
   }));
   TMemoryItemData own = holder->Data;

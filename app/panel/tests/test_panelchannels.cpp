@@ -210,6 +210,10 @@ TEST_F(PanelChannelsTest, TabsPaintRedOutOfBandAndTheirPadlockByLockState) {
   StoreShared(channel->GetSettings()->Freq, int64_t(25000000));
   data->DDCFrequency = 1000000;
   EXPECT_GT(TTabPicture(tab).Count(0x0000CC, name), 0);
+  // Its frequency in the lower half, every figure above the tab's frame.
+  const int frame = tab->GetBorderWidth();
+  EXPECT_GT(TTabPicture(tab).Count(0x0000CC, RECT{0, 15, 60, 30 - frame}), 0);
+  EXPECT_EQ(TTabPicture(tab).Count(0x0000CC, RECT{0, 30 - frame, 60, 30}), 0);
   // In the band (at the centre): no red.
   StoreShared(channel->GetSettings()->Freq, static_cast<int64_t>(data->DDCFrequency) + channel->GetRelativeFrequency());
   channel->SetActive(true);

@@ -129,6 +129,16 @@ TEST_F(PanelConstructionTest, TopAreaControlsSitWhereTheLayoutPutsThem) {
   }
 }
 
+TEST_F(PanelConstructionTest, CenterAndAFCClearTheStepLabelAndTheModeList) {
+  Build();
+  Tmy_Btn2* center = panel->CenterButton;
+  EXPECT_LT(center->GetRight(), panel->StepLabel->GetLeft()) << "the label is not hidden behind Center";
+  EXPECT_LT(panel->AFCButton->GetRight(), panel->StepLabel->GetLeft());
+  EXPECT_EQ(panel->AFCButton->GetLeft(), center->GetLeft());
+  const Tmy_Btn2* drop = panel->UDMModeList->GetButton();
+  EXPECT_GT(center->GetLeft(), drop ? drop->GetRight() : panel->UDMModeList->GetRight());
+}
+
 TEST_F(PanelConstructionTest, SettingsTabHeadersAreSizedAfterTheLastPage) {
   Build();
   Tmy_TabControl* tabs = panel->SettingsTabs;
