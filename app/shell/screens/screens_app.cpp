@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -351,6 +353,33 @@ void RenderMenus(TShotWindow* window) {
   CaptureBarMenu(window, 2, "menu_service");
 }
 
+// The DRM status of a decoded signal on the audio page: the SNR, the first
+// service's line (audio and text, its texts and the station label) and the
+// buttons of the services with content. The DDC stops meanwhile, so the
+// channel's results stay as written here.
+void RenderDRMStatus(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  TK418virtDemod* rx1 = panel->GetDemod(-1);
+  if (!rx1) return;
+  window->GetData()->Device->StopDDC1();
+  HalvexDRMStatus& status = rx1->GetResults()->DRMStatus;
+  std::memset(&status, 0, sizeof status);
+  status.Valid = 1;
+  const double snr = 18.46;
+  std::memcpy(&status.H1, &snr, sizeof snr);
+  status.Services[0].Flags = 3;
+  status.Services[1].Flags = 8;
+  std::wcscpy(status.Services[0].Texts[0], L"World Service");
+  std::wcscpy(status.Services[0].Texts[1], L"English");
+  std::wcscpy(status.Services[0].Texts[2], L"News");
+  std::wcscpy(status.Label, L"Halvex test transmission");
+  rx1->GetModeSettings(-1)->DRMchannel = 0;
+  panel->SettingsTabs->SetActiveTab(1, 0);
+  CaptureAfterRedraws(window, 3, "panel_drm_status");
+  std::memset(&status, 0, sizeof status);
+  panel->OnDDCTypeSelected(nullptr);
+}
+
 // The panel's scopes with the three channels of the first start: the DDC
 // spectrum with the signal at the centre, two labels and the label menu,
 // the waterfall after a few seconds, and the demodulator and audio scopes
@@ -445,6 +474,7 @@ void RenderPanelScopes(TShotWindow* window) {
       panel->SettingsTabs->SetActiveTab(static_cast<unsigned>(page), 0);
       CaptureAfterRedraws(window, 2, (std::string("panel_") + m.name + "_" + pages[page]).c_str());
     }
+    if (m.mode == 8) RenderDRMStatus(window);
   }
   panel->SettingsTabs->SetActiveTab(0, 0);
   Toggle(panel->ModeButtons[0], true);
