@@ -1,10 +1,10 @@
 // The network option from the command line, as two programs on this
 // machine: "Halvex.exe /demo /netserver /ll" serves on the stored port with
-// a password, "Halvex.exe /demo /netclient /ll" opens its set-up dialog,
+// a password, "Halvex.exe /netclient /ll" opens its set-up dialog,
 // whose Connect button is pressed by its message. The client's title names
-// the server, its channel views draw the server's lines, both "/ll" logs show
-// the link and the audio coding, and the client's main window is saved as
-// netclient-main.bmp. Every wait is bounded; the programs are closed (and,
+// the server, its DDC, demodulator and wide-band views draw the server's
+// lines, both "/ll" logs show the link and the audio coding, and the
+// client's main window is saved as netclient-main.bmp. Every wait is bounded; the programs are closed (and,
 // if they do not end, ended) afterwards.
 #include <windows.h>
 
@@ -159,17 +159,24 @@ std::unique_ptr<TmyBitmap32> Capture(HWND window) {
   return picture;
 }
 
-// Pixels of the traces' light yellow in the channel views (the upper half
-// of the window, under the panel's controls).
-int TracePixels(TmyBitmap32* picture) {
+// Pixels of the traces' light yellow in a part of the window: x and y from
+// and to, in halves of its width and quarters of its height.
+int TracePixels(TmyBitmap32* picture, int x0, int x1, int y0, int y1) {
   int n = 0;
   const int w = picture->GetWidth(), h = picture->GetHeight();
-  for (int y = h / 4; y < h / 2; ++y)
-    for (int x = 40; x < w; ++x) {
+  for (int y = y0 * h / 4; y < y1 * h / 4; ++y)
+    for (int x = 40 + x0 * w / 2; x < x1 * w / 2; ++x) {
       const COLORREF c = GetPixel(picture->GetDC(), x, y);
       n += GetRValue(c) > 180 && GetGValue(c) > 180 && GetBValue(c) < 170;
     }
   return n;
+}
+
+// Lines in the DDC view (upper left), the demodulator view (upper right) and
+// the wide-band view (the lower half).
+bool EveryViewTraced(TmyBitmap32* picture) {
+  return TracePixels(picture, 0, 1, 1, 2) > 100 && TracePixels(picture, 1, 2, 1, 2) > 100 &&
+         TracePixels(picture, 0, 2, 2, 4) > 100;
 }
 
 void Run() {
@@ -231,19 +238,18 @@ void Run() {
                           {"Server OnAccept", "Initializing vorbis encoder for 48 kHz, 64 kbps"}, 30000))
     ok = Fail("the server's log lacks the client or its audio");
   if (ok) {
-    // The server's lines reach the client's channel views.
+    // The server's lines reach the client's three views.
     SetWindowPos(clientMain, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     std::unique_ptr<TmyBitmap32> picture;
-    int traced = 0;
+    bool traced = false;
     const DWORD drawn = GetTickCount();
-    while (GetTickCount() - drawn < 30000) {
+    while (!traced && GetTickCount() - drawn < 30000) {
       RedrawWindow(clientMain, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
       picture = Capture(clientMain);
-      traced = TracePixels(picture.get());
-      if (traced > 100) break;
+      traced = EveryViewTraced(picture.get());
     }
-    if (traced <= 100) Fail("the client's channel views draw no lines");
+    if (!traced) Fail("the client's views do not all draw the server's lines");
     screens::Save(picture.get(), "netclient-main");
   }
   if (!client.Close(clientMain)) Fail("the client program did not end");
