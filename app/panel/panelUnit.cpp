@@ -770,8 +770,3 @@ void TK418Panel::OnSaveImageButton(TmyControl*) {}
 void TK418Panel::OnChannelButtonHover(TmyControl* sender, int, int, int) {
   if (sender) Highlighted = sender->Tag;
 }
-void TK418Panel::OnPlaybackStarted(TK418Recorder*) {}
-void TK418Panel::OnPlaybackFormatChanged(TK418Recorder*, uint32_t, uint32_t) {}
-void TK418Panel::OnPlaybackFrequencyChanged(TK418Recorder*) {}
-void TK418Panel::OnPlaybackPaused(TK418Recorder*, bool) {}
-void TK418Panel::OnPlaybackStopped(TK418Recorder*) {}

@@ -172,7 +172,6 @@ void TK418Panel::OnChannelButton(TmyControl* sender) {
 }
 
 void TK418Panel::OnChannelSettingsChanged(TK418virtDemod*) {}
-void TK418Panel::OnChannelPlaybackChanged(TK418virtDemod*) {}
 
 void TK418Panel::RecolorBitmap(TmyBitmapBase* bitmap, COLORREF* last, COLORREF colour) {
   if (!bitmap || (last && *last == colour)) return;

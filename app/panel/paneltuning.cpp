@@ -34,6 +34,10 @@ uint32_t TK418Panel::RunningBandwidth(unsigned type) {
 
 uint64_t TK418Panel::GetMinFrequency(unsigned type) {
   if (const uint64_t pinned = RecordingFrequency()) return pinned;
+  return BandMinimum(type);
+}
+
+uint64_t TK418Panel::BandMinimum(unsigned type) {
   uint64_t minimum = State->DisplayOffset + RunningBandwidth(type) / 2;
   const int active = State->ActiveChannel;
   for (unsigned i = 0; i < State->RXCount; ++i) {
@@ -47,6 +51,10 @@ uint64_t TK418Panel::GetMinFrequency(unsigned type) {
 
 uint64_t TK418Panel::GetMaxFrequency(unsigned type) {
   if (const uint64_t pinned = RecordingFrequency()) return pinned;
+  return BandMaximum(type);
+}
+
+uint64_t TK418Panel::BandMaximum(unsigned type) {
   const int64_t top = FrequencyEdit ? FrequencyEdit->GetMax() : 0;
   int64_t maximum = top - static_cast<int64_t>(RunningBandwidth(type) / 2);
   const int active = State->ActiveChannel;

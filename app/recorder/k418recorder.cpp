@@ -24,6 +24,9 @@ constexpr UINT kPlaybackStopped = WM_APP + 2;
 constexpr UINT kPlaybackFormat = WM_APP + 3;
 constexpr UINT kPlaybackCorrection = WM_APP + 4;
 constexpr UINT kPlaybackRetune = WM_APP + 5;
+// The host program's state message and its "a recording stopped" value.
+constexpr UINT kHostState = 1029;
+constexpr WPARAM kHostRecordingStopped = 0x10000;
 
 TK418RecorderNetLink* gNetLink = nullptr;
 TK418RecorderTimerSeam gTimerSeam;
@@ -313,6 +316,8 @@ void TK418Recorder::StopRecording() {
   if (pausedByUser || pausedBySquelch) writer->Resume();
   pausedByUser = pausedBySquelch = 0;
   if (kind == kAudio && gNetLink) gNetLink->SendClientRecording(Tag, false);
+  // The host hears that a recording ended before it hears the new state.
+  if (gHostLink.hosted) gHostLink.NotifyHost(kHostState, kHostRecordingStopped, 0);
   ReportStateToHost();
   RaiseChange();
 }

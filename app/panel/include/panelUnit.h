@@ -362,8 +362,9 @@ public:
   void OnSaveImageButton(TmyControl* sender);
   void OnKnobTurn(TmyControl* sender, int speed, int* direction);
 
-  // The DDC recorder's playback events; what the panel does on them comes
-  // with its DDC playback hooks.
+  // The DDC recorder's playback events (panelplayback.cpp, GUI thread):
+  // the panel takes the played file's DDC type, format, frequency and level
+  // correction while it plays and puts the live state back when it ends.
   virtual void OnPlaybackStarted(TK418Recorder* sender);
   virtual void OnPlaybackFormatChanged(TK418Recorder* sender, uint32_t rate, uint32_t bits);
   virtual void OnPlaybackFrequencyChanged(TK418Recorder* sender);
@@ -643,6 +644,10 @@ private:
   bool LockedSpan(uint64_t* low, uint64_t* high);
   void ShowDDCType(int index);
   uint32_t RunningBandwidth(unsigned type);
+  // The allowed DDC centre of a type without the pin of a running or
+  // playing recording (GetMinFrequency and GetMaxFrequency add the pin).
+  uint64_t BandMinimum(unsigned type);
+  uint64_t BandMaximum(unsigned type);
   // Tuning helpers.
   void NotifyFrequency(unsigned position);
   void ShiftByModifiers(int steps);
@@ -730,4 +735,12 @@ private:
   uint32_t DataRates[4] = {};
   uint64_t DataCounter = 0;
   DWORD PlaybackMoveTime = 0;
+  // The live state a DDC playback started from, put back when it stops.
+  int32_t SavedDDCType = 0;
+  uint64_t SavedDDCFrequency = 0;
+  int32_t SavedActiveChannel = -1;
+  // The active channel's absolute frequency at the start.
+  uint64_t SavedChannelFrequency = 0;
+  // Set at the start, cleared by the first format notification.
+  bool FirstPlaybackFormat = false;
 };

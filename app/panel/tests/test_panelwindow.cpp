@@ -3,7 +3,9 @@
 // switch (the DDC restarted at its type, the pause buffers ended), the
 // level offset from the attenuator and preamplifier, the display offset,
 // the stream ends of message 35 by channel position, the playback pulls,
-// the host's recording state, and the panel height kept in the settings.
+// the host's recording state, the panel height kept in the settings, and
+// the panel following a DDC recording it plays (type, format, frequency,
+// level correction, pause) and coming back to the live state after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +31,15 @@
 
 namespace {
 
+std::vector<std::string> gTrace;
+void CaptureTrace(void*, const char* text, unsigned length) { gTrace.emplace_back(text, length); }
+
+bool Traced(const std::string& text) {
+  for (const std::string& line : gTrace)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
 class PanelWindowTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
@@ -42,6 +53,7 @@ protected:
     data = window->GetData();
   }
   void TearDown() override {
+    SetDebugOutputSink(nullptr, nullptr);
     Pump();
     delete window;
     if (host) DestroyWindow(host);
@@ -49,6 +61,7 @@ protected:
     gHostLink.hostWindow = nullptr;
     gVmqWaveCreateInstance = nullptr;
     if (wave) FreeLibrary(wave);
+    for (const std::string& f : files) DeleteFileA(f.c_str());
     TK418WindowFixture::TearDown();
   }
   void Pump() {
@@ -97,9 +110,54 @@ protected:
     return kept;
   }
 
+  // A short DDC recording of our own: half a second at a type and centre,
+  // with the frequency stored and a level correction of its own.
+  void RecordDDC(const std::string& file, int type, uint64_t centre) {
+    panel->SetDDCIndex(type);
+    panel->SetDDCFrequency(centre);
+    for (int i = 0; i < 32; ++i) data->LevelCorrection[i] = FileCorrection(i);
+    data->DDCRecording.StoreFreq = 1;
+    TK418Recorder* ddc = panel->GetRecorder();
+    DeleteFileA(file.c_str());
+    ASSERT_TRUE(ddc->StartRecording(file.c_str()));
+    const uint32_t pairs = data->DDCSampleRates.GetValue(static_cast<unsigned>(type)) / 50;
+    const bool wide = data->DDCBitsPerSample.GetValue(static_cast<unsigned>(type)) == 32;
+    std::vector<int32_t> block(2 * pairs, 0x00640064);
+    for (int i = 0; i < 25; ++i) panel->OnDDC1Stream(block.data(), pairs, wide);
+    ddc->StopRecording();
+    Pump();
+    files.push_back(file);
+  }
+  static float FileCorrection(int i) { return 0.25f * static_cast<float>(i) - 4.0f; }
+  // The live state the playbacks start from: type 0 at 7 MHz, two
+  // channels, the first active 2 kHz above the centre.
+  void GoLive() {
+    panel->SetDDCIndex(0);
+    panel->SetActiveChannel(0);
+    panel->TuneDDC(7000000, false);
+    panel->GetDemod(0)->SetFreq(7002000, 2000, false);
+    panel->GetDemod(1)->SetFreq(6997000, -3000, false);
+    Pump();
+    ClearDoubleCalls();
+    ClearDoubleCompensations();
+  }
+  // One pull of the device's playback thread, as many pairs as the type's 20 ms.
+  bool PullPlayback() {
+    const uint32_t pairs = data->DDCSampleRates.GetValue(data->DDCType) / 50;
+    std::vector<int32_t> buffer(2 * pairs);
+    return window->Halvex_DDC1PlaybackStreamCallback(device, buffer.data(), pairs, 32);
+  }
+  uint64_t ChannelAt(int position) { return static_cast<uint64_t>(LoadShared(panel->GetDemod(position)->GetSettings()->Freq)); }
+  void CaptureTraces() {
+    panel->traceFlags = 1;
+    gTrace.clear();
+    SetDebugOutputSink(&CaptureTrace, nullptr);
+  }
+
   TK418window* window = nullptr;
   TK418Panel* panel = nullptr;
   TK418windowData* data = nullptr;
+  std::vector<std::string> files;
   HWND host = nullptr;
   HMODULE wave = nullptr;
 };
@@ -340,4 +398,129 @@ TEST_F(PanelWindowTest, TheWideBandViewTunesTheActiveChannelAndDragsTheBand) {
   EXPECT_EQ(data->DDCFrequency, before + 3000);
   EXPECT_EQ(panel->GetActiveRXFrequency(), 9000000u);
   EXPECT_EQ(LoadShared(panel->GetDemod(1)->GetSettings()->Freq), 7010000);
+}
+
+TEST_F(PanelWindowTest, AFileOfAnotherTypePlaysAtItsTypeAndTheLiveStateComesBack) {
+  LoadWaveLibrary();
+  Open();
+  Add(2);
+  const std::string file = documents + "\\wide.rxw";
+  RecordDDC(file, 2, 5000000);
+  // Played with the first channel still active at the end, and with the
+  // second made active meanwhile.
+  for (const bool switchActive : {false, true}) {
+    SCOPED_TRACE(switchActive ? "another channel made active" : "the same channel active");
+    GoLive();
+    TK418Recorder* ddc = panel->GetRecorder();
+    ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
+    Pump();
+    EXPECT_EQ(data->DDCType, 2u) << "the file's type";
+    EXPECT_EQ(data->PlaybackDDCType, 2);
+    EXPECT_EQ(Only({"SetDDC1", "StartDDC1", "StartDDC1Playback"}),
+              (std::vector<std::string>{"SetDDC1 2", "StartDDC1Playback 2560 32"}))
+        << "the device plays 20 ms blocks of the file's format, no live stream";
+    EXPECT_EQ(data->DDCFrequency, 7000000u) << "the file's frequency is not known before its first block";
+    const std::vector<std::vector<float>> given = DoubleCompensations();
+    ASSERT_FALSE(given.empty());
+    ASSERT_EQ(given.back().size(), 32u) << "the file's level correction goes to the device";
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(given.back()[static_cast<size_t>(i)], FileCorrection(i)) << i;
+
+    ASSERT_TRUE(PullPlayback());
+    Pump();
+    EXPECT_EQ(data->DDCFrequency, 5000000u) << "the band follows the file";
+    ClearDoubleCalls();
+    ddc->PausePlayback(true);
+    ddc->PausePlayback(false);
+    EXPECT_EQ(Only({"PauseDDC1Playback", "ResumeDDC1Playback"}),
+              (std::vector<std::string>{"PauseDDC1Playback", "ResumeDDC1Playback"}));
+
+    if (switchActive) panel->SetActiveChannel(1);
+    Pump();
+    const int32_t rel = panel->GetDemod(switchActive ? 1 : 0)->GetRelativeFrequency();
+    ClearDoubleCalls();
+    ddc->StopPlayback();
+    Pump();
+    ASSERT_FALSE(panel->IsDDCPlaying());
+    EXPECT_EQ(data->DDCType, 0u);
+    const std::vector<std::string> restarted = Only({"SetDDC1", "StartDDC1", "StartDDC1Playback"});
+    ASSERT_GE(restarted.size(), 2u);
+    EXPECT_EQ(restarted[0], "SetDDC1 0");
+    EXPECT_EQ(restarted[1], "StartDDC1 640") << "the live stream again";
+    EXPECT_EQ(data->DDCFrequency, 7000000u);
+    if (switchActive) {
+      EXPECT_EQ(ChannelAt(1), static_cast<uint64_t>(7000000 + rel)) << "its offset kept from the restored centre";
+      EXPECT_EQ(panel->GetDemod(1)->GetRelativeFrequency(), rel);
+    } else {
+      EXPECT_EQ(ChannelAt(0), 7002000u) << "back at its own frequency";
+      EXPECT_EQ(panel->GetDemod(0)->GetRelativeFrequency(), 2000);
+    }
+    ASSERT_FALSE(DoubleCompensations().empty());
+    EXPECT_TRUE(DoubleCompensations().back().empty()) << "the device's own correction applies again";
+  }
+}
+
+// A first block pulled before the format notice is handled: the band is
+// pinned to the file's frequency when its type is applied, and that is the
+// frequency the stop comes back to when the file runs the live type.
+TEST_F(PanelWindowTest, AFileOfTheLiveTypeBringsBackTheFrequencyOfItsFirstFormat) {
+  LoadWaveLibrary();
+  Open();
+  Add(2);
+  const std::string file = documents + "\\live.rxw";
+  RecordDDC(file, 0, 5000000);
+  GoLive();
+  TK418Recorder* ddc = panel->GetRecorder();
+  ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
+  ASSERT_TRUE(PullPlayback());
+  Pump();
+  EXPECT_EQ(data->DDCFrequency, 5000000u);
+  EXPECT_EQ(ChannelAt(0), 5000000u) << "the active channel at the file's centre";
+  EXPECT_EQ(panel->GetDemod(0)->GetRelativeFrequency(), 0);
+  EXPECT_EQ(Only({"SetDDC1", "StartDDC1Playback"}), (std::vector<std::string>{"SetDDC1 0", "StartDDC1Playback 640 32"}))
+      << "the running type applied anew";
+  ClearDoubleCalls();
+  ddc->StopPlayback();
+  Pump();
+  EXPECT_EQ(data->DDCFrequency, 5000000u);
+  EXPECT_EQ(Only({"SetDDC1"}), std::vector<std::string>{"SetDDC1 0"}) << "the saved type re-applied unchanged";
+  EXPECT_EQ(ChannelAt(0), 7002000u) << "the active channel at its saved frequency";
+}
+
+TEST_F(PanelWindowTest, APlaybackTheReceiverCannotRunIsStoppedAndTraced) {
+  LoadWaveLibrary();
+  Open();
+  Add(2);
+  const std::string file = documents + "\\refused.rxw";
+  RecordDDC(file, 2, 5000000);
+  struct Case {
+    const char* name;
+    uint32_t rate;           // of the next recording segment
+    uint64_t displayOffset;  // the receiver's scale
+    const char* trace;
+  } const cases[] = {
+      {"a sample rate of no DDC type", 44100, 0, "No DDC type for playback sample rate 44100"},
+      {"a frequency below the band's lowest centre", 128000, 6000000, "Incorrect DDC playback frequency: 5000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoLive();
+    TK418Recorder* ddc = panel->GetRecorder();
+    ASSERT_TRUE(ddc->StartPlayback(file.c_str()));
+    ASSERT_TRUE(PullPlayback());
+    Pump();
+    ASSERT_EQ(data->DDCType, 2u);
+    data->DisplayOffset = c.displayOffset;
+    CaptureTraces();
+    ClearDoubleCalls();
+    ddc->OnPlaybackFormat.Invoke(ddc, c.rate, 32);
+    SetDebugOutputSink(nullptr, nullptr);
+    Pump();
+    EXPECT_TRUE(Traced(c.trace));
+    EXPECT_FALSE(panel->IsDDCPlaying()) << "the playback stopped";
+    const std::vector<std::string> starts = Only({"StartDDC1", "StartDDC1Playback"});
+    EXPECT_EQ(starts.empty() ? "" : starts.back(), "StartDDC1 640") << "the live stream at the end";
+    EXPECT_EQ(data->DDCType, 0u) << "a real type all along, the live one at the end";
+    EXPECT_EQ(data->DDCFrequency, 7000000u);
+    data->DisplayOffset = 0;
+  }
 }

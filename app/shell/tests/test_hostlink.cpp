@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@
 #include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418modes.h"
+#include "k418recorder.h"
 #include "mainUnit.h"
+#include "mybutton.h"
 #include "panelUnit.h"
+#include "startupglobals.h"
 #include "windowfixture.h"
 
 namespace {
@@ -27,11 +31,13 @@ namespace {
 struct TReceived {
   std::vector<UINT> messages;
   std::vector<std::pair<ULONG_PTR, std::string>> records;
+  std::vector<WPARAM> states;  // the wparams of 1029, posted or sent
 };
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* seen = reinterpret_cast<TReceived*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (seen && message >= WM_USER) seen->messages.push_back(message);
+  if (seen && message == 1029) seen->states.push_back(wParam);
   if (seen && message == WM_COPYDATA) {
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     seen->records.emplace_back(copy->dwData, std::string(static_cast<const char*>(copy->lpData), copy->cbData));
@@ -65,6 +71,9 @@ protected:
     Pump();
     delete window;
     window = nullptr;
+    // The recorders' writers lived in the wave library.
+    gVmqWaveCreateInstance = nullptr;
+    if (wave) FreeLibrary(wave);
     for (HWND w : standIns) DestroyWindow(w);
     gHostLink.hosted = false;
     gHostLink.hostWindow = nullptr;
@@ -104,6 +113,7 @@ protected:
   }
 
   TK418window* window = nullptr;
+  HMODULE wave = nullptr;
   HWND host = nullptr;
   TReceived hostSeen;
   std::vector<HWND> standIns;
@@ -126,6 +136,47 @@ TEST_F(HostLinkTest, AHostedWindowSendsItsTitleOnceAndItsAttenuation) {
   gHostLink.SendTitle("Network client");
   EXPECT_EQ(Titles().back(), "Network client");
   EXPECT_EQ(gHostLink.GetLastTitle(), "Network client");
+}
+
+TEST_F(HostLinkTest, TheHostHearsIdleRecordingScanningOffAndARecordingsEnd) {
+  wave = LoadLibraryA("vmqwave.dll");
+  ASSERT_NE(wave, nullptr);
+  gVmqWaveCreateInstance =
+      reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+  OpenHosted();
+  TK418Recorder* ddc = window->GetPanel()->GetRecorder();
+  const std::string file = documents + "\\hosted.rxw";
+  DeleteFileA(file.c_str());
+  TK418windowData* data = window->GetData();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<WPARAM> heard;
+  } const steps[] = {
+      {"idle", [&] { window->ReportStateToHost(); }, {0}},
+      {"recording", [&] { ASSERT_TRUE(ddc->StartRecording(file.c_str())); }, {4}},
+      // The end of a recording comes first, sent, then the new state.
+      {"the recording stops", [&] { ddc->StopRecording(); }, {0x10000, 0}},
+      {"scanning", [&] { data->ScannerState = 1; window->OnScannerStateChanged(); }, {1}},
+      {"scan paused on a signal", [&] { data->ScannerState = 3; window->OnScannerStateChanged(); }, {5}},
+      {"scan over", [&] { data->ScannerState = 0; window->OnScannerStateChanged(); }, {0}},
+      {"powered off", [&] { window->GetPowerButton()->SetDown(0, 0); window->ReportStateToHost(); }, {6}},
+  };
+  for (const Step& step : steps) {
+    hostSeen.states.clear();
+    step.act();
+    Pump();
+    EXPECT_EQ(hostSeen.states, step.heard) << step.name;
+  }
+  window->GetPowerButton()->SetDown(1, 0);
+  gHostLink.hosted = false;
+  hostSeen.states.clear();
+  DeleteFileA(file.c_str());
+  ASSERT_TRUE(ddc->StartRecording(file.c_str()));
+  ddc->StopRecording();
+  Pump();
+  EXPECT_TRUE(hostSeen.states.empty()) << "not hosted: nothing";
+  DeleteFileA(file.c_str());
 }
 
 TEST_F(HostLinkTest, ShowAndHideKeepTheWindowOrderAndTheSoundAsAsked) {

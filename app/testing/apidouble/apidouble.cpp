@@ -11,6 +11,7 @@ namespace {
 std::mutex gLock;  // guards the script, the call log and the object count
 TDoubleScript gScript;
 std::vector<std::string> gCalls;
+std::vector<std::vector<float>> gCompensations;
 int gLive = 0;
 
 void Log(const std::string& line) {
@@ -651,7 +652,15 @@ public:
 class TDoubleCompensation : public TDoubleAux<IHalvexSpectrumCompensation> {
 public:
   TDoubleCompensation() : TDoubleAux("Compensation") {}
-  BOOL SetCompensation(const float*, uint32_t) override { return Fail(); }
+  BOOL SetCompensation(const float* table, uint32_t count) override {
+    std::lock_guard<std::mutex> hold(gLock);
+    gCompensations.push_back(table ? std::vector<float>(table, table + count) : std::vector<float>());
+    if (!device) {
+      SetLastError(6);
+      return FALSE;
+    }
+    return TRUE;
+  }
 };
 
 }  // namespace
@@ -715,6 +724,16 @@ std::vector<std::string> DoubleCalls() {
 void ClearDoubleCalls() {
   std::lock_guard<std::mutex> hold(gLock);
   gCalls.clear();
+}
+
+std::vector<std::vector<float>> DoubleCompensations() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return gCompensations;
+}
+
+void ClearDoubleCompensations() {
+  std::lock_guard<std::mutex> hold(gLock);
+  gCompensations.clear();
 }
 
 int LiveDoubleObjects() {

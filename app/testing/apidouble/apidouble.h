@@ -85,6 +85,11 @@ std::vector<std::string> DoubleCalls();
 void ClearDoubleCalls();
 // How many double objects are alive.
 int LiveDoubleObjects();
+// The tables the spectrum-compensation objects were given, oldest first
+// (an empty one for a removal), and a fresh start. Kept apart from the
+// call lines, which many tests compare whole.
+std::vector<std::vector<float>> DoubleCompensations();
+void ClearDoubleCompensations();
 
 // CreateInstance of the double.
 BOOL __stdcall DoubleCreateInstance(uint32_t id, void** object);
