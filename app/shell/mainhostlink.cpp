@@ -15,6 +15,7 @@
 #include "mainUnit.h"
 #include "myapplication.h"
 #include "mybutton.h"
+#include "myfloatedit.h"
 #include "myobject.h"
 #include "panelUnit.h"
 #include "startupglobals.h"
@@ -261,7 +262,11 @@ void TK418window::ApplyHandoff(const TK418HandoffRecord* record) {
       break;
     }
   channel->SetBandwidth(record->Bandwidth);
-  Panel->SetFreq(record->Frequency);
+  // Tuned as a typed entry: the frequency edit's own change handler applies
+  // it, with the band rules of a user's entry.
+  Panel->RaiseForcedEdit();
+  Panel->FrequencyEdit->SetValue(static_cast<int64_t>(record->Frequency));
+  Panel->LowerForcedEdit();
   channel->SetGain(record->Gain);
   TK418SquelchRecord squelch = {};
   squelch.Level = static_cast<int32_t>(record->SquelchLevel);

@@ -285,5 +285,9 @@ TEST_F(DemodRecorderWindowTest, PlaybackPulledThroughTheMainWindowEndsTheChannel
   ASSERT_TRUE(PumpUntil([&] { return !r->IsPlaying() && Calls("StopAudio " + std::to_string(number)) >= 2; }))
       << "message 35 and the playback's end stopped the audio";
   EXPECT_EQ(Calls("StopAudio " + std::to_string(number)), 2) << "by the main window and the channel";
-  EXPECT_EQ(Calls("StartAudio " + std::to_string(number) + " 960"), 1) << "live audio again";
+  EXPECT_GE(Calls("StartAudio " + std::to_string(number) + " 960"), 1) << "live audio again";
+  // The playback change asks the panel for a set-up, which streams the
+  // channel again (and starts its audio once more).
+  EXPECT_TRUE(PumpUntil([&] { return d->GetSettings()->Streaming != 0; })) << "the channel streams again";
+  EXPECT_EQ(Calls("StartAudio " + std::to_string(number) + " 960"), 2);
 }

@@ -15,6 +15,7 @@
 
 #include "demodUnit.h"
 #include "demostartup.h"
+#include "k418hostlink.h"
 #include "mainUnit.h"
 #include "mainmarkers.h"
 #include "mainmenu.h"
@@ -518,6 +519,45 @@ void RenderPanelPages(TShotWindow* window) {
   RenderPanelScopes(window);
 }
 
+// Two sibling receiver programs' windows (the two other models), the
+// hand-off sub-menu refreshed and open over the main window; then the
+// window as the host program embeds it, without caption and frame.
+void RenderHostedAndHandoff(TShotWindow* window) {
+  struct Sibling {
+    const char* className;
+    const char* caption;
+  } const siblings[] = {{"TTarselform", "Quellant Pemo receiver #PEMO0001"},
+                        {"Quellant_Drosul", "Quellant Drosul  #DRS12345 model"}};
+  HWND windows[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = siblings[i].className;
+    RegisterClassA(&wc);
+    windows[i] = CreateWindowExA(WS_EX_TOOLWINDOW, siblings[i].className, siblings[i].caption, WS_POPUP, 0, 0, 10,
+                                 10, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  window->RunMenuCommand(kMenuRefreshHandoff);
+  HWND hwnd = window->GetHandle();
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  gMenuOwner = hwnd;
+  gMenuShot = "menu_handoff_two_siblings";
+  gMenuTicks = 0;
+  SetTimer(nullptr, 0, 10, CaptureMenu);
+  TrackPopupMenuEx(window->GetMenuItem(kMenuRefreshHandoff).GetHandle(), TPM_LEFTALIGN | TPM_TOPALIGN, r.left + 200,
+                   r.top + 60, hwnd, nullptr);
+  for (HWND w : windows) DestroyWindow(w);
+  window->RunMenuCommand(kMenuRefreshHandoff);
+
+  gHostLink.hosted = true;
+  SendMessageA(hwnd, 1043, 1, 0);
+  CaptureAfterRedraws(window, 2, "main_hosted_frame_removed");
+  SendMessageA(hwnd, 1043, 0, 0);
+  gHostLink.hosted = false;
+}
+
 // The program's own start-up with "/demo" over the library beside the
 // program, with a first start's settings; its message loop is the
 // pictures'.
@@ -528,6 +568,7 @@ void RenderMainWindow() {
     RenderMainWindowStates(window);
     RenderMenus(window);
     RenderPanelPages(window);
+    RenderHostedAndHandoff(window);
   });
   if (!rendered) {
     std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");

@@ -4,10 +4,13 @@
 // the title sent once per change, hiding and showing with the window order
 // and the sound, closing, the frame, host messages ignored when not hosted;
 // the sibling list and its item texts, a hand-off record's bytes, and a
-// received record applied to the active channel.
+// received record applied to the active channel; the hand-off menu's
+// commands reaching the sibling program's stand-in and a second Halvex run
+// by the host program's stand-in, each a process of its own on this desktop.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +22,10 @@
 #include "k418modes.h"
 #include "k418recorder.h"
 #include "mainUnit.h"
+#include "mainmenu.h"
 #include "mybutton.h"
 #include "panelUnit.h"
+#include "processfolder.h"
 #include "startupglobals.h"
 #include "windowfixture.h"
 
@@ -64,6 +69,76 @@ int Count(const std::vector<UINT>& messages, UINT message) {
   return n;
 }
 
+// A program the test runs beside its own main window; killed when the test
+// leaves it running.
+class TProcess {
+public:
+  TProcess(const std::string& line, const std::string& folder) {
+    std::string command = line;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi) != 0;
+    EXPECT_TRUE(started) << line;
+  }
+  ~TProcess() {
+    if (!started) return;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  // The exit code, or -1 when it is still running after ms; the test's own
+  // windows keep taking their messages meanwhile.
+  long Exit(DWORD ms) {
+    if (!started || !WaitPumping(pi.hProcess, ms)) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<long>(code);
+  }
+  static bool WaitPumping(HANDLE handle, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const DWORD spent = GetTickCount() - start;
+      if (spent >= ms) return false;
+      if (MsgWaitForMultipleObjects(1, &handle, FALSE, ms - spent, QS_ALLINPUT) == WAIT_OBJECT_0) return true;
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+  }
+
+  bool started = false;
+  PROCESS_INFORMATION pi = {};
+};
+
+struct TCaptionSearch {
+  std::string prefix;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByCaption(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<TCaptionSearch*>(lParam);
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  if (std::string(caption).rfind(search->prefix, 0) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The position of the item with that text in a menu, -1 when none has it.
+int ItemPosition(HMENU menu, const std::string& text) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char item[128] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+    if (text == item) return i;
+  }
+  return -1;
+}
+
+std::vector<unsigned char> FromHex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
 class HostLinkTest : public TK418WindowFixture {
 protected:
   void SetUp() override { Prepare("hxhost", false); }
@@ -104,6 +179,16 @@ protected:
   }
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(window->GetHandle(), message, wParam, lParam);
+  }
+  // The hand-off menu's commands as the user's clicks give them: "Refresh
+  // list", then the item of the sibling with that text.
+  void HandOffThroughTheMenu(const std::string& sibling) {
+    const TmyMenuItem refresh = window->GetMenuItem(kMenuRefreshHandoff);
+    Send(WM_COMMAND, refresh.GetId(), 0);
+    HMENU menu = refresh.GetHandle();
+    const int position = ItemPosition(menu, sibling);
+    ASSERT_GE(position, 2) << sibling << " listed after the refresh item and the separator";
+    Send(WM_COMMAND, GetMenuItemID(menu, position), 0);
   }
   std::vector<std::string> Titles() const {
     std::vector<std::string> titles;
@@ -344,4 +429,111 @@ TEST_F(HostLinkTest, AReceivedRecordTunesTheActiveChannel) {
   EXPECT_EQ(s->LSquelch, -80);
   EXPECT_EQ(s->SquelchFlags, 1u);
   EXPECT_EQ(s->IsAGC, agcBefore) << "the kept AGC";
+}
+
+TEST_F(HostLinkTest, TheHandOffMenuSendsTheRecordByteForByteToASiblingProgram) {
+  Open();
+  TK418virtDemod* channel = window->GetPanel()->GetActiveChannel();
+  ASSERT_NE(channel, nullptr);
+  window->GetPanel()->SetFreq(7123456);
+  channel->SetMode(kModeLSB);
+  channel->SetBandwidth(2700);
+  TK418DemodSettings* s = channel->GetSettings();
+  s->IsAGC = 0;
+  s->ManGain = 25;
+  s->LSquelch = -101;
+  s->SquelchFlags = 1;
+  window->GetPanel()->SetLevelOffset(12);
+  const std::string tag = "hxsibling" + std::to_string(GetCurrentProcessId());
+  const std::string log = documents + "\\sibling.log";
+  DeleteFileA(log.c_str());
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (tag + "-ready").c_str());
+  HANDLE record = CreateEventA(nullptr, FALSE, FALSE, (tag + "-record").c_str());
+  {
+    TProcess sibling("\"" + BinFolder() + "\\SiblingWindow.exe\" Quellant_Drosul \"Quellant Drosul  #DRS00042 model\" \"" +
+                         log + "\" " + tag,
+                     BinFolder());
+    ASSERT_TRUE(TProcess::WaitPumping(ready, 30000)) << "the sibling's window";
+    ASSERT_NO_FATAL_FAILURE(HandOffThroughTheMenu("Drosul: DRS00042"));
+    ASSERT_TRUE(TProcess::WaitPumping(record, 10000)) << "the record reached the sibling";
+    TCaptionSearch search{"Quellant Drosul  #DRS00042"};
+    EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&search));
+    PostMessageA(search.found, WM_CLOSE, 0, 0);
+    EXPECT_EQ(sibling.Exit(10000), 0);
+  }
+  CloseHandle(ready);
+  CloseHandle(record);
+  std::ifstream in(log);
+  std::string verb, code, size, hex;
+  in >> verb >> code >> size >> hex;
+  DeleteFileA(log.c_str());
+  EXPECT_EQ(code, "1037");
+  ASSERT_EQ(size, "5200");
+  // The layout peers read, offset by offset; every other byte is zero.
+  std::vector<unsigned char> expected(5200, 0);
+  auto put = [&](size_t at, const void* value, size_t n) { std::memcpy(&expected[at], value, n); };
+  const uint64_t frequency = 7123456;
+  const int32_t mode = 4, bandwidth = 2700, gain = 25, high = 1, agc = 0, minus = -1;
+  const double squelch = -101.0;
+  const uint16_t flags = 1;
+  put(1048, &frequency, 8);
+  put(1056, &mode, 4);
+  put(1060, &bandwidth, 4);
+  put(1064, &gain, 4);
+  put(1068, &high, 4);
+  put(1072, &agc, 4);
+  put(1080, &squelch, 8);
+  put(1088, &minus, 4);
+  put(1092, &minus, 4);
+  put(1100, &flags, 2);
+  const std::vector<unsigned char> got = FromHex(hex);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "byte " << i;
+}
+
+// The second program runs hidden under the host's stand-in, which learns
+// its tuning from its channel report: the script ends only when that report
+// carries the frequency handed over.
+TEST_F(HostLinkTest, AHandOffTunesASecondHalvexProgram) {
+  Open();
+  TK418virtDemod* channel = window->GetPanel()->GetActiveChannel();
+  ASSERT_NE(channel, nullptr);
+  channel->SetMode(kModeUSB);
+  window->GetPanel()->SetFreq(9876543);
+  const uint64_t frequency = window->GetPanel()->GetActiveRXFrequency();
+  ASSERT_EQ(frequency, 9876543u);
+  // A receiver of its own: the program keeps its tuning under the serial
+  // number's key, and a stored frequency would be reported before the hand-off.
+  char serial[16];
+  wsprintfA(serial, "HO%06u", static_cast<unsigned>(GetCurrentProcessId() % 1000000));
+  const std::string stored = std::string("Software\\Quellant\\Halvex\\") + serial;
+  RegDeleteTreeA(HKEY_CURRENT_USER, stored.c_str());
+  TPreparedFolder folder("handoff");
+  folder.Standard(std::string("receiver ") + serial);
+  folder.Copy(BinFolder() + "\\ZtqHub.exe", "ZtqHub.exe");
+  folder.Write("host-script.txt", "start /nosplash\nwait title\nwait 1028 " + std::to_string(frequency) +
+                                      "\nsend 1027 0 0\nwait exit\n");
+  const std::string log = folder.path + "\\host-log.txt";
+  folder.files.push_back(log);
+  TProcess hub("\"" + folder.path + "\\ZtqHub.exe\" \"" + log + "\" \"" + folder.path + "\\host-script.txt\"", folder.path);
+  TCaptionSearch search{std::string("VQ-Halvex - #") + serial};
+  for (int round = 0; round < 600 && !search.found; ++round) {
+    EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&search));
+    // The hub's own end (or 50 ms) paces the look-ups.
+    if (!search.found && TProcess::WaitPumping(hub.pi.hProcess, 50)) break;
+  }
+  if (search.found) {
+    ASSERT_NO_FATAL_FAILURE(HandOffThroughTheMenu(std::string("Halvex: ") + serial));
+  }
+  const long code = hub.Exit(60000);
+  std::ifstream in(log);
+  std::string all, last1028;
+  for (std::string line; std::getline(in, line);) {
+    all += line + "\n";
+    if (line.rfind("1028 ", 0) == 0) last1028 = line;
+  }
+  ASSERT_NE(search.found, nullptr) << "the second program's window; the host's log:\n" << all;
+  EXPECT_EQ(code, 0) << all;
+  EXPECT_EQ(last1028, "1028 " + std::to_string(frequency) + " 5") << "its active channel at the frequency, in USB";
+  RegDeleteTreeA(HKEY_CURRENT_USER, stored.c_str());
 }

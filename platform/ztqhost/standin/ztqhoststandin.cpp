@@ -8,6 +8,7 @@
 //   start <arguments>      start Halvex.exe with the handle and the arguments
 //   wait title             until the program has sent its title (code 1024)
 //   wait <message>         until a message of that number has come
+//   wait <message> <w>     until one with that wparam has come
 //   send <message> <w> <l> post the message to the program's main window
 //   destroy                destroy the host window (the host goes away)
 //   wait exit              until the program has ended; logs "exit <code>"
@@ -20,12 +21,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> gLog;
-std::vector<UINT> gSeen;
+std::vector<std::pair<UINT, WPARAM>> gSeen;
 bool gTitle = false;
 HWND gProgramWindow = nullptr;
 
@@ -41,7 +43,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return 1;
   }
   if (message >= WM_USER && message < 0xC000) {
-    gSeen.push_back(message);
+    gSeen.emplace_back(message, wParam);
     gLog.push_back(std::to_string(message) + " " + std::to_string(static_cast<unsigned long>(wParam)) + " " +
                    std::to_string(static_cast<long>(lParam)));
     return 0;
@@ -49,9 +51,10 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool Seen(UINT message) {
-  for (UINT m : gSeen)
-    if (m == message) return true;
+// any: whatever the wparam.
+bool Seen(UINT message, bool any, WPARAM wParam) {
+  for (const auto& [m, w] : gSeen)
+    if (m == message && (any || w == wParam)) return true;
   return false;
 }
 
@@ -124,7 +127,10 @@ int main(int argc, char** argv) {
         if (ok) gLog.push_back("exit " + std::to_string(code));
       } else {
         const UINT message = static_cast<UINT>(std::strtoul(what.c_str(), nullptr, 10));
-        ok = Pump(pi.hProcess, [&] { return Seen(message); });
+        std::string w;
+        const bool any = !(words >> w);
+        const WPARAM wParam = any ? 0 : static_cast<WPARAM>(std::strtoul(w.c_str(), nullptr, 10));
+        ok = Pump(pi.hProcess, [&] { return Seen(message, any, wParam); });
       }
       if (!ok) {
         gLog.push_back("timeout " + line);
