@@ -2,8 +2,8 @@
 // Tune requests from other programs, sent to the main window as a user's
 // program would (WM_COPYDATA 4 and 7) on the scripted receiver, whose DDC
 // types are 20, 50 and 100 kHz wide: the DDC type a channel or a DDC
-// request chooses, the squelch rules, the record sizes and the file name
-// that fills its field.
+// request chooses, the squelch rules, AGC, gain and attenuator at the
+// receiver, the record sizes and the file name that fills its field.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -156,4 +156,46 @@ TEST_F(TuneRequestTest, ModeOffsetAndUnusableRecords) {
   r.TimeLimit = 0x41414141;
   EXPECT_EQ(Request(r, 7), 0) << "five attempts, none records";
   EXPECT_EQ(panel->GetActiveRXFrequency(), 8000000u) << "the settings were applied";
+}
+
+// AGC, gain and attenuator through the panel's own controls, down to the
+// receiver's channel and front end; keep values and AGC codes outside 0 to
+// 3 leave what is there.
+TEST_F(TuneRequestTest, AGCGainAndAttenuatorReachTheReceiver) {
+  ASSERT_NE(Channel(), nullptr);
+  TDoubleChannel* receiver = DoubleChannel(device, static_cast<uint32_t>(Channel()->GetChannelIndex()));
+  ASSERT_NE(receiver, nullptr);
+  const TK418DemodSettings* s = Channel()->GetSettings();
+  struct Case {
+    int32_t agc, gain, attenuator;
+    int32_t isAGC, speed, manGain;  // what the channel holds afterwards
+    const char* attenuatorCall;     // the front end's last set, or "" for none
+  } const cases[] = {
+      {0, 30, kKeep, 0, -1, 30, ""},
+      {2, kKeep, 12, 1, 1, 30, "SetAttenuator 12"},
+      {3, 45, kKeep, 1, 2, 45, ""},
+      {1, kKeep, 0, 1, 0, 45, "SetAttenuator 0"},
+      {-1, kKeep, kKeep, 1, 0, 45, ""},
+      {4, 20, kKeep, 1, 0, 20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("AGC " + std::to_string(c.agc) + ", gain " + std::to_string(c.gain));
+    TK418TuneRequest r = Keeping(7050000, false);
+    r.AGC = c.agc;
+    r.ManualGain = c.gain;
+    r.Attenuator = c.attenuator;
+    ClearDoubleCalls();
+    Request(r);
+    EXPECT_EQ(s->IsAGC, c.isAGC);
+    EXPECT_EQ(receiver->agc, static_cast<uint32_t>(c.isAGC)) << "the receiver's channel";
+    if (c.speed >= 0) {
+      EXPECT_EQ(s->SAGCindex, c.speed);
+    }
+    EXPECT_EQ(s->ManGain, c.manGain);
+    EXPECT_EQ(static_cast<int32_t>(receiver->gain), c.manGain) << "the receiver's channel";
+    std::string last;
+    for (const std::string& call : DoubleCalls())
+      if (call.rfind("SetAttenuator", 0) == 0) last = call;
+    EXPECT_EQ(last, c.attenuatorCall);
+  }
 }
