@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "k418tunerequest.h"
 #include "processfolder.h"
 #include "texttable.h"
 
@@ -381,4 +383,47 @@ TEST(StartupProcess, AHostedProgramEndsWhenItsHostIsGone) {
   for (const std::string& l : log) all += l + "\n";
   EXPECT_EQ(code, 0u) << all;
   EXPECT_EQ(log.empty() ? "" : log.back(), "exit 0") << all;
+}
+
+// The host's tune request on the simulated receiver of the real library
+// (whose DDC runs): the DDC recording it asks for, with a size limit of
+// 16 KiB, starts and stops by itself; the host hears the recording state,
+// then the end of the recording (sent) before the state after it.
+TEST(StartupProcess, AHostedProgramRecordsOnTheHostsRequestAndTellsItsEnd) {
+  TPreparedFolder folder("hostrec");
+  for (const char* f : {"Halvex.exe", "vmqwave.dll", "ruzodu.dll", "myExcept.dll", "HalvexAPI.dll"})
+    folder.Copy(BinFolder() + "\\" + f, f);
+  TK418TuneRequest r;
+  std::memset(&r, 0, sizeof r);
+  const std::string recording = folder.path + "\\hosted.rxw";
+  folder.files.push_back(recording);
+  std::strncpy(r.FileName, recording.c_str(), sizeof r.FileName - 1);
+  r.TargetDDC = 1;
+  r.Frequency = 10000000;
+  r.Mode = static_cast<int32_t>(0x80000000u);
+  r.Bandwidth = 0x80000000u;
+  r.ManualGain = r.Attenuator = r.Offset = static_cast<int32_t>(0x80000000u);
+  r.AGC = -1;
+  r.AudioFilter = -1;
+  r.SquelchFlags = r.SquelchValue = 0xFFFF;
+  r.SizeLimitKB = 16;
+  const std::string request = folder.path + "\\request.bin";
+  std::ofstream(request, std::ios::binary).write(reinterpret_cast<const char*>(&r), sizeof r);
+  folder.files.push_back(request);
+  DWORD code = 0;
+  const std::vector<std::string> log =
+      RunHosted(folder,
+                "start /nosplash /demo\nwait title\nwait 1034\ntune 4 " + request +
+                    "\nwait 1029 65536\nsend 1027 0 0\nwait exit\n",
+                &code);
+  std::string all;
+  for (const std::string& l : log) all += l + "\n";
+  EXPECT_EQ(code, 0u) << all;
+  int at = IndexOfPrefix(log, "tune ");
+  ASSERT_GE(at, 0) << all;
+  EXPECT_EQ(log[static_cast<size_t>(at)], "tune 1") << "the request applied and its recording started";
+  for (const char* next : {"1029 4 ", "1029 65536 ", "1029 0 "}) {
+    at = IndexOfPrefix(log, next, at + 1);
+    ASSERT_GE(at, 0) << next << " in order:\n" << all;
+  }
 }

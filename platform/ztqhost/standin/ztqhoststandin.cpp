@@ -10,6 +10,9 @@
 //   wait <message>         until a message of that number has come
 //   wait <message> <w>     until one with that wparam has come
 //   send <message> <w> <l> post the message to the program's main window
+//   tune <code> <file>     send the file's bytes to the program's main window
+//                          as WM_COPYDATA with that code (a tune request is 4
+//                          or 7); logs "tune <the program's answer>"
 //   destroy                destroy the host window (the host goes away)
 //   wait exit              until the program has ended; logs "exit <code>"
 // Log lines: "<message> <wparam> <lparam>" for a message, "copy <code>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -141,6 +145,23 @@ int main(int argc, char** argv) {
       long l = 0;
       words >> message >> w >> l;
       PostMessageA(gProgramWindow, static_cast<UINT>(message), w, l);
+    } else if (verb == "tune") {
+      unsigned long code = 0;
+      std::string file;
+      words >> code >> std::ws;
+      std::getline(words, file);
+      std::ifstream in(file, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      COPYDATASTRUCT copy = {code, static_cast<DWORD>(bytes.size()), &bytes[0]};
+      DWORD_PTR answer = 0;
+      // The program's own sends to this window are answered meanwhile.
+      if (SendMessageTimeoutA(gProgramWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(host),
+                              reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &answer)) {
+        gLog.push_back("tune " + std::to_string(static_cast<unsigned long>(answer)));
+      } else {
+        gLog.push_back("timeout " + line);
+        result = 2;
+      }
     } else if (verb == "destroy") {
       DestroyWindow(host);
       host = nullptr;
