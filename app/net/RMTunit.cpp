@@ -1,6 +1,8 @@
 #include "RMTunit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "k418windowdata.h"
@@ -60,8 +62,8 @@ int TK418RMT_Connection::GetLiveCount() { return gLiveLinks.load(); }
 TK418RMT_Connection::TK418RMT_Connection(TK418RMT_Socket* socket, TK418windowData* owner, int role) {
   ++gLiveLinks;
   lastActivity = MainTickCount();
+  this->role = role;  // before the socket: a server link looks its peer up only once accepted
   AttachSocket(socket, owner);
-  this->role = role;
 }
 
 TK418RMT_Connection::~TK418RMT_Connection() {
@@ -101,7 +103,61 @@ void TK418RMT_Connection::UnbindSocket(TK418RMT_Socket* s) {
   s->OnGetHost.Reset();
 }
 
+// Peers' name look-ups: at most two of the system's at a time in the whole
+// process, the others wait in order. Each is a thread of the system's that
+// a cancel does not stop, so a cancelled one keeps its place until its
+// answer comes or 10 s pass: a storm of connections cannot start a thread
+// each (a server link asks only once its hello is accepted). GUI thread only.
+namespace {
+constexpr int kLookupsAtOnce = 2;
+constexpr uint32_t kLookupHoldMs = 10000;
+struct TLookupSlot {
+  HANDLE task;
+  uint32_t since;
+};
+TLookupSlot gLookupSlots[kLookupsAtOnce] = {};
+std::deque<TK418RMT_Connection*> gLookupsWaiting;
+
+int FreeLookupSlot() {
+  const uint32_t now = MainTickCount();
+  for (int i = 0; i < kLookupsAtOnce; ++i)
+    if (!gLookupSlots[i].task || now - gLookupSlots[i].since >= kLookupHoldMs) return i;
+  return -1;
+}
+}  // namespace
+
+void TK418RMT_Connection::WantLookup() {
+  if (lookupHandle || lookupQueued || !socket) return;
+  lookupQueued = true;
+  gLookupsWaiting.push_back(this);
+  StartLookups();
+}
+
+void TK418RMT_Connection::StartLookups() {
+  while (!gLookupsWaiting.empty()) {
+    const int slot = FreeLookupSlot();
+    if (slot < 0) return;
+    TK418RMT_Connection* next = gLookupsWaiting.front();
+    gLookupsWaiting.pop_front();
+    next->lookupQueued = false;
+    next->lookupHandle =
+        next->socket ? next->socket->GetRemoteNameAsync(next->lookupBuffer, sizeof next->lookupBuffer) : nullptr;
+    TraceDebug(next, 0, "GetRemoteNameAsync handle %d", int(reinterpret_cast<intptr_t>(next->lookupHandle)));
+    if (next->lookupHandle) gLookupSlots[slot] = {next->lookupHandle, MainTickCount()};
+  }
+}
+
+void TK418RMT_Connection::FinishLookup(HANDLE task) {
+  for (TLookupSlot& slot : gLookupSlots)
+    if (slot.task == task) slot.task = nullptr;
+  StartLookups();
+}
+
 void TK418RMT_Connection::CancelLookup() {
+  if (lookupQueued) {
+    gLookupsWaiting.erase(std::find(gLookupsWaiting.begin(), gLookupsWaiting.end(), this));
+    lookupQueued = false;
+  }
   // The system writes the answer into the link's buffer: a look-up still
   // running must be stopped before the buffer can go.
   if (lookupHandle && socket) socket->CancelRemoteName(lookupHandle);
@@ -121,9 +177,8 @@ void TK418RMT_Connection::AttachSocket(TK418RMT_Socket* newSocket, TK418windowDa
     peerPort = socket->GetRemotePort();
     peerAddress = socket->GetRemoteAddress();
     peerName = IPAddressToStr(peerAddress, false);
-    lookupHandle = socket->GetRemoteNameAsync(lookupBuffer, sizeof lookupBuffer);
-    TraceDebug(this, 0, "GetRemoteNameAsync handle %d", int(reinterpret_cast<intptr_t>(lookupHandle)));
     linkState = 1;
+    if (!IsServerSide()) WantLookup();
   }
   socketLock.Leave();
   owner = newOwner;
@@ -142,6 +197,7 @@ void TK418RMT_Connection::AttachSocket(TK418RMT_Socket* newSocket, TK418windowDa
 void TK418RMT_Connection::OnRemoteName(WPARAM task, LPARAM status) {
   unsigned error = unsigned(status) >> 16, size = unsigned(status) & 0xFFFF;
   TraceDebug(this, 0, "GetRemoteNameAsync calback handle %d, err=%d, sz=%d", int(task), int(error), int(size));
+  FinishLookup(HANDLE(task));
   if (!lookupHandle || HANDLE(task) != lookupHandle) return;
   lookupHandle = nullptr;
   if (error != 0) return;
@@ -291,6 +347,10 @@ bool TK418RMT_Connection::QueuePacket(TK418RMT_Packet* packet, uint32_t* sendTim
     added = queue.Append(packet);
   queueLock.Leave();
   if (added < 0) return false;
+  if (OnFlushWanted.IsBound() && GetCurrentThreadId() != ownerThread) {
+    OnFlushWanted.Invoke(this);
+    return true;
+  }
   // The queue lock is left before the socket lock is taken: the socket lock
   // always comes first.
   Locked hold(socketLock);
@@ -300,27 +360,43 @@ bool TK418RMT_Connection::QueuePacket(TK418RMT_Packet* packet, uint32_t* sendTim
 
 void TK418RMT_Connection::Flush(TK418RMT_Socket*) {
   Locked holdSocket(socketLock);
-  if (!socket) return;
-  Locked holdQueue(queueLock);
-  if (queue.GetCount() == 0 || socket->IsWriteWaiting()) return;
+  if (!socket || socket->IsWriteWaiting()) return;
   uint64_t sent = 0;
   for (;;) {
-    TK418RMT_Packet* packet = queue.Get(0);
-    if (!packet) return;
-    uint32_t length = packet->header.totalLength;
-    if (length > socket->GetOutputFree()) {
-      socket->Send(nullptr, 0, false);
-      return;
+    // The head is taken out for its send, so the queue lock is not held
+    // across the system's send: threads queueing meanwhile do not wait.
+    // Only this round (under the socket lock) takes from the head.
+    TK418RMT_Packet* packet;
+    bool emptied;
+    {
+      Locked holdQueue(queueLock);
+      packet = queue.GetCount() ? queue.Extract(0) : nullptr;
+      emptied = queue.GetCount() == 0;
     }
-    sent += length;
-    bool last = sent > kRoundBytes || queue.GetCount() == 1;
-    if (!socket->Send(packet, length, !last)) {
+    if (!packet) return;
+    const uint32_t length = packet->header.totalLength;
+    bool refused = length > socket->GetOutputFree();
+    bool last = false;
+    if (!refused) {
+      sent += length;
+      last = sent > kRoundBytes || emptied;
+      // Only a round that stops at its byte limit with packets left asks
+      // for a write notification: an emptied queue is flushed again by the
+      // next QueuePacket, so a notification per packet would only load the
+      // GUI thread (one per link and audio block).
+      refused = !socket->Send(packet, length, !(last && !emptied));
+    }
+    if (refused) {
+      {
+        Locked holdQueue(queueLock);
+        queue.Prepend(packet);
+      }
       socket->Send(nullptr, 0, false);
       return;
     }
     statistics.bytesSent += length;
     statistics.sendRate.AddSamples(length);
-    queue.Delete(0);
+    FreeRMTPacket(packet);
     if (last) return;
   }
 }

@@ -90,6 +90,12 @@ public:
     if (at >= 0) bytes += packet->header.totalLength;
     return at;
   }
+  // A packet taken from the head for sending and refused goes back there.
+  int Prepend(TK418RMT_Packet* packet) {
+    int at = Insert(packet, 0);
+    if (at >= 0) bytes += packet->header.totalLength;
+    return at;
+  }
   TK418RMT_Packet* Extract(unsigned index) override {
     TK418RMT_Packet* packet = TmyTypeList<TK418RMT_Packet>::Extract(index);
     if (packet) bytes -= packet->header.totalLength;
@@ -123,6 +129,9 @@ public:
   // Links that exist now, in the whole process (a stopped server and its
   // peers leave none behind).
   static int GetLiveCount();
+  // Starts the waiting name look-ups that may run now (the server's tick
+  // calls it, so places held by cancelled ones come free).
+  static void StartLookups();
 
   virtual void OnRemoteName(WPARAM task, LPARAM status);
   // The dispatcher; false when the packet closed the link.
@@ -228,6 +237,12 @@ public:
   // Server side: asked first on a hello, before anything of it is read;
   // false refuses it (the handler has closed the link).
   TmyEvent<bool(TK418RMT_Connection* link, const TK418RMT_ClientHello* hello)> OnHelloCheck;
+  // Bound by the server: a packet queued on another thread than the one
+  // the link was made on (a channel's audio thread, a device thread) is
+  // not sent there; the handler has the link's own thread flush it, so
+  // those threads never wait on a socket. Unbound, every queueing thread
+  // sends at once.
+  TmyEvent<void(TK418RMT_Connection* link)> OnFlushWanted;
   // The nonce of the challenge this link was sent (server side).
   uint8_t* GetChallengeNonce() { return challengeNonce; }
 
@@ -282,6 +297,11 @@ private:
   void BindSocket(TK418RMT_Socket* s);
   static void UnbindSocket(TK418RMT_Socket* s);
   void CancelLookup();
+  // The peer's name look-up, queued behind the ones running (see
+  // RMTunit.cpp); GUI thread.
+  void WantLookup();
+  static void FinishLookup(HANDLE task);
+  bool lookupQueued = false;
   void ReadNotification(TK418RMT_Socket* sender, unsigned bytesWaiting);
   void WriteNotification(TK418RMT_Socket* sender);
   void CloseNotification(TK418RMT_Socket* sender, int error);
@@ -292,6 +312,7 @@ private:
   int notificationDepth = 0;
   uint8_t challengeNonce[32] = {};
   std::atomic<bool> queueCapped{false};
+  const DWORD ownerThread = GetCurrentThreadId();  // the thread of the socket's notifications
   bool releasePending = false;
   TmyTypeList<TK418RMT_Socket>* retired = nullptr;
 };

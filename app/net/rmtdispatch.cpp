@@ -182,6 +182,7 @@ bool TK418RMT_Connection::HandleHello(const TK418RMT_Packet* packet) {
     SendInitListener();
   }
   linkState = 2;
+  WantLookup();
   DoOnStateChanged();
   return true;
 }

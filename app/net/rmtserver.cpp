@@ -77,6 +77,7 @@ TK418RMT_Server::TK418RMT_Server() { TraceDebug(this, 0, "Server constructor"); 
 TK418RMT_Server::~TK418RMT_Server() {
   TraceDebug(this, 0, "Server destructor");
   Disconnect(0);
+  if (flushWindow) DestroyWindow(flushWindow);
   for (unsigned i = 0; i < channels; ++i) {
     if (slots[i].resampler) slots[i].resampler->Release();
     delete resultPackers[i];
@@ -102,6 +103,49 @@ void TK418RMT_Server::Init(TK418windowData* data) {
       slots[i].resampler->SetType(0);
     resultPackers[i] = new TmyPackedStream(65536, 16777216, 6);
   }
+  // The window that takes the other threads' flush requests lives on this
+  // (the GUI) thread, where the links' sockets notify.
+  static const ATOM flushClass = [] {
+    WNDCLASSA c{};
+    c.lpfnWndProc = &TK418RMT_Server::FlushWindowProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "HalvexRMTServerFlush";
+    return RegisterClassA(&c);
+  }();
+  if (flushClass)
+    flushWindow = CreateWindowExA(0, "HalvexRMTServerFlush", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  if (flushWindow) SetWindowLongPtrA(flushWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+constexpr UINT kFlushMessage = WM_USER + 1;
+
+LRESULT CALLBACK TK418RMT_Server::FlushWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kFlushMessage) {
+    if (auto* server = reinterpret_cast<TK418RMT_Server*>(GetWindowLongPtrA(window, GWLP_USERDATA))) server->FlushLinks();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void TK418RMT_Server::RequestFlush(TK418RMT_Connection*) {
+  // One message however many links and packets wait: the handler takes
+  // them all, and a packet queued after it cleared the flag posts again.
+  if (!flushPosted.exchange(true) && !PostMessageA(flushWindow, kFlushMessage, 0, 0)) flushPosted = false;
+}
+
+void TK418RMT_Server::FlushLinks() {
+  flushPosted = false;
+  // The sends run without the client lock, so the audio threads' fan-out
+  // never waits for them: links are added and removed on this thread only,
+  // so the ones taken here stay while they are flushed.
+  {
+    Locked hold(clientLock);
+    flushing.clear();
+    for (int i = 0; i < links.GetCount(); ++i) flushing.push_back(links.Get(unsigned(i)));
+  }
+  for (TK418RMT_Connection* link : flushing)
+    if (link) link->Flush(nullptr);
 }
 
 void TK418RMT_Server::Log(const TmyString& text) {
@@ -208,6 +252,7 @@ void TK418RMT_Server::AcceptSocket(TK418RMT_Socket* socket) {
   link->OnNameChanged.Bind(&TK418RMT_Server::DoOnClientNameChanged, this);
   link->OnAudioFormat.Bind(&TK418RMT_Server::DoOnClientAudioFormat, this);
   link->OnHelloCheck.Bind(&TK418RMT_Server::CheckHello, this);
+  if (flushWindow) link->OnFlushWanted.Bind(&TK418RMT_Server::RequestFlush, this);
   if (links.Insert(link, unsigned(-1)) < 0) {
     clientLock.Leave();
     Log(TableText(kTextAcceptFailed));
@@ -409,6 +454,7 @@ void TK418RMT_Server::ApplySettings(unsigned rate, unsigned kbps, int minutes) {
 }
 
 void TK418RMT_Server::CheckTimeouts() {
+  TK418RMT_Connection::StartLookups();
   const uint32_t now = MainTickCount();
   uint32_t threshold = 0;
   if (autoDisconnect >= 0) {

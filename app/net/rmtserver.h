@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "RMTunit.h"
 #include "k418netserver.h"
@@ -126,6 +127,11 @@ public:
 
 private:
   void OnAccept(TmySocket* sender);
+  // Packets queued on audio and device threads: one message for all links,
+  // whose handler (GUI thread) sends what they hold.
+  void RequestFlush(TK418RMT_Connection* link);
+  void FlushLinks();
+  static LRESULT CALLBACK FlushWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void DoOnClientStateChanged(TK418RMT_Connection* link);
   void DoOnClientNameChanged(TK418RMT_Connection* link);
   void DoOnClientAudioFormat(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex);
@@ -147,6 +153,9 @@ private:
   void ForConnected(F each);
 
   TK418windowData* owner = nullptr;
+  HWND flushWindow = nullptr;  // message-only, made by Init on the GUI thread
+  std::atomic<bool> flushPosted{false};
+  std::vector<TK418RMT_Connection*> flushing;  // GUI thread only
   int autoDisconnect = -2;  // no setting gives it: the first ApplySettings logs
   TmyServerSocket* listener = nullptr;
   TK418RMT_LinkList links;

@@ -13,6 +13,7 @@
 struct TMemSocketRecord {
   bool destroyed = false;
   bool lookupCancelled = false;  // before the socket went
+  int lookupsStarted = 0;
   int zeroSends = 0;
   int sends = 0;
   std::vector<bool> noPost;  // per whole send
@@ -71,7 +72,11 @@ public:
   }
   uint32_t GetRemoteAddress() override { return address; }
   uint16_t GetRemotePort() override { return 50001; }
-  HANDLE GetRemoteNameAsync(char*, int) override { return lookups ? HANDLE(uintptr_t(0x4711)) : nullptr; }
+  HANDLE GetRemoteNameAsync(char*, int) override {
+    if (!lookups) return nullptr;
+    ++record->lookupsStarted;
+    return HANDLE(uintptr_t(0x4711));
+  }
   void CancelRemoteName(HANDLE task) override {
     if (task) record->lookupCancelled = true;
   }

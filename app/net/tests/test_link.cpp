@@ -262,6 +262,7 @@ TEST_F(LinkTest, QueueRoundsStopPast100000BytesAndOnARefusal) {
   EXPECT_FALSE(record.noPost[25]);
   socket->RaiseWrite();
   EXPECT_EQ(record.sends, 30);
+  EXPECT_TRUE(record.noPost[29]) << "an emptied queue needs no write notification";
   EXPECT_EQ(link->GetQueueCount(), 0);
   EXPECT_EQ(link->GetStatistics()->bytesSent, 120000u);
   EXPECT_EQ(socket->output.size(), 120000u);
@@ -502,22 +503,48 @@ TEST_F(LinkTest, PeerCloseAndStaleCloseAndPendingLookUp) {
   EXPECT_TRUE(link->IsReady());
   EXPECT_FALSE(record.destroyed);
   EXPECT_FALSE(otherRecord.destroyed);
-  // The peer closes: the socket goes after its own notification, the
-  // pending look-up cancelled first.
+  // The peer closes: the socket goes after its own notification. A server
+  // link looks its peer up only once its hello is accepted: none pending.
   socket->RaiseClose(10054);
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(link->IsReady());
   EXPECT_TRUE(record.destroyed);
-  EXPECT_TRUE(record.lookupCancelled);
+  EXPECT_EQ(record.lookupsStarted, 0);
   EXPECT_EQ(LastLine(true).rfind("Socket to 127.0.0.1 closed, err=10054: ", 0), 0u) << LastLine(true);
   // A link deleted while its look-up is pending cancels it.
   delete link;
   record = {};
+  gTicks = 100000;  // the places earlier tests' look-ups held are free
   Make(0);
   delete link;
   link = nullptr;
   EXPECT_TRUE(record.lookupCancelled);
   EXPECT_TRUE(record.destroyed);
+}
+
+// Name look-ups run two at a time in the process; the next waiting one
+// starts when one of them answers, a link that goes leaves the line, and a
+// cancelled one (the system may go on) keeps its place for 10 s.
+TEST_F(LinkTest, LookUpsRunTwoAtATime) {
+  gTicks = 1000000;  // past the places earlier tests' look-ups held
+  TK418RMT_Connection::StartLookups();
+  TMemSocketRecord records[4];
+  std::vector<TK418RMT_Connection*> links;
+  for (TMemSocketRecord& r : records) links.push_back(new TK418RMT_Connection(new TMemSocket(&r), &data, 0));
+  EXPECT_EQ(records[0].lookupsStarted + records[1].lookupsStarted, 2);
+  EXPECT_EQ(records[2].lookupsStarted + records[3].lookupsStarted, 0);
+  links[2]->Release();  // waiting: only leaves the line
+  EXPECT_FALSE(records[2].lookupCancelled);
+  links[0]->Release();  // running: cancelled, its place still held
+  EXPECT_TRUE(records[0].lookupCancelled);
+  EXPECT_EQ(records[3].lookupsStarted, 0);
+  gTicks += 10000;
+  TK418RMT_Connection::StartLookups();
+  EXPECT_EQ(records[3].lookupsStarted, 1);
+  links[1]->Release();
+  links[3]->Release();
+  gTicks += 10000;
+  TK418RMT_Connection::StartLookups();
 }
 
 TEST_F(LinkTest, StateGateBeforeTheHello) {
