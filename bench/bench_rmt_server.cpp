@@ -3,8 +3,14 @@
 // lines, built once and relayed to 1, 10 and 100 initialised links on the
 // in-memory socket; counters give the audio thread's time per 20-ms block,
 // the bytes per link per second and the drops. Beside it, Vorbis encoding
-// alone at 48 kHz, 128 kbps: the share of one core per channel. The server
-// is 32-bit only; in the x86-64 tree this is empty.
+// alone at 48 kHz, 128 kbps: the share of one core per channel. And the
+// profiles on real loopback sockets: 100 peers at "ADSL" (48 kHz, 64 kbps,
+// 10 lines a second) and 10 at "LAN" (48 kHz, 192 kbps, 20 lines a second),
+// each a thread reading as a client would, fed in real time by three channel
+// audio threads: the dropped audio packets, the GUI thread's busy share and
+// the audio threads' time per block. A run lasts HALVEX_RMT_SECONDS seconds
+// (5 unless set; 60 for the targets). The server is 32-bit only; in the
+// x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
 #if __has_include("rmtserver.h")
@@ -12,8 +18,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "../app/net/tests/rmtloadpeers.h"
 #include "../app/net/tests/rmtmemsocket.h"
 #include "k418windowdata.h"
 #include "rmtserver.h"
@@ -119,6 +128,170 @@ void BM_VorbisChannelSecond(benchmark::State& state) {
   state.counters["core_share"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VorbisChannelSecond)->Unit(benchmark::kMillisecond);
+
+// A client profile as the server serves it: its audio format, each peer's
+// line divider and the FFT sizes of the server's four lines.
+struct TProfile {
+  const char* name;
+  int links;
+  unsigned kbps;
+  uint32_t divider;
+  unsigned wide, ddc, demod, audio;  // bins
+};
+constexpr TProfile kProfiles[] = {
+    {"ADSL", 100, 64, 1, 2048, 2048, 1024, 1024},
+    {"LAN", 10, 192, 0, 16384, 8192, 8192, 8192},
+};
+
+double CpuMs(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+void BM_LoopbackProfile(benchmark::State& state) {
+  using namespace rmtload;
+  if (!LoadDSP()) {
+    state.SkipWithError("ruzodu.dll not found");
+    return;
+  }
+  const TProfile& profile = kProfiles[state.range(0)];
+  const char* setting = getenv("HALVEX_RMT_SECONDS");
+  const int seconds = setting && atoi(setting) > 0 ? atoi(setting) : 5;
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  double busy = 0, meanMs = 0, p99Ms = 0, perLink = 0, linesPerLink = 0;
+  int dropped = 0, served = 0;
+  for (auto _ : state) {
+    TK418windowData data;
+    data.DeviceInfo.ChannelCount = 3;
+    data.RXCount = 3;
+    data.MaxClientsCount = 1000;
+    TK418RMT_Server server;
+    server.Init(&data);
+    server.ApplySettings(48000, profile.kbps, -1);
+    if (!server.Listen(0)) {
+      state.SkipWithError("cannot listen on loopback");
+      return;
+    }
+    // The master is an in-memory link (a real one would have its receiver
+    // state applied to a main window, which this benchmark has not); the
+    // loopback peers are its listeners.
+    auto* masterSocket = new TMemSocket();
+    masterSocket->address = Address(127, 0, 9, 1);
+    server.AcceptSocket(masterSocket);
+    static_cast<TBenchLink*>(server.GetClient(0))->SetState(2);
+    TWorld world;
+    world.port = server.GetListenPort();
+    const uint32_t wanted[4] = {1, 1, 1, 1};
+    const uint32_t dividers[4] = {profile.divider, profile.divider, profile.divider, profile.divider};
+    world.MakeHello(&data, 3, -1, wanted, dividers);
+    std::vector<std::unique_ptr<TPeer>> peers;
+    for (int i = 0; i < profile.links; ++i) {
+      peers.push_back(std::make_unique<TPeer>(&world, TPeer::kReader, Address(127, 0, 10 + i / 200, 1 + i % 200)));
+      peers.back()->Start();
+    }
+    auto pump = [&](double untilMs, auto done) {
+      for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        masterSocket->output.clear();
+        if (done()) return true;
+        const double left = untilMs - NowMs();
+        if (left <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min(left, 20.0)) + 1, QS_ALLINPUT);
+      }
+    };
+    auto all = [&] {
+      for (auto& p : peers)
+        if (!p->served) return false;
+      return true;
+    };
+    auto finish = [&] {
+      server.Disconnect(0);
+      for (auto& p : peers) p->Hang();
+      for (auto& p : peers) p->Join();
+    };
+    if (!pump(NowMs() + 30000, all)) {
+      finish();
+      state.SkipWithError("the peers were not all served");
+      return;
+    }
+    // Three channels' audio in real time; channel 0's thread also gives the
+    // four lines 20 times a second (two in every five blocks), as the
+    // receiver makes them: a noise floor with 1-dB steps of noise.
+    const int blocks = seconds * 50;
+    std::vector<float> wide(profile.wide), ddc(profile.ddc), demod(profile.demod), audioLine(profile.audio);
+    uint32_t noise = 12345;
+    for (std::vector<float>* line : {&wide, &ddc, &demod, &audioLine})
+      for (float& v : *line) {
+        noise = noise * 1664525u + 1013904223u;
+        v = -120.0f + float((noise >> 24) % 12);
+      }
+    std::vector<std::unique_ptr<TAudioThread>> audio;
+    for (int ch = 0; ch < 3; ++ch) audio.push_back(std::make_unique<TAudioThread>(&server, ch, 960, blocks));
+    audio[0]->after = [&](int n) {
+      if (n % 5 != 0 && n % 5 != 2) return;
+      server.SendSpectrum(3, 1, wide.data(), unsigned(wide.size()));
+      server.SendSpectrum(3, 0, ddc.data(), unsigned(ddc.size()));
+      server.SendSpectrum(0, 0, demod.data(), unsigned(demod.size()));
+      server.SendSpectrum(0, 1, audioLine.data(), unsigned(audioLine.size()));
+    };
+    HANDLE gui = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gui, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    const double cpu0 = CpuMs(gui), wall0 = NowMs();
+    for (auto& a : audio) a->Start();
+    pump(wall0 + seconds * 1000.0 + 30000, [&] {
+      for (auto& a : audio)
+        if (!a->done) return false;
+      return true;
+    });
+    busy = (CpuMs(gui) - cpu0) / (NowMs() - wall0);
+    CloseHandle(gui);
+    // The queues drain before the run ends: every peer holds what the
+    // fullest one holds and no link has anything left.
+    pump(NowMs() + 10000, [&] {
+      int most = 0;
+      for (auto& p : peers) most = std::max(most, p->audio.load());
+      for (auto& p : peers)
+        if (p->audio != most) return false;
+      for (int i = 1; i < server.GetClientCount(); ++i)
+        if (server.GetClient(i)->GetQueueCount()) return false;
+      return true;
+    });
+    std::vector<double> all99, allMean;
+    for (auto& a : audio) {
+      a->Join();
+      all99.push_back(a->Percentile(99));
+      allMean.push_back(a->Mean());
+    }
+    p99Ms = *std::max_element(all99.begin(), all99.end());
+    meanMs = (allMean[0] + allMean[1] + allMean[2]) / 3;
+    uint64_t bytes = 0, lineCount = 0;
+    dropped = 0;
+    served = 0;
+    for (auto& p : peers) {
+      dropped += p->gaps;
+      bytes += p->bytes;
+      served += p->served;
+      lineCount += uint64_t(p->lines);
+    }
+    perLink = double(bytes) / double(profile.links) / double(seconds);
+    linesPerLink = double(lineCount) / double(profile.links) / double(seconds);
+    finish();
+  }
+  state.SetLabel(profile.name);
+  state.counters["links"] = served;
+  state.counters["dropped_audio"] = dropped;
+  state.counters["gui_busy"] = busy;
+  state.counters["audio_ms_mean"] = meanMs;
+  state.counters["audio_ms_p99"] = p99Ms;
+  state.counters["bytes_per_link_s"] = perLink;
+  state.counters["lines_per_link_s"] = linesPerLink;
+  WSACleanup();
+}
+BENCHMARK(BM_LoopbackProfile)->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 #endif
