@@ -16,6 +16,7 @@
 
 #include "../../channels/tests/channelfixture.h"
 #include "RMTunit.h"
+#include "k418hostlink.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mybutton.h"
@@ -232,6 +233,19 @@ TEST_F(ClientDialogTest, MenuCommandOpensOneDialogAndGraysFactoryDefaultsWhileIt
     EXPECT_EQ(window->GetConnectDialog(), nullptr);
     EXPECT_EQ(window->GetMenuItem(kMenuFactoryDefaults).GetState() & MF_GRAYED, 0u);
   }
+}
+
+TEST_F(ClientDialogTest, AnAutomaticConnectionPressesConnectOnceTheDialogRuns) {
+  data->RemoteAddress = "127.0.0.1";
+  gHostLink.clientStart = true;  // as the hosted "/netclient" start asks
+  Open();
+  gHostLink.clientStart = false;
+  EXPECT_EQ(dialog->GetConnectButton()->Tag, 0) << "not before the dialog's messages run";
+  Pump();
+  EXPECT_EQ(dialog->GetConnectButton()->Tag, 1);
+  EXPECT_EQ(gConnectedTo, "127.0.0.1:2000");
+  Accept();
+  EXPECT_EQ(Logged("Connected to "), 1);
 }
 
 TEST_F(ClientDialogTest, FixedProfilesLockTheControlsAndUserProfilesOpenThem) {
@@ -532,20 +546,34 @@ TEST_F(ClientDialogTest, ClosedLinkRestartsTheLocalStreamsExceptUnderNetClient) 
 }
 
 TEST_F(ClientDialogTest, CloseDuringTheRecordingListWaitIsCarriedOutAfterIt) {
-  data->RemoteAddress = "127.0.0.1";
-  Open();
-  ConnectAndAccept();
-  PostMessageA(dialog->GetHandle(), WM_CLOSE, 0, 0);
-  TmyStringList list(4, 0);
-  gTickStep = 10;
-  EXPECT_FALSE(client->RequestRecordingList(&list));
-  gTickStep = 0;
-  EXPECT_NE(window->GetConnectDialog(), nullptr) << "not under the wait";
-  EXPECT_EQ(window->GetBusyCount(), 0);
-  EXPECT_EQ(dialog->GetNesting(), 0);
-  Pump();
-  EXPECT_EQ(window->GetConnectDialog(), nullptr) << "but right after it";
-  EXPECT_FALSE(client->IsReady()) << "closing the dialog ended the connection";
+  // The dialog's close, then the main window's (which closes the dialog
+  // first, then itself).
+  for (bool mainWindow : {false, true}) {
+    SCOPED_TRACE(mainWindow);
+    data->RemoteAddress = "127.0.0.1";
+    Open();
+    ConnectAndAccept();
+    PostMessageA(mainWindow ? window->GetHandle() : dialog->GetHandle(), WM_CLOSE, 0, 0);
+    TmyStringList list(4, 0);
+    gTickStep = 10;
+    EXPECT_FALSE(client->RequestRecordingList(&list));
+    gTickStep = 0;
+    EXPECT_NE(window->GetConnectDialog(), nullptr) << "not under the wait";
+    EXPECT_EQ(window->GetBusyCount(), 0);
+    EXPECT_EQ(dialog->GetNesting(), 0);
+    EXPECT_FALSE(window->IsDestroying());
+    if (mainWindow) {
+      // The main window goes, and the fixture's window with it.
+      HWND main = window->GetHandle();
+      Pump();
+      EXPECT_FALSE(IsWindow(main)) << "but right after it";
+      window = nullptr;
+      break;
+    }
+    Pump();
+    EXPECT_EQ(window->GetConnectDialog(), nullptr) << "but right after it";
+    EXPECT_FALSE(client->IsReady()) << "closing the dialog ended the connection";
+  }
 }
 
 }  // namespace
