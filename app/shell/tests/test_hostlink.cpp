@@ -285,6 +285,23 @@ TEST_F(HostLinkTest, ShowAndHideKeepTheWindowOrderAndTheSoundAsAsked) {
   EXPECT_TRUE(IsWindowVisible(tool)) << "and shows the hidden windows again";
   EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), tool) << "placed directly after the main window";
   EXPECT_EQ(gHostLink.GetWindows()->GetCount(), 0);
+
+  // Windows added while hidden go to the end of the list, a listed one too.
+  HWND later = StandIn("HxToolStandIn", "later window", &ignored);
+  standIns.push_back(later);
+  gHostLink.AddWindow(later);
+  EXPECT_EQ(gHostLink.GetWindows()->GetCount(), 0) << "while shown nothing is kept";
+  Send(1025, 0, 1);
+  gHostLink.AddWindow(later);
+  gHostLink.AddWindow(tool);
+  const unsigned n = static_cast<unsigned>(gHostLink.GetWindows()->GetCount());
+  ASSERT_GE(n, 2u);
+  EXPECT_EQ(gHostLink.GetWindows()->GetItem(n - 2), later);
+  EXPECT_EQ(gHostLink.GetWindows()->GetItem(n - 1), tool);
+  Send(1025, 1, 0);
+  EXPECT_TRUE(IsWindowVisible(later));
+  EXPECT_TRUE(IsWindowVisible(tool));
+  EXPECT_EQ(gHostLink.GetWindows()->GetCount(), 0);
 }
 
 TEST_F(HostLinkTest, FrameAndCloseFromTheHostAndNothingWhenNotHosted) {
