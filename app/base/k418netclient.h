@@ -37,6 +37,12 @@ public:
   virtual void SendAudioMix(int channel, int mixSwitch, unsigned bits) = 0;
   virtual void SendSpectrumEnable(int spectrum, bool wanted) = 0;
   virtual void SendScanList(unsigned count, const void* items, int option1, int option2) = 0;
+  // The scanner's state and entry index for the server's scanner.
+  virtual void SendScanState(int state, int index) { (void)state, (void)index; }
+  // A channel's pause state for the server's channel.
+  virtual void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip, uint32_t maxSeconds) {
+    (void)channel, (void)recording, (void)playing, (void)skip, (void)maxSeconds;
+  }
   // The server's recording list, waited for; false when it did not come.
   virtual bool RequestRecordingList(TmyStringList* list) = 0;
 

@@ -31,6 +31,14 @@ public:
   virtual void SendDisplayOffset() = 0;
   virtual void SendFrontEnd() = 0;
   virtual void SendDRMMultimedia(int channel, int service) = 0;
+  // A channel's pause state (the channel's longest pause goes with it) and,
+  // from its timer, its pause-buffer counts and free length.
+  virtual void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip) {
+    (void)channel, (void)recording, (void)playing, (void)skip;
+  }
+  virtual void SendPauseInfo(int channel, uint64_t readCount, uint64_t writtenCount, uint32_t pauseSeconds) {
+    (void)channel, (void)readCount, (void)writtenCount, (void)pauseSeconds;
+  }
 
 protected:
   ~TK418NetServer() = default;

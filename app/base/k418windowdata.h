@@ -23,6 +23,7 @@
 class TK418window;
 class TK418NetClientLink;
 class TK418RMT_ClientDialog;
+class TK418RecorderNetLink;
 class TMemory;
 class CK418SchedulerListDlg;
 class TmyKVPserver;
@@ -198,6 +199,9 @@ public:
   // The network client link (k418netclient.h; made and owned by the main
   // window); null before it and after it is gone.
   TK418NetClientLink* Client = nullptr;
+  // The recorders' network link of this window (k418recorder.h; made and
+  // owned by the main window beside the client link); null without one.
+  TK418RecorderNetLink* RecorderLink = nullptr;
   int32_t NetworkLogDetails = 0;
   uint32_t ServerPort = 0;
   uint32_t ClientPort = 0;

@@ -4,6 +4,7 @@
 // in 64 bits: at 80 kHz a second is 640000 bytes, and 32 bits wrap after
 // less than two hours.
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mypausebuffer.h"
 
@@ -20,9 +21,15 @@ void TK418virtDemod::ResetPauseForRate(uint32_t rate) {
   RaiseChange();
 }
 
-// The pause-state messages to the network peers: the network option's issue
-// wires them.
-void TK418virtDemod::SendPauseState(uint32_t skip) { (void)skip; }
+// The pause-state messages to the network peers: the server's broadcast and
+// the client link, each of which sends nothing while its side is not
+// connected.
+void TK418virtDemod::SendPauseState(uint32_t skip) {
+  const uint32_t recording = Settings.PauseRecording ? 1 : 0, playing = Settings.PausePlaying ? 1 : 0;
+  if (TK418NetServer* server = Owner->Server) server->SendPauseState(ChannelIndex, recording, playing, skip);
+  if (TK418NetClientLink* client = Owner->Client)
+    client->SendPauseState(ChannelIndex, recording, playing, skip, Settings.MaxPauseLengthSecs);
+}
 
 void TK418virtDemod::SetPauseRecording(bool on) {
   if (on) {

@@ -12,6 +12,7 @@
 #include "k418recorder.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "mypausebuffer.h"
 #include "panelUnit.h"
 
 namespace {
@@ -666,7 +667,10 @@ void TK418virtDemod::DoOnTimer(int timerId) {
     if (target > GetMinRelativeFrequency() && target < GetMaxRelativeFrequency())
       SetFreq(LoadShared(Settings.Freq) - error, target, true);
   }
-  // The pause info for the network server goes here when the server is wired.
+  // The server's clients follow this channel's pause buffer.
+  TK418NetServer* server = Owner->Server;
+  if (server && server->HasClients())
+    server->SendPauseInfo(ChannelIndex, PauseBuffer->GetReadCount(), PauseBuffer->GetWrittenCount(), GetPauseLength());
 }
 
 void TK418virtDemod::OnPlaybackStarted(TK418Recorder* recorder) {

@@ -33,6 +33,18 @@ bool RMTPreselectorsInRange(TK418window* window, uint32_t low, uint32_t high);
 TK418RMT_Packet* NewRMTPacket(int type, int channel, unsigned totalLength);
 void FreeRMTPacket(TK418RMT_Packet* packet);
 
+// Joins a peer's record or playback name to the server's recording folder:
+// only the part after the last "\\" or "/" counts; it must not be empty, "."
+// or "..", hold a control character or any of : * ? " < > |, end in a dot
+// or blank, or be a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with
+// or without extension); the folder must be set, and the canonical joined
+// path must lie directly in the canonical folder (and, with mustExist, name
+// an existing file). False refuses the name; *path is set only on success.
+bool RMTRecordingPath(const TmyString& folder, const TmyString& peerName, bool mustExist, TmyString* path);
+// Whether the canonical path fullPath lies directly in the canonical
+// folder (no trailing separator), compared without regard to case.
+bool RMTPathDirectlyIn(const wchar_t* folder, const wchar_t* fullPath);
+
 // The type and total length of the last packet any link processed, for the
 // framing error texts.
 struct TK418RMT_LastPacket {
@@ -202,6 +214,24 @@ public:
   void SendClientRecording(int channel, bool recording);
   void SendAudioMix(int channel, int mixSwitch, unsigned bits);
   void SendSquelch(int channel);
+  // The recorder, pause and scanner senders. Record and playback starts
+  // take the DDC recorder settings' file name and options; the status
+  // senders carry only the name part of a file name.
+  void SendRecordStart();
+  void SendPlaybackStart();
+  void SendRecorderPause(bool recording, bool paused);
+  void SendRecorderStop(int what);
+  void SendPlaybackPosition(uint64_t position);
+  void SendRecordingStatus(uint32_t state, uint64_t bytes, uint64_t time, const TmyString& fileName,
+                           uint32_t preBuffer, uint32_t openFlags);
+  void SendRecorderOptions(uint32_t loop, uint32_t preBuffer, uint32_t storeFreq, uint32_t recAction,
+                           uint32_t splitLarge);
+  void SendPlaybackStatus(uint32_t state, uint64_t position, uint64_t length, uint32_t rate, uint32_t bits,
+                          const TmyString& fileName, uint32_t timeStamp, uint64_t frequency);
+  void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip, uint32_t maxSeconds);
+  void SendPauseInfo(int channel, uint64_t readCount, uint64_t writtenCount, uint32_t pauseSeconds);
+  void SendScanState(int state, int index);
+  static bool IsRecorderType(int type);
   static bool IsSettingType(int type);
   int GetRemoteTuningDepth() const { return remoteTuningDepth; }
   // The server makes a waiting link the master's (role 1) before its hello.
@@ -270,6 +300,17 @@ protected:
   bool HandleResults(const TK418RMT_Packet* packet);
   bool HandleSetting(const TK418RMT_Packet* packet);
   void ApplyTuning(const TK418RMT_Tuning* packet);
+  // The recorder, pause and scanner packets of the dispatcher.
+  bool HandleRecorderPacket(const TK418RMT_Packet* packet);
+  bool HandleRecorderCommand(const TK418RMT_Packet* packet);
+  bool HandleScanList(const TK418RMT_Packet* packet);
+  // A peer's record or playback name joined to the recording folder; a
+  // refused one is logged and answered with the recorder's true state.
+  bool PeerRecordingPath(const TK418RMT_Packet* packet, unsigned nameAt, bool mustExist, TmyString* path);
+  // Makes the DDC recorder's strip refresh, which sends its true state to
+  // every client.
+  void ReportRecorderState();
+
   bool QueueSetting(TK418RMT_Packet* packet, int channelKey);
   TK418virtDemod* Channel(int channel) const;
 

@@ -102,6 +102,10 @@ public:
   void SendScanList(unsigned count, const void* items, int option1, int option2) override {
     TK418RMT_Connection::SendScanList(count, items, option1, option2);
   }
+  void SendScanState(int state, int index) override { TK418RMT_Connection::SendScanState(state, index); }
+  void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip, uint32_t maxSeconds) override {
+    TK418RMT_Connection::SendPauseState(channel, recording, playing, skip, maxSeconds);
+  }
 
   uint32_t GetAudioSampleRate() const { return audioSampleRate; }
   uint32_t GetAudioBitRate() const { return audioBitRate; }

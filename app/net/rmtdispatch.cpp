@@ -144,6 +144,7 @@ bool TK418RMT_Connection::ProcessPacket(const TK418RMT_Packet* packet) {
       return HandleResults(packet);
     default:
       if (IsSettingType(type)) return HandleSetting(packet);
+      if (IsRecorderType(type)) return HandleRecorderPacket(packet);
       // Types 3, 18, 22, 40 and those whose cases other parts of the
       // protocol add are taken and ignored here.
       return true;

@@ -463,4 +463,100 @@ struct TK418RMT_Squelch {
 };
 static_assert(sizeof(TK418RMT_Squelch) == 32);
 
+// The recorder, pause and scanner packets' fixed parts; names follow them.
+struct TK418RMT_RecordStart {
+  TK418RMT_Header header;
+  uint32_t RecAction;
+  uint32_t SplitLarge;
+  // +20: the name part of the file name, its NUL, then zeros to the length
+  // of the whole file name.
+};
+static_assert(sizeof(TK418RMT_RecordStart) == 20);
+
+struct TK418RMT_PlaybackStart {
+  TK418RMT_Header header;
+  uint32_t LoopPlayback;
+  // +16: the whole file name and its NUL.
+};
+static_assert(sizeof(TK418RMT_PlaybackStart) == 16);
+
+struct TK418RMT_PlaybackPosition {
+  TK418RMT_Header header;
+  uint64_t Position;
+};
+static_assert(sizeof(TK418RMT_PlaybackPosition) == 20);
+
+struct TK418RMT_RecordingStatus {
+  TK418RMT_Header header;
+  uint32_t State;  // bit 0 recording, bit 1 playing, bit 2 paused
+  uint32_t PreBuffer;
+  uint32_t OpenFlags;
+  uint64_t RecordedBytes;
+  uint64_t RecordedTime;
+  // +40: the name part of the recording's file name and its NUL.
+};
+static_assert(sizeof(TK418RMT_RecordingStatus) == 40);
+static_assert(offsetof(TK418RMT_RecordingStatus, RecordedBytes) == 24);
+
+struct TK418RMT_RecorderOptions {
+  TK418RMT_Header header;
+  uint32_t LoopPlayback;
+  uint32_t PreBuffer;
+  uint32_t StoreFreq;
+  uint32_t RecAction;
+  uint32_t SplitLarge;
+};
+static_assert(sizeof(TK418RMT_RecorderOptions) == 32);
+
+struct TK418RMT_PlaybackStatus {
+  TK418RMT_Header header;
+  uint32_t DDCIndex;
+  uint32_t State;
+  uint64_t Length;
+  uint64_t Position;
+  uint32_t SampleRate;
+  uint32_t Bits;
+  uint32_t TimeStamp;
+  uint64_t Frequency;
+  // +56: the name part of the played file's name and its NUL.
+};
+static_assert(sizeof(TK418RMT_PlaybackStatus) == 56);
+static_assert(offsetof(TK418RMT_PlaybackStatus, Position) == 28);
+static_assert(offsetof(TK418RMT_PlaybackStatus, TimeStamp) == 44);
+static_assert(offsetof(TK418RMT_PlaybackStatus, Frequency) == 48);
+
+struct TK418RMT_PauseState {
+  TK418RMT_Header header;
+  uint32_t PauseRecording;
+  uint32_t PausePlaying;
+  uint32_t SkipSeconds;
+  uint32_t MaxPauseLengthSecs;
+};
+static_assert(sizeof(TK418RMT_PauseState) == 28);
+
+struct TK418RMT_PauseInfo {
+  TK418RMT_Header header;
+  uint64_t ReadCount;
+  uint64_t WrittenCount;
+  uint32_t PauseLength;
+};
+static_assert(sizeof(TK418RMT_PauseInfo) == 32);
+
+struct TK418RMT_ScanList {
+  TK418RMT_Header header;
+  uint32_t Count;
+  uint32_t ItemSize;
+  uint32_t Direction;
+  uint32_t Flags;  // bit 0 a new list, bit 1 complete (the scan starts), bits 16-31 the dwell time
+  // +28: Count items of 12 bytes, then one byte 0.
+};
+static_assert(sizeof(TK418RMT_ScanList) == 28);
+
+struct TK418RMT_ScanState {
+  TK418RMT_Header header;
+  uint32_t Index;
+  uint32_t State;
+};
+static_assert(sizeof(TK418RMT_ScanState) == 20);
+
 #pragma pack(pop)

@@ -701,3 +701,34 @@ void TK418RMT_Server::SendFrontEnd() {
 void TK418RMT_Server::SendDRMMultimedia(int channel, int service) {
   ForConnected([&](TK418RMT_Connection* l) { l->SendDRMMultimedia(channel, service); });
 }
+
+// ---- The recorder, pause and scanner broadcasts ---------------------------------
+
+void TK418RMT_Server::SendRecordingStatus(uint32_t state, uint64_t bytes, uint64_t time, const TmyString& fileName,
+                                          uint32_t preBuffer, uint32_t openFlags) {
+  ForConnected([&](TK418RMT_Connection* l) { l->SendRecordingStatus(state, bytes, time, fileName, preBuffer, openFlags); });
+}
+void TK418RMT_Server::SendPlaybackStatus(uint32_t state, uint64_t position, uint64_t length, uint32_t rate,
+                                         uint32_t bits, const TmyString& fileName, uint32_t timeStamp,
+                                         uint64_t frequency) {
+  ForConnected([&](TK418RMT_Connection* l) {
+    l->SendPlaybackStatus(state, position, length, rate, bits, fileName, timeStamp, frequency);
+  });
+}
+void TK418RMT_Server::SendRecorderOptions(uint32_t loop, uint32_t preBuffer, uint32_t storeFreq, uint32_t recAction,
+                                          uint32_t splitLarge) {
+  ForConnected([&](TK418RMT_Connection* l) { l->SendRecorderOptions(loop, preBuffer, storeFreq, recAction, splitLarge); });
+}
+void TK418RMT_Server::SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip) {
+  TK418Panel* panel = owner && owner->Window ? owner->Window->GetPanel() : nullptr;
+  TK418virtDemod* demod = panel ? panel->GetDemod(channel) : nullptr;
+  if (!demod) return;
+  const uint32_t longest = demod->GetSettings()->MaxPauseLengthSecs;
+  ForConnected([&](TK418RMT_Connection* l) { l->SendPauseState(channel, recording, playing, skip, longest); });
+}
+void TK418RMT_Server::SendPauseInfo(int channel, uint64_t readCount, uint64_t writtenCount, uint32_t pauseSeconds) {
+  ForConnected([&](TK418RMT_Connection* l) { l->SendPauseInfo(channel, readCount, writtenCount, pauseSeconds); });
+}
+void TK418RMT_Server::SendScanState(int state, int index) {
+  ForConnected([&](TK418RMT_Connection* l) { l->SendScanState(state, index); });
+}

@@ -120,6 +120,17 @@ public:
   void SendDisplayOffset() override;
   void SendFrontEnd() override;
   void SendDRMMultimedia(int channel, int service) override;
+  // The recorder's state and options, the channels' pause state and pause
+  // information, the scanner's state.
+  void SendRecordingStatus(uint32_t state, uint64_t bytes, uint64_t time, const TmyString& fileName, uint32_t preBuffer,
+                           uint32_t openFlags);
+  void SendPlaybackStatus(uint32_t state, uint64_t position, uint64_t length, uint32_t rate, uint32_t bits,
+                          const TmyString& fileName, uint32_t timeStamp, uint64_t frequency);
+  void SendRecorderOptions(uint32_t loop, uint32_t preBuffer, uint32_t storeFreq, uint32_t recAction,
+                           uint32_t splitLarge);
+  void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip) override;
+  void SendPauseInfo(int channel, uint64_t readCount, uint64_t writtenCount, uint32_t pauseSeconds) override;
+  void SendScanState(int state, int index);
 
   TmyEvent<void(TK418RMT_Server* sender)> OnClientsChanged;
   TmyEvent<void(TK418RMT_Server* sender, int index)> OnClientNameChanged;

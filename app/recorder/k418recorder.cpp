@@ -53,6 +53,10 @@ TmyString ExtensionOf(const TmyString& name, int* dot) {
 
 void SetRecorderNetLink(TK418RecorderNetLink* link) { gNetLink = link; }
 TK418RecorderNetLink* GetRecorderNetLink() { return gNetLink; }
+TK418RecorderNetLink* GetRecorderNetLink(const TK418windowData* owner) {
+  if (gNetLink) return gNetLink;
+  return owner ? owner->RecorderLink : nullptr;
+}
 
 void SetRecorderTimerSeam(const TK418RecorderTimerSeam* seam) { gTimerSeam = seam ? *seam : TK418RecorderTimerSeam{}; }
 
@@ -157,7 +161,7 @@ void TK418Recorder::SetFormat(uint32_t rate, uint32_t bits, uint32_t type) {
 // ---- recording -------------------------------------------------------------
 
 bool TK418Recorder::IsRemote() {
-  return kind == kDDC && gNetLink && gNetLink->IsClientLinkUp();
+  return kind == kDDC && NetLink() && NetLink()->IsClientLinkUp();
 }
 
 bool TK418Recorder::ToWideName(const TmyString& name, wchar_t* wide) {
@@ -196,7 +200,7 @@ bool TK418Recorder::StartRecording(TmyString name) {
     // The server records; this recorder only mirrors its state.
     settings->FileName = name;
     RaiseChange();
-    gNetLink->SendRecordStart(name);
+    NetLink()->SendRecordStart(name);
     if (gHostLink.hosted) {
       WaitForRemoteRecording(true);
       ReportStateToHost();
@@ -244,7 +248,7 @@ bool TK418Recorder::StartRecording(TmyString name) {
     return false;
   }
   ReportStateToHost();
-  if (kind == kAudio && gNetLink) gNetLink->SendClientRecording(Tag, true);
+  if (kind == kAudio && NetLink()) NetLink()->SendClientRecording(Tag, true);
   return true;
 }
 
@@ -303,7 +307,7 @@ void TK418Recorder::StopRecording() {
   ClearLimits();
   stopRequested = false;
   if (IsRemote()) {
-    gNetLink->SendRecorderStop(1);
+    NetLink()->SendRecorderStop(1);
     if (gHostLink.hosted) WaitForRemoteRecording(false);
     ReportStateToHost();
     RaiseChange();
@@ -315,7 +319,7 @@ void TK418Recorder::StopRecording() {
   // lose its blocks.
   if (pausedByUser || pausedBySquelch) writer->Resume();
   pausedByUser = pausedBySquelch = 0;
-  if (kind == kAudio && gNetLink) gNetLink->SendClientRecording(Tag, false);
+  if (kind == kAudio && NetLink()) NetLink()->SendClientRecording(Tag, false);
   // The host hears that a recording ended before it hears the new state.
   if (gHostLink.hosted) gHostLink.NotifyHost(kHostState, kHostRecordingStopped, 0);
   ReportStateToHost();
@@ -367,7 +371,7 @@ bool TK418Recorder::StartScheduledRecording(const TK418TuneRequest* request, boo
   const size_t length = strnlen(request->FileName, sizeof request->FileName);
   if (length == sizeof request->FileName) return false;
   TmyString name(request->FileName, unsigned(length));
-  if (!audio && gNetLink && gNetLink->IsClientLinkUp()) {
+  if (!audio && NetLink() && NetLink()->IsClientLinkUp()) {
     // The server records into its own folder: only the file's own name goes.
     int cut = name.FindLastChar('\\', name.GetLength());
     if (cut < 0) cut = name.FindLastChar('/', name.GetLength());
@@ -493,7 +497,7 @@ bool TK418Recorder::StartPlayback(TmyString name) {
   TraceDebug(this, 0, "Start playback %s", name.GetText());
   if (IsRemote()) {
     playbackSampleRate = playbackBits = 0;
-    gNetLink->SendPlaybackStart(name);
+    NetLink()->SendPlaybackStart(name);
     OnPlaybackStarted.Invoke(this);
     return true;
   }
@@ -628,7 +632,7 @@ void TK418Recorder::PausePlayback(bool paused) {
 
 void TK418Recorder::StopPlayback() {
   if (IsRemote()) {
-    gNetLink->SendRecorderStop(0);
+    NetLink()->SendRecorderStop(0);
     return;
   }
   playbackLock.Enter();
@@ -849,7 +853,7 @@ void TK418Recorder::SetRemoteSettings(int loop, uint32_t preBuffer, int storeFre
   settings->StoreFreq = storeFreq;
   settings->RecAction = recAction;
   settings->SplitLarge = splitLarge;
-  if (gNetLink && gNetLink->IsServing())
-    gNetLink->SendRecorderOptions(false, loop, preBuffer, storeFreq, recAction, splitLarge);
+  if (NetLink() && NetLink()->IsServing())
+    NetLink()->SendRecorderOptions(false, loop, preBuffer, storeFreq, recAction, splitLarge);
   RaiseChange();
 }

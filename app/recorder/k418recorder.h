@@ -55,6 +55,9 @@ public:
 };
 void SetRecorderNetLink(TK418RecorderNetLink* link);
 TK418RecorderNetLink* GetRecorderNetLink();
+// The link set above when there is one (it serves every recorder: the
+// tests' stand-ins), else the link of the window that owner belongs to.
+TK418RecorderNetLink* GetRecorderNetLink(const TK418windowData* owner);
 
 // The active channel's values an audio recorder stores before each block;
 // the receiver panel fills them (OnChannelItems, on the stream's thread).
@@ -188,6 +191,8 @@ public:
   TmyEvent<void(TK418Recorder* sender, uint64_t frequency, int kind)> OnRetune;
 
 private:
+  // The network link of this recorder's window.
+  TK418RecorderNetLink* NetLink() const { return GetRecorderNetLink(owner); }
   void SetMetadata();
   void RaiseChange();
   void KillTimer(UINT_PTR* timer);

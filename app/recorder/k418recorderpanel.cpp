@@ -139,7 +139,7 @@ void TK418RecorderPanel::DoOnResize() {
 }
 
 bool TK418RecorderPanel::ClientLinkUp() const {
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(state);
   return !audio && link && link->IsClientLinkUp();
 }
 
@@ -227,14 +227,14 @@ void TK418RecorderPanel::UpdateStatus(TK418Recorder* attach) {
       position->OnChange.Bind(&TK418RecorderPanel::OnPositionChange, this);
     }
   }
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(state);
   ask->SetEnabled(!(ClientLinkUp()));
   if (!audio && link && link->IsServing()) SendToClients();
   refreshing = false;
 }
 
 void TK418RecorderPanel::SendToClients() {
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(state);
   const uint32_t paused = pause->IsDown() ? 4 : 0;
   TK418RecorderSettings* s = recorder->GetSettings();
   if (recorder->IsRecording()) {
@@ -261,7 +261,7 @@ TmyString TK418RecorderPanel::OverwriteText(const TmyString& fileName) {
 
 void TK418RecorderPanel::AskOverwrite(TK418Recorder*, TmyString fileName, void* result) {
   uint32_t answer = 0;
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(state);
   if (link && link->IsServing()) {
     answer = 1;  // the server's user is not the one recording
   } else {
@@ -315,7 +315,7 @@ void TK418RecorderPanel::OnPlayClick(TmyControl*) {
 void TK418RecorderPanel::OnPauseClick(TmyControl*) {
   if (!recorder) return;
   if (ClientLinkUp() && (play->IsDown() || record->IsDown())) {
-    GetRecorderNetLink()->SendRecorderPause(pause->IsDown(), record->IsDown());
+    GetRecorderNetLink(state)->SendRecorderPause(pause->IsDown(), record->IsDown());
     return;
   }
   if (play->IsDown())
@@ -364,7 +364,7 @@ void TK418RecorderPanel::OnBrowseClick(TmyControl*) {
     // The server's own recordings, in a list under the field; the one
     // chosen goes into the field.
     remoteRecordings.Clear();
-    if (!recordingList && GetRecorderNetLink()->RequestRecordingList(&remoteRecordings) &&
+    if (!recordingList && GetRecorderNetLink(state)->RequestRecordingList(&remoteRecordings) &&
         remoteRecordings.GetCount() > 0) {
       POINT at;
       filePath->GetScreenPosition(&at, false);
@@ -405,7 +405,7 @@ void TK418RecorderPanel::RecordingListClosed(TmyControl*) {
 void TK418RecorderPanel::OnPositionChange(TmyControl*) {
   if (!recorder || refreshing) return;
   if (ClientLinkUp()) {
-    GetRecorderNetLink()->SendPlaybackPosition(uint64_t(position->GetPosition()));
+    GetRecorderNetLink(state)->SendPlaybackPosition(uint64_t(position->GetPosition()));
     return;
   }
   if (recorder->IsPlaying()) recorder->SetPlaybackPosition(uint64_t(position->GetPosition()));
@@ -427,7 +427,7 @@ void TK418RecorderPanel::OnPreBufferChange(TmyControl*) {
 void TK418RecorderPanel::Finish(bool refresh) {
   if (ClientLinkUp()) {
     TK418RecorderSettings* s = recorder->GetSettings();
-    GetRecorderNetLink()->SendRecorderOptions(true, s->LoopPlayback, uint32_t(s->PreBuffer), s->StoreFreq,
+    GetRecorderNetLink(state)->SendRecorderOptions(true, s->LoopPlayback, uint32_t(s->PreBuffer), s->StoreFreq,
                                               s->RecAction, s->SplitLarge);
   }
   if (refresh) UpdateStatus(recorder);

@@ -297,7 +297,7 @@ void CK418SchedulerDlg::UpdateControls(TmyControl*) {
   BandwidthLabel->SetText(TableText(ddc ? 431 : 416), false);
   AudioBrowse->SetEnabled(record);
   AudioBrowse->SetVisible(!ddc);
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(data);
   const bool client = data->ClientLinkConnected != 0 || (link && link->IsClientLinkUp());
   DDCBrowse->SetEnabled(record && !client);
   DDCBrowse->SetVisible(ddc);

@@ -41,7 +41,9 @@ const TK418SchedulerPluginLink& GetSchedulerPluginLink() { return gPluginLink; }
 TK418Panel* TK418PanelSchedulerReceiver::Panel() { return data->Window ? data->Window->GetPanel() : nullptr; }
 
 bool TK418PanelSchedulerReceiver::ServingClients() {
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  // The server itself says so; the recorders' link too where one is set.
+  if (data->Server && data->Server->HasClients()) return true;
+  TK418RecorderNetLink* link = GetRecorderNetLink(data);
   return link && link->IsServing();
 }
 
@@ -176,7 +178,7 @@ void TK418PanelSchedulerReceiver::RadioRange(uint32_t* lowKHz, uint32_t* highKHz
 uint64_t TK418PanelSchedulerReceiver::DisplayOffset() { return data->DisplayOffset; }
 
 bool TK418PanelSchedulerReceiver::ClientConnected() {
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(data);
   return data->ClientLinkConnected != 0 || (link && link->IsClientLinkUp());
 }
 

@@ -29,6 +29,7 @@
 #include "panelUnit.h"
 #include "rmtclient.h"
 #include "rmtclientdialog.h"
+#include "rmtrecorderlink.h"
 #include "rmtserver.h"
 #include "startup.h"
 #include "texttable.h"
@@ -172,6 +173,9 @@ TK418window::TK418window(IHalvexDevice* device)
   // The network client link, idle until a connection is asked for.
   NetClient = new TK418RMT_Client();
   data.Client = NetClient;
+  // The recorders reach the server and the client link through it.
+  RecorderLink = new TK418RMT_RecorderLink(NetServer, NetClient);
+  data.RecorderLink = RecorderLink;
   BindLiveHandlers();
   BindViewHandlers();
   BindFrontEndHandlers();
@@ -232,6 +236,9 @@ TK418window::~TK418window() {
   ClockTimerId = static_cast<unsigned>(-1);
   // The client link goes first, while the panel and channels it feeds are
   // still there.
+  data.RecorderLink = nullptr;
+  delete RecorderLink;
+  RecorderLink = nullptr;
   data.Client = nullptr;
   delete NetClient;
   NetClient = nullptr;

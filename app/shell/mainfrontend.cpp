@@ -495,8 +495,10 @@ void TK418window::OnScannerStateChanged() {
 }
 
 void TK418window::ResetScannerState() {
-  // A network client also tells its server, once the link exists.
-  if (data.ScannerState != 0) data.ScannerState = 0;
+  if (data.ScannerState == 0) return;
+  data.ScannerState = 0;
+  // A network client's scan runs on its server: it stops there too.
+  if (data.Client && data.Client->IsLinkUp()) data.Client->SendScanState(0, 0);
 }
 
 // ---- Settings strips ----------------------------------------------------------

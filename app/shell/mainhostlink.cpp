@@ -277,7 +277,7 @@ void TK418window::ApplyHandoff(const TK418HandoffRecord* record) {
 
 int TK418window::OnTuneRequest(const TK418TuneRequest* request, bool retry) {
   if (!Panel || !request) return 0;
-  TK418RecorderNetLink* link = GetRecorderNetLink();
+  TK418RecorderNetLink* link = GetRecorderNetLink(&data);
   const bool connected = link && link->IsClientLinkUp();
   if (gNetClientMode && (!connected || !data.ClientIsMaster)) return 0;
   if (GetScannerState() != 0) return 0;

@@ -10,6 +10,7 @@
 #include "mybutton.h"
 #include "myfile.h"
 #include "panelUnit.h"
+#include "rmtserver.h"
 
 void TK418window::LoadMemories() {
   const TmyString file = data.UserDataFolder + "Memory.k4m";
@@ -79,6 +80,7 @@ void TK418window::ShowScannerWindow() {
     ScannerWindow->OnSendScanList.Bind(&TK418window::SendScanListToServer, this);
     ScannerWindow->OnSendSquelch.Bind(&TK418window::SendScannerSquelch, this);
     ScannerWindow->OnSendResults.Bind(&TK418window::SendScannerResults, this);
+    ScannerWindow->OnSendScanState.Bind(&TK418window::SendScanStateToPeers, this);
   }
   HWND window = ScannerWindow->GetHandle();
   ScannerWindow->SetVisible(true);
@@ -99,6 +101,13 @@ void TK418window::SendScannerSquelch() {
 void TK418window::SendScannerResults() {
   TK418virtDemod* active = Panel ? Panel->GetActiveChannel() : nullptr;
   if (data.Server && active) data.Server->SendDemodResults(active->GetChannelIndex(), true);
+}
+
+void TK418window::SendScanStateToPeers(uint32_t state, int index) {
+  if (data.Client && data.Client->IsLinkUp())
+    data.Client->SendScanState(int(state), index);
+  else if (NetServer)
+    NetServer->SendScanState(int(state), index);
 }
 
 void TK418window::ReceiveScanList(int count, const TScannerItem* items, int direction, unsigned flags) {

@@ -128,6 +128,8 @@ TEST_F(TextTableTest, BuiltInTableEndsAtItsLastIdAndHasKnownRowsExactly) {
   EXPECT_EQ(Entry(595), "Authentication failed");
   EXPECT_EQ(Entry(596), " failed authentication");
   EXPECT_EQ(Entry(597), "Server password not set");
+  // A refused record or playback name: the peer's name follows a blank.
+  EXPECT_EQ(Entry(598), "Refused file name from");
   // The server window's password row.
   EXPECT_EQ(Entry(599), "Server password");
   EXPECT_EQ(Entry(602), "Password set: other machines' peers must give it");
@@ -143,7 +145,7 @@ TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And599To602And603) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
@@ -151,6 +153,7 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
                                       {L"219=", L"371=Show measurements"},
                                       {L"372=", L"594=Paused"},
                                       {L"595=", L"597=Server password not set"},
+                                      {L"598=", L"598=Refused file name from"},
                                       {L"599=", L"602=Password set: other machines' peers must give it"},
                                       {L"603=", L"603=Password"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {

@@ -44,6 +44,7 @@ class TK418MarkerMenu;
 class TK418Panel;
 class TK418RMT_Client;
 class TK418RMT_ClientDialog;
+class TK418RMT_RecorderLink;
 class TK418virtDemod;
 class TMemoryWindow;
 struct TK418HandoffRecord;
@@ -333,6 +334,9 @@ public:
   // and its results at once on a hit.
   void SendScannerSquelch();
   void SendScannerResults();
+  // The scanner's state for the peers: a client's to its server, a
+  // server's (a found signal) to every client.
+  void SendScanStateToPeers(uint32_t state, int index);
   void ReceiveScanSignal(int index);
   void ReceiveScanStep(int index);
   // ---- Network windows (app/net) --------------------------------------------
@@ -570,6 +574,7 @@ private:
   volatile LONG PendingNotifications = 0;
   int RemoteUpdateCount = 0;
   TK418RMT_Client* NetClient = nullptr;  // owned
+  TK418RMT_RecorderLink* RecorderLink = nullptr;  // owned; data.RecorderLink points to it
   int BusyCount = 0;
   int TemperatureCountdown = 1;  // ticks of timer 1 to the next reading
   bool GetClockRect(RECT* r);

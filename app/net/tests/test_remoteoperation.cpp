@@ -1,0 +1,247 @@
+// HALVEX_GUI_TEST: two real main windows on the scripted receivers, one serving, one a client, on loopback.
+// Remote operation end to end on real loopback sockets, the scanner ticked
+// on a driven clock: the client scans a memory group on the server (the
+// list in two chunks, the server tunes and reports the signal it finds,
+// the client's resume rule moves the server on), records on the server and
+// sees the recording's state and name, and time-shifts a channel there
+// (pause, pause information, skip, clear).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../channels/tests/channelfixture.h"
+#include "demodUnit.h"
+#include "k418memory.h"
+#include "k418recorder.h"
+#include "k418recorderpanel.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mybutton.h"
+#include "mycombobox.h"
+#include "myinput.h"
+#include "mypausebuffer.h"
+#include "mystringlist.h"
+#include "panelUnit.h"
+#include "rmtclient.h"
+#include "rmtserver.h"
+#include "scannerwindow.h"
+#include "vmqwave.h"
+#include "windowfixture.h"
+
+namespace {
+
+uint32_t gNowMs = 1000;
+DWORD Ticks() { return gNowMs; }
+int64_t Monotonic() { return static_cast<int64_t>(gNowMs) * 10000; }
+int gNextTimer = 9000;
+int StartNoTimer(TmyControl*, int) { return ++gNextTimer; }
+void StopNoTimer(TmyControl*, int) {}
+
+class RemoteOperationTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    Prepare("hxremop", true, 3);
+    LoadTextTable();
+    SetAudioSinkFactory(&TFakeSink::Make);
+    wave = LoadLibraryA("vmqwave.dll");
+    ASSERT_NE(wave, nullptr);
+    gVmqWaveCreateInstance =
+        reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+    TK418ClockSeam seam;
+    seam.tickCount = Ticks;
+    seam.monotonic = Monotonic;
+    SetMainClockSeam(&seam);
+    TmyInputSeam input = {};
+    input.startTimer = StartNoTimer;
+    input.stopTimer = StopNoTimer;
+    SetInputSeam(&input);
+    ASSERT_TRUE(DoubleCreateInstance(IID_IHalvexDevice, reinterpret_cast<void**>(&demo)));
+    ASSERT_TRUE(demo->Open(nullptr));
+    server = new TK418window(demo);
+    client = new TK418window(device);
+    folder = documents + "\\served";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    server->GetData()->ServerRecDir = folder.c_str();
+    // The server's window is what puts its scanner in server mode.
+    server->GetData()->ServerWindowOpen = 1;
+  }
+  void TearDown() override {
+    delete client;
+    delete server;
+    Pump(0, [] { return false; });
+    if (demo) demo->Release();
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+      do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+      while (FindNextFileA(h, &found));
+      FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+    SetInputSeam(nullptr);
+    SetMainClockSeam(nullptr);
+    gVmqWaveCreateInstance = nullptr;
+    SetAudioSinkFactory(nullptr);
+    TK418WindowFixture::TearDown();
+  }
+  // Dispatches the thread's messages until done() or the limit (real
+  // time) passes; it waits for messages, never sleeps.
+  template <class F> bool Pump(DWORD limitMs, F done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      if (done()) return true;
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= limitMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, limitMs - waited < 50 ? limitMs - waited : 50, QS_ALLINPUT);
+    }
+  }
+  // Both scanners' next tick after ms on the driven clock.
+  void Tick(uint32_t ms) {
+    gNowMs += ms;
+    for (TK418window* w : {server, client})
+      if (TScannerWindow* s = w->GetScannerWindow())
+        if (s->IsTimerRunning()) s->DoOnTimer(s->GetTimerId());
+  }
+  void Connect() {
+    const uint16_t port = uint16_t(43000 + GetCurrentProcessId() % 20000);
+    TK418RMT_Server* s = server->GetNetServer();
+    s->ApplySettings(48000, 0, -1);
+    ASSERT_TRUE(s->Listen(port));
+    link = client->GetNetClient();
+    ASSERT_TRUE(link->Connect("127.0.0.1", port, client->GetData()));
+    ASSERT_TRUE(Pump(10000, [&] { return link->IsConnected() && s->GetClientCount() == 1 && s->GetClient(0)->IsConnected(); }));
+    ASSERT_EQ(client->GetData()->ClientIsMaster, 1);
+  }
+
+  HMODULE wave = nullptr;
+  IHalvexDevice* demo = nullptr;
+  TK418window* server = nullptr;
+  TK418window* client = nullptr;
+  TK418RMT_Client* link = nullptr;
+  std::string folder;
+};
+
+TEST_F(RemoteOperationTest, ClientScansAMemoryGroupOnTheServer) {
+  Connect();
+  TK418windowData* cd = client->GetData();
+  TK418windowData* sd = server->GetData();
+  cd->ScannerResumeAction = 1;  // after the delay time
+  cd->ScannerDelayTime = 1;
+  // 1001 memories: the list goes in two chunks.
+  TMemory* memory = cd->Memory;
+  TMemoryFolder* group = memory->CreateFolder(nullptr, "Net", true);
+  for (int i = 0; i < 1001; ++i) {
+    TMemoryItemData d = {};
+    d.frequency = 5000000 + uint64_t(i) * 1000;
+    d.mode = 1;
+    d.bandwidth = 6000;
+    d.flags = 0x1B;
+    memory->AddItem(group, &d, false);
+  }
+  client->ShowScannerWindow();
+  TScannerWindow* mine = client->GetScannerWindow();
+  Tmy_ComboBox* groups = mine->GetGroupList();
+  for (unsigned i = 0; i < groups->GetCount(); ++i)
+    if (groups->GetItem(int(i)) == "Memory/Net") groups->SetItemIndex(int(i));
+  mine->GetScanUpButton()->PerformClick();
+  EXPECT_TRUE(mine->IsClientMode());
+  EXPECT_EQ(cd->ScannerState, 2u);
+
+  // The server takes both chunks whole and starts its own scan.
+  ASSERT_TRUE(Pump(10000, [&] {
+    return server->GetScannerWindow() && server->GetScannerWindow()->GetScanList().size() == 1001 && sd->ScannerState != 0;
+  }));
+  TScannerWindow* theirs = server->GetScannerWindow();
+  EXPECT_TRUE(theirs->IsServerMode());
+  // The server tunes the first entry and, its squelch open, finds a signal
+  // 100 ms later; the client hears of it.
+  Tick(50);
+  EXPECT_EQ(server->GetPanel()->GetActiveRXFrequency(), 5000000u);
+  Tick(100);
+  EXPECT_EQ(sd->ScannerState, 3u);
+  ASSERT_TRUE(Pump(10000, [&] { return cd->ScannerState == 3; }));
+  EXPECT_EQ(mine->GetCurrent(), 0);
+  // The client recalls the memory it found on its own panel.
+  EXPECT_EQ(client->GetPanel()->GetActiveRXFrequency(), 5000000u);
+  // The server waits for the client: its own rules do not resume it.
+  Tick(2000);
+  EXPECT_EQ(sd->ScannerState, 3u);
+  // The client's rule (1 s) resumes; the server moves to the next entry.
+  Tick(1000);
+  ASSERT_TRUE(Pump(10000, [&] { return theirs->GetCurrent() == 1; }));
+  EXPECT_EQ(theirs->GetRoundList()[1].frequency, 5001000u);
+
+  // Stop on the client stops the server's scan.
+  mine->GetStopButton()->PerformClick();
+  EXPECT_EQ(cd->ScannerState, 0u);
+  ASSERT_TRUE(Pump(10000, [&] { return sd->ScannerState == 0; }));
+}
+
+TEST_F(RemoteOperationTest, ClientRecordsOnTheServerAndSeesItsStateAndName) {
+  Connect();
+  TK418RecorderPanel* strip = client->GetPanel()->DDCRecorderPanel;
+  TK418Recorder* mine = client->GetPanel()->GetRecorder();
+  TK418Recorder* theirs = server->GetPanel()->GetRecorder();
+  ASSERT_NE(strip, nullptr);
+  client->GetData()->DDCRecording.FileName = "C:\\my own\\folders\\remote-take.ddc";
+  client->GetData()->DDCRecording.RecAction = 1;
+  // On a client the strip's button follows the server's state, which
+  // comes back later.
+  strip->StartRecording();
+  ASSERT_TRUE(Pump(10000, [&] { return theirs->IsRecording() && (mine->GetRemoteState() & 1); }));
+  // The server records in its own folder under the name's last part.
+  EXPECT_STRCASEEQ(theirs->GetFileName().GetText(), (folder + "\\remote-take.ddc").c_str());
+  EXPECT_NE(GetFileAttributesA((folder + "\\remote-take.ddc").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(mine->IsRecording());
+  EXPECT_STREQ(mine->GetFileName().GetText(), "remote-take.ddc");
+  // The client's Stop ends it there.
+  strip->Stop();
+  ASSERT_TRUE(Pump(10000, [&] { return !theirs->IsRecording() && mine->GetRemoteState() == 0; }));
+  EXPECT_FALSE(mine->IsRecording());
+  // The strip's Browse on a client offers the server's recordings.
+  TmyStringList list(16, 0);
+  ASSERT_NE(client->GetData()->RecorderLink, nullptr);
+  ASSERT_TRUE(client->GetData()->RecorderLink->RequestRecordingList(&list));
+  bool listed = false;
+  for (int i = 0; i < list.GetCount(); ++i) listed |= std::string(list.GetString(unsigned(i))->GetText()) == "remote-take.ddc";
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(RemoteOperationTest, ClientTimeShiftsAChannelOnTheServer) {
+  Connect();
+  TK418virtDemod* mine = client->GetPanel()->GetDemod(0);
+  TK418virtDemod* theirs = server->GetPanel()->GetDemod(0);
+  mine->SetPauseRecording(true);
+  ASSERT_TRUE(Pump(10000, [&] { return theirs->GetSettings()->PauseRecording == 1; }));
+  // 40 s of a slow stream reach the server's pause buffer; its channel's
+  // timer tells the client the counts.
+  theirs->GetSettings()->SampleRate = 1000;
+  std::vector<uint8_t> block(8000 * 40);
+  ASSERT_TRUE(theirs->GetPauseBuffer()->Write(block.data(), unsigned(block.size())));
+  theirs->DoOnTimer(TK418virtDemod::kTimerId);
+  ASSERT_TRUE(Pump(10000, [&] { return mine->GetPauseBuffer()->GetWrittenCount() == 8000u * 40; }));
+  // The free length is the server's (its disk), not worked out here.
+  EXPECT_GT(mine->GetPauseLength(), 0u);
+
+  // A skip of 30 s moves the server's reading on and clears nothing there.
+  mine->SkipPauseBuffer(30);
+  ASSERT_TRUE(Pump(10000, [&] { return theirs->GetPauseBuffer()->GetReadCount() == 8000u * 30; }));
+  EXPECT_EQ(theirs->GetPauseBuffer()->GetWrittenCount(), 8000u * 40);
+  theirs->DoOnTimer(TK418virtDemod::kTimerId);
+  ASSERT_TRUE(Pump(10000, [&] { return mine->GetPauseBuffer()->GetReadCount() == 8000u * 30; }));
+
+  // Back to live with the pause off: the server's buffer is cleared.
+  mine->SetPausePlaying(false);
+  mine->SetPauseRecording(false);
+  ASSERT_TRUE(Pump(10000, [&] {
+    return theirs->GetSettings()->PauseRecording == 0 && theirs->GetPauseBuffer()->GetWrittenCount() == 0;
+  }));
+  theirs->DoOnTimer(TK418virtDemod::kTimerId);
+  ASSERT_TRUE(Pump(10000, [&] { return mine->GetPauseBuffer()->GetWrittenCount() == 0; }));
+}
+
+}  // namespace
