@@ -20,6 +20,7 @@
 #include "myfftbuffer.h"
 #include "myinput.h"
 #include "mystringlist.h"
+#include "mystyles.h"
 #include "startup.h"
 #include "texttable.h"
 
@@ -244,7 +245,7 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     if (item.IsSame(MenuItems[c])) command = c;
   if (command < 0) {
     if (RunPluginMenuCommand(item)) return;
-    if (item.BelongsTo(SubMenus[kSubMenuSkin])) OnSkinMenuCommand.Invoke(item);
+    if (item.BelongsTo(SubMenus[kSubMenuSkin])) SelectSkin(item);
     else if (item.BelongsTo(SubMenus[kSubMenuHandoff])) OnHandoffMenuCommand.Invoke(item);
     return;
   }
@@ -311,6 +312,8 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuRange50: SetRange50MHz(true); break;
     case kMenuFactoryDefaults: RestoreFactoryDefaults(); break;
     case kMenuConnect: ShowConnectDialog(); break;
+    case kMenuSaveScheme: SaveSchemeCommand(); break;
+    case kMenuLoadScheme: LoadSchemeCommand(); break;
     default:
       // Bound by the windows and files that carry them out.
       break;
@@ -403,6 +406,12 @@ void TK418window::RestoreFactoryDefaults() {
           recorder->StopRecordingOnUIThread();
         }
   }
+  // Every shared style block back to its default, each control with it.
+  for (int i = 0; i < TmyStyleScheme::kCount; ++i) {
+    TmyStyleRef* entry = gCurrentStyles.Get(i);
+    if (TmyStyleRef* original = entry ? gDefaultStyles.Find(entry->GetName().GetText()) : nullptr)
+      entry->AssignGroup(original, false);
+  }
   if (data.ClientLinkConnected) {
     data.DisplayOffset = 0;
     data.SignalInverted = 0;
@@ -410,7 +419,9 @@ void TK418window::RestoreFactoryDefaults() {
     if (data.Device) data.Device->SetInverted(0);
     if (data.Client) data.Client->SendDisplayOffset();
   }
+  // No file: only the defaults now in memory go onto the controls.
   data.DisplayColors = TK418DisplayColors();
+  LoadColorScheme("");
   LoadSettings(true, false);
   RFFilterButton->PerformClick();
   RunMenuCommand(kMenuRange32);

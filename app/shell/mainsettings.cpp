@@ -417,6 +417,7 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   placement.showCmd = static_cast<UINT>(View.PlacementCmd);
   placement.rcNormalPosition = {View.Left, View.Top, View.Left + View.Width, View.Top + View.Height};
   if (!keepPlacement) SetWindowPos(handle, nullptr, 0, 0, View.Width, View.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LoadColorScheme(data.DefsFolder + View.Skin + ".csc");
   // The panel's height above the splitter; the window's own resize rules
   // hold for a stored value as for a dragged one.
   if (Panel) Panel->Resize(Panel->GetBoundsWidth(), View.RecHeight > 0 ? View.RecHeight : 0);
@@ -563,6 +564,10 @@ void TK418window::SaveSettings() {
   double ppm = 0.0;
   if (data.EEPROM && !data.EEPROM->GetCalibration(&ppm)) ppm = 0.0;
   View.PPM = ppm;
+  // The checked "Select skin" entry names the scheme, else the last one
+  // loaded does.
+  const TmyString skin = GetCheckedSkin();
+  if (skin.GetLength()) View.Skin = skin;
   WriteSettingsValues(registry, data, View);
   {
     TmyRegistry second(HKEY_CURRENT_USER, KEY_ALL_ACCESS);

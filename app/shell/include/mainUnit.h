@@ -422,6 +422,31 @@ public:
   void DestroyTaskList();
   void ForgetTaskList(TmyControl* sender);
 
+  // ---- Colour schemes (mainschemes.cpp) --------------------------------------
+  // A ".csc" file: 1 when it could be opened (a short file loads what it
+  // holds), 0 otherwise; either way the display colours go onto the
+  // controls again, the scheme's name (the file name without its folder and
+  // extension) is kept and its "Select skin" entry checked. Saving takes the
+  // display colours from the controls first; 0 when the file cannot be
+  // created or a write falls short.
+  int LoadColorScheme(const TmyString& path);
+  int SaveColorScheme(const TmyString& path);
+  // The display colours onto the scopes, waterfalls, knob, S-meter and the
+  // lists' entry, and back from them.
+  void ApplyDisplayColors();
+  void TakeDisplayColors();
+  // The DDC band's markers again, after a colour change.
+  void RefreshScopeRanges();
+  const TmyString& GetSchemeName() const { return View.Skin; }
+  // The "Select skin" entry of that caption checked, every other one not;
+  // the caption of the checked one ("" when none is).
+  void CheckSkinEntry(const TmyString& name);
+  TmyString GetCheckedSkin();
+  // The menu's "Select skin" entries and the Service menu's load and save.
+  void SelectSkin(const TmyMenuItem& item);
+  void SaveSchemeCommand();
+  void LoadSchemeCommand();
+
   // ---- The plug-in side (app/plugins/mainplugins.cpp) ----------------------
   // The host with its events and the description, the modules of the
   // registered folder (unless "/nokvp"), the menus filled and the plug-ins
@@ -479,8 +504,7 @@ public:
   // (memories, scheduler, scanner, network, colour schemes, file commands)
   // run the handler their code binds here; an unbound one does nothing.
   TmyEvent<void(TmyMenuItem item)> MenuCommands[kMenuCommandCount];
-  // Items of the skin and hand-off sub-menus.
-  TmyEvent<void(TmyMenuItem item)> OnSkinMenuCommand;
+  // Items of the hand-off sub-menu.
   TmyEvent<void(TmyMenuItem item)> OnHandoffMenuCommand;
   // Raised after the AMS ranges and the filter length dialog: the
   // demodulator settings common to every channel go to the network peers.

@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, ListsScopeAndWaterfallStartAsSetUp) {
   EXPECT_EQ(scope->GetFrequencyHigh(), 32000000);
   EXPECT_EQ(scope->GetTraceCount(), 1u);
   EXPECT_EQ(scope->GetTraceColor(0), COLORREF(0xA4F2F4));
-  EXPECT_EQ(scope->GetGridColor(), COLORREF(0xFFB8B0));
+  EXPECT_EQ(scope->GetGridColor(), COLORREF(0x643333)) << "the settings load put the scheme's display colours on";
   EXPECT_EQ(scope->GetReadoutColor(), COLORREF(0x3E3EF0));
   EXPECT_EQ(scope->GetActiveMarker(), 0);
   EXPECT_TRUE(scope->GetStyle()->GetBlock() == gCurrentStyles.Find("HF scope")->GetBlock());
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, ListsScopeAndWaterfallStartAsSetUp) {
   EXPECT_EQ(waterfall->GetAlign(), 7);
   EXPECT_EQ(waterfall->GetBitmapHeight(), 2000);
   EXPECT_EQ(waterfall->GetBitmapWidth(), 16384 * 32 / 100) << "the bins shown of 16384 points over 32 MHz";
-  EXPECT_EQ(waterfall->GetTickColor(), COLORREF(0xFFAAAA));
+  EXPECT_EQ(waterfall->GetTickColor(), COLORREF(0xFFB8B0));
   EXPECT_FLOAT_EQ(waterfall->GetLineRate(), 1000.0f / (50 * 6)) << "speed 5 of 10";
   EXPECT_TRUE(waterfall->GetStyle()->GetBlock() == gCurrentStyles.Find("HF waterfall")->GetBlock());
   delete window;
