@@ -40,15 +40,14 @@ void TK418window::ProcessSchedulerTask(TK418SchedulerEvent* task, uint32_t today
 }
 
 void TK418window::LoadSchedulerCommand() {
-  const TmyString path = OpenFileDialog(handle, kSchedulerFilter, "", TableText(20), "k4s",
-                                        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+  const TmyString path = OpenFileDialog(handle, kSchedulerFilter, "", TableText(20), "k4s", kFileOpenFlags);
   if (path.GetLength() == 0) return;
   LoadScheduler(path, true);
   if (data.TaskListWindow) data.TaskListWindow->RefreshList();
 }
 
 void TK418window::SaveSchedulerAsCommand() {
-  const TmyString path = SaveFileDialog(handle, kSchedulerFilter, "", "Save Scheduler", "k4s", OFN_PATHMUSTEXIST);
+  const TmyString path = SaveFileDialog(handle, kSchedulerFilter, "", "Save Scheduler", "k4s", kFileSaveFlags);
   if (path.GetLength() != 0) SaveScheduler(path);
 }
 
@@ -63,8 +62,7 @@ void TK418window::ShowTaskList() {
 }
 
 void TK418window::ChooseSchedulerDirectory() {
-  TmyString folder = BrowseForFolder(handle, data.SchedulerDirectory, BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE,
-                                     TableText(60));
+  TmyString folder = BrowseForFolder(handle, data.SchedulerDirectory, kFolderDialogFlags, "");
   if (folder.GetLength() == 0) return;
   if (folder.GetText()[folder.GetLength() - 1] != '\\') folder += "\\";
   data.SchedulerDirectory = folder;

@@ -35,17 +35,19 @@ namespace {
 bool IsCsvName(const TmyString& fileName) { return fileName.ExtractFileExt().ToLower() == "csv"; }
 }  // namespace
 
-void TK418window::SaveMemoriesTo(const TmyString& fileName) {
-  if (!fileName.GetLength()) return;
-  if (IsCsvName(fileName)) ExportMemoryCSV(fileName);
-  else data.Memory->Save(fileName);
+bool TK418window::SaveMemoriesTo(const TmyString& fileName) {
+  if (!fileName.GetLength()) return true;
+  if (IsCsvName(fileName)) return ExportMemoryCSVFile(data.Memory, fileName);
+  return data.Memory->Save(fileName);
 }
 
-void TK418window::LoadMemoriesFrom(const TmyString& fileName) {
-  if (!fileName.GetLength()) return;
+bool TK418window::LoadMemoriesFrom(const TmyString& fileName) {
+  if (!fileName.GetLength()) return true;
+  bool loaded = true;
   if (IsCsvName(fileName)) ImportMemoryCSV(fileName);
-  else data.Memory->Load(fileName);
+  else loaded = data.Memory->Load(fileName);
   if (MemoryWindow) MemoryWindow->Reload();
+  return loaded;
 }
 
 bool TK418window::IsPowerOn() { return PowerButton && PowerButton->IsDown(); }

@@ -313,6 +313,11 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuFactoryDefaults: RestoreFactoryDefaults(); break;
     case kMenuConnect: ShowConnectDialog(); break;
     case kMenuSaveScheme: SaveSchemeCommand(); break;
+    case kMenuSaveMemories: SaveMemoriesCommand(); break;
+    case kMenuLoadMemories: LoadMemoriesCommand(); break;
+    case kMenuServerFolder: ChooseServerRecordingFolder(); break;
+    case kMenuSaveWideSpectrum: SaveWideBandPicture(false); break;
+    case kMenuSaveWideWaterfall: SaveWideBandPicture(true); break;
     case kMenuLoadScheme: LoadSchemeCommand(); break;
     default:
       // Bound by the windows and files that carry them out.

@@ -321,13 +321,11 @@ const char kSchemeFilter[] = "Color schemes\0*.csc\0\0";
 }  // namespace
 
 void TK418window::SaveSchemeCommand() {
-  const TmyString path = SaveFileDialog(handle, kSchemeFilter, "", "Save color scheme", "CSC",
-                                        OFN_NOREADONLYRETURN | OFN_NOCHANGEDIR | OFN_HIDEREADONLY);
+  const TmyString path = SaveFileDialog(handle, kSchemeFilter, "", "Save color scheme", "CSC", kFileSaveFlags);
   if (path.GetLength() && !SaveColorScheme(path)) MessageBox("Saving color scheme failed.", MB_OK);
 }
 
 void TK418window::LoadSchemeCommand() {
-  const TmyString path = OpenFileDialog(handle, kSchemeFilter, "", "Load color scheme", "CSC",
-                                        OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY);
+  const TmyString path = OpenFileDialog(handle, kSchemeFilter, "", "Load color scheme", "CSC", kFileOpenFlags);
   if (path.GetLength() && !LoadColorScheme(path)) MessageBox("Loading color scheme failed.", MB_OK);
 }

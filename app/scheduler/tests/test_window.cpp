@@ -205,7 +205,7 @@ TEST_F(SchedulerWindowTest, TheMenuCommandsSaveAndLoadAChosenFile) {
 }
 
 TmyString AnswerFolder(HWND, TmyString initial, unsigned, TmyString title) {
-  EXPECT_STREQ(title.GetText(), "Recording directory");
+  EXPECT_STREQ(title.GetText(), "") << "the folder dialog has no title";
   EXPECT_STREQ(initial.GetText(), "C:\\old\\");
   return "D:\\Recordings";
 }

@@ -313,9 +313,18 @@ public:
   // What "Save Memories" and "Load Memories" do with the chosen file: the
   // CSV form for the extension "csv" in any case, else the memory file;
   // after a load or import an open memory window shows the database anew.
-  // An empty name does nothing.
-  void SaveMemoriesTo(const TmyString& fileName);
-  void LoadMemoriesFrom(const TmyString& fileName);
+  // An empty name does nothing. False when the file could not be written,
+  // or the memory file was refused (the database then stays as it was).
+  bool SaveMemoriesTo(const TmyString& fileName);
+  bool LoadMemoriesFrom(const TmyString& fileName);
+  // The File and Networking menus' commands (mainfiles.cpp): the memory
+  // file's dialogs with their failure messages, the server's recordings
+  // folder, and the wide-band spectrum's (false) or waterfall's picture
+  // as their save buttons make it.
+  void SaveMemoriesCommand();
+  void LoadMemoriesCommand();
+  void ChooseServerRecordingFolder();
+  void SaveWideBandPicture(bool waterfall);
   // True while the power button is down.
   bool IsPowerOn();
   // "Show user memory" (also message 33): the one memory manager window,

@@ -105,6 +105,15 @@ TK418HtmlHelpFn FindHtmlHelp(HMODULE module);
 // use of the run; false when the library, its entry or the file is missing.
 bool OpenHelpFile(TK418windowData* data, HWND owner, const char* file);
 
+// The flags of the menu's file dialogs: saving never over a read-only file,
+// opening only an existing one, neither changing the current folder nor
+// offering "read only" (OFN_NOREADONLYRETURN or OFN_FILEMUSTEXIST, with
+// OFN_NOCHANGEDIR and OFN_HIDEREADONLY); and of its folder dialogs, file
+// system folders in the new style (BIF_RETURNONLYFSDIRS, BIF_NEWDIALOGSTYLE).
+constexpr unsigned kFileSaveFlags = 0x800C;
+constexpr unsigned kFileOpenFlags = 0x100C;
+constexpr unsigned kFolderDialogFlags = 0x41;
+
 // Every dialog the menu runs passes here once its modal loop runs (a
 // thread timer of the loop), so a test sets its controls by messages and
 // ends it with EndModal. Null: nothing is called.
