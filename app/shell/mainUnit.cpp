@@ -232,6 +232,10 @@ TK418window::~TK418window() {
     delete memoryWindow;
   }
   DestroyTaskList();
+  if (TmyComponent* colours = ToolWindows[kToolColours]) {
+    ToolWindows[kToolColours] = nullptr;
+    delete colours;
+  }
   KillTimer(ClockTimerId);
   ClockTimerId = static_cast<unsigned>(-1);
   // The client link goes first, while the panel and channels it feeds are

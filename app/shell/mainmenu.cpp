@@ -313,6 +313,7 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuFactoryDefaults: RestoreFactoryDefaults(); break;
     case kMenuConnect: ShowConnectDialog(); break;
     case kMenuSaveScheme: SaveSchemeCommand(); break;
+    case kMenuUIColours: ShowColorsDialog(); break;
     case kMenuSaveMemories: SaveMemoriesCommand(); break;
     case kMenuLoadMemories: LoadMemoriesCommand(); break;
     case kMenuServerFolder: ChooseServerRecordingFolder(); break;

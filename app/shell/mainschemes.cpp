@@ -7,6 +7,7 @@
 
 #include "k418colorschemes.h"
 #include "mainUnit.h"
+#include "mycolorsdialog.h"
 #include "myfile.h"
 #include "myknob.h"
 #include "myscope.h"
@@ -192,6 +193,7 @@ int TK418window::LoadColorScheme(const TmyString& path) {
     result = 1;
   }
   ApplyDisplayColors();
+  if (auto* dialog = static_cast<TmyColorsDialog*>(ToolWindows[kToolColours])) dialog->Rebuild();
   RefreshScopeRanges();
   if (Panel) Panel->PostSetupScopes();
   RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -287,6 +289,16 @@ void TK418window::TakeDisplayColors() {
 }
 
 // ---- The menu --------------------------------------------------------------------
+
+void TK418window::ShowColorsDialog() {
+  if (!ToolWindows[kToolColours])
+    SetToolWindow(kToolColours, new TmyColorsDialog(this, &data.DisplayColors, &gCurrentStyles, &gDefaultStyles,
+                                                    kSchemeEntryCount));
+  TmyComponent* dialog = ToolWindows[kToolColours];
+  dialog->SetVisible(true);
+  SetActiveWindow(dialog->GetHandle());
+  SetWindowPos(dialog->GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+}
 
 void TK418window::CheckSkinEntry(const TmyString& name) {
   HMENU menu = SubMenus[kSubMenuSkin].GetHandle();

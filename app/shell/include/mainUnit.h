@@ -455,6 +455,9 @@ public:
   void SelectSkin(const TmyMenuItem& item);
   void SaveSchemeCommand();
   void LoadSchemeCommand();
+  // "&UI colors": the one colour dialog, made when there is none, else
+  // shown and brought to the top.
+  void ShowColorsDialog();
 
   // ---- The plug-in side (app/plugins/mainplugins.cpp) ----------------------
   // The host with its events and the description, the modules of the

@@ -1,7 +1,8 @@
 // Screenshot program of the application's windows: the splash, the "No
-// receiver" box and its help window, "Choose receiver" and the main window
-// live on the simulated receiver, each saved as <name>.bmp in the folder
-// given as the first argument (scripts/screens makes PNGs of them).
+// receiver" box and its help window, "Choose receiver", the main window
+// live on the simulated receiver and its colour schemes, each saved as
+// <name>.bmp in the folder given as the first argument (scripts/screens
+// makes PNGs of them).
 // Dialogs are captured from inside their modal runs, which then end
 // themselves.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "demodUnit.h"
+#include "k418colorschemes.h"
 #include "demostartup.h"
 #include "k418hostlink.h"
 #include "mainUnit.h"
@@ -23,6 +25,8 @@
 #include "mymsgbox.h"
 #include "optiondialogs.h"
 #include "mybutton.h"
+#include "mycolorsdialog.h"
+#include "mystyles.h"
 #include "mycombobox.h"
 #include "myintedit.h"
 #include "mybitmap.h"
@@ -558,6 +562,53 @@ void RenderHostedAndHandoff(TShotWindow* window) {
   gHostLink.hosted = false;
 }
 
+// The colour schemes: the "Color schemes" window, the platform colour
+// dialog previewing a colour into the "Buttons" row, and the program under
+// a scheme of our own (every colour with its green and blue swapped) loaded
+// from its file.
+void CaptureColourPicker(HWND dialog) {
+  SetDlgItemInt(dialog, 706, 0x30, FALSE);
+  SetDlgItemInt(dialog, 707, 0xA0, FALSE);
+  SetDlgItemInt(dialog, 708, 0x40, FALSE);
+  Pump();
+  CaptureWindowOnScreen(dialog, "colour_dialog_platform");
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+COLORREF SwapGreenBlue(COLORREF c) {
+  return (c & 0xFF0000FF) | ((c >> 8) & 0xFF00) | ((c & 0xFF00) << 8);
+}
+
+void RenderColourSchemes(TShotWindow* window) {
+  window->ShowColorsDialog();
+  auto* dialog = static_cast<TmyColorsDialog*>(window->GetToolWindow(kToolColours));
+  Pump();
+  CaptureWindowOnScreen(dialog->GetHandle(), "colour_dialog");
+  SetColorDialogHook(CaptureColourPicker);
+  if (Tmy_Btn2* pick = dialog->FindColorButton(3, 1)) pick->PerformClick();
+  SetColorDialogHook(nullptr);
+  SendMessageA(dialog->GetHandle(), WM_CLOSE, 0, 0);
+
+  for (int i = 0; i < kSchemeEntryCount; ++i) {
+    TmyStyleRef* entry = SchemeEntry(i);
+    for (int v = 0; v < 4; ++v) entry->SetValue(v, static_cast<int>(SwapGreenBlue(static_cast<COLORREF>(entry->GetValue(v)))), false);
+  }
+  TK418DisplayColors& c = window->GetData()->DisplayColors;
+  for (uint32_t* colour : {&c.HFScopeGrid, &c.HFScopeTrace, &c.DDCScopeGrid, &c.DDCScopeTrace, &c.IFScopeGrid,
+                           &c.IFScopeTrace, &c.AudioScopeGrid, &c.AudioScopeTrace, &c.DDCBandMarker, &c.ActiveRXMarker,
+                           &c.InactiveRXMarker})
+    *colour = SwapGreenBlue(*colour);
+  window->ApplyDisplayColors();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path = std::string(temp) + "Green.csc";
+  window->SaveColorScheme(path.c_str());
+  gCurrentStyles.CopyFrom(&gDefaultStyles);
+  window->LoadColorScheme(path.c_str());
+  DeleteFileA(path.c_str());
+  CaptureAfterRedraws(window, 20, "main_second_scheme");
+}
+
 // The program's own start-up with "/demo" over the library beside the
 // program, with a first start's settings; its message loop is the
 // pictures'.
@@ -569,6 +620,7 @@ void RenderMainWindow() {
     RenderMenus(window);
     RenderPanelPages(window);
     RenderHostedAndHandoff(window);
+    RenderColourSchemes(window);
   });
   if (!rendered) {
     std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");
