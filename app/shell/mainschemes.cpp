@@ -8,6 +8,7 @@
 #include "k418colorschemes.h"
 #include "mainUnit.h"
 #include "mycolorsdialog.h"
+#include "mydrawing.h"
 #include "myfile.h"
 #include "myknob.h"
 #include "myscope.h"
@@ -89,21 +90,6 @@ void ReadEntries(HANDLE file, const char* const* names, int count) {
     delete[] values;
     entry->AssignGroup(&block, false);
   }
-}
-
-// The blend of two colours, channel by channel: a + (b - a) * weight / 256.
-COLORREF Blend(COLORREF a, COLORREF b, int weight) {
-  COLORREF out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-    out |= static_cast<COLORREF>((ca + (cb - ca) * weight / 256) & 0xFF) << shift;
-  }
-  return out;
-}
-
-template <class T>
-T* FirstUserAs(const char* name) {
-  return dynamic_cast<T*>(FirstSchemeUser(name));
 }
 
 void SetScopeColours(TmyScope* scope, COLORREF cursor, COLORREF grid, COLORREF trace, int32_t solid) {
@@ -210,17 +196,17 @@ void TK418window::RefreshScopeRanges() { UpdateDDCBandMarkers(nullptr); }
 
 void TK418window::ApplyDisplayColors() {
   TK418DisplayColors& c = data.DisplayColors;
-  if (TmyScope* ddc = FirstUserAs<TmyScope>("DDC scope")) {
+  if (TmyScope* ddc = FirstSchemeUserAs<TmyScope>("DDC scope")) {
     SetScopeColours(ddc, c.DDCScopeCursor, c.DDCScopeGrid, c.DDCScopeTrace, c.SolidGrid);
     ddc->SetMarkerColor(c.DDCScopeMarker);
     SetLabelColours(ddc, c.DDCLabels);
   }
-  if (TmyScope* wide = FirstUserAs<TmyScope>("HF scope")) {
+  if (TmyScope* wide = FirstSchemeUserAs<TmyScope>("HF scope")) {
     SetScopeColours(wide, c.HFScopeCursor, c.HFScopeGrid, c.HFScopeTrace, c.SolidGrid);
     SetLabelColours(wide, c.HFLabels);
   }
   if (TmyStyleRef* entry = gCurrentStyles.Find("IF scope")) {
-    const COLORREF second = Blend(c.IFScopeTrace, c.IFBandMarker, 130);
+    const COLORREF second = BlendColors(c.IFScopeTrace, c.IFBandMarker, 130);
     for (int i = 0; entry->GetBlock() && i < entry->GetBlock()->GetUserCount(); ++i) {
       TmyScope* scope = dynamic_cast<TmyScope*>(entry->GetUser(i));
       if (!scope) continue;
@@ -228,20 +214,20 @@ void TK418window::ApplyDisplayColors() {
       scope->SetTraceColor(1, second);
     }
   }
-  SetScopeColours(FirstUserAs<TmyScope>("Audio scope"), c.AudioScopeCursor, c.AudioScopeGrid, c.AudioScopeTrace,
+  SetScopeColours(FirstSchemeUserAs<TmyScope>("Audio scope"), c.AudioScopeCursor, c.AudioScopeGrid, c.AudioScopeTrace,
                   c.SolidGrid);
   if (HFScope) {
     TmyScopeMarker* preselector = HFScope->GetMarker(1);
     preselector->colourLower = preselector->colourUpper = c.InactiveRXMarker;
     HFScope->Invalidate();
   }
-  if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>("HF waterfall")) waterfall->SetTickColor(c.HFWaterfallAxes);
-  if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>("DDC waterfall")) waterfall->SetTickColor(c.DDCWaterfallAxes);
-  if (Tmy_Knob* knob = FirstUserAs<Tmy_Knob>("Knob")) {
+  if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>("HF waterfall")) waterfall->SetTickColor(c.HFWaterfallAxes);
+  if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>("DDC waterfall")) waterfall->SetTickColor(c.DDCWaterfallAxes);
+  if (Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>("Knob")) {
     knob->SetShading(c.KnobMinShadow100 / 100.0f);
     knob->SetDimpleRingColor(0, c.KnobDimple);
   }
-  if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>("S-Meter")) {
+  if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>("S-Meter")) {
     if (c.SMeterCurve10 < 10.0f) c.SMeterCurve10 = 10.0f;
     meter->SetScaleLength(c.SMeterCurve10 / 10.0f);
     meter->SetSquelchColor(c.SMeterSquelch);
@@ -256,26 +242,26 @@ void TK418window::ApplyDisplayColors() {
 
 void TK418window::TakeDisplayColors() {
   TK418DisplayColors& c = data.DisplayColors;
-  TakeScopeColours(FirstUserAs<TmyScope>("Audio scope"), &c.AudioScopeCursor, &c.AudioScopeGrid, &c.AudioScopeTrace);
-  if (TmyScope* ddc = FirstUserAs<TmyScope>("DDC scope")) {
+  TakeScopeColours(FirstSchemeUserAs<TmyScope>("Audio scope"), &c.AudioScopeCursor, &c.AudioScopeGrid, &c.AudioScopeTrace);
+  if (TmyScope* ddc = FirstSchemeUserAs<TmyScope>("DDC scope")) {
     c.DDCLabels = ddc->GetFrequencyLabel(0)->colour;
     TakeScopeColours(ddc, &c.DDCScopeCursor, &c.DDCScopeGrid, &c.DDCScopeTrace);
     c.DDCScopeMarker = ddc->GetMarkerColor();
   }
-  TakeScopeColours(FirstUserAs<TmyScope>("IF scope"), &c.IFScopeCursor, &c.IFScopeGrid, &c.IFScopeTrace);
-  if (TmyScope* wide = FirstUserAs<TmyScope>("HF scope")) {
+  TakeScopeColours(FirstSchemeUserAs<TmyScope>("IF scope"), &c.IFScopeCursor, &c.IFScopeGrid, &c.IFScopeTrace);
+  if (TmyScope* wide = FirstSchemeUserAs<TmyScope>("HF scope")) {
     c.HFLabels = wide->GetFrequencyLabel(0)->colour;
     TakeScopeColours(wide, &c.HFScopeCursor, &c.HFScopeGrid, &c.HFScopeTrace);
   }
-  if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>("HF waterfall")) c.HFWaterfallAxes = waterfall->GetTickColor();
-  if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>("DDC waterfall")) c.DDCWaterfallAxes = waterfall->GetTickColor();
-  if (Tmy_Knob* knob = FirstUserAs<Tmy_Knob>("Knob")) {
+  if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>("HF waterfall")) c.HFWaterfallAxes = waterfall->GetTickColor();
+  if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>("DDC waterfall")) c.DDCWaterfallAxes = waterfall->GetTickColor();
+  if (Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>("Knob")) {
     // Scaled only when the control moved: a value scaled down and up again
     // need not come back to the same float.
     if (knob->GetBaseShading() != c.KnobMinShadow100 / 100.0f) c.KnobMinShadow100 = knob->GetBaseShading() * 100.0f;
     if (knob->GetDimpleRingColor(0) != CLR_INVALID) c.KnobDimple = knob->GetDimpleRingColor(0);
   }
-  if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>("S-Meter")) {
+  if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>("S-Meter")) {
     if (meter->GetScaleLength() != c.SMeterCurve10 / 10.0f) c.SMeterCurve10 = meter->GetScaleLength() * 10.0f;
     c.SMeterSquelch = meter->GetSquelchColor();
     c.SMeterSquelchDefault = meter->GetAltColor();

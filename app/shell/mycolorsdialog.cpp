@@ -84,20 +84,6 @@ const TScopeFields kScopeFields[4] = {
      {{"Filter", &TK418DisplayColors::FilterMarker}, {}, {}}, nullptr, nullptr},
 };
 
-COLORREF Blend(COLORREF a, COLORREF b, int weight) {
-  COLORREF out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-    out |= static_cast<COLORREF>((ca + (cb - ca) * weight / 256) & 0xFF) << shift;
-  }
-  return out;
-}
-
-template <class T>
-T* FirstUserAs(const char* name) {
-  return dynamic_cast<T*>(FirstSchemeUser(name));
-}
-
 // The platform colour dialog's state: only one can be open at a time.
 HWND gPickDialog = nullptr;
 Tmy_IntEdit* gPickEdit = nullptr;
@@ -263,7 +249,7 @@ void TmyColorsDialog::BuildRow(int i) {
 
   if (IsScope(i)) {
     const TScopeFields& f = kScopeFields[i - kRowHFScope];
-    TmyScope* scope = FirstUserAs<TmyScope>(kSchemeEntryNames[i]);
+    TmyScope* scope = FirstSchemeUserAs<TmyScope>(kSchemeEntryNames[i]);
     AddColorRow(panel, i, &x, y, "Grid", kCodeGrid, scope ? scope->GetGridColor() : Colors->*f.grid);
     x = kFirstItemX;
     y += kRowHeight;
@@ -277,11 +263,11 @@ void TmyColorsDialog::BuildRow(int i) {
       AddColorRow(panel, i, &x, y, "Markers", kCodeLabels,
                   scope ? scope->GetFrequencyLabel(0)->colour : Colors->*f.labels);
   } else if (i == kRowHFWaterfall || i == kRowDDCWaterfall) {
-    TmyScope3D* waterfall = FirstUserAs<TmyScope3D>(kSchemeEntryNames[i]);
+    TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>(kSchemeEntryNames[i]);
     const uint32_t axes = i == kRowHFWaterfall ? Colors->HFWaterfallAxes : Colors->DDCWaterfallAxes;
     AddColorRow(panel, i, &x, y, "Axes", kCodeAxes, waterfall ? waterfall->GetTickColor() : axes);
   } else if (i == kRowSMeter) {
-    Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>("S-Meter");
+    Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>("S-Meter");
     x = kFirstItemX;
     y += kRowHeight;
     const float curve = meter ? meter->GetScaleLength() * 10.0f : Colors->SMeterCurve10;
@@ -292,7 +278,7 @@ void TmyColorsDialog::BuildRow(int i) {
                 meter ? meter->GetAltColor() : Colors->SMeterSquelchDefault);
     x += 10;
   } else if (i == kRowKnob) {
-    Tmy_Knob* knob = FirstUserAs<Tmy_Knob>("Knob");
+    Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>("Knob");
     const float shadow = knob ? knob->GetBaseShading() * 100.0f : Colors->KnobMinShadow100;
     AddValue(panel, i, &x, y, "Min shadow", kCodeMinShadow, static_cast<int64_t>(shadow), 0, 100, 160);
     COLORREF dimple = knob ? knob->GetDimpleRingColor(0) : CLR_INVALID;
@@ -333,7 +319,7 @@ void TmyColorsDialog::OnValueChanged(TmyControl* sender) {
     case kCodeGrid:
     case kCodeTrace:
     case kCodeCursor:
-      if (TmyScope* scope = FirstUserAs<TmyScope>(name)) {
+      if (TmyScope* scope = FirstSchemeUserAs<TmyScope>(name)) {
         if (item->code == kCodeGrid) scope->SetGridColor(colour);
         else if (item->code == kCodeTrace) scope->SetTraceColor(0, colour);
         else scope->SetReadoutColor(colour);
@@ -352,33 +338,33 @@ void TmyColorsDialog::OnValueChanged(TmyControl* sender) {
       if (IsScope(row) && kScopeFields[row - kRowHFScope].labels) {
         const TScopeFields& f = kScopeFields[row - kRowHFScope];
         Colors->*f.labels = colour;
-        if (TmyScope* scope = FirstUserAs<TmyScope>(name)) {
+        if (TmyScope* scope = FirstSchemeUserAs<TmyScope>(name)) {
           for (unsigned l = 0; l < kScopeLabelCount; ++l) scope->GetFrequencyLabel(l)->colour = colour;
           scope->InvalidateTraces();
         }
-        if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>(f.waterfall)) {
+        if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>(f.waterfall)) {
           for (unsigned l = 0; l < kScopeLabelCount; ++l) waterfall->GetFrequencyLabel(l)->colour = colour;
           waterfall->Invalidate();
         }
       }
       break;
     case kCodeAxes:
-      if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>(name)) waterfall->SetTickColor(colour);
+      if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>(name)) waterfall->SetTickColor(colour);
       break;
     case kCodeCurve:
-      if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>(name)) meter->SetScaleLength(static_cast<float>(v) / 10.0f);
+      if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>(name)) meter->SetScaleLength(static_cast<float>(v) / 10.0f);
       break;
     case kCodeSquelch:
-      if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>(name)) meter->SetSquelchColor(colour);
+      if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>(name)) meter->SetSquelchColor(colour);
       break;
     case kCodeSquelchDefault:
-      if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>(name)) meter->SetAltColor(colour);
+      if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>(name)) meter->SetAltColor(colour);
       break;
     case kCodeMinShadow:
-      if (Tmy_Knob* knob = FirstUserAs<Tmy_Knob>(name)) knob->SetShading(static_cast<float>(v) / 100.0f);
+      if (Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>(name)) knob->SetShading(static_cast<float>(v) / 100.0f);
       break;
     case kCodeDimple:
-      if (Tmy_Knob* knob = FirstUserAs<Tmy_Knob>(name)) knob->SetDimpleRingColor(0, colour);
+      if (Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>(name)) knob->SetDimpleRingColor(0, colour);
       break;
     case kCodeHeading:
     case kCodeSelected:
@@ -443,12 +429,12 @@ void TmyColorsDialog::ApplyScopeRow(int row) {
       for (int u = 0; entry && entry->GetBlock() && u < entry->GetBlock()->GetUserCount(); ++u)
         if (TmyScope* scope = dynamic_cast<TmyScope*>(entry->GetUser(u))) {
           apply(scope);
-          scope->SetTraceColor(1, Blend(Colors->IFScopeTrace, Colors->IFBandMarker, 130));
+          scope->SetTraceColor(1, BlendColors(Colors->IFScopeTrace, Colors->IFBandMarker, 130));
         }
-    } else if (TmyScope* scope = FirstUserAs<TmyScope>(name)) {
+    } else if (TmyScope* scope = FirstSchemeUserAs<TmyScope>(name)) {
       apply(scope);
     }
-  } else if (TmyScope3D* waterfall = FirstUserAs<TmyScope3D>(name)) {
+  } else if (TmyScope3D* waterfall = FirstSchemeUserAs<TmyScope3D>(name)) {
     waterfall->SetTickColor(row == kRowHFWaterfall ? Colors->HFWaterfallAxes : Colors->DDCWaterfallAxes);
   }
 }
@@ -463,12 +449,12 @@ void TmyColorsDialog::OnDefault(TmyControl* sender) {
   const TK418DisplayColors fresh;
   const char* name = kSchemeEntryNames[row];
   if (row == kRowKnob) {
-    if (Tmy_Knob* knob = FirstUserAs<Tmy_Knob>(name)) {
+    if (Tmy_Knob* knob = FirstSchemeUserAs<Tmy_Knob>(name)) {
       knob->SetShading(fresh.KnobMinShadow100 / 100.0f);
       knob->SetDimpleRingColor(0, fresh.KnobDimple);
     }
   } else if (row == kRowSMeter) {
-    if (Tmy_SMeter* meter = FirstUserAs<Tmy_SMeter>(name)) {
+    if (Tmy_SMeter* meter = FirstSchemeUserAs<Tmy_SMeter>(name)) {
       meter->SetScaleLength(fresh.SMeterCurve10 / 10.0f);
       meter->SetSquelchColor(fresh.SMeterSquelch);
       meter->SetAltColor(fresh.SMeterSquelchDefault);

@@ -28,6 +28,10 @@ TmyStyleRef* SchemeDefault(int row);
 // The first control that draws with the live entry of that name (the
 // entry's own reference is no control); null when none does.
 TmyControl* FirstSchemeUser(const char* name);
+template <class T>
+T* FirstSchemeUserAs(const char* name) {
+  return dynamic_cast<T*>(FirstSchemeUser(name));
+}
 
 // Every write of a scheme file passes here, so a test can make one fall
 // short; null restores WriteFile.
