@@ -684,6 +684,9 @@ void TK418RMT_ClientDialog::DoOnStateChanged(TK418RMT_Connection* link) {
              link->IsConnected() ? 1 : 0);
   if (link->IsConnected()) {
     TraceDebug(this, 0, "RMT connected to server");
+    // A hosted program's recordings are the host's business: the server's
+    // recorder stops rather than record on under a second controller.
+    if (!gHostLink.IsNotHosted()) link->SendRecorderStop(1);
     TmyString line;
     line.Format("%s %s:%u", TableText(kTextConnectedTo), link->GetRemoteName().GetText(),
                 unsigned(link->GetRemotePort()));
@@ -699,6 +702,9 @@ void TK418RMT_ClientDialog::DoOnStateChanged(TK418RMT_Connection* link) {
     if (panel)
       for (unsigned p = 0; p < owner->RXCount; ++p)
         if (TK418virtDemod* demod = panel->GetDemod(int(p))) demod->GetSettings()->RemoteListener = 0;
+    // The local lines stay on the scopes until the server's first ones come.
+    if (panel)
+      for (int scope = 0; scope < 3; ++scope) panel->RepaintScope(scope);
     EnableAddressControls(false);
     EnableProfileControls(owner->ClientIsMaster != 0);
     // The plug-ins see the server's receiver now.

@@ -626,6 +626,10 @@ TmyScopeZoomed* TK418Panel::GetSpectrumScope(int index) {
   }
 }
 
+void TK418Panel::RepaintScope(int index) {
+  if (TmyScopeZoomed* scope = GetSpectrumScope(index)) scope->InvalidateTraces();
+}
+
 void TK418Panel::ClearScopeTraces(int index) {
   if (index == 0) DDCScope->PaintGraph(0, nullptr, 0);
   else if (index == 1) IFScope->PaintGraph(0, nullptr, 0);

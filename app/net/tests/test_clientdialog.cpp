@@ -152,7 +152,7 @@ protected:
   }
   // The server's answer on the in-memory socket: a challenge without a
   // password, then the master's initialisation with its serial number.
-  void Accept() {
+  void Accept(bool clearOutput = true) {
     ASSERT_NE(gSocket, nullptr);
     Bytes challenge = Packet(RMT_PKT_AUTH_CHALLENGE, N(), sizeof(TK418RMT_AuthChallenge));
     TK418RMT_ServerSecret none;
@@ -163,7 +163,7 @@ protected:
     memcpy(init.data() + 12, "SRV00001", 8);
     gSocket->Feed(init);
     ASSERT_TRUE(client->IsConnected());
-    gSocket->output.clear();
+    if (clearOutput) gSocket->output.clear();
   }
   void ConnectAndAccept() {
     dialog->GetConnectButton()->PerformClick();
@@ -246,6 +246,24 @@ TEST_F(ClientDialogTest, AnAutomaticConnectionPressesConnectOnceTheDialogRuns) {
   EXPECT_EQ(gConnectedTo, "127.0.0.1:2000");
   Accept();
   EXPECT_EQ(Logged("Connected to "), 1);
+}
+
+TEST_F(ClientDialogTest, AHostedClientStopsTheServersRecorderOnceAccepted) {
+  for (bool hosted : {false, true}) {
+    SCOPED_TRACE(hosted);
+    Open();
+    gHostLink.hosted = hosted;
+    dialog->GetConnectButton()->PerformClick();
+    Accept(false);
+    gHostLink.hosted = false;
+    const auto stops = Sent(RMT_PKT_RECORDER_STOP);
+    ASSERT_EQ(stops.size(), hosted ? 1u : 0u);
+    if (hosted) {
+      EXPECT_EQ(stops[0][1], 1u);
+    }
+    dialog->GetConnectButton()->PerformClick();  // Disconnect
+    Close();
+  }
 }
 
 TEST_F(ClientDialogTest, FixedProfilesLockTheControlsAndUserProfilesOpenThem) {

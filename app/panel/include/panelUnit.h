@@ -284,6 +284,9 @@ public:
   // 0 DDC, 1 demodulator, 2 audio scope; null otherwise.
   TmyScopeZoomed* GetSpectrumScope(int index);
   void ClearScopeTraces(int index);
+  // Draws the scope's traces again from what it holds (both of the audio
+  // scope's); the same indexes.
+  void RepaintScope(int index);
   // The label menus: built without tracking (the tests read them), tracked
   // at the cursor, and their commands. audio: the audio scope's labels,
   // else the DDC scope's and the waterfall's.
