@@ -435,6 +435,8 @@ void TK418Panel::BuildDDCPages() {
     } else {
       PaletteLabel = HeaderLabel(header, resolution->GetRight() + R + 10, 82);
       PaletteList = List(header, PaletteLabel->GetRight(), 0, 60);
+      PaletteList->OnDropDown.Bind(&TK418Panel::OnPaletteListOpen, this);
+      PaletteList->OnChange.Bind(&TK418Panel::OnPaletteSelected, this);
     }
     const int border = header->GetBorderWidth();
     SettingsButtons[i] = GlyphButton(header, header->GetBoundsWidth() - border - R, 0, kGlyphStrip);
@@ -685,9 +687,9 @@ void TK418Panel::DoOnTimer(int timerId) {
       SlideTimer = -1;
     }
   } else if (timerId == HostReportTimer) {
-    // The name report to the host program is retried by the host link.
     StopTimer(HostReportTimer);
     HostReportTimer = -1;
+    SendNameToHost();
   }
 }
 
@@ -764,9 +766,6 @@ void TK418Panel::OnViewSwitch(TmyControl* sender) {
     PostSetupUI();
   }
 }
-void TK418Panel::OnMemoryListChanged(TmyControl*) {}
-void TK418Panel::OnMemoryNavButton(TmyControl*) {}
-void TK418Panel::OnSaveImageButton(TmyControl*) {}
 void TK418Panel::OnChannelButtonHover(TmyControl* sender, int, int, int) {
   if (sender) Highlighted = sender->Tag;
 }

@@ -27,5 +27,7 @@ Tmy_Btn2* GlyphButton(TmyControl* parent, int x, int y, int resource);
 Tmy_Label* Label(TmyControl* parent, TmyString text, int x, int y);
 // A drop-down list one row high with its drop button.
 Tmy_ComboBox* List(TmyControl* parent, int x, int y, int width);
+// A list's selection set without its change handler running.
+void SelectQuietly(Tmy_ComboBox* list, int index);
 
 }  // namespace panelbuild

@@ -5,6 +5,7 @@
 #include "demodUnit.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "memoryitemedit.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myfloatedit.h"
@@ -15,6 +16,7 @@
 #include "mystringgrid.h"
 #include "panelUnit.h"
 #include "shared64.h"
+#include "texttable.h"
 
 namespace {
 
@@ -25,10 +27,16 @@ constexpr unsigned kShowMemory = 33;
 void Usable(TmyControl* control, bool enabled) {
   if (control && control->IsEnabled() != enabled) control->SetEnabled(enabled);
 }
+// The control's own flag: a control on a page not shown is hidden or shown
+// all the same.
 void Visible(TmyControl* control, bool visible) {
-  if (control && control->IsVisible() != visible) control->SetVisible(visible);
+  if (control && control->IsHidden() == visible) control->SetVisible(visible);
 }
 bool Down(Tmy_Btn2* button) { return button && button->IsDown() != 0; }
+HWND OwnerOf(TmyControl* control) {
+  TmyControl* top = control->GetTopLevelWindow();
+  return top ? top->GetHandle() : nullptr;
+}
 
 }  // namespace
 
@@ -97,8 +105,24 @@ void TK418Panel::OnButtonClick(TmyControl* sender) {
     for (TmyControl* c : {static_cast<TmyControl*>(StoreButton), static_cast<TmyControl*>(EditMemoryButton),
                           static_cast<TmyControl*>(RecallButton)})
       Usable(c, user);
-    // The schedule look-ups fill the grid once the station lists exist.
     Visible(StationGrid, !user);
+    LookUpStations();
+    RefreshStationGrid();
+  } else if (sender == StoreButton) {
+    if (!State->Memory) return;
+    TMemoryFolder* folder = SelectedMemoryFolder(true);
+    TMemoryItemData record = {};
+    FillMemoryData(&record);
+    if (TMemoryItemEditWindow::Execute(State->Memory, &record, TableText(524), OwnerOf(this)))
+      State->Memory->AddItem(folder, &record, true);
+  } else if (sender == EditMemoryButton) {
+    TMemoryFolder* folder = SelectedMemoryFolder(false);
+    const int index = MemoryItemList->GetItemIndex();
+    if (!folder || index < 0 || index >= folder->GetItemCount()) return;
+    TMemoryItem* item = folder->GetItem(index);
+    TMemoryItemData record = item->Data;
+    if (TMemoryItemEditWindow::Execute(State->Memory, &record, TableText(525), OwnerOf(this)))
+      State->Memory->UpdateItem(item, &record);
   } else if (sender == VSCButton || sender == VSCIFButton || sender == VSCAudioButton) {
     const bool connected = State->ClientLinkConnected != 0;
     Usable(VSCIFButton, Down(VSCButton) && !connected);

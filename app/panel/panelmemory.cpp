@@ -1,21 +1,246 @@
-// The receiver panel's side of the memory database: the panel listens to it
-// and rewrites "Memory.k4m" after every change, recalls a memory on the
-// active channel and fills a new record from it.
+// The receiver panel's side of the memory database and the schedules: the
+// panel listens to the database and rewrites "Memory.k4m" after every
+// change, keeps the memory page's group and item lists in step with it,
+// recalls a memory on the active channel and fills a new record from it;
+// it names the tuned frequency after a memory or a band, and lists the
+// broadcast stations of the schedules near it.
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418hostlink.h"
 #include "k418memory.h"
 #include "k418modes.h"
 #include "k418windowdata.h"
+#include "mainUnit.h"
+#include "mainclock.h"
+#include "mybutton.h"
+#include "mycombobox.h"
+#include "myfloatedit.h"
+#include "myformat.h"
+#include "myintedit.h"
+#include "mylabel.h"
+#include "mystringgrid.h"
+#include "mystringlist.h"
 #include "panelUnit.h"
+#include "panelbuild.h"
+
+using panelbuild::SelectQuietly;
+
+namespace {
+
+// WM_COPYDATA code of the frequency-name report to the host program.
+constexpr ULONG_PTR kHostName = 1031;
+constexpr int kHostRetryMs = 100;
+constexpr unsigned kStationColumns = 3;
+constexpr unsigned kStationMinRows = 4;
+
+bool Down(Tmy_Btn2* button) { return button && button->IsDown() != 0; }
+
+// A list's item text selected, -1 when none has it.
+int IndexOfText(Tmy_ComboBox* list, const TmyString& text) {
+  for (unsigned i = 0; i < list->GetCount(); ++i)
+    if (list->GetItem(static_cast<int>(i)) == text) return static_cast<int>(i);
+  return -1;
+}
+
+// Runs with the item list's change handler unbound.
+template <class F>
+void WithItemListQuiet(Tmy_ComboBox* list, F f) {
+  auto handler = list->OnChange;
+  list->OnChange.Reset();
+  f();
+  list->OnChange = handler;
+}
+
+}  // namespace
 
 void TK418Panel::OnMemoryModified(TMemory* memory) {
-  if (memory && State) memory->Save(State->UserDataFolder + "Memory.k4m");
+  if (!State) return;
+  if (memory) memory->Save(State->UserDataFolder + "Memory.k4m");
+  // The groups listed anew, the one shown before chosen again without
+  // tuning when it still exists.
+  const TmyString shown = MemoryGroupList->GetText();
+  FillMemoryGroups();
+  const int index = IndexOfText(MemoryGroupList, shown);
+  if (index < 0) return;
+  WithItemListQuiet(MemoryItemList, [&] { MemoryGroupList->SetItemIndex(index); });
+  UpdateFrequencyInfo();
 }
 
 void TK418Panel::TuneToMemoryItem(TMemoryItem* item) {
   if (!item) return;
   ApplyMemoryData(&item->Data);
+  SelectMemoryItem(item);
+}
+
+void TK418Panel::SelectMemoryItem(TMemoryItem* item) {
+  if (!item || !item->GetFolder()) return;
+  TMemoryFolder* folder = item->GetFolder();
+  TmyString path;
+  GetMemoryFolderPath(&path, folder);
+  int position = -1;
+  for (int i = 0; i < folder->GetItemCount(); ++i)
+    if (folder->GetItem(i) == item) position = i;
+  WithItemListQuiet(MemoryItemList, [&] {
+    // The group's change refills the item list.
+    MemoryGroupList->SetItemIndex(IndexOfText(MemoryGroupList, path));
+    MemoryItemList->SetItemIndex(position);
+  });
+}
+
+TMemoryFolder* TK418Panel::SelectedMemoryFolder(bool rootWhenMissing) {
+  TMemory* memory = State ? State->Memory : nullptr;
+  if (!memory) return nullptr;
+  TMemoryFolder* folder = FindMemoryFolder(memory->GetRoot(), MemoryGroupList->GetText(), 1);
+  return folder ? folder : rootWhenMissing ? memory->GetRoot() : nullptr;
+}
+
+void TK418Panel::FillMemoryItems(TMemoryFolder* folder) {
+  MemoryItemList->Clear();
+  if (!folder) return;
+  for (int i = 0; i < folder->GetItemCount(); ++i) {
+    const TMemoryItem* item = folder->GetItem(i);
+    TmyString text = item->GetCallsign();
+    if (text.GetLength() == 0) text = item->GetDescription();
+    if (text.GetLength() == 0) text = FrequencyToStr(static_cast<int64_t>(item->Data.frequency), true, -1);
+    MemoryItemList->AddItem(text);
+  }
+}
+
+void TK418Panel::OnMemoryListChanged(TmyControl* sender) {
+  if (sender == MemoryItemList) {
+    const int index = MemoryItemList->GetItemIndex();
+    TMemoryFolder* folder = SelectedMemoryFolder(true);
+    if (index == -1 || !folder || folder->GetItemCount() == 0) return;
+    TuneToMemoryItem(folder->GetItem(index < folder->GetItemCount() ? index : 0));
+  } else if (sender == MemoryGroupList) {
+    if (MemoryGroupList->GetItemIndex() == -1) return;
+    FillMemoryItems(SelectedMemoryFolder(true));
+    // Tunes to the group's first memory, unless the caller unbound it.
+    MemoryItemList->SetItemIndex(0);
+  }
+}
+
+void TK418Panel::OnMemoryNavButton(TmyControl* sender) {
+  const bool group = sender == MemoryGroupPrevButton || sender == MemoryGroupNextButton;
+  if (!group && sender != MemoryItemPrevButton && sender != MemoryItemNextButton) return;
+  Tmy_ComboBox* list = group ? MemoryGroupList : MemoryItemList;
+  const int count = static_cast<int>(list->GetCount());
+  if (count == 0) return;
+  const int index = list->GetItemIndex();
+  const bool back = sender == MemoryGroupPrevButton || sender == MemoryItemPrevButton;
+  // Before the first comes the last, after the last the first.
+  list->SetItemIndex(back ? (index <= 0 ? count - 1 : index - 1) : (index < 0 || index >= count - 1 ? 0 : index + 1));
+}
+
+TMemoryItem* TK418Panel::FindMemoryItemAt(uint64_t f, TMemoryFolder* folder, unsigned width) {
+  if (!folder) folder = State && State->Memory ? State->Memory->GetRoot() : nullptr;
+  if (!folder) return nullptr;
+  const uint64_t half = width / 2;
+  for (int i = 0; i < folder->GetItemCount(); ++i) {
+    TMemoryItem* item = folder->GetItem(i);
+    const uint64_t at = item->Data.frequency;
+    // Both edges saturate: an item near 0 Hz (or near the top) keeps its
+    // window instead of wrapping round.
+    const uint64_t low = at > half ? at - half : 0;
+    const uint64_t high = at > UINT64_MAX - half ? UINT64_MAX : at + half;
+    if (f >= low && f <= high) return item;
+  }
+  for (int i = 0; i < folder->GetFolderCount(); ++i)
+    if (TMemoryItem* found = FindMemoryItemAt(f, folder->GetFolder(i), width)) return found;
+  return nullptr;
+}
+
+void TK418Panel::UpdateFrequencyInfo() {
+  const uint64_t f = static_cast<uint64_t>(FrequencyEdit->GetValue());
+  // The item list shows the memory on this frequency: first in the group
+  // shown, else wherever it is kept.
+  bool selected = false;
+  if (TMemoryFolder* folder = SelectedMemoryFolder(false)) {
+    for (int i = 0; i < folder->GetItemCount() && !selected; ++i) {
+      if (folder->GetItem(i)->Data.frequency != f) continue;
+      SelectQuietly(MemoryItemList, i);
+      selected = true;
+    }
+  }
+  if (!selected) {
+    if (TMemoryItem* exact = FindMemoryItemAt(f, nullptr, 0)) SelectMemoryItem(exact);
+    else SelectQuietly(MemoryItemList, -1);
+  }
+  TmyString name;
+  if (TMemoryItem* nearby = FindMemoryItemAt(f, nullptr, 2 * State->MemorySearchRange)) {
+    name = nearby->GetCallsign();
+    if (name.GetLength() == 0) name = nearby->GetDescription();
+  } else if (f <= UINT32_MAX) {
+    const int band = FindBand(static_cast<uint32_t>(f), 0, Bands.GetCount() - 1);
+    if (band >= 0) name = Bands.Get(static_cast<unsigned>(band))->name;
+  }
+  if (FrequencyInfoLabel->GetText() != name) FrequencyInfoLabel->SetText(name, true);
+  SendNameToHost();
+  LookUpStations();
+  RefreshStationGrid();
+}
+
+void TK418Panel::SendNameToHost() {
+  if (!gHostLink.hosted || !gHostLink.GetHostWindow()) return;
+  if (InSendMessage()) {
+    // The sender waits for this program: a send back now could deadlock,
+    // so the report follows once the message is answered.
+    if (HostReportTimer != -1) StopTimer(HostReportTimer);
+    HostReportTimer = StartTimer(kHostRetryMs);
+    return;
+  }
+  const TmyString text = FrequencyInfoLabel->GetText();
+  COPYDATASTRUCT record = {kHostName, text.GetLength(), const_cast<char*>(text.GetText())};
+  const WPARAM from = reinterpret_cast<WPARAM>(State->Window ? State->Window->GetHandle() : nullptr);
+  gHostLink.SendToHost(WM_COPYDATA, from, reinterpret_cast<LPARAM>(&record));
+}
+
+void TK418Panel::LookUpStations() {
+  // Frequencies beyond the schedules' 32 bits match no station.
+  const int64_t value = FrequencyEdit->GetValue();
+  const int f = value > INT32_MAX ? INT32_MAX : value < 0 ? 0 : static_cast<int>(value);
+  const int range = State->TextDB_SearchRange > INT32_MAX ? INT32_MAX : static_cast<int>(State->TextDB_SearchRange);
+  if (Down(EiBiButton) && EiBiDatabase) EiBiDatabase->Lookup(f, range, &StationMatches);
+  else if (Down(HFCCButton) && HFCCDatabase) HFCCDatabase->Lookup(f, range, &StationMatches);
+}
+
+int TK418Panel::RefreshStationGrid() {
+  if (!Down(HFCCButton) && !Down(EiBiButton)) return 0;
+  const uint32_t previous = StationStamp;
+  uint32_t stamp = MainTickCount();
+  if (stamp == previous) ++stamp;
+  StationStamp = stamp;
+  StationRows.Clear();
+  bool fresh = false;
+  for (int i = 0; i < StationMatches.GetCount(); ++i) {
+    auto* record = static_cast<TmyDB_Item*>(StationMatches.GetItem(static_cast<unsigned>(i)));
+    if (record->stamp != previous) fresh = true;
+    record->stamp = stamp;
+    StationRows.Insert(record, static_cast<unsigned>(-1));
+  }
+  const unsigned count = static_cast<unsigned>(StationRows.GetCount());
+  StationGrid->SetSize(count > kStationMinRows ? count : kStationMinRows, kStationColumns);
+  if (fresh) StationGrid->Invalidate();
+  return static_cast<int>(count);
+}
+
+void TK418Panel::GetStationCell(TmyControl*, TmyGridCellInfo* info) {
+  if (!info || info->row < 0 || info->row >= StationRows.GetCount()) {
+    if (info) info->text = "";
+    return;
+  }
+  const auto* record = static_cast<const TmyDB_Item*>(StationRows.GetItem(static_cast<unsigned>(info->row)));
+  const TmyDB_Text* columns[] = {&record->frequencyText, &record->columnA, &record->columnB, &record->columnC};
+  info->text = info->col >= 0 && info->col < 4 ? columns[info->col]->String() : TmyString("");
+}
+
+void TK418Panel::OnStationDblClick(TmyControl*, int, int) {
+  const int row = StationGrid->GetSelectedRow();
+  if (row < 0 || row >= StationRows.GetCount()) return;
+  const auto* record = static_cast<const TmyDB_Item*>(StationRows.GetItem(static_cast<unsigned>(row)));
+  SetFreq(static_cast<uint64_t>(static_cast<uint32_t>(record->frequency)));
+  PostSetupUI();
 }
 
 void TK418Panel::ApplyMemoryData(const TMemoryItemData* record) {

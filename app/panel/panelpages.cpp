@@ -252,6 +252,8 @@ void TK418Panel::BuildMemoryPage(Tmy_Tab* page) {
   StationGrid->SetStretchLastColumn(1);
   StationGrid->SetShowFocus(0);
   StationGrid->SetVisible(false);
+  StationGrid->OnDrawCell.Bind(&TK418Panel::GetStationCell, this);
+  StationGrid->OnDblClick.Bind(&TK418Panel::OnStationDblClick, this);
   AlignControls(0x40, MemoryGroupList, MemoryGroupLabel, nullptr);
   // A schedule the user keeps in the data folder replaces the shipped one.
   auto schedule = [this](const char* name) {

@@ -183,13 +183,6 @@ void TK418Panel::ShowReadoutLabels() {
   if (TakeFrequencyInfo()) UpdateFrequencyInfo();
 }
 
-void TK418Panel::UpdateFrequencyInfo() {
-  // The name comes from the memories and the band table, and the stations
-  // from the schedules, once those look-ups exist; until then the label
-  // names nothing.
-  ShowText(FrequencyInfoLabel, "");
-}
-
 void TK418Panel::UpdateCarrierLockMark(int code) {
   if (code != kAMS && code != kDSB) return;
   TK418virtDemod* a = GetDemod(-1);

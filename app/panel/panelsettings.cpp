@@ -16,6 +16,7 @@
 #include "mysplitter.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "panelbuild.h"
 #include "panelrecorders.h"
 
 namespace {
@@ -26,15 +27,14 @@ TmyString ChannelKey(unsigned position) {
   return name;
 }
 
-// A list's selection set without its change handler running.
-void SelectQuietly(Tmy_ComboBox* list, int index) {
+}  // namespace
+
+void panelbuild::SelectQuietly(Tmy_ComboBox* list, int index) {
   auto handler = list->OnChange;
   list->OnChange.Reset();
   list->SetItemIndex(index);
   list->OnChange = handler;
 }
-
-}  // namespace
 
 void TK418Panel::SaveSettings(TmyRegistry* key) {
   if (!key) return;
@@ -103,6 +103,9 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
   meter->PerformClick();
   SMeterAverage->SetDown(key->ReadInteger("SMeterAvg", 0) ? 1 : 0, 0);
 
+  // The stored name alone in the list, then chosen: the palette loads even
+  // when the list already showed it.
+  PaletteList->Clear();
   PaletteList->AddItem(key->ReadString("Palette", "Gray"));
   PaletteList->SetItemIndex(0);
   const int curve = key->ReadInteger("PalGravityEnabled", 0);
@@ -146,7 +149,7 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
 
   // The type is applied even when it did not change.
   State->DDCType = static_cast<uint32_t>(-1);
-  SelectQuietly(DDCBandwidthList, -1);
+  panelbuild::SelectQuietly(DDCBandwidthList, -1);
   DDCBandwidthList->SetItemIndex(key->ReadInteger("DDCindex", 1));
 
   const int active = key->ReadInteger("ActiveChannel", 0);
@@ -183,7 +186,7 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
 }
 
 void TK418Panel::FillMemoryGroups() {
-  SelectQuietly(MemoryGroupList, -1);
+  panelbuild::SelectQuietly(MemoryGroupList, -1);
   MemoryGroupList->Clear();
   if (State->Memory) {
     TmyStringList paths(16, 0);
@@ -191,7 +194,7 @@ void TK418Panel::FillMemoryGroups() {
     for (unsigned i = 0; i < static_cast<unsigned>(paths.GetCount()); ++i)
       if (const TmyString* path = paths.GetString(i)) MemoryGroupList->AddItem(*path);
   }
-  SelectQuietly(MemoryGroupList, -1);
+  panelbuild::SelectQuietly(MemoryGroupList, -1);
 }
 
 void TK418Panel::SetADCNoiseBlanker(bool enable, int percent) {

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kPaletteSize = 256;
 constexpr float kMaxZoom = 256.0f;
 // GetModifierKeys bits.
 constexpr int kShift = 2, kCtrl = 4;
@@ -33,38 +32,6 @@ constexpr int kShift = 2, kCtrl = 4;
 constexpr uint32_t kLeftClick = 1, kRightClick = 2;
 // Marker parts of a drag and the markers the main window uses.
 constexpr uint32_t kLowerEdge = 1, kWholeMarker = 2, kUpperEdge = 3;
-
-// One whole number of a palette line, read as "%d" reads it (blanks, a
-// sign, the digits) but bounded: a number past the int range stands at
-// its end instead of overflowing. False when no digit comes.
-bool ReadPaletteNumber(const char*& text, int* value) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (*p < '0' || *p > '9') return false;
-  constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
-  int64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (magnitude < kLimit) magnitude = magnitude * 10 + (*p - '0');
-  }
-  if (magnitude > kLimit) magnitude = kLimit;
-  const int64_t v = negative ? -magnitude : magnitude;
-  *value = static_cast<int>(v > INT32_MAX ? INT32_MAX : v);
-  text = p;
-  return true;
-}
-
-// A palette line's colour: red, green and blue, each cut to 8 bits; a
-// component that is missing or not a number is 0, and so are the ones
-// after it.
-uint32_t PaletteLineColour(const char* text) {
-  int rgb[3] = {};
-  for (int& c : rgb)
-    if (!ReadPaletteNumber(text, &c)) break;
-  return (static_cast<uint32_t>(rgb[0] & 0xFF) << 16) | (static_cast<uint32_t>(rgb[1] & 0xFF) << 8) |
-         static_cast<uint32_t>(rgb[2] & 0xFF);
-}
 
 TmyBitmapBase* MakeBitmap32(int width, int height) {
   TmyBitmapBase* bitmap = new TmyBitmap32(width, height);
@@ -92,6 +59,48 @@ float ClampZoom(double z) { return z < 1.0 ? 1.0f : z > kMaxZoom ? kMaxZoom : st
 }  // namespace
 
 void SetPictureAllocator(TK418PictureAllocator make) { gMakePicture = make ? make : &MakeBitmap32; }
+
+TmyBitmapBase* MakePicture(int width, int height) { return gMakePicture(width, height); }
+
+bool SaveScopePicture(TmyScopeZoomed* scope, int width, HWND owner, const char* name) {
+  const int height = scope->GetBoundsHeight();
+  for (; width >= 2; width /= 2) {
+    std::unique_ptr<TmyBitmapBase> picture(gMakePicture(width, height));
+    if (picture && scope->PaintToBitmap(picture.get())) {
+      TmyString file(name);
+      picture->SaveAs(owner, &file, true);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SaveWaterfallPicture(TmyScope3D* waterfall, HWND owner, const char* name) {
+  // The axes around the history exist once the waterfall has painted.
+  if (!waterfall->GetLayerBitmap(1)) {
+    TmyBitmapDD scratch(waterfall->GetBoundsWidth(), waterfall->GetBoundsHeight());
+    waterfall->DoPaint(scratch.GetDC());
+  }
+  auto width = [waterfall](int which) {
+    TmyBitmapBase* layer = waterfall->GetLayerBitmap(which);
+    return layer ? layer->GetWidth() : 0;
+  };
+  auto height = [waterfall](int which) {
+    TmyBitmapBase* layer = waterfall->GetLayerBitmap(which);
+    return layer ? layer->GetHeight() : 0;
+  };
+  // Left the level bar (1), right the time axis (2), below the frequency
+  // axis (0), above the title strip (3).
+  std::unique_ptr<TmyBitmapBase> picture(gMakePicture(waterfall->GetBitmapWidth() + width(1) + width(2),
+                                                      waterfall->GetBitmapHeight() + height(0) + height(3) - 2));
+  if (!picture || !waterfall->PaintToBitmap(picture.get())) {
+    waterfall->MessageBox(TableText(129), MB_OK);
+    return false;
+  }
+  TmyString file(name);
+  picture->SaveAs(owner, &file, true);
+  return true;
+}
 
 void TK418window::BindViewHandlers() {
   Palette->OnDropDown.Bind(&TK418window::OnPaletteListOpen, this);
@@ -279,70 +288,24 @@ void TK418window::OnMinLevelChanged(TmyControl* sender) {
   WaterfallMinLevel->SetValue(SpectrumMinLevel->GetValue());
 }
 
-void TK418window::SavePicture(TmyBitmapBase* picture, const char* name) {
-  TmyString file(name);
-  picture->SaveAs(GetHandle(), &file, true);
-}
-
 void TK418window::OnSaveImageButton(TmyControl* sender) {
   if (sender == StripGlyphs[0][0]) {
     // A quarter of the transform's points across; smaller while the scope
     // cannot paint that wide.
     const uint32_t points = IFTransform ? IFTransform->GetSize() : 2 * IFAverage->GetBinCount();
-    const int height = HFScope->GetBoundsHeight();
-    for (int width = static_cast<int>(points / 4); width >= 2; width /= 2) {
-      std::unique_ptr<TmyBitmapBase> picture(gMakePicture(width, height));
-      if (picture && HFScope->PaintToBitmap(picture.get())) {
-        SavePicture(picture.get(), "HFscope");
-        return;
-      }
-    }
-    return;
+    SaveScopePicture(HFScope, static_cast<int>(points / 4), GetHandle(), "HFscope");
+  } else if (sender == StripGlyphs[1][0]) {
+    SaveWaterfallPicture(HFWaterfall, GetHandle(), "HFwaterfall");
   }
-  if (sender != StripGlyphs[1][0]) return;
-  // The axes around the history exist once the waterfall has painted.
-  if (!HFWaterfall->GetLayerBitmap(1)) {
-    TmyBitmapDD scratch(HFWaterfall->GetBoundsWidth(), HFWaterfall->GetBoundsHeight());
-    HFWaterfall->DoPaint(scratch.GetDC());
-  }
-  auto width = [this](int which) {
-    TmyBitmapBase* layer = HFWaterfall->GetLayerBitmap(which);
-    return layer ? layer->GetWidth() : 0;
-  };
-  auto height = [this](int which) {
-    TmyBitmapBase* layer = HFWaterfall->GetLayerBitmap(which);
-    return layer ? layer->GetHeight() : 0;
-  };
-  // Left the level bar (1), right the time axis (2), below the frequency
-  // axis (0), above the title strip (3).
-  std::unique_ptr<TmyBitmapBase> picture(gMakePicture(HFWaterfall->GetBitmapWidth() + width(1) + width(2),
-                                                      HFWaterfall->GetBitmapHeight() + height(0) + height(3) - 2));
-  if (picture && HFWaterfall->PaintToBitmap(picture.get()))
-    SavePicture(picture.get(), "HFwaterfall");
-  else
-    MessageBox(TableText(129), MB_OK);
 }
 
-void TK418window::OnPaletteListOpen(TmyControl*, TmyStringList* items) {
-  items->Clear();
-  TmyStringList folders(16, 0), files(64, 0);
-  ListFolder(data.DefsFolder, &folders, &files, false, true);
-  for (int i = 0; i < files.GetCount(); ++i) {
-    const TmyString& name = *files.GetString(static_cast<unsigned>(i));
-    if (name.GetLength() < 4) continue;
-    if (name.SubString(name.GetLength() - 4, 4).ToLower() == ".pal") items->Add(name.SubString(0, name.GetLength() - 4), -1);
-  }
-}
+void TK418window::OnPaletteListOpen(TmyControl*, TmyStringList* items) { ListPalettes(data.DefsFolder, items); }
 
 void TK418window::OnPaletteChanged(TmyControl*) {
-  uint32_t colours[kPaletteSize] = {};
+  uint32_t colours[kPaletteEntries];
   const int index = Palette->GetItemIndex();
   const TmyString name = index >= 0 ? Palette->GetItem(index) : TmyString("");
-  TmyStringList lines(kPaletteSize, 0);
-  // A missing file leaves every entry black.
-  lines.LoadFromFile(data.DefsFolder + name + ".pal");
-  const int count = lines.GetCount() < kPaletteSize ? lines.GetCount() : kPaletteSize;
-  for (int i = 0; i < count; ++i) colours[kPaletteSize - 1 - i] = PaletteLineColour(lines.GetString(static_cast<unsigned>(i))->GetText());
+  LoadPaletteFile(data.DefsFolder + name + ".pal", colours);
   HFWaterfall->SetPalette(colours);
 }
 

@@ -48,6 +48,21 @@ class TmyStringList;
 class TmyScope3D;
 class TmyScopeZoomed;
 class TmyStringGrid;
+struct TmyGridCellInfo;
+
+// Waterfall palettes (panelpictures.cpp), read alike by the DDC and the
+// wide-band waterfalls: 256 colours 0x00RRGGBB, entry 255 the strongest
+// level and the file's first line.
+constexpr int kPaletteEntries = 256;
+// One "red green blue" line, each cut to its low 8 bits; what is missing
+// or no number is 0, and so is what follows it.
+uint32_t PaletteLineColour(const char* text);
+// The file's first 256 lines from entry 255 down; entries without a line,
+// and all of them for a file that cannot be read, are black.
+void LoadPaletteFile(const TmyString& fileName, uint32_t colours[kPaletteEntries]);
+// The folder's ".pal" files (the extension in any case) by name, without
+// the extension.
+void ListPalettes(const TmyString& folder, TmyStringList* names);
 
 // The panel's eleven mode buttons in order and the demodulator code each
 // stands for.
@@ -217,6 +232,30 @@ public:
   // With flags bit 0: the active channel's squelch on with the types of
   // bits 1 to 3 (level, noise, voice) and their thresholds; else unchanged.
   void SetSquelch(uint8_t flags, int16_t level, uint16_t noise, uint16_t voice);
+  // The item shown in the two memory lists (its group selected, its place
+  // in the group), nothing tuned.
+  void SelectMemoryItem(TMemoryItem* item);
+  // The first item, in the folder's order and then its sub-folders' (none:
+  // the whole database), within width / 2 of f on either side (edges
+  // included); null when none.
+  TMemoryItem* FindMemoryItemAt(uint64_t f, TMemoryFolder* folder, unsigned width);
+  // The station grid shows the last schedule look-up's records (at least
+  // four rows); the number of records. Nothing unless "HFCC" or "EIBI" is
+  // down.
+  int RefreshStationGrid();
+  const TmyList& GetStationRows() const { return StationRows; }
+  const TmyList& GetStationMatches() const { return StationMatches; }
+  // The frequency-name label's text to the host program (code 1031); while
+  // inside a message sent to this program, retried by the 100 ms
+  // host-report timer instead.
+  void SendNameToHost();
+
+  // ---- Palettes and pictures (panelpictures.cpp) ---------------------------
+  void OnPaletteListOpen(TmyControl* sender, TmyStringList* items);
+  void OnPaletteSelected(TmyControl* sender);
+  // 0 DDC spectrum, 1 DDC waterfall, 2 demodulator, 3 audio: as a click on
+  // that scope's save button; other indices nothing.
+  void SaveScopeImage(unsigned index);
 
   // ---- Tuning and public setters (paneltuning.cpp) -------------------------
   uint64_t GetMinFrequency(unsigned type);
@@ -363,6 +402,8 @@ public:
   void OnMemoryListChanged(TmyControl* sender);
   void OnMemoryNavButton(TmyControl* sender);
   void OnSaveImageButton(TmyControl* sender);
+  void GetStationCell(TmyControl* sender, TmyGridCellInfo* info);
+  void OnStationDblClick(TmyControl* sender, int x, int y);
   void OnKnobTurn(TmyControl* sender, int speed, int* direction);
 
   // The DDC recorder's playback events (panelplayback.cpp, GUI thread):
@@ -695,6 +736,16 @@ private:
   TmyTypeList<Band> Bands;
   TmyDB* EiBiDatabase = nullptr;
   TmyDB* HFCCDatabase = nullptr;
+  // The schedule records of the last look-up, and those the grid shows,
+  // neither owning them; the stamp of the grid's last refresh.
+  TmyList StationMatches;
+  TmyList StationRows;
+  uint32_t StationStamp = 0;
+  // The group of a memory list selection: the folder the group list names,
+  // else the root.
+  TMemoryFolder* SelectedMemoryFolder(bool rootWhenMissing);
+  void FillMemoryItems(TMemoryFolder* folder);
+  void LookUpStations();
   Tmy_Btn2** ChannelButtons = nullptr;
   TK418virtDemod** Channels = nullptr;
 

@@ -68,6 +68,16 @@ uint32_t RBWForTransformSize(uint32_t points);
 // bitmap cannot be had. Null restores the real one.
 using TK418PictureAllocator = TmyBitmapBase* (*)(int width, int height);
 void SetPictureAllocator(TK418PictureAllocator make);
+// A bitmap from the maker in use; null when it cannot be had.
+TmyBitmapBase* MakePicture(int width, int height);
+// The wide-band and the DDC views' pictures, offered in the save dialog
+// under the default name (the owner is the dialog's). A scope's picture is
+// `width` wide and as high as the scope, halved while a bitmap of that
+// width cannot be had (never below 2 pixels): false when none came. A
+// waterfall never painted paints once off-screen first for its scales; a
+// picture it cannot paint is reported with text 129 (false).
+bool SaveScopePicture(TmyScopeZoomed* scope, int width, HWND owner, const char* name);
+bool SaveWaterfallPicture(TmyScope3D* waterfall, HWND owner, const char* name);
 
 class TK418window : public TmyComponent, public IHalvexDeviceCallback {
 public:
@@ -590,7 +600,6 @@ private:
   // reference when there is one ("R " before the reference's own).
   TmyString MarkerText(int64_t frequency, bool reference);
   void SetLabelPair(unsigned slot, int64_t frequency, const TmyString& level, const TmyString& text);
-  void SavePicture(TmyBitmapBase* picture, const char* name);
   Tmy_Label* BuildLabel(TmyControl* parent, int* x, unsigned text, int gap);
   void FillRBWList(Tmy_ComboBox* list);
 

@@ -17,6 +17,7 @@
 #include "myscope3d.h"
 #include "mystringlist.h"
 #include "mytabcontrol.h"
+#include "picturehooks.h"
 #include "windowfixture.h"
 #include "viewfixture.h"
 #include "myintedit.h"
@@ -311,71 +312,19 @@ TEST_F(ViewInputTest, AViewChangeDrawsTheLastAverageAgain) {
   EXPECT_EQ(TraceLength(), 0) << "an unconnected network client has nothing to draw";
 }
 
-// The picture seams: bitmaps refused while `refusals` lasts (every size
-// asked is kept), the save dialog answered with a file of the temporary
-// folder, and the message box.
-struct TPictures {
-  int refusals = 0;
-  std::vector<SIZE> asked;
-  std::vector<std::string> names;  // default names the dialog was given
-  std::string file;
-  std::vector<std::string> boxes;
-} gPictures;
-
-TmyBitmapBase* RefusingAllocator(int width, int height) {
-  gPictures.asked.push_back({width, height});
-  if (gPictures.refusals != 0) {
-    if (gPictures.refusals > 0) --gPictures.refusals;
-    return nullptr;
-  }
-  return new TmyBitmap32(width, height);
-}
-BOOL AnswerSave(OPENFILENAMEA* record, bool saving) {
-  if (!saving) return FALSE;
-  gPictures.names.push_back(record->lpstrFile);
-  lstrcpynA(record->lpstrFile, gPictures.file.c_str(), static_cast<int>(record->nMaxFile));
-  return TRUE;
-}
-int AnswerBox(HWND, const char* text, const char*, UINT) {
-  gPictures.boxes.push_back(text);
-  return IDOK;
-}
-
 class PictureTest : public ViewInputTest {
 protected:
   void SetUp() override {
     ViewInputTest::SetUp();
-    gPictures = TPictures();
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    gPictures.file = std::string(temp) + "hxpicture" + std::to_string(GetCurrentProcessId()) + ".bmp";
-    SetPictureAllocator(&RefusingAllocator);
-    SetFileDialogHook(&AnswerSave);
-    SetMessageBoxHook(&AnswerBox);
+    InstallPictureHooks(std::string(temp) + "hxpicture" + std::to_string(GetCurrentProcessId()) + ".bmp");
   }
   void TearDown() override {
-    SetPictureAllocator(nullptr);
-    SetFileDialogHook(nullptr);
-    SetMessageBoxHook(nullptr);
-    DeleteFileA(gPictures.file.c_str());
+    RemovePictureHooks();
     ViewInputTest::TearDown();
   }
-  // The saved file's picture size; 0 x 0 when there is none.
-  SIZE Saved() {
-    SIZE size = {0, 0};
-    FILE* f = std::fopen(gPictures.file.c_str(), "rb");
-    if (!f) return size;
-    unsigned char header[26] = {};
-    if (std::fread(header, 1, sizeof header, f) == sizeof header) {
-      int32_t w, h;
-      std::memcpy(&w, header + 18, 4);
-      std::memcpy(&h, header + 22, 4);
-      size = {w, h < 0 ? -h : h};
-    }
-    std::fclose(f);
-    DeleteFileA(gPictures.file.c_str());
-    return size;
-  }
+  SIZE Saved() { return SavedPicture(); }
 };
 
 TEST_F(PictureTest, TheSpectrumPictureIsAQuarterOfTheTransformWideAndHalvesWhileRefused) {
