@@ -9,6 +9,7 @@
 #include "k418netclient.h"
 #include "k418netserver.h"
 #include "k418windowdata.h"
+#include "mainclock.h"
 #include "mainUnit.h"
 #include "mybutton.h"
 #include "mycombobox.h"
@@ -30,6 +31,7 @@ constexpr uint32_t kNotifyLevel = 0x0B05;
 constexpr uint32_t kNotifySMeter = 0x0B00;
 constexpr int kStreamKind = 9;
 constexpr int kDDCTypeDelayMs = 170;
+constexpr DWORD kStationRefreshMs = 500;
 constexpr int kCorrectionPoints = 32;
 
 }  // namespace
@@ -298,6 +300,13 @@ void TK418Panel::ShowLevels(int level) {
     window->NotifyPlugins(kNotifyLevel, level, 0, nullptr);
     const int meter = level / 10 + 150;
     window->NotifyPlugins(kNotifySMeter, meter > 0 ? meter : 0, 0, nullptr);
+  }
+  // The station grid shows the records of the last look-up anew twice a
+  // second; it repaints only when one of them is new.
+  const DWORD now = MainTickCount();
+  if (now - LastStationRefresh > kStationRefreshMs) {
+    LastStationRefresh = now;
+    RefreshStationGrid();
   }
   ShowActiveChannelLevels();
 }

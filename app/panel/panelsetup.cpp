@@ -87,6 +87,10 @@ void TK418Panel::SetupUI() {
 
   FrequencyEdit->Invalidate();
   ApplyVolumeToChannels();
+  // The edit shows the tuned frequency under the guard, which keeps its
+  // change handler from marking the name for the slow tick: a channel tuned
+  // by the knob, the steps, a memory or another program is marked here.
+  if (FrequencyEdit->GetValue() != static_cast<int64_t>(LoadShared(s->Freq))) FrequencyInfoPending.exchange(1);
   FrequencyEdit->SetValue(LoadShared(s->Freq));
   const int modeIndex = s->ModeIndex;
   const int code = modeIndex >= 0 && modeIndex < kPanelModeCount ? kPanelModeCodes[modeIndex] : -1;

@@ -741,6 +741,7 @@ private:
   TmyList StationMatches;
   TmyList StationRows;
   uint32_t StationStamp = 0;
+  DWORD LastStationRefresh = 0;
   // The group of a memory list selection: the folder the group list names,
   // else the root.
   TMemoryFolder* SelectedMemoryFolder(bool rootWhenMissing);

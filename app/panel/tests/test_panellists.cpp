@@ -10,6 +10,7 @@
 
 #include "appfolders.h"
 #include "k418hostlink.h"
+#include "mainclock.h"
 #include "memoryitemedit.h"
 #include "myapplication.h"
 #include "mybutton.h"
@@ -122,6 +123,7 @@ protected:
   }
   void TearDown() override {
     SetMemoryDialogHook(nullptr);
+    SetMainClockSeam(nullptr);
     if (host) DestroyWindow(host);
     gHostLink.hosted = false;
     gHostLink.hostWindow = nullptr;
@@ -279,6 +281,17 @@ TEST_F(PanelListsTest, TheFrequencyIsNamedAfterAMemoryElseItsBandAndReportedToTh
   };
   for (const Case& c : cases) EXPECT_EQ(NameOf(c.f), c.name) << c.f;
 
+  // Tuning by the knob names the new frequency on the next slow tick.
+  panel->SetFreq(9505000);
+  Pump();
+  panel->DoOnTimer(panel->GetSlowTimer());
+  EXPECT_STREQ(panel->FrequencyInfoLabel->GetText().GetText(), "BBC") << "the window's upper edge";
+  panel->StepFrequency(true);
+  Pump();
+  ASSERT_GT(panel->FrequencyEdit->GetValue(), 9505000);
+  panel->DoOnTimer(panel->GetSlowTimer());
+  EXPECT_STREQ(panel->FrequencyInfoLabel->GetText().GetText(), "31 m broadcast");
+
   // The item list shows the memory on the frequency.
   panel->MemoryGroupList->SetItemIndex(2);
   EXPECT_EQ(NameOf(9600000), "Relay");
@@ -322,6 +335,42 @@ TEST_F(PanelListsTest, InsideASentMessageTheNameWaitsForTheHostReportTimer) {
   EXPECT_EQ(panel->GetHostReportTimer(), -1);
   ASSERT_EQ(gCopies.size(), 1u);
   EXPECT_EQ(gCopies[0].first, 1031u);
+}
+
+DWORD gTick = 1000;
+DWORD Tick() { return gTick; }
+
+TEST_F(PanelListsTest, TheHostHearsTheShownLevelAndTheSquelch) {
+  TK418ClockSeam seam = {};
+  seam.tickCount = &Tick;
+  SetMainClockSeam(&seam);
+  device->StopDDC1();
+  Pump();
+  TK418virtDemod* channel = panel->GetDemod(-1);
+  auto report = [&](DWORD tick, float level, int closed) {
+    gTick = tick;
+    channel->GetResults()->RMSLevel = channel->GetResults()->PeakLevel = level;
+    channel->GetResults()->SquelchClosed = closed;
+    panel->UpdateLevelReadouts();
+    std::vector<std::pair<WPARAM, LPARAM>> found;
+    MSG msg;
+    while (host && PeekMessageA(&msg, host, 1030, 1030, PM_REMOVE)) found.emplace_back(msg.wParam, msg.lParam);
+    return found;
+  };
+  panel->SetSMeterLevel(-73.0f);
+  report(2000, -73.0f, 0);
+  Host();
+  const auto first = report(2100, -73.0f, 1);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NEAR(panel->GetSMeterLevel(), -73.0f, 0.01f);
+  EXPECT_EQ(static_cast<int>(first[0].first), static_cast<int>(panel->GetSMeterLevel() * 100.0f))
+      << "hundredths of the shown level";
+  EXPECT_EQ(first[0].second, 1);
+  EXPECT_TRUE(report(2110, -50.0f, 0).empty()) << "within 20 ms of the last";
+  const auto next = report(2130, -50.0f, 0);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(static_cast<int>(next[0].first), static_cast<int>(panel->GetSMeterLevel() * 100.0f));
+  EXPECT_EQ(next[0].second, 0);
 }
 
 TEST_F(PanelListsTest, TheStationGridListsTheSchedulesNearTheFrequency) {

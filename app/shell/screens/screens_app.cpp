@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "appfolders.h"
 #include "demodUnit.h"
 #include "k418colorschemes.h"
 #include "demostartup.h"
@@ -485,6 +486,67 @@ void RenderPanelScopes(TShotWindow* window) {
   Toggle(panel->ModeButtons[0], true);
 }
 
+// An HFCC schedule of our own in the user data folder (a user's own file
+// is read before the shipped one), for the station grid: stations around
+// 9500 kHz.
+std::string WriteStationFixture() {
+  const std::string folder = std::string(GetDocumentsFolder().GetText()) + "\\Quellant\\Halvex\\";
+  CreateDirectoryA((std::string(GetDocumentsFolder().GetText()) + "\\Quellant").c_str(), nullptr);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  auto line = [](const char* khz, const char* a, const char* b) {
+    std::string l(125, ' ');
+    l.replace(0, std::strlen(khz), khz);
+    l.replace(113, std::strlen(a), a);
+    l.replace(117, std::strlen(b), b);
+    return l + "\n";
+  };
+  const std::string text = ";HFCC schedule of the screenshots\n" + line("9499", "QRA", "ENG") + line("9500", "HVX", "FRA") +
+                           line("9500", "TSR", "SPA") + line("9501", "NRD", "GER") + line("9505", "KLM", "POR") +
+                           std::string(130, ' ') + "\n";
+  const std::string file = folder + "hfcc.txt";
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+  CloseHandle(h);
+  return file;
+}
+
+// The memory page over a group of our own (recalled: the frequency named
+// after its memory), the station grid from the schedule, and the panel
+// naming the band of a frequency no memory is near.
+void RenderPanelLists(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  TMemory* memory = window->GetData()->Memory;
+  if (!memory) return;
+  TMemoryFolder* group = memory->CreateFolder(nullptr, "Shortwave", true);
+  const struct {
+    uint64_t hz;
+    const char* callsign;
+    const char* description;
+  } items[] = {{9500000, "HVX", "Evening programme"}, {9650000, "", "Relay north"}, {9800000, "", ""}};
+  for (const auto& item : items) {
+    TMemoryItemData d = {};
+    d.frequency = item.hz;
+    SetMemoryText(d.callsign, 32, item.callsign);
+    SetMemoryText(d.description, 64, item.description);
+    memory->AddItem(group, &d, true);
+  }
+  panel->SettingsTabs->SetActiveTab(2, 0);
+  for (unsigned i = 0; i < panel->MemoryGroupList->GetCount(); ++i)
+    if (panel->MemoryGroupList->GetItem(static_cast<int>(i)) == "Memory/Shortwave")
+      panel->MemoryGroupList->SetItemIndex(static_cast<int>(i));
+  panel->UpdateFrequencyInfo();
+  CaptureAfterRedraws(window, 10, "panel_memory_lists");
+  Toggle(panel->HFCCButton, true);
+  CaptureAfterRedraws(window, 10, "panel_station_grid");
+  Toggle(panel->UserListButton, true);
+  panel->SetFreq(11750000);
+  panel->UpdateFrequencyInfo();
+  CaptureAfterRedraws(window, 10, "panel_band_name");
+  memory->DeleteFolder(group);
+  panel->SettingsTabs->SetActiveTab(0, 0);
+}
+
 // The receiver panel: each of its eight settings pages, then the DDC
 // waterfall page and the audio scope page of the scope area.
 void RenderPanelPages(TShotWindow* window) {
@@ -521,6 +583,7 @@ void RenderPanelPages(TShotWindow* window) {
   panel->SetActiveChannel(0);
   CaptureAfterRedraws(window, 30, "panel_channels");
   RenderPanelScopes(window);
+  RenderPanelLists(window);
 }
 
 // Two sibling receiver programs' windows (the two other models), the
@@ -613,6 +676,7 @@ void RenderColourSchemes(TShotWindow* window) {
 // program, with a first start's settings; its message loop is the
 // pictures'.
 void RenderMainWindow() {
+  const std::string stations = WriteStationFixture();
   bool rendered = false;
   RunDemoProgram<TShotWindow>("Software\\Quellant\\HalvexScreens", [&rendered](TShotWindow* window) {
     rendered = true;
@@ -622,6 +686,7 @@ void RenderMainWindow() {
     RenderHostedAndHandoff(window);
     RenderColourSchemes(window);
   });
+  DeleteFileA(stations.c_str());
   if (!rendered) {
     std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");
     ++screens::Failures();

@@ -32,7 +32,13 @@ public:
   }
   ~TPreparedFolder() {
     for (const std::string& f : files) DeleteFileA(f.c_str());
+    for (auto d = folders.rbegin(); d != folders.rend(); ++d) RemoveDirectoryA(d->c_str());
     RemoveDirectoryA(path.c_str());
+  }
+  // A folder inside, removed after its files.
+  void MakeFolder(const std::string& name) {
+    folders.push_back(path + "\\" + name);
+    CreateDirectoryA(folders.back().c_str(), nullptr);
   }
   void Copy(const std::string& from, const std::string& as) {
     std::string to = path + "\\" + as;
@@ -58,6 +64,7 @@ public:
 
   std::string tag;
   std::string path;
+  std::vector<std::string> folders;
   std::vector<std::string> files;
 };
 

@@ -374,6 +374,25 @@ TEST(StartupProcess, AHostedProgramTalksWithItsHost) {
   EXPECT_EQ(log.empty() ? "" : log.back(), "exit 0") << all;
 }
 
+// A step from the host tunes the program, which then names the frequency
+// after its band to the host.
+TEST(StartupProcess, AHostedProgramNamesItsFrequencyToItsHost) {
+  TPreparedFolder folder("hostname");
+  folder.Standard("receiver AA000001");
+  folder.MakeFolder("Defs");
+  folder.Write("Defs\\Bands.csv", "Start (MHz),End (MHz),Name\n0,50,Test band\n");
+  DWORD code = 0;
+  const std::vector<std::string> log = RunHosted(folder,
+                                                 "start /nosplash\nwait title\nwait 1034\nsend 1036 1 1\n"
+                                                 "wait copy 1031\nsend 1027 0 0\nwait exit\n",
+                                                 &code);
+  std::string all;
+  for (const std::string& l : log) all += l + "\n";
+  EXPECT_EQ(code, 0u) << all;
+  EXPECT_GE(IndexOfPrefix(log, "copy 1031 Test band"), 0) << all;
+  EXPECT_EQ(log.empty() ? "" : log.back(), "exit 0") << all;
+}
+
 TEST(StartupProcess, AHostedProgramEndsWhenItsHostIsGone) {
   TPreparedFolder folder("hostgone");
   folder.Standard("receiver AA000001");

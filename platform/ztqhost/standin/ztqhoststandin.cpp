@@ -9,6 +9,7 @@
 //   wait title             until the program has sent its title (code 1024)
 //   wait <message>         until a message of that number has come
 //   wait <message> <w>     until one with that wparam has come
+//   wait copy <code>       until a WM_COPYDATA record with that code has come
 //   send <message> <w> <l> post the message to the program's main window
 //   tune <code> <file>     send the file's bytes to the program's main window
 //                          as WM_COPYDATA with that code (a tune request is 4
@@ -32,6 +33,7 @@ namespace {
 
 std::vector<std::string> gLog;
 std::vector<std::pair<UINT, WPARAM>> gSeen;
+std::vector<ULONG_PTR> gCopies;
 bool gTitle = false;
 HWND gProgramWindow = nullptr;
 
@@ -40,6 +42,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     std::string text(static_cast<const char*>(copy->lpData), copy->cbData);
     gLog.push_back("copy " + std::to_string(copy->dwData) + " " + text);
+    gCopies.push_back(copy->dwData);
     if (copy->dwData == 1024) {
       gTitle = true;
       gProgramWindow = reinterpret_cast<HWND>(wParam);
@@ -129,6 +132,14 @@ int main(int argc, char** argv) {
         DWORD code = 0;
         if (ok && pi.hProcess) GetExitCodeProcess(pi.hProcess, &code);
         if (ok) gLog.push_back("exit " + std::to_string(code));
+      } else if (what == "copy") {
+        unsigned long code = 0;
+        words >> code;
+        ok = Pump(pi.hProcess, [&] {
+          for (ULONG_PTR c : gCopies)
+            if (c == code) return true;
+          return false;
+        });
       } else {
         const UINT message = static_cast<UINT>(std::strtoul(what.c_str(), nullptr, 10));
         std::string w;
