@@ -319,6 +319,12 @@ void TK418window::DoOnMenuCommand(TmyMenuItem item) {
     case kMenuServerFolder: ChooseServerRecordingFolder(); break;
     case kMenuSaveWideSpectrum: SaveWideBandPicture(false); break;
     case kMenuSaveWideWaterfall: SaveWideBandPicture(true); break;
+    case kMenuSaveDDCSpectrum:
+    case kMenuSaveDDCWaterfall:
+    case kMenuSaveDemodSpectrum:
+    case kMenuSaveAudioSpectrum:
+      if (Panel) Panel->SaveScopeImage(unsigned(command - kMenuSaveDDCSpectrum));
+      break;
     case kMenuLoadScheme: LoadSchemeCommand(); break;
     default:
       // Bound by the windows and files that carry them out.

@@ -263,9 +263,10 @@ TEST_F(FileCommandTest, TheRecordingFolderGetsABackslashTheServersFolderStaysAsC
   EXPECT_EQ(gFolders.size(), 6u);
 }
 
-TEST_F(FileCommandTest, TheWideBandPicturesAreSavedThroughTheFileDialog) {
-  for (TK418MenuCommand command : {kMenuSaveWideSpectrum, kMenuSaveWideWaterfall}) {
-    const std::string path = File(command == kMenuSaveWideSpectrum ? "wide.bmp" : "fall.bmp");
+TEST_F(FileCommandTest, TheSixPicturesAreSavedThroughTheFileDialog) {
+  for (TK418MenuCommand command : {kMenuSaveWideSpectrum, kMenuSaveWideWaterfall, kMenuSaveDDCSpectrum,
+                                   kMenuSaveDDCWaterfall, kMenuSaveDemodSpectrum, kMenuSaveAudioSpectrum}) {
+    const std::string path = File("picture" + std::to_string(int(command)) + ".bmp");
     gDialogs.clear();
     Run(command, path);
     ASSERT_EQ(gDialogs.size(), 1u) << command;
