@@ -10,6 +10,20 @@
 class TmyString;
 class TmyStringList;
 
+// What the link has carried and how fast, for the panel's data-rate overlay.
+struct TK418NetLinkFigures {
+  uint64_t bytesReceived = 0;
+  uint64_t bytesSent = 0;
+  // Bytes per second: all received, received audio, received FFT lines, sent.
+  double receiveRate = 0, audioRate = 0, spectrumRate = 0, sendRate = 0;
+  uint32_t audioSampleRate = 0;
+  // 0 for uncompressed audio.
+  uint32_t audioBitRate = 0;
+  uint32_t latencyMs = 0;
+  // Seconds since 2000 when the link was established.
+  uint32_t connectTime = 0;
+};
+
 class TK418NetClientLink {
 public:
   // The link is initialised (the channels' latency, the title, the menus).
@@ -43,6 +57,8 @@ public:
   virtual void SendPauseState(int channel, uint32_t recording, uint32_t playing, uint32_t skip, uint32_t maxSeconds) {
     (void)channel, (void)recording, (void)playing, (void)skip, (void)maxSeconds;
   }
+  // The link's figures; false when it has none to give.
+  virtual bool GetLinkFigures(TK418NetLinkFigures* out) { (void)out; return false; }
   // The server's recording list, waited for; false when it did not come.
   virtual bool RequestRecordingList(TmyStringList* list) = 0;
 

@@ -432,6 +432,22 @@ void TK418RMT_Client::HandleRecordingList(const TK418RMT_Packet* packet) {
   recordingListReceived = true;
 }
 
+bool TK418RMT_Client::GetLinkFigures(TK418NetLinkFigures* out) {
+  if (!out || !IsConnected()) return false;
+  TK418RMT_Statistics* s = GetStatistics();
+  out->bytesReceived = s->bytesReceived;
+  out->bytesSent = s->bytesSent;
+  out->receiveRate = s->receiveRate.GetRate();
+  out->audioRate = s->audioRate.GetRate();
+  out->spectrumRate = s->spectrumRate.GetRate();
+  out->sendRate = s->sendRate.GetRate();
+  out->audioSampleRate = audioSampleRate;
+  out->audioBitRate = audioBitRate;
+  out->latencyMs = s->latency;
+  out->connectTime = s->connectTime;
+  return true;
+}
+
 bool TK418RMT_Client::RequestRecordingList(TmyStringList* list) {
   if (linkState != 2 || !list) return false;
   TK418RMT_Packet* p = NewRMTPacket(RMT_PKT_RECORDING_LIST_REQUEST, int(ReceiverChannel()), 17);

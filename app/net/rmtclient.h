@@ -69,6 +69,7 @@ public:
   // Asks for the server's recording list and waits (dispatching the
   // program's messages) until it arrives or 5000 ms pass.
   bool RequestRecordingList(TmyStringList* list) override;
+  bool GetLinkFigures(TK418NetLinkFigures* out) override;
 
   // What the rest of the program reaches through the state block.
   bool IsLinkUp() const override { return IsConnected(); }

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
+#include "mainclock.h"
+#include "mydatetime.h"
 #include "mybitmap.h"
 #include "mydrawing.h"
 #include "myformat.h"
@@ -164,12 +167,30 @@ void TK418Panel::DataRateLines(TK418virtDemod* a, TmyStringList* out) {
   DataCounter = (15 * DataCounter + stream) / 16;
 
   TmyStringList& lines = *out;
-  // A connected network client shows its link's figures once the network
-  // option gives them.
-  lines.Add(Line(542, ByteSizeToStr(Significant(DataCounter, 3), false, false) + "/s"), -1);
-  lines.Add(Line(543, FrequencyToStr(SmoothedADCRate, false, -1)), -1);
-  lines.Add(Line(544, FrequencyToStr(DataRates[0], false, -1)), -1);
-  lines.Add(Line(545, FrequencyToStr(DataRates[1], false, -1)), -1);
+  TK418NetLinkFigures link;
+  if (State->Client && State->Client->IsLinkUp() && State->Client->GetLinkFigures(&link)) {
+    // A network client's streams come from its link, not from a card.
+    auto bytes = [](uint64_t n) { return ByteSizeToStr(Significant(n, 3), false, false); };
+    auto rate = [&](double r) { return bytes(r > 0 ? static_cast<uint64_t>(r + 0.5) : 0) + "/s"; };
+    lines.Add(Line(534, bytes(link.bytesReceived)), -1);
+    lines.Add(Line(535, rate(link.receiveRate)), -1);
+    lines.Add(Line(536, rate(link.audioRate)), -1);
+    lines.Add(Line(537, rate(link.spectrumRate)), -1);
+    lines.Add(Line(538, bytes(link.bytesSent)), -1);
+    lines.Add(Line(539, rate(link.sendRate)), -1);
+    TmyString audio = IntToStr(link.audioSampleRate / 1000) + " kHz";
+    if (link.audioBitRate) audio = audio + ", " + IntToStr(link.audioBitRate / 1024) + " kbps";
+    lines.Add(Line(217, audio), -1);
+    lines.Add(Line(540, IntToStr(link.latencyMs) + " ms"), -1);
+    const int64_t now = TmyDateTime(MainNow(true)).GetSecondsSince2000();
+    const int64_t up = now > int64_t(link.connectTime) ? now - int64_t(link.connectTime) : 0;
+    lines.Add(Line(541, DurationToStr(static_cast<uint64_t>(up) * 1000, false, true)), -1);
+  } else {
+    lines.Add(Line(542, ByteSizeToStr(Significant(DataCounter, 3), false, false) + "/s"), -1);
+    lines.Add(Line(543, FrequencyToStr(SmoothedADCRate, false, -1)), -1);
+    lines.Add(Line(544, FrequencyToStr(DataRates[0], false, -1)), -1);
+    lines.Add(Line(545, FrequencyToStr(DataRates[1], false, -1)), -1);
+  }
   lines.Add(Line(546, FrequencyToStr(DataRates[2], true, -1)), -1);
   lines.Add(Line(547, FrequencyToStr(DataRates[3], true, -1)), -1);
   lines.Add(Line(548, IntToStr((static_cast<int64_t>(a->GetWaveOutQueued()) + 1) * 1000 / 50) + " ms"), -1);

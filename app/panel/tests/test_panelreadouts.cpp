@@ -8,8 +8,11 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
@@ -19,6 +22,7 @@
 #include "myintedit.h"
 #include "mylabel.h"
 #include "mylogo.h"
+#include "myformat.h"
 #include "mycombobox.h"
 #include "myscopezoomed.h"
 #include "mypanel.h"
@@ -331,6 +335,86 @@ TEST_F(PanelReadoutsTest, OverlayLinesAndTheStreamRate) {
   const uint64_t before = panel->GetSmoothedStreamRate();
   panel->DataRateLines(channel, &out);
   EXPECT_EQ(panel->GetSmoothedStreamRate(), (15 * before + panel->StreamRate()) / 16);
+}
+
+// A network client's link as far as the data-rate overlay reads it.
+class TFiguresLink : public TK418NetClientLink {
+public:
+  bool IsLinkUp() const override { return up; }
+  bool IsLinkReady() const override { return up; }
+  TmyString GetServerName() const override { return TmyString("server"); }
+  bool IsMaster() const override { return true; }
+  void SendDemodMode(int, int) override {}
+  void SendAudioFilter(int) override {}
+  void SendAGC(int) override {}
+  void SendNoiseBlanker(int) override {}
+  void SendDRMMultimedia(int, int) override {}
+  void SendSquelch(int) override {}
+  void SendActiveChannel(int) override {}
+  void SendSpectrumRBW(int, int) override {}
+  void SendDDC1Index(int) override {}
+  void SendTuning() override {}
+  void SendDemodCommon() override {}
+  void SendDisplayOffset() override {}
+  void SendFrontEnd() override {}
+  void SendClientRecording(int, bool) override {}
+  void SendAudioMix(int, int, unsigned) override {}
+  void SendSpectrumEnable(int, bool) override {}
+  void SendScanList(unsigned, const void*, int, int) override {}
+  bool RequestRecordingList(TmyStringList*) override { return false; }
+  bool GetLinkFigures(TK418NetLinkFigures* out) override {
+    *out = figures;
+    return true;
+  }
+  bool up = true;
+  TK418NetLinkFigures figures;
+};
+
+// 2026-12-28 12:00:00 in 100 ns units since 1601.
+int64_t Noon(bool) { return 134429328000000000LL; }
+constexpr uint32_t kNoonSince2000 = 851774400;
+
+TEST_F(PanelReadoutsTest, ANetworkClientsOverlayShowsItsLinksFiguresInsteadOfTheCardsStreams) {
+  TK418ClockSeam seam = {};
+  seam.tickCount = &Tick;
+  seam.now = &Noon;
+  SetMainClockSeam(&seam);
+  TFiguresLink link;
+  link.figures.bytesReceived = 1234567;
+  link.figures.audioSampleRate = 48000;
+  link.figures.audioBitRate = 64000;
+  link.figures.latencyMs = 35;
+  link.figures.connectTime = kNoonSince2000 - 90061;  // 1 day, 1 h, 1 min, 1 s ago
+  TK418NetClientLink* own = data->Client;
+  data->Client = &link;
+  auto texts = [&] {
+    TmyStringList out(8, 0);
+    panel->DataRateLines(channel, &out);
+    std::vector<std::string> lines;
+    for (unsigned i = 0; i < static_cast<unsigned>(out.GetCount()); ++i) lines.push_back(out.GetString(i)->GetText());
+    return lines;
+  };
+  struct {
+    uint32_t bitRate;
+    const char* audio;
+  } const cases[] = {{64000, ": 48 kHz, 62 kbps"}, {0, ": 48 kHz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.audio);
+    link.figures.audioBitRate = c.bitRate;
+    const std::vector<std::string> lines = texts();
+    ASSERT_EQ(lines.size(), 13u) << "nine lines of the link, then the four of every overlay";
+    const unsigned ids[] = {534, 535, 536, 537, 538, 539, 217, 540, 541, 546, 547, 548, 549};
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(std::string(TableText(ids[i])) + ": ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[6], std::string(TableText(217)) + c.audio);
+    EXPECT_EQ(lines[7], std::string(TableText(540)) + ": 35 ms");
+    EXPECT_EQ(lines[8], std::string(TableText(541)) + ": " + DurationToStr(90061000ull, false, true).GetText());
+  }
+  link.up = false;
+  const std::vector<std::string> local = texts();
+  ASSERT_EQ(local.size(), 8u);
+  EXPECT_EQ(local[0].rfind(std::string(TableText(542)) + ": ", 0), 0u) << "a link that is down shows the card's streams";
+  data->Client = own;
 }
 
 TEST_F(PanelReadoutsTest, TheWideLayoutPutsTheDemodulatorAreaAboveAndBack) {
