@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demodUnit.h"
+#include "fakeclientlink.h"
 #include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
@@ -338,35 +339,12 @@ TEST_F(PanelReadoutsTest, OverlayLinesAndTheStreamRate) {
 }
 
 // A network client's link as far as the data-rate overlay reads it.
-class TFiguresLink : public TK418NetClientLink {
+class TFiguresLink : public TFakeClientLink {
 public:
-  bool IsLinkUp() const override { return up; }
-  bool IsLinkReady() const override { return up; }
-  TmyString GetServerName() const override { return TmyString("server"); }
-  bool IsMaster() const override { return true; }
-  void SendDemodMode(int, int) override {}
-  void SendAudioFilter(int) override {}
-  void SendAGC(int) override {}
-  void SendNoiseBlanker(int) override {}
-  void SendDRMMultimedia(int, int) override {}
-  void SendSquelch(int) override {}
-  void SendActiveChannel(int) override {}
-  void SendSpectrumRBW(int, int) override {}
-  void SendDDC1Index(int) override {}
-  void SendTuning() override {}
-  void SendDemodCommon() override {}
-  void SendDisplayOffset() override {}
-  void SendFrontEnd() override {}
-  void SendClientRecording(int, bool) override {}
-  void SendAudioMix(int, int, unsigned) override {}
-  void SendSpectrumEnable(int, bool) override {}
-  void SendScanList(unsigned, const void*, int, int) override {}
-  bool RequestRecordingList(TmyStringList*) override { return false; }
   bool GetLinkFigures(TK418NetLinkFigures* out) override {
     *out = figures;
     return true;
   }
-  bool up = true;
   TK418NetLinkFigures figures;
 };
 

@@ -13,6 +13,7 @@
 
 #include "../../../vuzez/framework/tests/modalguard.h"
 #include "apidouble.h"
+#include "fakeclientlink.h"
 #include "k418hostlink.h"
 #include "k418netclient.h"
 #include "k418windowdata.h"
@@ -443,31 +444,10 @@ namespace {
 
 // A network client link that is up and counts the display offsets it
 // sends, with the offset the state block held at each send.
-class TOffsetLink : public TK418NetClientLink {
+class TOffsetLink : public TFakeClientLink {
 public:
   explicit TOffsetLink(const TK418windowData* data) : data(data) {}
-  bool IsLinkUp() const override { return true; }
-  bool IsLinkReady() const override { return true; }
-  TmyString GetServerName() const override { return TmyString("server"); }
-  bool IsMaster() const override { return true; }
-  void SendDemodMode(int, int) override {}
-  void SendAudioFilter(int) override {}
-  void SendAGC(int) override {}
-  void SendNoiseBlanker(int) override {}
-  void SendDRMMultimedia(int, int) override {}
-  void SendSquelch(int) override {}
-  void SendActiveChannel(int) override {}
-  void SendSpectrumRBW(int, int) override {}
-  void SendDDC1Index(int) override {}
-  void SendTuning() override {}
-  void SendDemodCommon() override {}
   void SendDisplayOffset() override { sent.push_back(static_cast<int64_t>(data->DisplayOffset)); }
-  void SendFrontEnd() override {}
-  void SendClientRecording(int, bool) override {}
-  void SendAudioMix(int, int, unsigned) override {}
-  void SendSpectrumEnable(int, bool) override {}
-  void SendScanList(unsigned, const void*, int, int) override {}
-  bool RequestRecordingList(TmyStringList*) override { return false; }
   const TK418windowData* data;
   std::vector<int64_t> sent;
 };
