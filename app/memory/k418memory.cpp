@@ -543,14 +543,14 @@ TmyString GetMemoryFolderPath(TmyString* out, const TMemoryFolder* folder) {
   return path;
 }
 
-TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, int flag) {
-  (void)flag;
+TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, bool nullWhenMissing) {
   if (!root) return nullptr;
+  TMemoryFolder* const miss = nullWhenMissing ? nullptr : root;
   const TmyString name = root->GetName();
   if (path == name) return root;
   if (path.GetLength() <= name.GetLength() || path.SubString(0, name.GetLength()) != name ||
       path.GetText()[name.GetLength()] != '/')
-    return nullptr;
+    return miss;
   TMemoryFolder* folder = root;
   unsigned start = name.GetLength() + 1;
   for (;;) {
@@ -560,7 +560,7 @@ TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, int 
     TMemoryFolder* next = nullptr;
     for (int i = 0; i < folder->GetFolderCount() && !next; ++i)
       if (folder->GetFolder(i)->GetName() == part) next = folder->GetFolder(i);
-    if (!next) return nullptr;
+    if (!next) return miss;
     folder = next;
     if (slash < 0) return folder;
     start = end + 1;

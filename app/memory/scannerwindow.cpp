@@ -205,7 +205,7 @@ bool TScannerWindow::BuildScanList(int direction) {
   Round.clear();
   Records.clear();
   if (!Owner->Memory) return false;
-  TMemoryFolder* folder = FindMemoryFolder(Owner->Memory->GetRoot(), GroupList->GetText(), 1);
+  TMemoryFolder* folder = FindMemoryFolder(Owner->Memory->GetRoot(), GroupList->GetText(), true);
   if (!folder) return false;
   for (int i = 0; i < folder->GetItemCount(); ++i)
     if (!(folder->GetItem(i)->Data.flags & kMemoryScanLockout)) Records.push_back(folder->GetItem(i)->Data);

@@ -91,8 +91,7 @@ void TK418Panel::SelectMemoryItem(TMemoryItem* item) {
 TMemoryFolder* TK418Panel::SelectedMemoryFolder(bool rootWhenMissing) {
   TMemory* memory = State ? State->Memory : nullptr;
   if (!memory) return nullptr;
-  TMemoryFolder* folder = FindMemoryFolder(memory->GetRoot(), MemoryGroupList->GetText(), 1);
-  return folder ? folder : rootWhenMissing ? memory->GetRoot() : nullptr;
+  return FindMemoryFolder(memory->GetRoot(), MemoryGroupList->GetText(), !rootWhenMissing);
 }
 
 void TK418Panel::FillMemoryItems(TMemoryFolder* folder) {

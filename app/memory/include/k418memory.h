@@ -267,8 +267,10 @@ private:
 // number of items in the folder and below it.
 int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringList* list);
 // The folder whose path from the root (names joined by "/", the root's name
-// first, compared with regard to case) equals path; null when none.
-TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, int flag);
+// first, compared with regard to case) equals path. A path that names no
+// folder gives null when nullWhenMissing, else root itself, so a caller that
+// files something under the chosen group falls back to the top level.
+TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, bool nullWhenMissing);
 // That path of a folder ("Memory" for the root) into out; returns it.
 TmyString GetMemoryFolderPath(TmyString* out, const TMemoryFolder* folder);
 

@@ -128,7 +128,7 @@ TEST_F(Csv, AMixedDatabaseComesBackWithEverythingTheExportCarries) {
   EXPECT_EQ(p.mode, 1u);
   EXPECT_EQ(p.bandwidth, 6000u);
   EXPECT_EQ(p.flags, kMemoryHasMode | kMemoryHasBandwidth);
-  TMemoryFolder* gb = FindMemoryFolder(back.GetRoot(), "Memory/A/B", 0);
+  TMemoryFolder* gb = FindMemoryFolder(back.GetRoot(), "Memory/A/B", true);
   ASSERT_NE(gb, nullptr);
   ASSERT_EQ(gb->GetItemCount(), 1);
   const TMemoryItem* item = gb->GetItem(0);
@@ -164,13 +164,13 @@ TEST_F(Csv, TheFolderFieldPlacesTheMemory) {
   ASSERT_EQ(root->GetItemCount(), 2);
   EXPECT_EQ(root->GetItem(0)->GetCallsign(), "root");
   EXPECT_EQ(root->GetItem(1)->GetCallsign(), "empty");
-  TMemoryFolder* b = FindMemoryFolder(root, "Memory/A/B", 0);
+  TMemoryFolder* b = FindMemoryFolder(root, "Memory/A/B", true);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetItemCount(), 2) << "an existing path is found";
-  TMemoryFolder* other = FindMemoryFolder(root, "Memory/memory/A", 0);
+  TMemoryFolder* other = FindMemoryFolder(root, "Memory/memory/A", true);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->GetItemCount(), 1);
-  EXPECT_NE(FindMemoryFolder(root, "Memory/A/C", 0), nullptr);
+  EXPECT_NE(FindMemoryFolder(root, "Memory/A/C", true), nullptr);
 }
 
 TEST_F(Csv, APathPartDifferingOnlyInCaseContinuesIntoThatSibling) {
@@ -196,7 +196,7 @@ TEST_F(Csv, TheHeaderIsSkippedInAnyCaseAndOnlyThere) {
   EXPECT_EQ(memory.GetRoot()->GetItemCount(), 1);
   Import("Memory,no header\r\nfolder,second line\r\n");
   EXPECT_EQ(memory.GetRoot()->GetItemCount(), 2) << "\"folder\" in a later line is a folder path";
-  EXPECT_NE(FindMemoryFolder(memory.GetRoot(), "Memory/folder", 0), nullptr);
+  EXPECT_NE(FindMemoryFolder(memory.GetRoot(), "Memory/folder", true), nullptr);
 }
 
 TEST_F(Csv, FieldsReadAsTheirNumbersOrAsZero) {

@@ -407,11 +407,23 @@ TEST(MemoryPaths, GroupsListByNameAndFindByPath) {
   EXPECT_EQ(*list.GetString(1), "Memory/A");
   EXPECT_EQ(*list.GetString(2), "Memory/A/Sub");
   EXPECT_EQ(*list.GetString(3), "Memory/b");
-  EXPECT_EQ(FindMemoryFolder(memory.GetRoot(), "Memory", 0), memory.GetRoot());
-  EXPECT_EQ(FindMemoryFolder(memory.GetRoot(), "Memory/A/Sub", 0), sub);
-  EXPECT_EQ(FindMemoryFolder(memory.GetRoot(), "Memory/a/Sub", 0), nullptr) << "with regard to case";
-  EXPECT_EQ(FindMemoryFolder(memory.GetRoot(), "Memory/A/", 0), nullptr);
-  EXPECT_EQ(FindMemoryFolder(memory.GetRoot(), "MemoryA", 0), nullptr);
+  // A miss gives null when the caller asks for it, else the folder the search
+  // started from.
+  TMemoryFolder* root = memory.GetRoot();
+  const struct {
+    const char* path;
+    TMemoryFolder* found;
+  } cases[] = {
+      {"Memory", root}, {"Memory/A/Sub", sub}, {"Memory/b", b},
+      {"Memory/a/Sub", nullptr},  // with regard to case
+      {"MemoryA", nullptr}, {"A/Sub", nullptr}, {"Memory/A/Sub/X", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindMemoryFolder(root, c.path, true), c.found) << c.path;
+    EXPECT_EQ(FindMemoryFolder(root, c.path, false), c.found ? c.found : root) << c.path;
+  }
+  EXPECT_EQ(FindMemoryFolder(a, "A/Sub", true), sub) << "a search may start below the root";
+  EXPECT_EQ(FindMemoryFolder(a, "A/Nothing", false), a);
   EXPECT_EQ(GetMemoryFolderPath(nullptr, sub), "Memory/A/Sub");
   EXPECT_EQ(GetMemoryFolderPath(nullptr, memory.GetRoot()), "Memory");
 }

@@ -179,7 +179,7 @@ TEST_F(MainMemoryTest, SaveAndLoadChooseTheFormByTheExtension) {
   WriteFile(h, lines.data(), DWORD(lines.size()), &done, nullptr);
   CloseHandle(h);
   window->LoadMemoriesFrom(csv.c_str());
-  TMemoryFolder* added = FindMemoryFolder(memory->GetRoot(), "Memory/New", 0);
+  TMemoryFolder* added = FindMemoryFolder(memory->GetRoot(), "Memory/New", true);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->GetItemCount(), 1);
   EXPECT_NE(window->GetMemoryWindow()->GetTree()->FindFolderNode(added), nullptr) << "the window shows it";
