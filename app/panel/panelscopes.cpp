@@ -217,8 +217,11 @@ void TK418Panel::SetupScopes() {
   ScopesIdle = true;
   // The tuning goes to the peers; a link applying a peer's tuning (its
   // remote depth, the main window's remote-update count) sends nothing back.
+  // While a scan runs it is the server's scanner that tunes: a client's
+  // refresh only shows what the server sent, and sending that back would
+  // reach a scanner that has moved on and pull it back.
   if (State->Server) State->Server->SendTuning();
-  if (State->Client) State->Client->SendTuning();
+  if (State->Client && State->ScannerState != 2 /* running */) State->Client->SendTuning();
   OnFrequencyChanged.Invoke(this, static_cast<uint64_t>(FrequencyEdit->GetValue()));
 }
 

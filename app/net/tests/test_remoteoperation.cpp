@@ -99,6 +99,21 @@ protected:
       MsgWaitForMultipleObjects(0, nullptr, FALSE, limitMs - waited < 50 ? limitMs - waited : 50, QS_ALLINPUT);
     }
   }
+  // As Pump, but done() is asked after every single message, so a test can
+  // stop between two messages already queued.
+  template <class F> bool PumpEach(DWORD limitMs, F done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      if (done()) return true;
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= limitMs) return false;
+      MSG msg;
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+      else
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, limitMs - waited < 50 ? limitMs - waited : 50, QS_ALLINPUT);
+    }
+  }
   // Both scanners' next tick after ms on the driven clock.
   void Tick(uint32_t ms) {
     gNowMs += ms;
@@ -179,6 +194,73 @@ TEST_F(RemoteOperationTest, ClientScansAMemoryGroupOnTheServer) {
   mine->GetStopButton()->PerformClick();
   EXPECT_EQ(cd->ScannerState, 0u);
   ASSERT_TRUE(Pump(10000, [&] { return sd->ScannerState == 0; }));
+}
+
+TEST_F(RemoteOperationTest, AClientsScopeRefreshDuringItsScanLeavesTheServersScannerWhereItIs) {
+  Connect();
+  TK418windowData* sd = server->GetData();
+  // Squelch thresholds no signal reaches: the server steps on after every
+  // dwell time.
+  TMemory* memory = client->GetData()->Memory;
+  TMemoryFolder* group = memory->CreateFolder(nullptr, "Quiet", true);
+  for (int i = 0; i < 3; ++i) {
+    TMemoryItemData d = {};
+    d.frequency = 6000000 + uint64_t(i) * 5000;
+    d.mode = 1;
+    d.bandwidth = 6000;
+    d.flags = kMemoryHasMode | kMemoryHasBandwidth | kMemoryHasSquelch;
+    d.squelchFlags = 3;
+    d.levelSquelch = 100;
+    memory->AddItem(group, &d, false);
+  }
+  client->ShowScannerWindow();
+  TScannerWindow* scanner = client->GetScannerWindow();
+  Tmy_ComboBox* groups = scanner->GetGroupList();
+  for (unsigned i = 0; i < groups->GetCount(); ++i)
+    if (groups->GetItem(int(i)) == "Memory/Quiet") groups->SetItemIndex(int(i));
+  scanner->GetScanUpButton()->PerformClick();
+  ASSERT_EQ(client->GetData()->ScannerState, 2u);
+  ASSERT_TRUE(Pump(10000, [&] {
+    return server->GetScannerWindow() && server->GetScannerWindow()->GetScanList().size() == 3 && sd->ScannerState != 0;
+  }));
+  TScannerWindow* theirs = server->GetScannerWindow();
+  TK418Panel* mine = client->GetPanel();
+  TK418Panel* served = server->GetPanel();
+  Tick(50);
+  ASSERT_EQ(served->GetActiveRXFrequency(), 6000000u);
+  ASSERT_TRUE(Pump(10000, [&] {
+    return mine->GetActiveRXFrequency() == 6000000u && mine->IsScopesIdle() && served->IsScopesIdle();
+  }));
+
+  // The client's scopes refresh (any control change asks for that) while
+  // the server's scanner moves to the next entry; the refresh runs before
+  // the server's new tuning reaches the client.
+  mine->PostSetupScopes();
+  for (int i = 0; i < 20 && theirs->GetCurrent() == 0; ++i) Tick(50);
+  ASSERT_EQ(theirs->GetCurrent(), 1);
+  ASSERT_EQ(served->GetActiveRXFrequency(), 6005000u);
+  ASSERT_TRUE(PumpEach(10000, [&] { return mine->IsScopesIdle(); }));
+  // Whatever the client has sent up to now, the server has applied.
+  const uint64_t sent = static_cast<TK418RMT_Connection*>(link)->GetStatistics()->bytesSent;
+  TK418RMT_Connection* peer = server->GetNetServer()->GetClient(0);
+  ASSERT_NE(peer, nullptr);
+  bool pulledBack = false;
+  ASSERT_TRUE(PumpEach(10000, [&] {
+    pulledBack = pulledBack || served->GetActiveRXFrequency() != 6005000u;
+    return peer->GetStatistics()->bytesReceived >= sent;
+  }));
+  EXPECT_FALSE(pulledBack) << "the server went back to the entry the client last heard of";
+  EXPECT_EQ(theirs->GetCurrent(), 1);
+  mine->PostSetupScopes();
+  ASSERT_TRUE(Pump(10000, [&] { return mine->IsScopesIdle() && mine->GetActiveRXFrequency() == 6005000u; }));
+
+  // Once the scan is stopped, a refresh sends the client's tuning again.
+  scanner->GetStopButton()->PerformClick();
+  ASSERT_TRUE(Pump(10000, [&] { return sd->ScannerState == 0; }));
+  const uint64_t before = static_cast<TK418RMT_Connection*>(link)->GetStatistics()->bytesSent;
+  mine->PostSetupScopes();
+  ASSERT_TRUE(Pump(10000, [&] { return mine->IsScopesIdle(); }));
+  EXPECT_GT(static_cast<TK418RMT_Connection*>(link)->GetStatistics()->bytesSent, before);
 }
 
 TEST_F(RemoteOperationTest, ClientRecordsOnTheServerAndSeesItsStateAndName) {
