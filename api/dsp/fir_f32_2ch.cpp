@@ -34,7 +34,7 @@ bool TFIR_F32_2CH::Allocate() {
     branch_ = readLength_ = blockStride_ = 0;
     outputStep_ = inputStep_ = 0;
     delayPairs = n;
-    pairs = 4ull * n;  // delay line, doubled coefficients, window
+    pairs = 4ull * n - 1 + kSinglePiecePairs;  // delay line, doubled coefficients, window
   }
   float* block = NewRunBlock(pairs * 2);
   if (!block) return false;

@@ -37,8 +37,10 @@ using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const vo
 // order against the coefficients oldest first, reading it in place where it
 // lies inside the call's input (the others walk the ring from its index);
 // their resamplers on float input do the same from a linear copy of history
-// and input. Both compute several outputs per coefficient load (outputs of
-// one phase, M inputs apart), each output summed as it would be alone.
+// and input, and their single-rate filters from a linear copy of the last
+// N - 1 inputs and the input. All compute several outputs per coefficient
+// load (outputs of one phase, M inputs apart), each output summed as it
+// would be alone.
 using FIR_F32_2CHKernelSet = std::array<FIR_F32_2CHKernel, kFirKernelCount>;
 
 // The table objects copy their slots from. Holds the Generic set until
@@ -56,6 +58,9 @@ void InitFIR_F32_2CHKernels(uint32_t features);
 // Input pairs the vector levels' float resamplers take per pass through
 // their linear window.
 constexpr uint32_t kInterpPiecePairs = 1024;
+// Input pairs their single-rate filters on float input take per pass
+// through theirs.
+constexpr uint32_t kSinglePiecePairs = 1024;
 
 class TFIR_F32_2CH : public TFIRKernelFilter<FIR_F32_2CHKernel, FIR_F32_2CHKernelTable> {
  public:
@@ -86,7 +91,7 @@ class TFIR_F32_2CH : public TFIRKernelFilter<FIR_F32_2CHKernel, FIR_F32_2CHKerne
 
   float* coeffs_ = nullptr;  // pairs (c, c): doubled direct array or L phase blocks
   float* delay_ = nullptr;   // history pairs; start of the 32-byte aligned block
-  float* window_ = nullptr;  // scratch: N pairs (direct), P - 1 + kInterpPiecePairs (polyphase)
+  float* window_ = nullptr;  // scratch: N - 1 + kSinglePiecePairs pairs (direct), P - 1 + kInterpPiecePairs (polyphase)
   float* linear_ = nullptr;  // polyphase: L branches of P pairs, oldest first, zeros ahead
   uint32_t ring_ = 0;        // 0 .. R-1 (R = N direct, B polyphase); counts down
   uint32_t branch_ = 0;      // B = N/L + 1 (polyphase)
