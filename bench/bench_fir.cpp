@@ -1,10 +1,10 @@
-// Two-channel FIR kernels: decimating (by 4) and polyphase resampling (by
-// 3/2) filters of 64 to 1024 taps, float to float, at every level this
+// Two-channel FIR kernels: single-rate, decimating (by 4) and polyphase
+// resampling (by 3/2) filters of 64 to 1024 taps, float to float, at every level this
 // processor runs. Counters: output pairs per second, and x_generic, the
 // speed relative to the Generic level on the same filter (Generic's time /
 // this level's time). Stage1 is the first DDC2 resampling stage of the
-// widest DDC1 type (272 taps, by 50, at 40 MHz) on pieces of 32768 input
-// pairs, as the channel thread runs it; its counter Mpairs_in is millions of
+// widest DDC1 type (272 taps, by 50, at 40 MHz) on pieces of 16384 input
+// pairs (kFeedPiecePairs), as the channel thread runs it; its counter Mpairs_in is millions of
 // input pairs per second, the best of several rounds (bench/stage1-yardstick
 // runs it beside the native yardsticks).
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ struct Shape {
   const char* name;
   uint32_t L, M;
 };
-const Shape kShapes[] = {{"Decimating4", 1, 4}, {"Decimating50", 1, 50}, {"Interpolating3by2", 3, 2}};
+const Shape kShapes[] = {{"SingleRate", 1, 1}, {"Decimating4", 1, 4}, {"Decimating50", 1, 50}, {"Interpolating3by2", 3, 2}};
 
 std::vector<float> Block() {
   std::mt19937 rng(7);
@@ -96,7 +96,7 @@ void TwoChannel(benchmark::State& state, const Shape* s, KernelLevel level) {
 }
 
 // The first stage of the widest type, as the device designs it.
-constexpr uint32_t kStage1Pairs = 32768;
+constexpr uint32_t kStage1Pairs = 16384;  // the channel thread's piece, 128 kB
 void ConfigureStage1(TFIR_F32_2CH& f, KernelLevel level) {
   f.SetType(FIR_LOWPASS);
   f.SetWindow(11);

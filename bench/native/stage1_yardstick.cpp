@@ -21,7 +21,7 @@
 namespace {
 
 constexpr unsigned kTaps = 272, kDecimation = 50;
-constexpr unsigned kPairs = 32768;  // input pairs per call, as bench_fir's case
+constexpr unsigned kPairs = 16384;  // input pairs per call, as bench_fir's case and the channel thread
 
 std::vector<float> Taps() {
   std::vector<float> h(kTaps);
