@@ -3,7 +3,7 @@
 // included (deliberately without an include guard) inside a namespace and a
 // `#pragma GCC target` region of its own, so every function here carries that
 // level's target attribute. It includes no headers itself; the including file
-// brings <immintrin.h>, <cstdint> and dsptables.h beforehand, and sets
+// brings <immintrin.h>, <cstdint>, <type_traits> and dsptables.h beforehand, and sets
 // HALVEX_SIMD_SSE3 and HALVEX_SIMD_AVX to 0 or 1 for the region's level.
 //
 // The lambdas are forced inline: as calls they would pass their vectors
@@ -30,6 +30,7 @@ struct F32x2c {  // two complex floats in 128 bits
   static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
   static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
   static V Set1(float x) { return _mm_set1_ps(x); }
+  static V Bcast(const float* p) { return _mm_load1_ps(p); }
   static V Set2(float a, float b) { return _mm_set_ps(b, b, a, a); }  // a for complex 0, b for complex 1
   static V Swap(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
   static V FlipRe(V v) { return _mm_xor_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN))); }
@@ -66,6 +67,7 @@ struct F32x4c {  // four complex floats in 256 bits
   static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
   static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
   static V Set1(float x) { return _mm256_set1_ps(x); }
+  static V Bcast(const float* p) { return _mm256_broadcast_ss(p); }
   static V Set2(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }  // per group
   static V Swap(V v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
   static V FlipRe(V v) { return _mm256_xor_ps(v, _mm256_castsi256_ps(_mm256_set1_epi64x(0x80000000ll))); }
@@ -75,6 +77,18 @@ struct F32x4c {  // four complex floats in 256 bits
   static V PairHi(V a, V b) { return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b))); }
   static V DupRe(V v) { return _mm256_moveldup_ps(v); }
   static V DupIm(V v) { return _mm256_movehdup_ps(v); }
+  // Four rows of four complex values, s floats apart from p on, read as
+  // their columns: the loads put the halves in place.
+  static void LoadColumns(const float* p, int32_t s, V& c0, V& c1, V& c2, V& c3) {
+    auto half = [p](int32_t lo, int32_t hi) __attribute__((always_inline)) {
+      return _mm256_castps_pd(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + lo)), _mm_loadu_ps(p + hi), 1));
+    };
+    const __m256d a = half(0, 2 * s), b = half(s, 3 * s), c = half(4, 2 * s + 4), d = half(s + 4, 3 * s + 4);
+    c0 = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
+    c1 = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
+    c2 = _mm256_castpd_ps(_mm256_unpacklo_pd(c, d));
+    c3 = _mm256_castpd_ps(_mm256_unpackhi_pd(c, d));
+  }
   // Rows of four complex values to columns and back.
   static void Transpose(V& r0, V& r1, V& r2, V& r3) {
     const __m256d t0 = _mm256_unpacklo_pd(_mm256_castps_pd(r0), _mm256_castps_pd(r1));
@@ -98,6 +112,7 @@ struct F64x2c {  // two complex doubles in 256 bits
   static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
   static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
   static V Set1(double x) { return _mm256_set1_pd(x); }
+  static V Bcast(const double* p) { return _mm256_broadcast_sd(p); }
   static V Set2(double a, double b) { return _mm256_set_pd(b, b, a, a); }
   static V Swap(V v) { return _mm256_permute_pd(v, 0x5); }
   static V FlipRe(V v) { return _mm256_xor_pd(v, _mm256_set_pd(0.0, -0.0, 0.0, -0.0)); }
@@ -128,35 +143,214 @@ inline typename O::V CMul(typename O::V v, typename O::V wr, typename O::V wi) {
   return O::AddSub(O::Mul(v, wr), O::Mul(O::Swap(v), wi));  // (vr wr - vi wi, vi wr + vr wi)
 }
 
+// W1, W2, W3 of twiddled block t, each broadcast to every lane straight
+// from the table (ComplexBlockTwiddles' arithmetic, lane by lane).
+template <class O>
+struct BlockTwiddles {
+  typename O::V w1r, w1i, w2r, w2i, w3r, w3i;
+  __attribute__((always_inline)) BlockTwiddles(const typename O::T* w, int32_t t) {
+    if (t & 1) {
+      w2r = O::Bcast(w + t + 1), w2i = O::Bcast(w + t + 2);
+    } else {
+      w2r = O::FlipRe(O::FlipIm(O::Bcast(w + t + 1))), w2i = O::Bcast(w + t);
+    }
+    w1r = O::Bcast(w + 2 * t + 2), w1i = O::Bcast(w + 2 * t + 3);
+    const typename O::V two = O::Add(w2i, w2i);
+    w3r = O::Sub(w1r, O::Mul(two, w1i));
+    w3i = O::Sub(O::Mul(two, w1r), w1i);
+  }
+};
+
+// One radix-4 butterfly down four vectors (spacing one vector), of block
+// kind 0 (no twiddle), 1 (W2 = i, W1 = c(1 + i), W3 = c(-1 + i)) or 2.
+template <class O, int kKind>
+__attribute__((always_inline)) inline void ButterflyDown(typename O::V& a0, typename O::V& a1, typename O::V& a2,
+                                                         typename O::V& a3, typename O::V c,
+                                                         const BlockTwiddles<O>* tw) {
+  using V = typename O::V;
+  const V x0 = O::Add(a0, a1), x1 = O::Sub(a0, a1), x2 = O::Add(a2, a3), x3 = O::Sub(a2, a3);
+  a0 = O::Add(x0, x2);
+  const V d = O::Sub(x0, x2), ix3 = MulI<O>(x3);
+  const V y = O::Add(x1, ix3), z = O::Sub(x1, ix3);
+  if constexpr (kKind == 0) {
+    a1 = y, a2 = d, a3 = z;
+  } else if constexpr (kKind == 1) {
+    a1 = O::Mul(c, O::Add(y, MulI<O>(y)));
+    a2 = MulI<O>(d);
+    a3 = O::Mul(c, O::Sub(MulI<O>(z), z));
+  } else {
+    a1 = CMul<O>(y, tw->w1r, tw->w1i);
+    a2 = CMul<O>(d, tw->w2r, tw->w2i);
+    a3 = CMul<O>(z, tw->w3r, tw->w3i);
+  }
+}
+
 #if HALVEX_SIMD_AVX
 // Four blocks of the first pass at once (blocks t .. t+3 of the twiddled
-// ones, t odd): each lane of a column holds one block's value, so the
-// butterfly runs down the columns with per-lane twiddles taken straight
-// from the table: W1 of the four blocks are four consecutive entries, W2
-// alternates an entry and i times it, W3 follows from both as in the
-// scalar form.
-inline void FirstPassGroupOfFour(float* a, const float* w, int32_t t) {
+// ones, t odd) on the columns of c0 .. c3: each lane of a column holds one
+// block's value, so the butterfly runs down the columns with per-lane
+// twiddles taken straight from the table: W1 of the four blocks are four
+// consecutive entries, W2 alternates an entry and i times it, W3 follows
+// from both as in the scalar form.
+__attribute__((always_inline)) inline void FirstPassColumns(__m256& c0, __m256& c1, __m256& c2, __m256& c3,
+                                                            const float* w, int32_t t) {
   using O = F32x4c;
   using V = O::V;
-  V c0 = O::Load(a), c1 = O::Load(a + 8), c2 = O::Load(a + 16), c3 = O::Load(a + 24);
-  O::Transpose(c0, c1, c2, c3);
   const V x0 = O::Add(c0, c1), x1 = O::Sub(c0, c1), x2 = O::Add(c2, c3), x3 = O::Sub(c2, c3);
   const V ix3 = MulI<O>(x3);
-  V o0 = O::Add(x0, x2), o2 = O::Sub(x0, x2), o1 = O::Add(x1, ix3), o3 = O::Sub(x1, ix3);
-  const V w1 = O::Load(w + 2 * t + 2);
-  const __m128d e = _mm_loadu_pd(reinterpret_cast<const double*>(w + t + 1));
-  const V z = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpackhi_pd(e, e), _mm_unpacklo_pd(e, e)));
-  const V w2 = _mm256_blend_ps(z, MulI<O>(z), 0xCC);
-  const V two = O::Add(O::DupIm(w2), O::DupIm(w2));
-  const V w3 = O::FlipIm(O::Sub(w1, O::Mul(two, O::Swap(w1))));
-  o1 = CMul<O>(o1, O::DupRe(w1), O::DupIm(w1));
-  o2 = CMul<O>(o2, O::DupRe(w2), O::DupIm(w2));
-  o3 = CMul<O>(o3, O::DupRe(w3), O::DupIm(w3));
-  O::Transpose(o0, o1, o2, o3);
-  O::Store(a, o0);
-  O::Store(a + 8, o1);
-  O::Store(a + 16, o2);
-  O::Store(a + 24, o3);
+  c0 = O::Add(x0, x2);
+  const V o2 = O::Sub(x0, x2), o1 = O::Add(x1, ix3), o3 = O::Sub(x1, ix3);
+  // W1: entries t + 1 .. t + 4; W2: entry (t + 1) / 2 and i times it,
+  // then the next entry and i times it; each lane pair holds one value's
+  // real or imaginary part twice.
+  const V w1 = O::Load(w + 2 * t + 2), w1r = O::DupRe(w1), w1i = O::DupIm(w1);
+  const V e = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w + t + 1));
+  const V w2i = _mm256_permutevar_ps(e, _mm256_set_epi32(2, 2, 3, 3, 0, 0, 1, 1));
+  const V w2r = _mm256_xor_ps(_mm256_permutevar_ps(e, _mm256_set_epi32(3, 3, 2, 2, 1, 1, 0, 0)),
+                              _mm256_castsi256_ps(_mm256_set_epi32(INT32_MIN, INT32_MIN, 0, 0, INT32_MIN, INT32_MIN, 0, 0)));
+  const V two = O::Add(w2i, w2i);
+  const V w3r = O::Sub(w1r, O::Mul(two, w1i)), w3i = O::Sub(O::Mul(two, w1r), w1i);
+  c1 = CMul<O>(o1, w1r, w1i);
+  c2 = CMul<O>(o2, w2r, w2i);
+  c3 = CMul<O>(o3, w3r, w3i);
+}
+
+// Past the first two passes the AVX form keeps every run of eight complex
+// values (sixteen floats) apart: the eight real parts, then the eight
+// imaginary parts, in lane order 0, 1, 4, 5 | 2, 3, 6, 7, so that a
+// complex product or a turn by i needs no shuffle. Every pass but the last
+// works on that form; the last one puts the values back together.
+struct Split {
+  __m256 re, im;
+};
+
+__attribute__((always_inline)) inline Split LoadSplit(const float* p) {
+  return {_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8)};
+}
+__attribute__((always_inline)) inline void StoreSplit(float* p, Split v) {
+  _mm256_storeu_ps(p, v.re);
+  _mm256_storeu_ps(p + 8, v.im);
+}
+// Rows of values 0 .. 3 and 4 .. 7 into the split form.
+__attribute__((always_inline)) inline void StoreRowsSplit(float* p, __m256 r0, __m256 r1) {
+  _mm256_storeu_ps(p, _mm256_shuffle_ps(r0, r1, 0x88));
+  _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(r0, r1, 0xDD));
+}
+// The split form back into interleaved values 0 .. 7.
+__attribute__((always_inline)) inline void StoreJoined(float* p, Split v) {
+  _mm256_storeu_ps(p, _mm256_unpacklo_ps(v.re, v.im));
+  _mm256_storeu_ps(p + 8, _mm256_unpackhi_ps(v.re, v.im));
+}
+
+// ButterflyDown on split values, the same scalar operations lane by lane.
+template <int kKind>
+__attribute__((always_inline)) inline void SplitButterfly(Split& a0, Split& a1, Split& a2, Split& a3, __m256 c,
+                                                          const BlockTwiddles<F32x4c>* tw) {
+  using O = F32x4c;
+  using V = O::V;
+  const V x0r = O::Add(a0.re, a1.re), x0i = O::Add(a0.im, a1.im);
+  const V x1r = O::Sub(a0.re, a1.re), x1i = O::Sub(a0.im, a1.im);
+  const V x2r = O::Add(a2.re, a3.re), x2i = O::Add(a2.im, a3.im);
+  const V x3r = O::Sub(a2.re, a3.re), x3i = O::Sub(a2.im, a3.im);
+  a0 = {O::Add(x0r, x2r), O::Add(x0i, x2i)};
+  const V dr = O::Sub(x0r, x2r), di = O::Sub(x0i, x2i);
+  const V yr = O::Sub(x1r, x3i), yi = O::Add(x1i, x3r);  // x1 + i x3
+  const V zr = O::Add(x1r, x3i), zi = O::Sub(x1i, x3r);  // x1 - i x3
+  const V sign = O::Set1(-0.0f);
+  if constexpr (kKind == 0) {
+    a1 = {yr, yi}, a2 = {dr, di}, a3 = {zr, zi};
+  } else if constexpr (kKind == 1) {
+    a1 = {O::Mul(c, O::Sub(yr, yi)), O::Mul(c, O::Add(yi, yr))};
+    a2 = {_mm256_xor_ps(di, sign), dr};
+    a3 = {O::Mul(c, O::Sub(_mm256_xor_ps(zi, sign), zr)), O::Mul(c, O::Sub(zr, zi))};
+  } else {
+    auto mul = [](V vr, V vi, V wr, V wi) __attribute__((always_inline)) {
+      return Split{O::Sub(O::Mul(vr, wr), O::Mul(vi, wi)), O::Add(O::Mul(vi, wr), O::Mul(vr, wi))};
+    };
+    a1 = mul(yr, yi, tw->w1r, tw->w1i);
+    a2 = mul(dr, di, tw->w2r, tw->w2i);
+    a3 = mul(zr, zi, tw->w3r, tw->w3i);
+  }
+}
+
+// One radix-4 pass of spacing l floats (a multiple of 32) over the split
+// values of the blocks that start in [k0, k1) (k0, k1 multiples of the
+// block size 4l); kJoin: the last pass, which stores them interleaved.
+template <bool kJoin>
+void SplitPass(float* a, const float* w, int32_t n, int32_t l, int32_t k0, int32_t k1) {
+  using O = F32x4c;
+  using V = O::V;
+  const int32_t m = 4 * l;
+  auto run = [a, l](int32_t k, auto kind, V c, const BlockTwiddles<O>* tw) __attribute__((always_inline)) {
+    for (int32_t j = k; j < k + l; j += 16) {
+      Split v0 = LoadSplit(a + j), v1 = LoadSplit(a + j + l), v2 = LoadSplit(a + j + 2 * l), v3 = LoadSplit(a + j + 3 * l);
+      SplitButterfly<decltype(kind)::value>(v0, v1, v2, v3, c, tw);
+      if constexpr (kJoin) {
+        StoreJoined(a + j, v0), StoreJoined(a + j + l, v1), StoreJoined(a + j + 2 * l, v2), StoreJoined(a + j + 3 * l, v3);
+      } else {
+        StoreSplit(a + j, v0), StoreSplit(a + j + l, v1), StoreSplit(a + j + 2 * l, v2), StoreSplit(a + j + 3 * l, v3);
+      }
+    }
+  };
+  const V zero = O::Set1(0);
+  int32_t k = k0;
+  if (k == 0) run(0, std::integral_constant<int, 0>(), zero, nullptr), k += m;
+  if (k == m && k < k1 && m < n) run(m, std::integral_constant<int, 1>(), O::Bcast(w + 2), nullptr), k += m;
+  for (int32_t t = k / m - 1; k < k1; k += m, ++t) {
+    const BlockTwiddles<O> tw(w, t);
+    run(k, std::integral_constant<int, 2>(), zero, &tw);
+  }
+}
+
+// The first two passes together on a run of sixteen complex values (four
+// vectors, second-pass block b >= 1, whose first-pass blocks are 4b - 1 ..
+// 4b + 2 of the twiddled ones): the rows are read as columns for the first
+// pass, turned back into rows for the second, and stored once (kSplit: in
+// the split form).
+template <int kKind, bool kSplit>
+__attribute__((always_inline)) inline void FirstTwoPasses(float* a, const float* w, int32_t b) {
+  using O = F32x4c;
+  using V = O::V;
+  V r0, r1, r2, r3;
+  O::LoadColumns(a, 8, r0, r1, r2, r3);
+  FirstPassColumns(r0, r1, r2, r3, w, 4 * b - 1);
+  O::Transpose(r0, r1, r2, r3);
+  if constexpr (kKind == 1) {
+    ButterflyDown<O, 1>(r0, r1, r2, r3, O::Bcast(w + 2), nullptr);
+  } else {
+    const BlockTwiddles<O> tw(w, b - 1);
+    ButterflyDown<O, 2>(r0, r1, r2, r3, r0, &tw);
+  }
+  if constexpr (kSplit) {
+    StoreRowsSplit(a, r0, r1);
+    StoreRowsSplit(a + 16, r2, r3);
+  } else {
+    O::Store(a, r0), O::Store(a + 8, r1), O::Store(a + 16, r2), O::Store(a + 24, r3);
+  }
+}
+
+// The first two passes on the runs of sixteen values in [k0, k1) (k0 and
+// k1 multiples of 32 floats); the first run's first-pass blocks are the
+// untwiddled ones.
+template <bool kSplit, class FirstBlocks>
+void FirstTwoPassesRuns(float* a, const float* w, int32_t k0, int32_t k1, FirstBlocks&& firstBlocks) {
+  using O = F32x4c;
+  using V = O::V;
+  int32_t k = k0;
+  if (k == 0) {
+    firstBlocks();
+    V r0 = O::Load(a), r1 = O::Load(a + 8), r2 = O::Load(a + 16), r3 = O::Load(a + 24);
+    ButterflyDown<O, 0>(r0, r1, r2, r3, r0, nullptr);
+    if constexpr (kSplit) {
+      StoreRowsSplit(a, r0, r1);
+      StoreRowsSplit(a + 16, r2, r3);
+    } else {
+      O::Store(a, r0), O::Store(a + 8, r1), O::Store(a + 16, r2), O::Store(a + 24, r3);
+    }
+    k = 32;
+  }
+  if (k == 32 && k < k1) FirstTwoPasses<1, kSplit>(a + 32, w, 1), k = 64;
+  for (; k < k1; k += 32) FirstTwoPasses<2, kSplit>(a + k, w, k / 32);
 }
 #endif
 
@@ -179,80 +373,84 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
   }
 
   // First pass, spacing 2: a block is four consecutive complex values.
-  {
-    auto block = [a](int32_t k, int kind, T c, const T* tw) __attribute__((always_inline)) {
-      const V2 g = O2::Load(a + k), h = O2::Load(a + k + 4);
-      const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);  // (a0, a2), (a1, a3)
-      const V2 s = O2::Add(p, q), d = O2::Sub(p, q);        // (x0, x2), (x1, x3)
-      const V2 u = O2::PairLo(s, d), v = O2::PairHi(s, d);  // (x0, x1), (x2, x3)
-      const V2 v2 = O2::Blend(v, MulI<O2>(v));              // (x2, i x3)
-      V2 r = O2::Add(u, v2), m = O2::Sub(u, v2);            // (x0 + x2, y), (x0 - x2, z)
-      if (kind == 1) {
-        const V2 cv = O2::Set1(c);
-        r = O2::Blend(r, O2::Mul(cv, O2::Add(r, MulI<O2>(r))));
-        const V2 im = MulI<O2>(m);
-        m = O2::Blend(im, O2::Mul(cv, O2::Sub(im, m)));
-      } else if (kind == 2) {
-        r = O2::Blend(r, CMul<O2>(r, O2::Set1(tw[0]), O2::Set1(tw[1])));
-        m = CMul<O2>(m, O2::Set2(tw[2], tw[4]), O2::Set2(tw[3], tw[5]));
-      }
-      O2::Store(a + k, r);
-      O2::Store(a + k + 4, m);
-    };
-    block(0, 0, 0, nullptr);
-    if (8 < n) block(8, 1, w[2], nullptr);
-    int32_t t = 1, k = 16;
-#if HALVEX_SIMD_AVX
-    if constexpr (O::C == 4) {
-      for (; k < 32 && k <= n - 8; k += 8, ++t) {
-        T tw[6];
-        halvex::dsp::ComplexBlockTwiddles(w, t, tw);
-        block(k, 2, 0, tw);
-      }
-      for (; k + 32 <= n; k += 32, t += 4) FirstPassGroupOfFour(a + k, w, t);
+  auto block = [a](int32_t k, int kind, T c, const T* tw) __attribute__((always_inline)) {
+    const V2 g = O2::Load(a + k), h = O2::Load(a + k + 4);
+    const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);  // (a0, a2), (a1, a3)
+    const V2 s = O2::Add(p, q), d = O2::Sub(p, q);        // (x0, x2), (x1, x3)
+    const V2 u = O2::PairLo(s, d), v = O2::PairHi(s, d);  // (x0, x1), (x2, x3)
+    const V2 v2 = O2::Blend(v, MulI<O2>(v));              // (x2, i x3)
+    V2 r = O2::Add(u, v2), m = O2::Sub(u, v2);            // (x0 + x2, y), (x0 - x2, z)
+    if (kind == 1) {
+      const V2 cv = O2::Set1(c);
+      r = O2::Blend(r, O2::Mul(cv, O2::Add(r, MulI<O2>(r))));
+      const V2 im = MulI<O2>(m);
+      m = O2::Blend(im, O2::Mul(cv, O2::Sub(im, m)));
+    } else if (kind == 2) {
+      r = O2::Blend(r, CMul<O2>(r, O2::Set1(tw[0]), O2::Set1(tw[1])));
+      m = CMul<O2>(m, O2::Set2(tw[2], tw[4]), O2::Set2(tw[3], tw[5]));
     }
-#endif
-    for (; k <= n - 8; k += 8, ++t) {
+    O2::Store(a + k, r);
+    O2::Store(a + k + 4, m);
+  };
+  auto firstPassBlocks = [&](int32_t k, int32_t end, int32_t t) __attribute__((always_inline)) {
+    for (; k < end; k += 8, ++t) {
       T tw[6];
       halvex::dsp::ComplexBlockTwiddles(w, t, tw);
       block(k, 2, 0, tw);
     }
-  }
+  };
+  block(0, 0, 0, nullptr);
+  if (8 < n) block(8, 1, w[2], nullptr);
 
   int32_t l = 8;
+#if HALVEX_SIMD_AVX
+  if constexpr (O::C == 4) {
+    if (n >= 32) {
+      auto first = [&] __attribute__((always_inline)) { firstPassBlocks(16, 32, 1); };
+      if (n == 32) return FirstTwoPassesRuns<false>(a, w, 0, 32, first);
+      // Depth first: every pass whose blocks fit a piece of kPiece floats
+      // (that stays in the first-level cache) runs piece by piece, so the
+      // data goes through the slower caches only for the passes above.
+      constexpr int32_t kPiece = 8192;
+      const int32_t piece = n < kPiece ? n : kPiece;
+      for (int32_t k0 = 0; k0 < n; k0 += piece) {
+        FirstTwoPassesRuns<true>(a, w, k0, k0 + piece, first);
+        for (l = 32; 4 * l <= piece; l *= 4)
+          4 * l == n ? SplitPass<true>(a, w, n, l, k0, k0 + piece) : SplitPass<false>(a, w, n, l, k0, k0 + piece);
+      }
+      for (; 2 * l < n; l *= 4) 4 * l == n ? SplitPass<true>(a, w, n, l, 0, n) : SplitPass<false>(a, w, n, l, 0, n);
+      if (l < n) {
+        for (int32_t j = 0; j < l; j += 16) {
+          const Split x = LoadSplit(a + j), y = LoadSplit(a + j + l);
+          StoreJoined(a + j, {O::Add(x.re, y.re), O::Add(x.im, y.im)});
+          StoreJoined(a + j + l, {O::Sub(x.re, y.re), O::Sub(x.im, y.im)});
+        }
+      }
+      return;
+    }
+  }
+#endif
+  if (l == 8) firstPassBlocks(16, n, 1);
+
   for (; 2 * l < n; l *= 4) {
     const int32_t m = 4 * l;
-    auto block = [a, l](int32_t k, int kind, V c, V w1r, V w1i, V w2r, V w2i, V w3r, V w3i)
-                     __attribute__((always_inline)) {
+    auto run = [a, l](int32_t k, auto kind, V c, const BlockTwiddles<O>* tw) __attribute__((always_inline)) {
       for (int32_t j = k; j < k + l; j += 2 * O::C) {
-        const V a0 = O::Load(a + j), a1 = O::Load(a + j + l), a2 = O::Load(a + j + 2 * l), a3 = O::Load(a + j + 3 * l);
-        const V x0 = O::Add(a0, a1), x1 = O::Sub(a0, a1), x2 = O::Add(a2, a3), x3 = O::Sub(a2, a3);
-        O::Store(a + j, O::Add(x0, x2));
-        const V d = O::Sub(x0, x2), ix3 = MulI<O>(x3);
-        const V y = O::Add(x1, ix3), z = O::Sub(x1, ix3);
-        if (kind == 0) {
-          O::Store(a + j + l, y);
-          O::Store(a + j + 2 * l, d);
-          O::Store(a + j + 3 * l, z);
-        } else if (kind == 1) {
-          O::Store(a + j + l, O::Mul(c, O::Add(y, MulI<O>(y))));
-          O::Store(a + j + 2 * l, MulI<O>(d));
-          O::Store(a + j + 3 * l, O::Mul(c, O::Sub(MulI<O>(z), z)));
-        } else {
-          O::Store(a + j + l, CMul<O>(y, w1r, w1i));
-          O::Store(a + j + 2 * l, CMul<O>(d, w2r, w2i));
-          O::Store(a + j + 3 * l, CMul<O>(z, w3r, w3i));
-        }
+        V a0 = O::Load(a + j), a1 = O::Load(a + j + l), a2 = O::Load(a + j + 2 * l), a3 = O::Load(a + j + 3 * l);
+        ButterflyDown<O, decltype(kind)::value>(a0, a1, a2, a3, c, tw);
+        O::Store(a + j, a0);
+        O::Store(a + j + l, a1);
+        O::Store(a + j + 2 * l, a2);
+        O::Store(a + j + 3 * l, a3);
       }
     };
     const V zero = O::Set1(0);
-    block(0, 0, zero, zero, zero, zero, zero, zero, zero);
-    if (m < n) block(m, 1, O::Set1(w[2]), zero, zero, zero, zero, zero, zero);
+    run(0, std::integral_constant<int, 0>(), zero, nullptr);
+    if (m < n) run(m, std::integral_constant<int, 1>(), O::Bcast(w + 2), nullptr);
     int32_t t = 1;
     for (int32_t k = 2 * m; k <= n - m; k += m, ++t) {
-      T tw[6];
-      halvex::dsp::ComplexBlockTwiddles(w, t, tw);
-      block(k, 2, zero, O::Set1(tw[0]), O::Set1(tw[1]), O::Set1(tw[2]), O::Set1(tw[3]), O::Set1(tw[4]), O::Set1(tw[5]));
+      const BlockTwiddles<O> tw(w, t);
+      run(k, std::integral_constant<int, 2>(), zero, &tw);
     }
   }
   if (l < n) {

@@ -309,7 +309,7 @@ TYPED_TEST_SUITE(FFTForms, Engines);
 
 TYPED_TEST(FFTForms, TransformsAndOutputsAreBitIdenticalToGeneric) {
   using T = typename TypeParam::T;
-  for (uint32_t n : {1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 4096u, 16384u}) {
+  for (uint32_t n : {1u, 2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u, 4096u, 8192u, 16384u}) {
     SCOPED_TRACE(n);
     const std::vector<double> r = Random(2 * n, n + 1);
     TAlignedArray<T> tw(std::max(2u, n / 2)), rtw(2 * n), ref(2 * n), scratch(n), refScratch(n);
