@@ -1,6 +1,7 @@
 // Native (Linux) yardsticks of the first DDC stage at its widest type: a
 // decimator of 272 real taps by 50 on complex float pairs, built from VOLK's
-// complex-by-real dot-product kernels (each implementation called by name)
+// complex-by-real dot-product kernels (each implementation called by name,
+// and the one its dispatcher picks called through it)
 // and from liquid-dsp's firdecim_crcf, on the same input block size as
 // bench_fir's Stage1 case. Prints M input pairs per second, best of rounds.
 // Built and run by bench/stage1-yardstick beside bench_fir under Wine.
@@ -96,6 +97,17 @@ int main() {
     });
     std::printf("volk %-12s %8.1f Mpairs/s\n", name, r / 1e6);
     if (r > best) best = r, bestName = name;
+  }
+  // The same through VOLK's own dispatcher for unaligned input, which picks
+  // an implementation once: the call by name looks the name up on every
+  // call, which on windows this short is a good part of the work.
+  {
+    const double r = BestPairsPerSecond([&] {
+      for (unsigned o = 0; o < outputs; ++o)
+        volk_32fc_32f_dot_prod_32fc_u(&y[o], &x[size_t(o) * kDecimation], h, kTaps);
+    });
+    std::printf("volk %-12s %8.1f Mpairs/s\n", "dispatched", r / 1e6);
+    if (r > best) best = r, bestName = "dispatched";
   }
   std::printf("volk_best %s %.1f\n", bestName.c_str(), best / 1e6);
 
