@@ -34,16 +34,18 @@ namespace {
 
 constexpr uint32_t kDDC2Block = 1024;
 
+// Once per process, also when several benchmark threads start at once.
 void InitOnce() {
-  static bool done = false;
-  if (done) return;
-  const uint32_t f = dsp::GetCpuFeatures();
-  dsp::InitFIR_F32Kernels(f);
-  dsp::InitFIR_F32_2CHKernels(f);
-  dsp::InitOscillatorKernels(f);
-  InitDeviceKernels(static_cast<uint8_t>(f));
-  InitDemodulatorKernels(f);
-  done = true;
+  static const bool done = [] {
+    const uint32_t f = dsp::GetCpuFeatures();
+    dsp::InitFIR_F32Kernels(f);
+    dsp::InitFIR_F32_2CHKernels(f);
+    dsp::InitOscillatorKernels(f);
+    InitDeviceKernels(static_cast<uint8_t>(f));
+    InitDemodulatorKernels(f);
+    return true;
+  }();
+  (void)done;
 }
 
 struct NullSink : TChainSink, TAudioSink {
@@ -217,6 +219,26 @@ void BM_DDC2LiveWideType(benchmark::State& state) {
 }
 BENCHMARK(BM_DDC2LiveWideType)->Args({32, 512, DEMODULATOR_MODE_AM})->ArgNames({"type", "taps", "mode"})
     ->Unit(benchmark::kMillisecond);
+
+// The three channels of type 32 as the device runs them, each on a thread of
+// its own, mixing and resampling the one shared DDC1 block and running its
+// chain. Counter rtf: seconds of signal per second of wall time, each
+// channel alike, so the three run in real time while it is at least 1. It
+// depends on the cores this machine has free; BM_DDC2Chain with three
+// channels is the one-core figure.
+void BM_DDC2ChannelThreads(benchmark::State& state) {
+  InitOnce();
+  constexpr uint32_t type = 32;
+  const uint32_t rate = HalvexDDCTypeTable[type].SampleRate;
+  const uint32_t block = ProgramBlockLength(type);
+  static const std::vector<float> phasors = Phasors();
+  static const std::vector<float> ddc1 = Signal(block, rate, 12345.0);
+  Channel channel(type, 512, DEMODULATOR_MODE_AM, phasors.data());
+  for (auto _ : state) channel.Run(ddc1.data(), block);
+  state.counters["rtf"] = benchmark::Counter(double(block) / rate * double(state.iterations()),
+                                             benchmark::Counter::kAvgThreadsRate);
+}
+BENCHMARK(BM_DDC2ChannelThreads)->Threads(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void Shapes(benchmark::internal::Benchmark* b) {
   // The widest type every channel resamples (18) and the widest type (32).
