@@ -8,3 +8,9 @@ elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
 else()
   set(HALVEX_CACHE_DIR "$ENV{HOME}/.cache/halvex")
 endif()
+
+# The codec libraries (libogg, libvorbis) scripts/setup builds, one folder
+# per triplet under a link named after how they are built: a tree never
+# links a set built another way, whichever set-up ran last on the machine.
+# scripts/setup makes the same link.
+set(HALVEX_CODEC_DIR "${HALVEX_CACHE_DIR}/deps/codecs-o3-sse2")
