@@ -30,6 +30,19 @@ private:
 };
 
 constexpr unsigned kRoundBytes = 100000;
+// A flush hands the socket up to this many bytes, or packets, in one send
+// (a larger packet goes alone).
+constexpr uint32_t kBatchBytes = 16384;
+constexpr int kBatchPackets = 64;
+
+// Where a flush joins the packets of one send: one buffer per thread, as
+// flushes run on the GUI thread and, on a client, on any sending thread; a
+// flush never runs inside another on one thread (the sockets notify through
+// messages).
+uint8_t* BatchBuffer() {
+  static thread_local uint8_t buffer[kBatchBytes];
+  return buffer;
+}
 constexpr int kAudioQueueLimit = 1000;
 constexpr uint32_t kConnectTimeoutMs = 30000;
 constexpr uint32_t kNoteIntervalMs = 1000;
@@ -363,41 +376,71 @@ void TK418RMT_Connection::Flush(TK418RMT_Socket*) {
   if (!socket || socket->IsWriteWaiting()) return;
   uint64_t sent = 0;
   for (;;) {
-    // The head is taken out for its send, so the queue lock is not held
-    // across the system's send: threads queueing meanwhile do not wait.
+    // Packets at the head go to the socket together, up to kBatchBytes in
+    // one send: a send is a call into the system whatever its size, and the
+    // peer wakes once for it. They are taken out for the send, so the queue
+    // lock is not held across it: threads queueing meanwhile do not wait.
     // Only this round (under the socket lock) takes from the head.
-    TK418RMT_Packet* packet;
-    bool emptied;
+    TK418RMT_Packet* batch[kBatchPackets];
+    int n = 0;
+    uint32_t bytes = 0;
+    bool full = false, emptied;
+    const unsigned room = socket->GetOutputFree();
     {
       Locked holdQueue(queueLock);
-      packet = queue.GetCount() ? queue.Extract(0) : nullptr;
+      while (n < kBatchPackets && queue.GetCount()) {
+        const uint32_t length = queue.Get(0)->header.totalLength;
+        if (uint64_t(bytes) + length > room) {
+          full = true;
+          break;
+        }
+        if (n && bytes + length > kBatchBytes) break;
+        batch[n++] = queue.Extract(0);
+        bytes += length;
+        if (sent + bytes > kRoundBytes) break;
+      }
       emptied = queue.GetCount() == 0;
     }
-    if (!packet) return;
-    const uint32_t length = packet->header.totalLength;
-    bool refused = length > socket->GetOutputFree();
-    bool last = false;
-    if (!refused) {
-      sent += length;
-      last = sent > kRoundBytes || emptied;
-      // Only a round that stops at its byte limit with packets left asks
-      // for a write notification: an emptied queue is flushed again by the
-      // next QueuePacket, so a notification per packet would only load the
-      // GUI thread (one per link and audio block).
-      refused = !socket->Send(packet, length, !(last && !emptied));
+    if (n == 0) {
+      // The head does not fit the socket's room: it waits for a later round.
+      if (full) socket->Send(nullptr, 0, false);
+      return;
     }
-    if (refused) {
+    // The round ends past its byte limit or with the queue. Only a round
+    // that stops at its limit with packets left asks for a write
+    // notification: an emptied queue is flushed again by the next
+    // QueuePacket, so a notification per packet would only load the GUI
+    // thread (one per link and audio block).
+    const bool limit = sent + bytes > kRoundBytes;
+    const void* data = batch[0];
+    if (n > 1) {
+      uint8_t* at = BatchBuffer();
+      data = at;
+      for (int i = 0; i < n; ++i) {
+        memcpy(at, batch[i], batch[i]->header.totalLength);
+        at += batch[i]->header.totalLength;
+      }
+    }
+    if (!socket->Send(data, bytes, !(limit && !emptied))) {
       {
         Locked holdQueue(queueLock);
-        queue.Prepend(packet);
+        for (int i = n - 1; i >= 0; --i) queue.Prepend(batch[i]);
       }
       socket->Send(nullptr, 0, false);
       return;
     }
-    statistics.bytesSent += length;
-    statistics.sendRate.AddSamples(length);
-    FreeRMTPacket(packet);
-    if (last) return;
+    sent += bytes;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t length = batch[i]->header.totalLength;
+      statistics.bytesSent += length;
+      statistics.sendRate.AddSamples(length);
+      FreeRMTPacket(batch[i]);
+    }
+    if (full) {
+      socket->Send(nullptr, 0, false);
+      return;
+    }
+    if (limit || emptied) return;
   }
 }
 
@@ -565,7 +608,10 @@ void TK418RMT_Connection::RelaySpectrum(const TK418RMT_Packet* packet) {
   out->lineCount = uint8_t(s.divider + 1);
   unsigned skipped = 0;
   {
-    Locked holdSocket(socketLock);
+    // The queue lock alone: the socket lock is held across the system's
+    // sends, and the audio threads that relay lines never wait on a socket.
+    // A line a flush round has taken out for its send is no longer queued
+    // and is not counted.
     Locked holdQueue(queueLock);
     int same = 0;
     for (int i = 0; i < queue.GetCount();) {
@@ -604,7 +650,8 @@ void TK418RMT_Connection::RelayDemodResults(const TK418RMT_Packet* packet, bool 
     return;
   }
   u.countdown = 3;
-  Locked hold(socketLock);
+  // No socket lock (held across the system's sends): the audio threads that
+  // relay results never wait on a socket.
   RemoveQueued(RMT_PKT_DEMOD_RESULTS, int(ch));
   QueueCopy(packet);
 }

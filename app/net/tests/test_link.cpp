@@ -255,17 +255,27 @@ TEST_F(LinkTest, QueueRoundsStopPast100000BytesAndOnARefusal) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(link->QueuePacket(NewRMTPacket(RMT_PKT_AUDIO, 0, 4000), nullptr));
   EXPECT_EQ(record.sends, 0);
   socket->writeWaiting = false;
+  // Whole packets, four (16000 bytes) to a send: 26 in the first round,
+  // whose last send asks for the write notification.
   socket->RaiseWrite();
-  EXPECT_EQ(record.sends, 26);
+  EXPECT_EQ(record.sends, 7);
+  EXPECT_EQ(socket->output.size(), 104000u);
   EXPECT_EQ(link->GetQueueCount(), 4);
-  for (int i = 0; i < 25; ++i) EXPECT_TRUE(record.noPost[size_t(i)]) << i;
-  EXPECT_FALSE(record.noPost[25]);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(record.noPost[size_t(i)]) << i;
+  EXPECT_FALSE(record.noPost[6]);
   socket->RaiseWrite();
-  EXPECT_EQ(record.sends, 30);
-  EXPECT_TRUE(record.noPost[29]) << "an emptied queue needs no write notification";
+  EXPECT_EQ(record.sends, 8);
+  EXPECT_TRUE(record.noPost[7]) << "an emptied queue needs no write notification";
   EXPECT_EQ(link->GetQueueCount(), 0);
   EXPECT_EQ(link->GetStatistics()->bytesSent, 120000u);
-  EXPECT_EQ(socket->output.size(), 120000u);
+  ASSERT_EQ(socket->output.size(), 120000u);
+  // In order: each packet's header where its 4000 bytes begin.
+  for (size_t at = 0; at < socket->output.size(); at += 4000) {
+    uint32_t length;
+    memcpy(&length, socket->output.data() + at + 4, 4);
+    ASSERT_EQ(socket->output[at], RMT_PKT_AUDIO) << at;
+    ASSERT_EQ(length, 4000u) << at;
+  }
 
   // A refused packet stays at the head, the round ends with a zero-length
   // send; a packet larger than the room does the same.
@@ -276,9 +286,33 @@ TEST_F(LinkTest, QueueRoundsStopPast100000BytesAndOnARefusal) {
   socket->refuse = false;
   socket->outputFree = 100;
   ASSERT_TRUE(link->QueuePacket(NewRMTPacket(RMT_PKT_NOTICE, 3, 200), nullptr));
-  EXPECT_EQ(record.sends, 31);  // the ping went, the notice waits for room
+  EXPECT_EQ(record.sends, 9);  // the ping went, the notice waits for room
+  EXPECT_EQ(socket->output.size(), 120012u);
   EXPECT_EQ(link->GetQueueCount(), 1);
   EXPECT_EQ(record.zeroSends, 2);
+
+  // A refused send of several packets puts them all back at the head, in
+  // their order, and they go together once the socket takes them.
+  socket->outputFree = 1u << 20;
+  socket->writeWaiting = true;
+  for (int type : {RMT_PKT_PING, RMT_PKT_AUDIO, RMT_PKT_SPECTRUM})
+    ASSERT_TRUE(link->QueuePacket(NewRMTPacket(type, 0, 40), nullptr));
+  socket->writeWaiting = false;
+  socket->refuse = true;
+  socket->RaiseWrite();
+  EXPECT_EQ(record.zeroSends, 3);
+  TK418RMT_Header h[4];
+  ASSERT_EQ(link->GetQueuedHeaders(h, 4), 4);
+  EXPECT_EQ(h[0].type, RMT_PKT_NOTICE);
+  EXPECT_EQ(h[1].type, RMT_PKT_PING);
+  EXPECT_EQ(h[3].type, RMT_PKT_SPECTRUM);
+  socket->refuse = false;
+  socket->RaiseWrite();
+  EXPECT_EQ(record.sends, 10);
+  EXPECT_EQ(link->GetQueueCount(), 0);
+  ASSERT_EQ(socket->output.size(), 120012u + 200 + 3 * 40);
+  EXPECT_EQ(socket->output[120012], RMT_PKT_NOTICE);
+  EXPECT_EQ(socket->output[120212 + 80], RMT_PKT_SPECTRUM);
 }
 
 TEST_F(LinkTest, ClosedLinkQueuesNothingAndCoalescingKeepsOthers) {
