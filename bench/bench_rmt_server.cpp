@@ -8,7 +8,8 @@
 // 10 lines a second) and 10 at "LAN" (48 kHz, 192 kbps, 20 lines a second),
 // each a thread reading as a client would, fed in real time by three channel
 // audio threads: the dropped audio packets, the GUI thread's busy share and
-// the audio threads' time per block. A run lasts HALVEX_RMT_SECONDS seconds
+// the audio threads' time per block (the wall-clock time of each block's
+// send, and the threads' processor time per block). A run lasts HALVEX_RMT_SECONDS seconds
 // (5 unless set; 60 for the targets). The server is 32-bit only; in the
 // x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
@@ -143,13 +144,6 @@ constexpr TProfile kProfiles[] = {
     {"LAN", 10, 192, 0, 16384, 8192, 8192, 8192},
 };
 
-double CpuMs(HANDLE thread) {
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
-  auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
-  return ms(kernel) + ms(user);
-}
-
 void BM_LoopbackProfile(benchmark::State& state) {
   using namespace rmtload;
   if (!LoadDSP()) {
@@ -161,7 +155,7 @@ void BM_LoopbackProfile(benchmark::State& state) {
   const int seconds = setting && atoi(setting) > 0 ? atoi(setting) : 5;
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
-  double busy = 0, meanMs = 0, p99Ms = 0, perLink = 0, linesPerLink = 0;
+  double busy = 0, meanMs = 0, p99Ms = 0, cpuMs = 0, perLink = 0, linesPerLink = 0;
   int dropped = 0, served = 0;
   for (auto _ : state) {
     TK418windowData data;
@@ -240,14 +234,14 @@ void BM_LoopbackProfile(benchmark::State& state) {
     };
     HANDLE gui = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &gui, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    const double cpu0 = CpuMs(gui), wall0 = NowMs();
+    const double cpu0 = TAudioThread::ThreadCpuMs(gui), wall0 = NowMs();
     for (auto& a : audio) a->Start();
     pump(wall0 + seconds * 1000.0 + 30000, [&] {
       for (auto& a : audio)
         if (!a->done) return false;
       return true;
     });
-    busy = (CpuMs(gui) - cpu0) / (NowMs() - wall0);
+    busy = (TAudioThread::ThreadCpuMs(gui) - cpu0) / (NowMs() - wall0);
     CloseHandle(gui);
     // The queues drain before the run ends: every peer holds what the
     // fullest one holds and no link has anything left.
@@ -268,6 +262,11 @@ void BM_LoopbackProfile(benchmark::State& state) {
     }
     p99Ms = *std::max_element(all99.begin(), all99.end());
     meanMs = (allMean[0] + allMean[1] + allMean[2]) / 3;
+    // The audio threads' own work, without the time they wait for a
+    // processor on this shared machine: channels 1 and 2, whose threads do
+    // nothing but make and send their blocks (channel 0's also sends the
+    // lines).
+    cpuMs = (audio[1]->cpuMs + audio[2]->cpuMs) / double(std::max(1, audio[1]->sent + audio[2]->sent));
     uint64_t bytes = 0, lineCount = 0;
     dropped = 0;
     served = 0;
@@ -287,6 +286,7 @@ void BM_LoopbackProfile(benchmark::State& state) {
   state.counters["gui_busy"] = busy;
   state.counters["audio_ms_mean"] = meanMs;
   state.counters["audio_ms_p99"] = p99Ms;
+  state.counters["audio_cpu_ms"] = cpuMs;
   state.counters["bytes_per_link_s"] = perLink;
   state.counters["lines_per_link_s"] = linesPerLink;
   WSACleanup();

@@ -339,6 +339,7 @@ struct TAudioThread {
     if (thread.joinable()) thread.join();
   }
   void Run() {
+    const double cpu0 = ThreadCpuMs();
     HANDLE timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
     LARGE_INTEGER due;
     due.QuadPart = -10000LL * periodMs;
@@ -361,7 +362,16 @@ struct TAudioThread {
     }
     CancelWaitableTimer(timer);
     CloseHandle(timer);
+    cpuMs = ThreadCpuMs() - cpu0;
     done = true;
+  }
+  // A thread's processor time (user and kernel), in ms; the system counts
+  // it in ticks, so only a sum over many blocks tells.
+  static double ThreadCpuMs(HANDLE thread = GetCurrentThread()) {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
   }
   // A throttled block may go now.
   void Nudge() { wake.notify_all(); }
@@ -386,6 +396,7 @@ struct TAudioThread {
   std::function<void(int)> after;
   std::thread thread;
   std::vector<double> durations;
+  double cpuMs = 0;  // the thread's processor time over the run, once done
   std::atomic<int> sent{0};
   std::atomic<bool> done{false}, stop{false};
   std::mutex lock;
