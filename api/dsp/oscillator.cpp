@@ -229,13 +229,13 @@ __attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const flo
   int32_t n = 0;
   Recurrence r(o);
   if (count >= kLaneMinimum) {
-    // Eight pairs per step in four registers of (c, s, c, s) for two pairs,
+    // Twelve pairs per step in six registers of (c, s, c, s) for two pairs,
     // named rather than an array so that they stay in registers.
-    const LaneStart<8> ls(o);
+    const LaneStart<12> ls(o);
     auto lane = [&ls](int j) __attribute__((always_inline, target("avx"))) {
       return _mm256_set_pd(ls.s[j + 1], ls.c[j + 1], ls.s[j], ls.c[j]);
     };
-    __m256d v0 = lane(0), v1 = lane(2), v2 = lane(4), v3 = lane(6);
+    __m256d v0 = lane(0), v1 = lane(2), v2 = lane(4), v3 = lane(6), v4 = lane(8), v5 = lane(10);
     const __m256d tc = _mm256_set1_pd(ls.turnCos), ts = _mm256_set1_pd(ls.turnSin);
     // (c, s) of four pairs at q; addsub gives (I c - Q s, Q c + I s).
     auto mix4 = [](float* to, const float* q, __m256d a, __m256d b) __attribute__((always_inline, target("avx"))) {
@@ -245,52 +245,62 @@ __attribute__((target("avx"))) void MixAVX(TOscillator* o, float* out, const flo
       const __m256 sw = _mm256_permute_ps(x, _MM_SHUFFLE(2, 3, 0, 1));
       StoreMixed<Stream>(to, _mm256_addsub_ps(_mm256_mul_ps(x, cc), _mm256_mul_ps(sw, ss)));
     };
-    // (c, s) times e^(j 8w): addsub gives (c tc - s ts, s tc + c ts).
+    // (c, s) times e^(j 12w): addsub gives (c tc - s ts, s tc + c ts).
     auto turn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
       return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), ts));
     };
     // Away from the angles where it loses precision, the two-term recurrence
-    // by 8w does the turn in half the operations: x' = 2 cos(8w) x - x'',
-    // with x'' the lane one step back. Its rounding error grows with the
-    // steps over |sin 8w|; the bound keeps it under 1e-9 for the whole
-    // call. The predecessors take eight more registers; the 32-bit build,
-    // which has only eight, keeps some of them on the stack and is still
-    // ahead of the rotation.
-    if (std::fabs(ls.turnSin) >= static_cast<double>(count) * 0x1p-26) {
+    // by 12w does the turn in half the operations: x' = 2 cos(12w) x - x'',
+    // with x'' the lane one step back. Six chains of its multiply and
+    // subtract run side by side (four, stepping by 8w, were bound by their
+    // latency). Its rounding error grows with the steps over |sin 12w|; the
+    // bound keeps it under 1e-9 for the whole call. The predecessors take
+    // six more registers; the 32-bit build, which has only eight, keeps
+    // some of them on the stack and is still ahead of the rotation.
+    if (std::fabs(ls.turnSin) >= static_cast<double>(count) * (2.0 / 3.0) * 0x1p-26) {
       auto unturn = [tc, ts](__m256d v) __attribute__((always_inline, target("avx"))) {
         return _mm256_addsub_pd(_mm256_mul_pd(v, tc), _mm256_mul_pd(_mm256_permute_pd(v, 5), -ts));
       };
-      __m256d p0 = unturn(v0), p1 = unturn(v1), p2 = unturn(v2), p3 = unturn(v3);
+      __m256d p0 = unturn(v0), p1 = unturn(v1), p2 = unturn(v2), p3 = unturn(v3), p4 = unturn(v4), p5 = unturn(v5);
       const __m256d step = _mm256_set1_pd(2.0 * ls.turnCos);
       // Two steps per round, the lane and its predecessor trading roles, so
-      // that no lane is ever copied: p = 2 cos(8w) v - p is the lane after v.
+      // that no lane is ever copied: p = 2 cos(12w) v - p is the lane after v.
       auto next = [step](__m256d v, __m256d p) __attribute__((always_inline, target("avx"))) {
         return _mm256_sub_pd(_mm256_mul_pd(step, v), p);
       };
-      for (; n + 16 <= count; n += 16) {
+      for (; n + 24 <= count; n += 24) {
         mix4(out + 2 * n, in + 2 * n, v0, v1);
         mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
+        mix4(out + 2 * n + 16, in + 2 * n + 16, v4, v5);
         p0 = next(v0, p0);
         p1 = next(v1, p1);
         p2 = next(v2, p2);
         p3 = next(v3, p3);
-        mix4(out + 2 * n + 16, in + 2 * n + 16, p0, p1);
-        mix4(out + 2 * n + 24, in + 2 * n + 24, p2, p3);
+        p4 = next(v4, p4);
+        p5 = next(v5, p5);
+        mix4(out + 2 * n + 24, in + 2 * n + 24, p0, p1);
+        mix4(out + 2 * n + 32, in + 2 * n + 32, p2, p3);
+        mix4(out + 2 * n + 40, in + 2 * n + 40, p4, p5);
         v0 = next(p0, v0);
         v1 = next(p1, v1);
         v2 = next(p2, v2);
         v3 = next(p3, v3);
+        v4 = next(p4, v4);
+        v5 = next(p5, v5);
       }
     }
     // An odd step left by the recurrence, or every step near its weak
     // angles, goes by rotation.
-    for (; n + 8 <= count; n += 8) {
+    for (; n + 12 <= count; n += 12) {
       mix4(out + 2 * n, in + 2 * n, v0, v1);
       mix4(out + 2 * n + 8, in + 2 * n + 8, v2, v3);
+      mix4(out + 2 * n + 16, in + 2 * n + 16, v4, v5);
       v0 = turn(v0);
       v1 = turn(v1);
       v2 = turn(v2);
       v3 = turn(v3);
+      v4 = turn(v4);
+      v5 = turn(v5);
     }
     if constexpr (Stream) _mm_sfence();
     const __m128d first = _mm256_castpd256_pd128(v0);  // cos and sin of pair n

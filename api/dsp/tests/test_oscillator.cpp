@@ -236,13 +236,14 @@ TEST_P(OscillatorLevels, MixIntoAnotherBufferIsTheInPlaceMix) {
 
 // Long blocks at the widest receiver rate, at offsets where a lane scheme
 // could go wrong: the lane step at or near a multiple of pi (rate/8,
-// rate/4, rate/16), very slow and near-Nyquist rotations. The mixed unit
+// rate/4, rate/16; near rate/24 and rate/12 for twelve lanes), very slow
+// and near-Nyquist rotations. The mixed unit
 // block must stay on the true phasor, and the handed-over state with it.
 TEST_P(OscillatorLevels, LongBlocksStayOnTheTruePhase) {
   if (GetParam() == KernelLevel::Generic) GTEST_SKIP() << "the reference itself";
   constexpr uint32_t rate = 40000000;
   constexpr int count = 1 << 18;
-  for (int32_t f : {-12345, 1, -7, 5000000, -10000000, 2500000, 2500001, 19999999, -19000000}) {
+  for (int32_t f : {-12345, 1, -7, 5000000, -10000000, 2500000, 2500001, 1666667, -3333333, 19999999, -19000000}) {
     TOscillator a = Make(rate, f), b = a;
     std::vector<float> x(2 * count), g;
     for (int k = 0; k < count; ++k) x[2 * k] = 1.0f, x[2 * k + 1] = 0.0f;
