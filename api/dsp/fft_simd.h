@@ -463,35 +463,131 @@ void ComplexPassesV(typename O::T* a, const typename O::T* w, int32_t n) {
 }
 
 #if HALVEX_SIMD_AVX
-// The real transform's wide steps for four-complex float vectors.
+// The real transform's wide form, for N >= 16. The stages run in the plain
+// in-place order, a stage t butterfly pairing elements j and j + 2^(t-1):
+// the same butterflies on the same values as the interleaved order of the
+// Generic form, only stored elsewhere between stages. After stage 3 the
+// groups of eight elements are held split: group g (elements 8g .. 8g+7,
+// floats 16g .. 16g+15) keeps its real parts in its first eight floats and
+// its imaginary parts in the next eight, lane l holding element
+// 8g + kLane[l] with kLane = (0, 1, 4, 5, 2, 3, 6, 7), the order in which
+// one in-lane shuffle splits two interleaved vectors (and one in-lane
+// unpack joins them again). From stage 4 on every butterfly pairs whole
+// vectors and its complex product works on split lanes, with no shuffle.
 
-// Stages 1 and 2 together over each run of eight elements.
-inline void RealStages12(float* data, uint32_t N) {
-  using O = F32x4c;
-  using V = O::V;
-  for (uint32_t e = 0; e < N; e += 8) {
-    const V x = O::Load(data + 2 * e), y = O::Load(data + 2 * e + 8);
-    const V lo = O::PairLo(x, y), hi = O::PairHi(x, y);
-    const V s = O::Add(lo, hi), d = O::Sub(lo, hi);  // stage 1
-    const V a = _mm256_permute2f128_ps(s, d, 0x20);
-    const V b = _mm256_permute2f128_ps(s, MulNegI<O>(d), 0x31);
-    O::Store(data + 2 * e, O::Add(a, b));  // stage 2
-    O::Store(data + 2 * e + 8, O::Sub(a, b));
+// Twiddle entries e0 + kLane[l] s of the real table as split lanes: the
+// cosines (wr) and the negated sines (wi).
+inline void RealTwiddleLanes(const float* tw, uint32_t e0, uint32_t s, __m256& wr, __m256& wi) {
+  auto two = [tw](uint32_t a, uint32_t b) __attribute__((always_inline)) {
+    const __m128 lo = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tw + 2 * a)));
+    return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(tw + 2 * b));
+  };
+  const __m256 x = _mm256_set_m128(two(e0 + 2 * s, e0 + 3 * s), two(e0, e0 + s));
+  const __m256 y = _mm256_set_m128(two(e0 + 6 * s, e0 + 7 * s), two(e0 + 4 * s, e0 + 5 * s));
+  wi = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+  wr = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// (a, b) <- (a + W b, a - W b) on split lanes, W b in the Generic order:
+// re = br wr - bi wi, im = bi wr + br wi.
+inline void RealButterflyLanes(__m256& ar, __m256& ai, __m256& br, __m256& bi, __m256 wr, __m256 wi) {
+  const __m256 tr = _mm256_sub_ps(_mm256_mul_ps(br, wr), _mm256_mul_ps(bi, wi));
+  const __m256 ti = _mm256_add_ps(_mm256_mul_ps(bi, wr), _mm256_mul_ps(br, wi));
+  br = _mm256_sub_ps(ar, tr);
+  bi = _mm256_sub_ps(ai, ti);
+  ar = _mm256_add_ps(ar, tr);
+  ai = _mm256_add_ps(ai, ti);
+}
+
+inline __m256 RealSignLanes(float l0, float l1, float l2, float l3, float l4, float l5, float l6, float l7) {
+  return _mm256_set_ps(l7, l6, l5, l4, l3, l2, l1, l0);
+}
+
+// Stages 1 to 3 inside each group, interleaved: stages 1 and 2 inside each
+// vector of four elements, stage 3 between a group's two vectors, then the
+// split into lanes.
+inline void RealStages123(float* data, const float* tw, uint32_t N) {
+  const uint32_t q = N / 4;  // stage 3: W^k is entry k N/4, interleaved (W0, W1 | W2, W3)
+  const __m256 w3 = _mm256_set_ps(tw[6 * q + 1], tw[6 * q], tw[4 * q + 1], tw[4 * q], tw[2 * q + 1], tw[2 * q], tw[1],
+                                  tw[0]);
+  const __m256 w3r = _mm256_movehdup_ps(w3), w3i = _mm256_moveldup_ps(w3);
+  const float z = 0.0f, m = -0.0f;
+  const __m256 second = RealSignLanes(z, z, m, m, z, z, m, m);  // the second value of each half
+  const __m256 stage2 = RealSignLanes(z, z, z, m, m, m, m, z);
+  // Four elements (e0, e1 | e2, e3) through stages 1 and 2: stage 1 gives
+  // (p0, p1 | p2, p3) = (e1 + e0, e0 - e1 | e3 + e2, e2 - e3), stage 2
+  // (p0 + p2, p1 + (-i p3) | p0 - p2, p1 - (-i p3)), -i (r, m) = (m, -r);
+  // each difference is the sum with the negated value, which is exact.
+  auto stages12 = [&](__m256 v) __attribute__((always_inline)) {
+    v = _mm256_add_ps(_mm256_castpd_ps(_mm256_permute_pd(_mm256_castps_pd(v), 0x5)), _mm256_xor_ps(v, second));
+    const __m256 a = _mm256_permute2f128_ps(v, v, 0x00), b = _mm256_permute2f128_ps(v, v, 0x11);
+    return _mm256_add_ps(a, _mm256_xor_ps(_mm256_permute_ps(b, _MM_SHUFFLE(2, 3, 1, 0)), stage2));
+  };
+  for (uint32_t g = 0; g < N / 8; ++g) {
+    float* p = data + 16 * g;
+    const __m256 x = stages12(_mm256_loadu_ps(p)), y = stages12(_mm256_loadu_ps(p + 8));
+    const __m256 t = _mm256_addsub_ps(_mm256_mul_ps(y, w3r), _mm256_mul_ps(_mm256_permute_ps(y, _MM_SHUFFLE(2, 3, 0, 1)), w3i));
+    const __m256 lo = _mm256_add_ps(x, t), hi = _mm256_sub_ps(x, t);
+    _mm256_storeu_ps(p, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm256_storeu_ps(p + 8, _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
   }
 }
 
-// The last stage, four values of k per step.
-inline void RealLastStage(float* data, float* scratch, const float* tw, uint32_t N) {
-  using O = F32x4c;
-  using V = O::V;
-  for (uint32_t k = 0; k < N / 2; k += 4) {
-    const V g1 = O::Load(data + 4 * k), g2 = O::Load(data + 4 * k + 8);
-    const V h1 = _mm256_permute2f128_ps(g1, g2, 0x20), h2 = _mm256_permute2f128_ps(g1, g2, 0x31);
-    const V t0 = O::Load(tw + 4 * k), t1 = O::Load(tw + 4 * k + 8);
-    const V w = O::PairLo(_mm256_permute2f128_ps(t0, t1, 0x20), _mm256_permute2f128_ps(t0, t1, 0x31));
-    const V p = O::PairLo(h1, h2), q = CMul<O>(O::PairHi(h1, h2), O::DupIm(w), O::DupRe(w));
-    O::Store(data + 2 * k, O::Add(p, q));
-    O::Store(scratch + 2 * k, O::Sub(p, q));
+// Stages t and t+1 (h = 2^(t-1) >= 8) together: stage t's butterflies at
+// groups j, j + h/8 and j + h/4, j + 3h/8 of a block and stage t+1's
+// across them touch the same four groups. Each run of twiddles is gathered
+// once and serves that run in every block.
+inline void RealSplitStagePair(float* data, const float* tw, uint32_t N, uint32_t h) {
+  constexpr uint32_t kRun = 4;
+  const uint32_t hg = h / 8, s1 = N / h, s2 = N / (2 * h);
+  for (uint32_t j0 = 0; j0 < hg; j0 += kRun) {
+    const uint32_t j1 = j0 + kRun < hg ? j0 + kRun : hg;
+    __m256 w[kRun][6];
+    for (uint32_t j = j0; j < j1; ++j) {
+      RealTwiddleLanes(tw, 8 * j * s1, s1, w[j - j0][0], w[j - j0][1]);
+      RealTwiddleLanes(tw, 8 * j * s2, s2, w[j - j0][2], w[j - j0][3]);
+      RealTwiddleLanes(tw, (8 * j + h) * s2, s2, w[j - j0][4], w[j - j0][5]);
+    }
+    for (uint32_t base = 0; base < N / 8; base += 4 * hg) {
+      for (uint32_t j = j0; j < j1; ++j) {
+        const __m256* wj = w[j - j0];
+        float* p0 = data + 16 * (base + j);
+        float* p1 = p0 + 16 * hg;
+        float* p2 = p1 + 16 * hg;
+        float* p3 = p2 + 16 * hg;
+        __m256 r0 = _mm256_loadu_ps(p0), i0 = _mm256_loadu_ps(p0 + 8);
+        __m256 r1 = _mm256_loadu_ps(p1), i1 = _mm256_loadu_ps(p1 + 8);
+        __m256 r2 = _mm256_loadu_ps(p2), i2 = _mm256_loadu_ps(p2 + 8);
+        __m256 r3 = _mm256_loadu_ps(p3), i3 = _mm256_loadu_ps(p3 + 8);
+        RealButterflyLanes(r0, i0, r1, i1, wj[0], wj[1]);
+        RealButterflyLanes(r2, i2, r3, i3, wj[0], wj[1]);
+        RealButterflyLanes(r0, i0, r2, i2, wj[2], wj[3]);
+        RealButterflyLanes(r1, i1, r3, i3, wj[4], wj[5]);
+        _mm256_storeu_ps(p0, r0), _mm256_storeu_ps(p0 + 8, i0);
+        _mm256_storeu_ps(p1, r1), _mm256_storeu_ps(p1 + 8, i1);
+        _mm256_storeu_ps(p2, r2), _mm256_storeu_ps(p2 + 8, i2);
+        _mm256_storeu_ps(p3, r3), _mm256_storeu_ps(p3 + 8, i3);
+      }
+    }
+  }
+}
+
+// The last stage: Z[k] interleaved again into the data (group g's floats
+// are element k's for k = 8g .. 8g+7), Z[k + N/2] into the scratch array.
+inline void RealSplitLastStage(float* data, float* scratch, const float* tw, uint32_t N) {
+  const uint32_t half = N / 16;
+  for (uint32_t g = 0; g < half; ++g) {
+    float* p0 = data + 16 * g;
+    const float* p1 = p0 + 16 * half;
+    __m256 wr, wi;
+    RealTwiddleLanes(tw, 16 * g, 2, wr, wi);
+    __m256 r0 = _mm256_loadu_ps(p0), i0 = _mm256_loadu_ps(p0 + 8);
+    __m256 r1 = _mm256_loadu_ps(p1), i1 = _mm256_loadu_ps(p1 + 8);
+    RealButterflyLanes(r0, i0, r1, i1, wr, wi);
+    _mm256_storeu_ps(p0, _mm256_unpacklo_ps(r0, i0));
+    _mm256_storeu_ps(p0 + 8, _mm256_unpackhi_ps(r0, i0));
+    _mm256_storeu_ps(scratch + 16 * g, _mm256_unpacklo_ps(r1, i1));
+    _mm256_storeu_ps(scratch + 16 * g + 8, _mm256_unpackhi_ps(r1, i1));
   }
 }
 
@@ -500,7 +596,7 @@ inline __m256 ReverseComplex(__m256 v) {
 }
 
 // 2 X[k] = (A + conj B) + (s - i c)(A - conj B) over four bins.
-inline __m256 SplitBins(__m256 a, __m256 b, const float* t) {
+inline __m256 RealSplitBins(__m256 a, __m256 b, const float* t) {
   using O = F32x4c;
   using V = O::V;
   const V bc = O::FlipIm(b);
@@ -517,10 +613,54 @@ inline uint32_t RealSplit(float* data, const float* scratch, const float* tw, ui
   for (; k + 3 < N / 2; k += 4) {
     const __m256 lo = F32x4c::Load(data + 2 * k);                      // Z[k .. k+3]
     const __m256 up = F32x4c::Load(scratch + 2 * (N / 2 - k - 3));     // Z[N-k-3 .. N-k]
-    F32x4c::Store(data + 2 * k, SplitBins(lo, ReverseComplex(up), tw + 2 * k));
-    F32x4c::Store(data + 2 * (N - k - 3), SplitBins(up, ReverseComplex(lo), tw + 2 * (N - k - 3)));
+    F32x4c::Store(data + 2 * k, RealSplitBins(lo, ReverseComplex(up), tw + 2 * k));
+    F32x4c::Store(data + 2 * (N - k - 3), RealSplitBins(up, ReverseComplex(lo), tw + 2 * (N - k - 3)));
   }
   return k;
+}
+
+// The last two stages together: Z[k] interleaved again into the data,
+// Z[k + N/2] into the scratch array.
+inline void RealSplitLastTwoStages(float* data, float* scratch, const float* tw, uint32_t N) {
+  const uint32_t hg = N / 32;  // groups per quarter of the data
+  for (uint32_t j = 0; j < hg; ++j) {
+    __m256 w1r, w1i, w2r, w2i, w3r, w3i;
+    RealTwiddleLanes(tw, 32 * j, 4, w1r, w1i);          // stage n-1: entries 4k
+    RealTwiddleLanes(tw, 16 * j, 2, w2r, w2i);          // stage n: entries 2k
+    RealTwiddleLanes(tw, 16 * j + N / 2, 2, w3r, w3i);  // and 2(k + N/4)
+    float* p0 = data + 16 * j;
+    float* p1 = p0 + 16 * hg;
+    const float* p2 = p1 + 16 * hg;
+    const float* p3 = p2 + 16 * hg;
+    __m256 r0 = _mm256_loadu_ps(p0), i0 = _mm256_loadu_ps(p0 + 8);
+    __m256 r1 = _mm256_loadu_ps(p1), i1 = _mm256_loadu_ps(p1 + 8);
+    __m256 r2 = _mm256_loadu_ps(p2), i2 = _mm256_loadu_ps(p2 + 8);
+    __m256 r3 = _mm256_loadu_ps(p3), i3 = _mm256_loadu_ps(p3 + 8);
+    RealButterflyLanes(r0, i0, r1, i1, w1r, w1i);
+    RealButterflyLanes(r2, i2, r3, i3, w1r, w1i);
+    RealButterflyLanes(r0, i0, r2, i2, w2r, w2i);
+    RealButterflyLanes(r1, i1, r3, i3, w3r, w3i);
+    float* s0 = scratch + 16 * j;
+    float* s1 = s0 + 16 * hg;
+    _mm256_storeu_ps(p0, _mm256_unpacklo_ps(r0, i0)), _mm256_storeu_ps(p0 + 8, _mm256_unpackhi_ps(r0, i0));
+    _mm256_storeu_ps(p1, _mm256_unpacklo_ps(r1, i1)), _mm256_storeu_ps(p1 + 8, _mm256_unpackhi_ps(r1, i1));
+    _mm256_storeu_ps(s0, _mm256_unpacklo_ps(r2, i2)), _mm256_storeu_ps(s0 + 8, _mm256_unpackhi_ps(r2, i2));
+    _mm256_storeu_ps(s1, _mm256_unpacklo_ps(r3, i3)), _mm256_storeu_ps(s1 + 8, _mm256_unpackhi_ps(r3, i3));
+  }
+}
+
+// Stages 1 .. log2 N: 1 to 3 inside the groups, then two at a time, the
+// last one or two writing the interleaved Z[k] and Z[k + N/2].
+inline void RealTransformWide(float* data, float* scratch, const float* tw, uint32_t N) {
+  uint32_t logN = 0;
+  while ((1u << logN) < N) ++logN;
+  RealStages123(data, tw, N);
+  const uint32_t last = (logN - 4) % 2 ? logN - 1 : logN;  // first stage of the last sweep
+  for (uint32_t t = 4; t < last; t += 2) RealSplitStagePair(data, tw, N, 1u << (t - 1));
+  if (last == logN)
+    RealSplitLastStage(data, scratch, tw, N);
+  else
+    RealSplitLastTwoStages(data, scratch, tw, N);
 }
 #endif
 
@@ -535,26 +675,26 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
   using V2 = typename O2::V;
   uint32_t logN = 0;
   while ((1u << logN) < N) ++logN;
-  bool stages12 = false, last = false;
+  bool wide = false;  // stages and last stage done by the split-lane form
   uint32_t k0 = 1;
 #if HALVEX_SIMD_AVX
-  constexpr bool kWide = O::C == 4;
-#else
-  constexpr bool kWide = false;
-#endif
-  if constexpr (kWide) {
-    RealStages12(data, N);
-    stages12 = true;
+  if constexpr (O::C == 4 && sizeof(T) == 4) {
+    if (N >= 16) {
+      RealTransformWide(data, scratch, tw, N);
+      k0 = RealSplit(data, scratch, tw, N);
+      wide = true;
+    }
   }
+#endif
   // Stage 1: (p0, p1, p2, p3) -> (p0 + p1, p2 + p3, p0 - p1, p2 - p3).
-  for (uint32_t e = 0; !stages12 && e < N; e += 4) {
+  for (uint32_t e = 0; !wide && e < N; e += 4) {
     const V2 g = O2::Load(data + 2 * e), h = O2::Load(data + 2 * e + 4);
     const V2 p = O2::PairLo(g, h), q = O2::PairHi(g, h);
     O2::Store(data + 2 * e, O2::Add(p, q));
     O2::Store(data + 2 * e + 4, O2::Sub(p, q));
   }
   // Stage 2: W = 1 and W = -i.
-  for (uint32_t e = 0; !stages12 && e < N; e += 8) {
+  for (uint32_t e = 0; !wide && e < N; e += 8) {
     for (uint32_t k = 0; k < 2; ++k) {
       T* lo = data + 2 * (e + 2 * k);
       T* hi = data + 2 * (e + 4 + 2 * k);
@@ -582,7 +722,7 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     hi = O::Sub(p, q);
   };
   constexpr uint32_t kRun = 8;  // vector steps of k per run of twiddles
-  uint32_t t = 3;
+  uint32_t t = wide ? logN : 3;
   // Two stages per sweep: stage t's butterflies at base and base + 4h and
   // stage t+1's at k and k + h touch the same eight elements.
   for (; t + 1 < logN; t += 2) {
@@ -634,14 +774,7 @@ void RealTransformV(typename O::T* data, typename O::T* scratch, const typename 
     }
   }
   // Last stage: Z[k] to the data, Z[k + N/2] to the scratch array.
-#if HALVEX_SIMD_AVX
-  if constexpr (kWide) {
-    RealLastStage(data, scratch, tw, N);
-    last = true;
-    k0 = RealSplit(data, scratch, tw, N);
-  }
-#endif
-  for (uint32_t k = 0; !last && k < N / 2; k += 2) {
+  for (uint32_t k = 0; !wide && k < N / 2; k += 2) {
     const V2 g1 = O2::Load(data + 4 * k), g2 = O2::Load(data + 4 * k + 4);
     const V2 p = O2::PairLo(g1, g2);
     const V2 q = CMul<O2>(O2::PairHi(g1, g2), O2::Set2(tw[4 * k + 1], tw[4 * k + 5]), O2::Set2(tw[4 * k], tw[4 * k + 4]));
