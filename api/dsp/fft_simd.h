@@ -995,29 +995,30 @@ void ScatterPairs(typename VW::T* work, const uint32_t* index, uint32_t pairs, c
   }
 }
 
-template <class VW, bool kShift16, bool kScalar, class Plan, class In>
-void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
-  ScatterPairs<VW, kShift16, kScalar, false>(plan->Work, plan->RealIndex, plan->FrameLength / 2, frame, window);
-}
-
 #if HALVEX_SIMD_AVX
-// Complex frames of L = 2^k pairs, 32 <= L <= 4096, four columns at a
-// time. With the bit-reversed table the engine requires, the samples b,
-// b + L/8, ..., b + 7L/8 (b < L/8) land side by side in one run of eight
-// values from index[b] on (row r of the eight at place rev3(r)): the eight
-// rows' windowed vectors of samples b .. b+3 are turned into four such
-// columns and each column is stored as two whole vectors, so each line of
-// the work buffer fills at once. Larger frames keep the tiles of
-// ScatterPairs, which measured faster there.
-template <bool kShift16, class In>
-void ScatterComplexColumns(float* work, const uint32_t* index, uint32_t L, const In* frame, const float* window) {
+// Frames of L = 2^k pairs (complex samples, or pairs of real samples),
+// 32 <= L <= 4096 (real frames: 8192), four columns at a time. With the bit-reversed table the
+// engine requires, the pairs b, b + L/8, ..., b + 7L/8 (b < L/8) land side
+// by side in one run of eight pairs from index[b] on (row r of the eight at
+// place rev3(r)): the eight rows' windowed vectors of pairs b .. b+3 are
+// turned into four such columns and each column is stored as two whole
+// vectors, so each line of the work buffer fills at once. Larger frames
+// keep the tiles of ScatterPairs, which measured faster there.
+// kDupWindow: one window value per pair (complex frames), else one per
+// value (real frames).
+template <bool kShift16, bool kDupWindow, class In>
+void ScatterColumns(float* work, const uint32_t* index, uint32_t L, const In* frame, const float* window) {
   using O = F32x4c;
   using V = O::V;
   const uint32_t rowStep = L / 8;
   constexpr uint32_t kRow[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the row whose sample goes p places into a column
   const __m256i dup = _mm256_set_epi32(3, 3, 2, 2, 1, 1, 0, 0);
   auto windowed = [&](uint32_t q) __attribute__((always_inline)) {
-    const V w = _mm256_permutevar_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(window + q)), dup);
+    V w;
+    if constexpr (kDupWindow)
+      w = _mm256_permutevar_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(window + q)), dup);
+    else
+      w = _mm256_loadu_ps(window + 2 * q);
     return _mm256_mul_ps(F32W8::Conv<kShift16, false>(frame + 2 * q), w);
   };
   for (uint32_t b = 0; b < rowStep; b += 4) {
@@ -1035,12 +1036,25 @@ void ScatterComplexColumns(float* work, const uint32_t* index, uint32_t L, const
 #endif
 
 template <class VW, bool kShift16, bool kScalar, class Plan, class In>
+void LoadRealV(Plan* plan, const In* frame, const typename VW::T* window) {
+#if HALVEX_SIMD_AVX
+  if constexpr (std::is_same_v<VW, F32W8>) {
+    const uint32_t L = plan->FrameLength / 2;  // pairs; the columns measured faster up to 8192 here
+    if (L >= 32 && L <= 8192 && (L & (L - 1)) == 0)
+      return ScatterColumns<kShift16, false>(plan->Work, plan->RealIndex, L, frame, window);
+  }
+#endif
+  ScatterPairs<VW, kShift16, kScalar, false>(plan->Work, plan->RealIndex, plan->FrameLength / 2, frame, window);
+}
+
+
+template <class VW, bool kShift16, bool kScalar, class Plan, class In>
 void LoadComplexV(Plan* plan, const In* frame, const typename VW::T* window) {
 #if HALVEX_SIMD_AVX
   if constexpr (std::is_same_v<VW, F32W8>) {
     const uint32_t L = plan->FrameLength;
     if (L >= 32 && L <= 4096 && (L & (L - 1)) == 0)
-      return ScatterComplexColumns<kShift16>(plan->Work, plan->ComplexIndex, L, frame, window);
+      return ScatterColumns<kShift16, true>(plan->Work, plan->ComplexIndex, L, frame, window);
   }
 #endif
   ScatterPairs<VW, kShift16, kScalar, true>(plan->Work, plan->ComplexIndex, plan->FrameLength, frame, window);
