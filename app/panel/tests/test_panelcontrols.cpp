@@ -17,6 +17,7 @@
 #include "myintedit.h"
 #include "mydigitwheel.h"
 #include "mytabcontrol.h"
+#include "noticelog.h"
 #include "panelUnit.h"
 #include "panelfixture.h"
 #include "shared64.h"
@@ -34,11 +35,10 @@ protected:
     TPanelSimFixture::SetUp();
     window->OnPluginNotify.Bind(&PanelControlsTest::Notice, this);
   }
-  void Notice(uint32_t code, int32_t a, int32_t, void*) { notices.push_back({code, a}); }
+  void Notice(uint32_t code, int32_t a, int32_t, void*) { notices.Add({code, a}); }
   std::vector<int32_t> Notices(uint32_t code) const {
     std::vector<int32_t> found;
-    for (const TNotice& n : notices)
-      if (n.code == code) found.push_back(n.a);
+    for (const TNotice& n : notices.Of(code)) found.push_back(n.a);
     return found;
   }
   // A button as the user's click leaves it.
@@ -46,7 +46,7 @@ protected:
     button->SetDown(down ? 1 : 0, 0);
     button->PerformClick();
   }
-  std::vector<TNotice> notices;
+  TNoticeLog<TNotice> notices;
 };
 
 TEST_F(PanelControlsTest, TheFrequencyEditTunesOnlyForAnEntryOrWhenForced) {
@@ -184,7 +184,7 @@ TEST_F(PanelControlsTest, SquelchButtonsBuildTheOverride) {
 TEST_F(PanelControlsTest, AShownValueNeverWritesBackButTheTwoNoticesPass) {
   TK418virtDemod* channel = Place(7100000, 0, 2400);
   channel->GetModeSettings(-1)->Volume = 9;
-  notices.clear();
+  notices.Clear();
   panel->SettingsTabs->SetActiveTab(1, 0);
   panel->PostSetupUI();
   Pump();
@@ -246,7 +246,7 @@ TEST_F(PanelControlsTest, MixOffKeepsTheSideBitsAndEveryChannelReconsidersItsStr
 TEST_F(PanelControlsTest, ModeButtonsAndTogglesActOnTheChannel) {
   TK418virtDemod* channel = Place(7100000, 0, 2400);
   TK418DemodSettings* s = channel->GetSettings();
-  notices.clear();
+  notices.Clear();
   Click(panel->ModeButtons[3], true);
   EXPECT_EQ(s->ModeIndex, 3);
   Click(panel->IFLockButton, true);

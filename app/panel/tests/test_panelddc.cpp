@@ -20,6 +20,7 @@
 #include "mylabel.h"
 #include "myregistry.h"
 #include "mysmeter.h"
+#include "noticelog.h"
 #include "panelUnit.h"
 #include "shared64.h"
 #include "texttable.h"
@@ -71,14 +72,9 @@ protected:
   void Notice(uint32_t code, int32_t a, int32_t b, void* p) {
     TNotice n{code, a, b, {}};
     if (p && b > 0 && code == 0x0E07) n.bytes.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + b);
-    notices.push_back(n);
+    notices.Add(std::move(n));
   }
-  std::vector<TNotice> Notices(uint32_t code) {
-    std::vector<TNotice> found;
-    for (const TNotice& n : notices)
-      if (n.code == code) found.push_back(n);
-    return found;
-  }
+  std::vector<TNotice> Notices(uint32_t code) const { return notices.Of(code); }
   // A channel with its defaults, tuned and with the given mode bandwidth.
   TK418virtDemod* Channel(uint64_t frequency, int32_t bandwidth, bool locked) {
     EXPECT_TRUE(panel->AddChannel(false));
@@ -103,7 +99,7 @@ protected:
   TK418window* window = nullptr;
   TK418Panel* panel = nullptr;
   TK418windowData* data = nullptr;
-  std::vector<TNotice> notices;
+  TNoticeLog<TNotice> notices;
 };
 
 // The calls named (with or without arguments), in order.
@@ -217,7 +213,7 @@ TEST_F(PanelDDCTest, LevelMessageNotifiesTheMeterValueNeverBelowZero) {
     int32_t meter;
   } const cases[] = {{-1205, 30}, {-1600, 0}, {-1500, 0}, {0, 150}};
   for (const Case& c : cases) {
-    notices.clear();
+    notices.Clear();
     panel->DoOnControlMessage(4, c.param);
     std::vector<TNotice> level = Notices(0x0B05), meter = Notices(0x0B00);
     ASSERT_EQ(level.size(), 1u) << c.param;
@@ -277,7 +273,7 @@ TEST_F(PanelDDCTest, AMoveIsSentToTheDeviceLessTheDisplayOffsetAndToPlugins) {
   Build();
   data->DisplayOffset = 1000;
   ClearDoubleCalls();
-  notices.clear();
+  notices.Clear();
   EXPECT_TRUE(panel->SetDDCFrequency(7000000));
   EXPECT_EQ(Only(DoubleCalls(), {"SetDDC1Frequency"}), (std::vector<std::string>{"SetDDC1Frequency 6999000"}));
   ASSERT_EQ(Notices(0x0D0B).size(), 1u);

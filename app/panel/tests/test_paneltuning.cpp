@@ -17,6 +17,7 @@
 #include "myinput.h"
 #include "myintedit.h"
 #include "myregistry.h"
+#include "noticelog.h"
 #include "panelUnit.h"
 #include "shared64.h"
 #include "startupglobals.h"
@@ -68,13 +69,8 @@ protected:
     TK418WindowFixture::TearDown();
     if (api) FreeLibrary(api);
   }
-  void Notice(uint32_t code, int32_t a, int32_t b, void*) { notices.push_back({code, a, b}); }
-  std::vector<TNotice> Notices(uint32_t code) const {
-    std::vector<TNotice> found;
-    for (const TNotice& n : notices)
-      if (n.code == code) found.push_back(n);
-    return found;
-  }
+  void Notice(uint32_t code, int32_t a, int32_t b, void*) { notices.Add({code, a, b}); }
+  std::vector<TNotice> Notices(uint32_t code) const { return notices.Of(code); }
 
   // The band of that type at the centre and the channels where they are
   // asked to be (each from its defaults), the active one chosen.
@@ -101,7 +97,7 @@ protected:
     }
     panel->SetActiveChannel(active);
     ASSERT_EQ(data->ActiveChannel, static_cast<int>(active));
-    notices.clear();
+    notices.Clear();
   }
   int64_t Frequency(unsigned position) { return LoadShared(panel->GetDemod(static_cast<int>(position))->GetSettings()->Freq); }
 
@@ -109,7 +105,7 @@ protected:
   TK418window* window = nullptr;
   TK418Panel* panel = nullptr;
   TK418windowData* data = nullptr;
-  std::vector<TNotice> notices;
+  TNoticeLog<TNotice> notices;
 };
 
 // Types of the simulated receiver's table used here: 0 is 20 kHz wide,
