@@ -7,9 +7,12 @@
 //   OnDblClick.Invoke(this, x, y);   // nothing happens while unbound
 #pragma once
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 template <class Signature>
 class TmyEvent;
@@ -90,4 +93,52 @@ private:
   alignas(void*) unsigned char code[2 * sizeof(void*)] = {};
   bool hasCode = false;
   R (*invoker)(void*, const unsigned char*, Args...) = nullptr;
+};
+
+// An event raised on several threads at once (stream threads beside the GUI
+// thread) that one thread may bind again while they run. A binding is never
+// changed in place: Bind publishes a whole new one and keeps the ones it
+// replaced until the event itself goes, so a thread raising the event calls
+// either the old handler on its old object or the new one on the new,
+// never a torn mix of the two. Bind and Reset run on one thread only.
+template <class Signature>
+class TmySharedEvent;
+
+template <class R, class... Args>
+class TmySharedEvent<R(Args...)> {
+public:
+  TmySharedEvent() = default;
+  TmySharedEvent(const TmySharedEvent&) = delete;
+  TmySharedEvent& operator=(const TmySharedEvent&) = delete;
+
+  template <class Handler, class D>
+  void Bind(Handler handler, D* object) {
+    auto next = std::make_unique<TmyEvent<R(Args...)>>();
+    next->Bind(handler, object);
+    current.store(next.get(), std::memory_order_release);
+    bindings.push_back(std::move(next));
+  }
+  void Reset() { current.store(nullptr, std::memory_order_release); }
+
+  bool IsBound() const {
+    const TmyEvent<R(Args...)>* e = current.load(std::memory_order_acquire);
+    return e && e->IsBound();
+  }
+  const void* GetTarget() const {
+    const TmyEvent<R(Args...)>* e = current.load(std::memory_order_acquire);
+    return e ? e->GetTarget() : nullptr;
+  }
+  R Invoke(Args... args) const {
+    const TmyEvent<R(Args...)>* e = current.load(std::memory_order_acquire);
+    if (!e) {
+      if constexpr (std::is_void_v<R>) return;
+      else return R{};
+    }
+    return e->Invoke(std::forward<Args>(args)...);
+  }
+
+private:
+  std::atomic<const TmyEvent<R(Args...)>*> current{nullptr};
+  // Every binding published, the current one last.
+  std::vector<std::unique_ptr<TmyEvent<R(Args...)>>> bindings;
 };

@@ -225,9 +225,10 @@ public:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) override;
   // Every plug-in notification of the window passes here; the plug-in host
-  // takes them from OnPluginNotify.
+  // takes them from OnPluginNotify. Stream threads raise notices while the
+  // GUI thread may bind it again, hence the shared event.
   void NotifyPlugins(uint32_t code, int32_t a, int32_t b, void* p);
-  TmyEvent<void(uint32_t code, int32_t a, int32_t b, void* p)> OnPluginNotify;
+  TmySharedEvent<void(uint32_t code, int32_t a, int32_t b, void* p)> OnPluginNotify;
   // Any thread: sets bit `bit` of the pending word; the caller that found
   // the word empty posts message 2025.
   void QueueNotification(int bit);

@@ -1,7 +1,9 @@
 // Event delegates and the owning typed lists built on them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "myevent.h"
@@ -155,4 +157,51 @@ TEST(TypeListInstances, DestroyingTheListReleasesEveryElement) {
     EXPECT_EQ(BandLike::destroyed, 0);
   }
   EXPECT_EQ(BandLike::destroyed, 3);
+}
+
+namespace {
+
+// Two objects, each with a handler that knows which object it belongs to:
+// a call of one object's handler on the other is a torn binding. The
+// bindings replaced while the other thread raises the event must stay
+// callable too.
+struct Marked {
+  int id;
+  void First(int) { wrong.fetch_add(id == 1 ? 0 : 1); }
+  void Second(int) { wrong.fetch_add(id == 2 ? 0 : 1); }
+  static inline std::atomic<int> wrong{0};
+};
+
+int TornCallsWhileRebinding(TmySharedEvent<void(int)>& event) {
+  Marked a{1}, b{2};
+  Marked::wrong = 0;
+  event.Bind(&Marked::First, &a);
+  std::atomic<bool> done{false};
+  std::atomic<int> raised{0};
+  std::thread raiser([&] {
+    while (!done.load()) {
+      event.Invoke(0);
+      raised.fetch_add(1);
+    }
+  });
+  while (raised.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 50000; ++i) {
+    if (i & 1) event.Bind(&Marked::First, &a);
+    else event.Bind(&Marked::Second, &b);
+  }
+  done = true;
+  raiser.join();
+  return Marked::wrong.load();
+}
+
+}  // namespace
+
+TEST(Event, ASharedEventBoundAgainWhileAnotherThreadRaisesItCallsWholeBindings) {
+  TmySharedEvent<void(int)> shared;
+  EXPECT_EQ(TornCallsWhileRebinding(shared), 0);
+  EXPECT_TRUE(shared.IsBound());
+  shared.Reset();
+  EXPECT_FALSE(shared.IsBound());
+  EXPECT_EQ(shared.GetTarget(), nullptr);
+  shared.Invoke(0);
 }
