@@ -177,6 +177,9 @@ int TK418virtDemod::SetMode(unsigned index) {
   NotifyFrequencyInfo(2, Settings.IFShift);
   NotifyFrequencyInfo(3, Settings.IFShift2);
   if (Owner->Window) Owner->Window->QueueNotification(2);
+  // The mode goes to the peers before the new mode's values that follow:
+  // a peer applies each value to the mode it is in when it arrives.
+  TellPeers(kPeersMode);
 
   const TK418ModeSettings m = Modes[index];
   SetBandwidth(m.Bandwidth);
@@ -206,7 +209,6 @@ int TK418virtDemod::SetMode(unsigned index) {
   SetTuningOffset(false, Settings.IFShift2);
   StoreShared(Settings.Freq, centre + Settings.IFShift2);
 
-  TellPeers(kPeersMode);
   Notify(kNotifyMode, static_cast<int32_t>(CurrentModeCode()), 0, nullptr);
   TraceDebug(this, -1, "TK418virtDemod::SetMode");
   return result;

@@ -401,6 +401,26 @@ TEST_F(ClientTest, ChannelLatencyAllowsFiveMoreBlocksAUnitWhileTheLinkIsUp) {
   }
 }
 
+// A mode change queues the mode first and the new mode's audio filter and
+// AGC after it: the server applies those to the mode they belong to.
+TEST_F(ClientTest, AModeChangeQueuesTheModeBeforeTheNewModesValues) {
+  Connect();
+  socket->writeWaiting = true;  // what is sent stays in the queue to be read
+  TK418virtDemod* demod = panel->GetDemod(0);
+  for (int type = 0; type < kRMTPacketTypeCount; ++type) client->RemoveQueued(type, -1);
+  demod->SetMode(demod->GetSettings()->ModeIndex == kModeFM ? kModeAM : kModeFM);
+  TK418RMT_Header queued[32];
+  const int n = client->GetQueuedHeaders(queued, 32);
+  std::vector<int> types;
+  for (int i = 0; i < n; ++i)
+    if (queued[i].type == RMT_PKT_DEMOD_MODE || queued[i].type == RMT_PKT_AUDIO_FILTER || queued[i].type == RMT_PKT_AGC)
+      types.push_back(queued[i].type);
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types.front(), RMT_PKT_DEMOD_MODE);
+  EXPECT_EQ(std::count(types.begin(), types.end(), RMT_PKT_AUDIO_FILTER), 1);
+  EXPECT_EQ(std::count(types.begin(), types.end(), RMT_PKT_AGC), 1);
+}
+
 TEST_F(ClientTest, ChangesMadeOnTheClientGoToItsServer) {
   Connect();
   socket->writeWaiting = true;  // what is sent stays in the queue to be read

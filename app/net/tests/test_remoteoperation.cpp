@@ -22,6 +22,7 @@
 #include "mycombobox.h"
 #include "myinput.h"
 #include "mypausebuffer.h"
+#include "mysocket.h"
 #include "mystringlist.h"
 #include "panelUnit.h"
 #include "rmtclient.h"
@@ -324,6 +325,67 @@ TEST_F(RemoteOperationTest, ClientTimeShiftsAChannelOnTheServer) {
   }));
   theirs->DoOnTimer(TK418virtDemod::kTimerId);
   ASSERT_TRUE(Pump(10000, [&] { return mine->GetPauseBuffer()->GetWrittenCount() == 0; }));
+}
+
+// A mode change goes out before the new mode's values, so the peer stores
+// them in the record of the mode they belong to: the master's switch from
+// AM to FM leaves the server's AM record as it was and gives its FM record
+// the master's FM values.
+TEST_F(RemoteOperationTest, AMastersModeChangeLeavesTheServersOtherModeRecordAsItWas) {
+  TK418virtDemod* mine = client->GetPanel()->GetDemod(0);
+  TK418virtDemod* theirs = server->GetPanel()->GetDemod(0);
+  mine->SetMode(kModeAM);
+  theirs->SetMode(kModeAM);
+  Connect();
+  ASSERT_TRUE(Pump(10000, [&] { return mine->GetSettings()->ModeIndex == kModeAM; }));
+  const TK418ModeSettings serverAM = *theirs->GetModeSettings(kModeAM);
+  ASSERT_NE(serverAM.DeEmph, theirs->GetModeSettings(kModeFM)->DeEmph) << "the two records must differ";
+  // The master's FM record carries a value of its own.
+  mine->GetModeSettings(kModeFM)->AudioHigh = 3500;
+  mine->SetMode(kModeFM);
+  ASSERT_EQ(mine->GetModeSettings(kModeFM)->AudioHigh, 3500);
+  ASSERT_TRUE(Pump(10000, [&] {
+    return theirs->GetSettings()->ModeIndex == kModeFM &&
+           (theirs->GetModeSettings(kModeFM)->AudioHigh == 3500 || theirs->GetModeSettings(kModeAM)->AudioHigh == 3500);
+  }));
+  EXPECT_EQ(theirs->GetModeSettings(kModeFM)->AudioHigh, 3500) << "the master's FM values in the server's FM record";
+  EXPECT_EQ(theirs->GetModeSettings(kModeFM)->DeEmph, mine->GetModeSettings(kModeFM)->DeEmph);
+  EXPECT_EQ(theirs->GetModeSettings(kModeAM)->AudioHigh, serverAM.AudioHigh) << "the server's AM record untouched";
+  EXPECT_EQ(theirs->GetModeSettings(kModeAM)->DeEmph, serverAM.DeEmph);
+}
+
+// The server's own switch reaches a listener the same way: the listener's
+// FM record keeps its values when the server goes from FM to AM.
+TEST_F(RemoteOperationTest, AServersModeChangeLeavesAListenersOtherModeRecordAsItWas) {
+  TK418virtDemod* mine = client->GetPanel()->GetDemod(0);
+  TK418virtDemod* theirs = server->GetPanel()->GetDemod(0);
+  mine->SetMode(kModeFM);
+  theirs->SetMode(kModeFM);
+  // A link that never says hello holds the master's place.
+  const uint16_t port = uint16_t(43000 + GetCurrentProcessId() % 20000);
+  TK418RMT_Server* s = server->GetNetServer();
+  s->ApplySettings(48000, 0, -1);
+  ASSERT_TRUE(s->Listen(port));
+  auto* placeholder = new TmyClientSocket();
+  ASSERT_TRUE(placeholder->Connect("127.0.0.1", port));
+  ASSERT_TRUE(Pump(10000, [&] { return s->GetClientCount() == 1; }));
+  link = client->GetNetClient();
+  ASSERT_TRUE(link->Connect("127.0.0.1", port, client->GetData()));
+  ASSERT_TRUE(Pump(10000, [&] { return link->IsConnected() && mine->GetSettings()->ModeIndex == kModeFM; }));
+  ASSERT_EQ(client->GetData()->ClientIsMaster, 0);
+  const TK418ModeSettings clientFM = *mine->GetModeSettings(kModeFM);
+  ASSERT_NE(clientFM.DeEmph, theirs->GetModeSettings(kModeAM)->DeEmph) << "the two records must differ";
+  // The server's AM record carries a value of its own.
+  theirs->GetModeSettings(kModeAM)->AudioHigh = 3000;
+  theirs->SetMode(kModeAM);
+  ASSERT_TRUE(Pump(10000, [&] {
+    return mine->GetSettings()->ModeIndex == kModeAM &&
+           (mine->GetModeSettings(kModeAM)->AudioHigh == 3000 || mine->GetModeSettings(kModeFM)->AudioHigh == 3000);
+  }));
+  EXPECT_EQ(mine->GetModeSettings(kModeAM)->AudioHigh, 3000) << "the server's AM values in the listener's AM record";
+  EXPECT_EQ(mine->GetModeSettings(kModeFM)->AudioHigh, clientFM.AudioHigh) << "the listener's FM record untouched";
+  EXPECT_EQ(mine->GetModeSettings(kModeFM)->DeEmph, clientFM.DeEmph);
+  delete placeholder;
 }
 
 }  // namespace

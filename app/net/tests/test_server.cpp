@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -528,6 +529,29 @@ TEST_F(ServerTest, TheWindowsServerCarriesTheSettersAndTheAudio) {
   const Bytes* sent = TPeer::Find(got, RMT_PKT_DEMOD_MODE);
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ((*sent)[12], 2);
+  std::swap(server, own);
+}
+
+// The server's own mode change goes to every link before the new mode's
+// audio filter and AGC, so a listener stores those in the new mode's record.
+TEST_F(ServerTest, AModeChangeReachesTheLinksBeforeTheNewModesValues) {
+  TK418RMT_Server* own = window->GetNetServer();
+  std::swap(server, own);
+  own->Disconnect(0);
+  server->ApplySettings(48000, 0, -1);
+  TPeer* listener = Join(0x7F000002);
+  TK418virtDemod* demod = panel->GetDemod(0);
+  listener->Take();
+  demod->SetMode(demod->GetSettings()->ModeIndex == kModeFM ? kModeAM : kModeFM);
+  std::vector<int> types;
+  for (const Bytes& b : listener->Take()) {
+    const int type = b[0];
+    if (type == RMT_PKT_DEMOD_MODE || type == RMT_PKT_AUDIO_FILTER || type == RMT_PKT_AGC) types.push_back(type);
+  }
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types.front(), RMT_PKT_DEMOD_MODE);
+  EXPECT_NE(std::find(types.begin(), types.end(), RMT_PKT_AUDIO_FILTER), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), RMT_PKT_AGC), types.end());
   std::swap(server, own);
 }
 
