@@ -280,10 +280,15 @@ void TK418virtDemod::UseVSC(bool audio, bool on) {
   if (on && ClientConnected()) audio = true;
   TK418AudioSink*& mine = audio ? VSCAudioOut : VSCIFOut;
   TK418AudioSink*& other = audio ? VSCIFOut : VSCAudioOut;
+  // One resampler serves whichever feed exists: switching a feed off that
+  // was not on leaves the other feed's resampler in place.
+  const bool wasOn = mine != nullptr;
   delete mine;
   mine = nullptr;
-  if (VSCResampler) VSCResampler->Release();
-  VSCResampler = nullptr;
+  if ((wasOn || on) && VSCResampler) {
+    VSCResampler->Release();
+    VSCResampler = nullptr;
+  }
   if (on) {
     delete other;
     other = nullptr;

@@ -210,6 +210,29 @@ TEST_F(DemodAudioTest, VirtualSoundCardKeepsOneFeedAtATime) {
   EXPECT_EQ(Sinks().size(), 1u) << "only the sound card is left";
 }
 
+// The receiver panel switches both feeds in turn, the audio feed last: its
+// switching off leaves the IF feed's resampler alone, so the IF feed writes.
+TEST_F(DemodAudioTest, SwitchingTheAudioFeedOffKeepsTheIFFeedWriting) {
+  data.VSC_SR_IF = 0;
+  TK418virtDemod* d = Ready();
+  d->UseVSC(false, true);
+  d->UseVSC(true, false);
+  ASSERT_TRUE(d->IsVSCOn(false));
+  TFakeSink* iq = SinkOf(2, 32000);
+  ASSERT_NE(iq, nullptr);
+  std::vector<float> pairs(2 * 640, 0.5f);
+  d->ProcessDDC2Preprocessed(pairs.data(), 640);
+  EXPECT_EQ(iq->written.size(), 640u * 4);
+  // And the other way round: the IF feed switched off keeps the audio feed's.
+  d->UseVSC(true, true);
+  d->UseVSC(false, false);
+  TFakeSink* audio = SinkOf(1, 32000);
+  ASSERT_NE(audio, nullptr);
+  std::vector<float> tone = Tone(960);
+  d->ProcessFinalAudio(tone.data(), 960);
+  EXPECT_GT(audio->written.size(), 0u);
+}
+
 TEST_F(DemodAudioTest, VirtualSoundCardAt32kHzTakes32000FramesASecond) {
   TK418virtDemod* d = Ready();
   d->UseVSC(true, true);
