@@ -174,7 +174,8 @@ void TK418RecorderPanel::UpdateStatus(TK418Recorder* attach) {
   if (filePath->GetText() != shown) filePath->SetText(shown);
 
   preBuffer->SetEnabled(recorder->GetWriterBufferState() == 0);
-  if (preBuffer->GetValue() != s->PreBuffer / 100) preBuffer->SetValue(s->PreBuffer / 100);
+  // The edit holds tenths of a second; the settings milliseconds.
+  if (preBuffer->Tmy_IntEdit::GetValue() != s->PreBuffer / 100) preBuffer->Tmy_IntEdit::SetValue(s->PreBuffer / 100);
   Tmy_Btn2* action = s->RecAction == 1 ? overwrite : s->RecAction == 2 ? increment : ask;
   if (!action->IsDown()) action->SetDown(1, 0);
 
@@ -420,7 +421,7 @@ void TK418RecorderPanel::OnFilePathChange(TmyControl*) {
 
 void TK418RecorderPanel::OnPreBufferChange(TmyControl*) {
   if (!recorder || refreshing) return;
-  recorder->SetPreBuffer(uint32_t(preBuffer->GetValue()) * 100);
+  recorder->SetPreBuffer(uint32_t(preBuffer->Tmy_IntEdit::GetValue()) * 100);
   Finish(false);
 }
 

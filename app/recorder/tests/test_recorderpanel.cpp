@@ -8,6 +8,7 @@
 #include "k418recorderpanel.h"
 #include "mybutton.h"
 #include "myedit.h"
+#include "myfloatedit.h"
 #include "myfloatingselection.h"
 #include "mylabel.h"
 #include "myscrollbar.h"
@@ -340,6 +341,29 @@ TEST_F(RecorderPanelTest, OptionButtonsEditTheSettings) {
   EXPECT_EQ(data->AudioRecording.LoopPlayback, 1);
   strip->GetFilePathEdit()->SetText(Path("typed.wav").c_str());
   EXPECT_STREQ(data->AudioRecording.FileName.GetText(), Path("typed.wav").c_str());
+}
+
+// The prebuffer edit shows seconds with one decimal and keeps tenths: the
+// stored milliseconds are the tenths times 100, both ways.
+TEST_F(RecorderPanelTest, PrebufferEditShowsAndStoresTenthsOfASecond) {
+  Tmy_FloatEdit* edit = strip->GetPreBufferEdit();
+  data->AudioRecording.PreBuffer = 1500;
+  strip->UpdateStatus(recorder);
+  EXPECT_EQ(edit->Tmy_IntEdit::GetValue(), 15);
+  EXPECT_STREQ(edit->GetText().GetText(), "1.5");
+  struct Case {
+    const char* typed;
+    int32_t stored;
+  } cases[] = {{"2.5", 2500}, {"0.3", 300}, {"60.0", 60000}, {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(edit->SetFocus());
+    edit->SetText("");
+    for (char ch : std::string(c.typed) + "\r") SendMessageA(GetFocus(), WM_CHAR, WPARAM(static_cast<unsigned char>(ch)), 1);
+    EXPECT_EQ(data->AudioRecording.PreBuffer, c.stored);
+    strip->UpdateStatus(recorder);
+    EXPECT_EQ(edit->Tmy_IntEdit::GetValue(), c.stored / 100) << "the refresh keeps what was typed";
+  }
 }
 
 // The face of a button: a pixel inside its frame, off the glyph.
