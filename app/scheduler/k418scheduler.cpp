@@ -89,7 +89,8 @@ void TK418SchedulerEngine::Tick(TK418SchedulerList* tasks, const TK418SchedulerC
     TK418SchedulerEvent* task = tasks->Get(i);
     if (task->runState != 0 || task->nextTime != kTaskEnded)
       Process(task, clock.todayStart, clock.secondsOfDay, clock.weekdayBit);
-    if (task->deleteWhenEnded == 1 &&
+    // A task whose recording runs stays until that recording has ended.
+    if (task->deleteWhenEnded == 1 && task->runState == 0 &&
         (task->nextTime == kTaskEnded || (task->repeat == 1 && task->useUntil == 1 && task->nextTime > task->untilDate))) {
       tasks->Delete(i);
       rx->TasksRemoved();
@@ -128,9 +129,13 @@ void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStar
   if ((task->weekDays & weekdayBit) == 0) run = false;
   if (task->repeat == 1 && task->useUntil == 1) {
     if (task->untilDate < todayStart) run = false;
-    if (task->nextTime > task->untilDate && task->nextTime != kTaskEnded) {
+    // An occurrence past the "Until" day never starts. A recording that
+    // runs keeps its scheduled start, which its time limit counts from:
+    // the task is switched off once that recording has ended.
+    if (task->nextTime > task->untilDate && task->nextTime != kTaskEnded && task->runState == 0) {
       task->nextTime = kTaskEnded;
       Trace("Scheduler switches off the task %s", description.GetText());
+      run = false;
     }
   }
   if (task->nextTime != kTaskEnded && task->maxRecordTime != 0 && uint64_t(task->nextTime) + task->maxRecordTime < now)

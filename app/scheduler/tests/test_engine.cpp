@@ -106,13 +106,42 @@ const EngineCase kCases[] = {
        t.untilDate = kMonday + kDay;
        t.maxRecordTime = 60;
      },
-     // The window was missed on Monday; Tuesday's catch-up reaches D 22:00
-     // and switches the task off without clearing the run of that tick,
-     // whose recording the next tick ends.
+     // The window was missed on Monday; Tuesday's catch-up reaches D 22:00,
+     // past the "Until" day: the task is switched off and starts nothing.
      {{kMonday + H(22, 1, 1), nullptr, "", 0, kMonday + H(22, 0)},
       {kMonday + kDay + H(21, 0), nullptr, "", 0, kMonday + H(22, 0)},
-      {kMonday + kDay + H(22, 0, 1), nullptr, kAM, 1, kEnded},
-      {kMonday + kDay + H(22, 0, 2), nullptr, "stop 0", 0, kEnded}}},
+      {kMonday + kDay + H(22, 0, 1), nullptr, "", 0, kEnded},
+      {kMonday + kDay + H(22, 0, 2), nullptr, "", 0, kEnded}}},
+    {"the same with delete-when-ended: removed without starting a recording nothing would stop",
+     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
+       t = MakeTask(kMonday, H(22, 0));
+       t.repeat = 1;
+       t.repeatPeriod = kDay;
+       t.useUntil = 1;
+       t.untilDate = kMonday + kDay;
+       t.maxRecordTime = 60;
+       t.deleteWhenEnded = 1;
+       t.actions = kTaskRecord | kTaskPlugin;
+       std::strcpy(t.pluginName, "Decoder");
+     },
+     {{kMonday + H(22, 1, 1), nullptr, "", 0, kMonday + H(22, 0)},
+      {kMonday + kDay + H(22, 0, 1), nullptr, "", 0, kAny, 0}}},
+    {"a recording task past its \"Until\" day keeps its time limit and is removed once it stops",
+     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
+       t = MakeTask(kMonday, H(22, 0));
+       t.repeat = 1;
+       t.repeatPeriod = kDay;
+       t.useUntil = 1;
+       t.untilDate = kMonday + kDay;
+       t.maxRecordTime = 60;
+       t.deleteWhenEnded = 1;
+     },
+     {{kMonday + H(22, 0), nullptr, kAM, 1, kMonday + H(22, 0)},
+      // The "Until" day moved to today while it records: the recording goes
+      // on, its scheduled start kept for the limit, and the task stays.
+      {kMonday + H(22, 0, 30), [](TSchedulerDouble&, TK418SchedulerEvent& t) { t.untilDate = kMonday; }, "", 1,
+       kMonday + H(22, 0)},
+      {kMonday + H(22, 1, 1), nullptr, "stop 0", 0, kAny, 0}}},
     {"a repeating task with delete-when-ended but no \"Until\" is never removed",
      [](TK418SchedulerEvent& t, TSchedulerDouble&) {
        t = MakeTask(kMonday, H(1, 0));
