@@ -116,12 +116,14 @@ TK418Recorder::TK418Recorder(TK418windowData* ownerData, TK418RecorderSettings* 
 }
 
 TK418Recorder::~TK418Recorder() {
-  const int listed = gRecorders.IndexOf(this);
-  if (listed >= 0) gRecorders.Remove(unsigned(listed));
   KillTimer(&squelchPauseTimer);
   KillTimer(&limitTimer);
   if (IsPlaying() && !IsRemote()) StopPlayback();
+  // Still listed: the GUI thread's stop finds this recorder and tells the
+  // network client, the host program and the listeners, as any stop does.
   if (writer && writer->IsOpen()) StopRecordingOnUIThread();
+  const int listed = gRecorders.IndexOf(this);
+  if (listed >= 0) gRecorders.Remove(unsigned(listed));
   playbackLock.Enter();
   IVmqWavePlayer* left = player;
   player = nullptr;

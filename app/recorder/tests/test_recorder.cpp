@@ -5,6 +5,7 @@
 // refused file sets, a writer error, the client mirror and long names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -676,6 +677,59 @@ TEST_F(RecorderTest, RecordersAreListedForTheirLifetime) {
   EXPECT_NE(gRecorders.IndexOf(d), -1);
   delete d;
   EXPECT_EQ(gRecorders.GetCount(), before);
+}
+
+// The host program's stand-in: a window on this thread that counts the
+// "a recording stopped" states it is told.
+std::vector<WPARAM> gHostStates;
+LRESULT CALLBACK HostStandIn(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 1029) gHostStates.push_back(wParam);
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+struct TChangeCount {
+  int changes = 0;
+  bool recordingSeen = true;
+  void Changed(TK418Recorder* r) {
+    ++changes;
+    recordingSeen = r->IsRecording();
+  }
+};
+
+// A recorder deleted while it records (its channel closed) ends the
+// recording as a stop does: the file closed, the network client, the host
+// program and the change listeners told.
+TEST_F(RecorderTest, DeletedWhileRecordingItStopsAndTellsEveryone) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = HostStandIn;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "HxRecorderHostStandIn";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowA(wc.lpszClassName, "host", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(host, nullptr);
+  TScriptedLink link;
+  SetRecorderNetLink(&link);
+  TK418Recorder* r = MakeAudio();
+  r->GetSettings()->RecAction = 1;
+  ASSERT_TRUE(r->StartRecording(Path("closing.wav").c_str()));
+  TChangeCount count;
+  r->OnChange.Bind(&TChangeCount::Changed, &count);
+  link.sent.clear();
+  gWriterLog.Clear();
+  gHostStates.clear();
+  gHostLink.hosted = true;
+  gHostLink.hostWindow = host;
+  delete r;
+  gHostLink.hosted = false;
+  gHostLink.hostWindow = nullptr;
+  DestroyWindow(host);
+  EXPECT_EQ(gWriterLog.Count("Close"), 1);
+  ASSERT_EQ(link.sent.size(), 1u);
+  EXPECT_EQ(link.sent[0].rfind("ClientRecording ", 0), 0u) << link.sent[0];
+  EXPECT_EQ(link.sent[0].substr(link.sent[0].size() - 2), " 0") << link.sent[0];
+  EXPECT_EQ(std::count(gHostStates.begin(), gHostStates.end(), WPARAM(0x10000)), 1);
+  EXPECT_GE(count.changes, 1);
+  EXPECT_FALSE(count.recordingSeen);
 }
 
 TEST_F(RecorderTest, WithoutTheLibraryNothingRecordsOrPlays) {
