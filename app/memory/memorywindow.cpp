@@ -272,6 +272,8 @@ void TMemoryContent::Refresh() {
   const uint32_t remembered = SelectedId;
   Folder->CollectItems(&Items, false, true);
   Grid->SetSize(static_cast<unsigned>(Items.GetCount() + 1), 6);
+  // The rows show the sorted order: the selected row's memory is read there.
+  SortItems();
   bool listed = false;
   for (int i = 0; i < Items.GetCount() && !listed; ++i) listed = GetListItem(i)->Data.id == remembered;
   if (!listed) {
@@ -280,11 +282,19 @@ void TMemoryContent::Refresh() {
   } else {
     SelectedId = remembered;
   }
-  Sort();
+  ShowSorted();
 }
 
 void TMemoryContent::Sort() {
+  SortItems();
+  ShowSorted();
+}
+
+void TMemoryContent::SortItems() {
   if (Items.GetCount() >= 2) QuickSortItems(Items, 0, Items.GetCount() - 1, Grid->GetSortColumn(), Grid->IsSortDescending() != 0);
+}
+
+void TMemoryContent::ShowSorted() {
   FillCells();
   const uint32_t wanted = SelectedId;
   for (int i = 0; i < Items.GetCount(); ++i)
@@ -318,7 +328,11 @@ void TMemoryContent::OnGridHeaderClick(TmyControl* sender, int column) {
 
 void TMemoryContent::OnFolderContentChanged(TMemoryFolder* folder) {
   if (Folder && Folder == folder) Refresh();
-  else if (Item && folder && folder->ContainsItem(Item)) Grid->Invalidate();
+  else if (Item && folder && folder->ContainsItem(Item)) {
+    // The cells hold texts: an edited memory writes its own again.
+    FillCells();
+    Grid->Invalidate();
+  }
 }
 
 void TMemoryContent::ClickNew() { Buttons[kNew]->PerformClick(); }

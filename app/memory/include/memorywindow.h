@@ -61,6 +61,9 @@ private:
   void OnDrawCell(TmyControl* sender, TmyGridCellInfo* info);
   void EvaluateSelection();
   void FillCells();
+  // Sort's two halves: the list in order, then its texts and selection.
+  void SortItems();
+  void ShowSorted();
   TMemoryItem* SelectedItem() const;
 
   TK418windowData* Data;

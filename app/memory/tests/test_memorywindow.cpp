@@ -142,6 +142,52 @@ TEST_F(MemoryWindowTest, TheListShowsItsColumnsSortedWithTheSelectionKept) {
   delete window;
 }
 
+// The list's rows follow the sorted order, not the stored one: deleting the
+// memory of the last sorted row selects the new last sorted row.
+TEST_F(MemoryWindowTest, DeletingTheLastSortedRowSelectsTheNewLastSortedRow) {
+  // Stored: wide, middle, narrow; sorted by bandwidth: narrow, middle, wide.
+  TMemoryItem* wide = Add(nullptr, "wide", 7000000, 0x1B, 6000);
+  TMemoryItem* middle = Add(nullptr, "middle", 8000000, 0x1B, 2700);
+  TMemoryItem* narrow = Add(nullptr, "narrow", 9000000, 0x1B, 500);
+  TMemoryWindow* window = Open();
+  TMemoryContent* list = window->GetContent();
+  TmyStringGrid* grid = list->GetGrid();
+  ASSERT_EQ(list->GetListCount(), 3);
+  ASSERT_EQ(list->GetListItem(0), narrow);
+  ASSERT_EQ(list->GetListItem(2), wide);
+  grid->SelectRow(3);
+  ASSERT_EQ(list->GetSelectedId(), wide->Data.id);
+  list->GetButton(2)->PerformClick();
+  ASSERT_EQ(list->GetListCount(), 2);
+  EXPECT_EQ(grid->GetSelectedRow(), 2);
+  EXPECT_EQ(list->GetSelectedId(), middle->Data.id);
+  EXPECT_EQ(list->GetListItem(1), middle);
+  delete window;
+}
+
+// With "Show all" a memory node lists that memory alone; an edit of it shows
+// its new texts at once.
+TEST_F(MemoryWindowTest, AMemoryListedAloneShowsItsEditedTexts) {
+  TMemoryFolder* g = memory.CreateFolder(nullptr, "G", false);
+  TMemoryItem* item = Add(g, "before", 7000000);
+  TMemoryWindow* window = Open();
+  TMemoryTreeView* tree = window->GetTree();
+  tree->GetShowAllButton()->SetDown(1, 1);
+  tree->FindFolderNode(g)->SetExpanded(true);
+  tree->GetView()->SetSelected(tree->FindItemNode(item));
+  TMemoryContent* list = window->GetContent();
+  ASSERT_EQ(list->GetListCount(), 1);
+  TmyStringGrid* grid = list->GetGrid();
+  ASSERT_EQ(grid->GetCell(1, 4), "before");
+  TMemoryItemData d = item->Data;
+  SetMemoryText(d.callsign, 32, "after");
+  d.frequency = 7100000;
+  memory.UpdateItem(item, &d);
+  EXPECT_EQ(grid->GetCell(1, 4), "after");
+  EXPECT_EQ(grid->GetCell(1, 0), "7.100000 MHz ");
+  delete window;
+}
+
 TEST_F(MemoryWindowTest, ALockedMemoryShowsItsMarkInTheFrequencyCell) {
   Add(nullptr, "open", 7000000, 0x1B, 100);
   Add(nullptr, "locked", 7100000, 0x1B | kMemoryScanLockout, 200);
