@@ -89,6 +89,11 @@ TScannerWindow::TScannerWindow(TK418windowData* owner)
 
 TScannerWindow::~TScannerWindow() {
   StopScanTimer();
+  // A window that goes during a scan gives back what the scan changed, as
+  // the stopped state's tick does.
+  RestorePreselectors();
+  if (SquelchSaved) RestoreSquelch();
+  SquelchSaved = false;
   if (Owner->Window) Owner->Window->ResetScannerState();
   Owner->ScannerState = kScanStopped;
   UpdateStatus();
@@ -236,7 +241,8 @@ void TScannerWindow::BeginScan(int direction) {
              static_cast<int>(Owner->ScannerResumeAction));
   TK418Panel* panel = Owner->Window ? Owner->Window->GetPanel() : nullptr;
   TK418virtDemod* active = panel ? panel->GetActiveChannel() : nullptr;
-  if (active) {
+  if (active && !SquelchSaved) {
+    SquelchSaved = true;
     TK418SquelchRecord values = {};
     SavedTypes = panel->GetSquelchOverride(&values);
     SavedLevel = values.Level;
@@ -311,7 +317,8 @@ void TScannerWindow::DoOnTimer(int timerId) {
     case kScanStopped:
       TraceDebug(this, 0, "Scan stopped");
       RestorePreselectors();
-      RestoreSquelch();
+      if (SquelchSaved) RestoreSquelch();
+      SquelchSaved = false;
       EnableScanControls(false);
       ScanUp->SetDown(0, 0);
       ScanDown->SetDown(0, 0);

@@ -136,6 +136,9 @@ private:
   unsigned SavedTypes = 0;
   int32_t SavedLevel = 0, SavedNoise = 0, SavedVoice = 0;
   bool SavedOn = false;
+  // The channel's own squelch is held from a scan's start to its end; the
+  // rounds in between find the entries' squelch on the channel.
+  bool SquelchSaved = false;
   bool ClientMode = false, ServerMode = false;
   uint32_t ShownState = 0xFFFFFFFFu;
   int TimerId = -1;

@@ -12,6 +12,7 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memorytesting.h"
+#include "messagepump.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myinput.h"
@@ -262,6 +263,74 @@ TEST_F(ScannerTest, FoundActionStopEndsTheScanAndGivesBackSquelchAndPreselectors
   EXPECT_FALSE(scanner->IsTimerRunning());
   EXPECT_EQ(panel->GetActiveChannel()->GetSettings()->SquelchFlags, 0x002u) << "the channel's squelch again";
   EXPECT_EQ(scanner->GetStopButton()->IsEnabled(), false);
+}
+
+// The channel's own squelch is saved once per scan: rounds that begin anew
+// after the entries set theirs keep it, and Stop gives it back.
+TEST_F(ScannerTest, StopAfterSeveralRoundsGivesBackTheChannelsOwnSquelch) {
+  Add(group, 7000000, 0x03, -50);
+  Add(group, 7100000, 0x03, -50);
+  TK418Panel* panel = window->GetPanel();
+  TK418SquelchRecord before = {};
+  before.Noise = 40;
+  panel->SetSquelchOverride(&before, 0x002);  // noise squelch on
+  TScannerWindow* scanner = Open();
+  scanner->GetScanUpButton()->PerformClick();
+  // Two silent rounds: each entry is left after 300 ms, then a round begins.
+  for (int t = 0; t < 30; ++t) {
+    Tick(scanner);
+    Results()->RMSLevel = -90;
+  }
+  ASSERT_NE(data->ScannerState, 0u);
+  EXPECT_EQ(panel->GetActiveChannel()->GetSettings()->SquelchFlags, 0x001u) << "an entry's squelch meanwhile";
+  scanner->GetStopButton()->PerformClick();
+  Tick(scanner);
+  EXPECT_EQ(data->ScannerState, 0u);
+  EXPECT_EQ(panel->GetActiveChannel()->GetSettings()->SquelchFlags, 0x002u) << "the channel's own squelch";
+  TK418SquelchRecord now = {};
+  panel->GetSquelchOverride(&now);
+  EXPECT_EQ(now.Noise, 40);
+}
+
+// However the window goes while a scan runs, the squelch and the
+// preselectors are given back.
+TEST_F(ScannerTest, ClosingTheWindowDuringAScanGivesBackSquelchAndPreselectors) {
+  Add(group, 7000000, 0x03, -50);
+  TK418Panel* panel = window->GetPanel();
+  struct Way {
+    const char* name;
+    void (*close)(TScannerWindow*);
+  } ways[] = {
+      {"Close button", [](TScannerWindow* s) { s->GetCloseButton()->PerformClick(); }},
+      {"close box", [](TScannerWindow* s) { PostMessageA(s->GetHandle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TK418SquelchRecord before = {};
+    before.Noise = 40;
+    panel->SetSquelchOverride(&before, 0x002);
+    data->Device->SetPreselectors(2400000, 23300000);
+    TScannerWindow* scanner = Open();
+    scanner->GetScanUpButton()->PerformClick();
+    // The round ends on its only entry and a new one begins: the entry's
+    // squelch is on and the preselectors are off.
+    for (int t = 0; t < 7; ++t) {
+      Tick(scanner);
+      Results()->RMSLevel = -90;
+    }
+    ASSERT_EQ(data->ScannerState, 1u);
+    uint32_t low = 0, high = 0;
+    data->Device->GetPreselectors(&low, &high);
+    ASSERT_EQ(high, 50000000u);
+    ASSERT_EQ(panel->GetActiveChannel()->GetSettings()->SquelchFlags, 0x001u);
+    way.close(scanner);
+    ASSERT_TRUE(testpump::PumpUntil([&] { return window->GetScannerWindow() == nullptr; }));
+    EXPECT_EQ(data->ScannerState, 0u);
+    data->Device->GetPreselectors(&low, &high);
+    EXPECT_EQ(low, 2400000u);
+    EXPECT_EQ(high, 23300000u);
+    EXPECT_EQ(panel->GetActiveChannel()->GetSettings()->SquelchFlags, 0x002u);
+  }
 }
 
 TEST_F(ScannerTest, APeersIndexOutsideTheListIsIgnored) {
