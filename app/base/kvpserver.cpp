@@ -268,7 +268,10 @@ int32_t TmyCustomKVPserver::HostCallback(KVPplugin* plugin, int32_t code, int32_
         OnStartRequest.Invoke(this, name);
         result = target->IsRunning() ? 0 : kKvpNotHandled;
       } else {
-        result = StartPlugin(name) != 0 ? 0 : kKvpNotHandled;
+        // What became of the plug-in answers: a refused start is not
+        // handled, a start that gave the handle 0 runs.
+        StartPlugin(name);
+        result = target->IsRunning() ? 0 : kKvpNotHandled;
       }
       break;
     }

@@ -460,6 +460,30 @@ TEST_F(KvpHostTest, EnumerationStartAndStopByName) {
   EXPECT_EQ(TKvpFolder::Call(s, KVP_CB_STOP_PLUGIN, 0, 6, const_cast<char*>("Nobody")), kKvpNotHandled);
 }
 
+// A start by name answers 0 only when the plug-in runs afterwards: a start
+// that failed is reported, and one that gave the handle 0 is a success.
+TEST_F(KvpHostTest, StartByNameReportsAFailedStartAndTakesTheHandleZero) {
+  TKvpFixtureState* s = folder.Plugin("Caller.kvp");
+  folder.Plugin("Minus.kvp")->startResult = -1;
+  folder.Plugin("Unhandled.kvp")->startResult = kKvpNotHandled;
+  folder.Plugin("Zero.kvp")->startZero = 1;
+  Load();
+  host->StartPlugin("Caller");
+  struct Case {
+    const char* name;
+    int32_t answer;
+    bool running;
+  } cases[] = {{"Minus", kKvpNotHandled, false}, {"Unhandled", kKvpNotHandled, false}, {"Zero", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int length = static_cast<int>(std::strlen(c.name));
+    EXPECT_EQ(TKvpFolder::Call(s, KVP_CB_START_PLUGIN, 0, length, const_cast<char*>(c.name)), c.answer);
+    EXPECT_EQ(host->GetPluginHandle(c.name) != kKvpNotHandled, c.running);
+  }
+  EXPECT_EQ(host->GetPluginHandle("Zero"), 0);
+  EXPECT_EQ(TKvpFolder::Call(s, KVP_CB_START_PLUGIN, 0, 4, const_cast<char*>("Zero")), 1) << "runs already";
+}
+
 TEST(KvpDescriptionCopy, RefusesRecordsOutsideItsSizesAndMovesOnlyInnerPointers) {
   std::vector<uint8_t> record(720, 0);
   auto put = [&](uint32_t offset, uint32_t value) { std::memcpy(&record[offset], &value, 4); };
