@@ -374,12 +374,10 @@ private:
   }
   void Refresh() {
     TK418virtDemod* demod = Shown();
-    if (!demod) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %d", TableText(140), demod->GetVSCQueued());
-    Lines[0]->SetText(text, true);
-    const TmyString rate = FrequencyToStr(static_cast<int64_t>(demod->GetVSCSampleRate() + 0.5), true, -1);
-    Lines[1]->SetText(TmyString(TableText(141)) + " " + rate, true);
+    TmyString used, rate;
+    if (!demod || !demod->GetVSCStatusLines(&used, &rate)) return;
+    Lines[0]->SetText(used, true);
+    Lines[1]->SetText(rate, true);
   }
 
   TK418windowData* Data;

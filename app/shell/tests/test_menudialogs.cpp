@@ -177,12 +177,17 @@ TEST_F(MenuDialogsTest, VSCSetUpShowsTheStatusLinesOfAnOutputThatIsOnAndRestarts
   ASSERT_NE(demod, nullptr);
   demod->UseVSC(true, true);
   ASSERT_TRUE(demod->IsVSCOn(true));
-  Run(kMenuVSCSetup, [](TK418MenuDialog* d) {
+  Run(kMenuVSCSetup, [demod](TK418MenuDialog* d) {
     ASSERT_EQ(d->GetLabels().size(), 6u);
     const std::string used = d->GetLabels()[4]->GetText().GetText();
     const std::string rate = d->GetLabels()[5]->GetText().GetText();
     EXPECT_EQ(used.rfind("VSC buffers used: ", 0), 0u) << used;
     EXPECT_EQ(rate.rfind("VSC input calculated: ", 0), 0u) << rate;
+    // The channel's own status lines, word for word.
+    TmyString line1, line2;
+    ASSERT_TRUE(demod->GetVSCStatusLines(&line1, &line2));
+    EXPECT_EQ(used, line1.GetText());
+    EXPECT_EQ(rate, line2.GetText());
     Type(static_cast<Tmy_IntEdit*>(d->GetControl(0)), "22050");
     Ok(d);
   });
