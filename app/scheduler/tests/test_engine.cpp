@@ -49,6 +49,16 @@ void DailyTen(TK418SchedulerEvent& t, TSchedulerDouble&) {
   t.nextTime = kMonday - 2 * kDay + H(22, 0);
 }
 
+// A daily 22:00 task from Monday "Until" Tuesday with a 60 s limit.
+void DailyUntilTuesday(TK418SchedulerEvent& t, TSchedulerDouble&) {
+  t = MakeTask(kMonday, H(22, 0));
+  t.repeat = 1;
+  t.repeatPeriod = kDay;
+  t.useUntil = 1;
+  t.untilDate = kMonday + kDay;
+  t.maxRecordTime = 60;
+}
+
 const EngineCase kCases[] = {
     {"a daily task started at 22:00:30 catches up twice and records until 22:01:00",
      DailyTen,
@@ -86,26 +96,14 @@ const EngineCase kCases[] = {
       {kMonday + kDay, nullptr, "stop 0", 0, kMonday + kDay + H(23, 30)},
       {kMonday + kDay + H(23, 30), nullptr, "", 0, kMonday + kDay + H(23, 30)}}},
     {"\"Until\" D: the last recording is on the day before, then the task ends and is removed",
-     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
-       t = MakeTask(kMonday, H(22, 0));
-       t.repeat = 1;
-       t.repeatPeriod = kDay;
-       t.useUntil = 1;
-       t.untilDate = kMonday + kDay;
-       t.maxRecordTime = 60;
+     [](TK418SchedulerEvent& t, TSchedulerDouble& rx) {
+       DailyUntilTuesday(t, rx);
        t.deleteWhenEnded = 1;
      },
      {{kMonday + H(22, 0), nullptr, kAM, 1, kMonday + H(22, 0)},
       {kMonday + H(22, 1, 1), nullptr, "stop 0", 0, kAny, 0}}},
     {"\"Until\" without delete-when-ended switches the task off",
-     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
-       t = MakeTask(kMonday, H(22, 0));
-       t.repeat = 1;
-       t.repeatPeriod = kDay;
-       t.useUntil = 1;
-       t.untilDate = kMonday + kDay;
-       t.maxRecordTime = 60;
-     },
+     DailyUntilTuesday,
      // The window was missed on Monday; Tuesday's catch-up reaches D 22:00,
      // past the "Until" day: the task is switched off and starts nothing.
      {{kMonday + H(22, 1, 1), nullptr, "", 0, kMonday + H(22, 0)},
@@ -113,13 +111,8 @@ const EngineCase kCases[] = {
       {kMonday + kDay + H(22, 0, 1), nullptr, "", 0, kEnded},
       {kMonday + kDay + H(22, 0, 2), nullptr, "", 0, kEnded}}},
     {"the same with delete-when-ended: removed without starting a recording nothing would stop",
-     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
-       t = MakeTask(kMonday, H(22, 0));
-       t.repeat = 1;
-       t.repeatPeriod = kDay;
-       t.useUntil = 1;
-       t.untilDate = kMonday + kDay;
-       t.maxRecordTime = 60;
+     [](TK418SchedulerEvent& t, TSchedulerDouble& rx) {
+       DailyUntilTuesday(t, rx);
        t.deleteWhenEnded = 1;
        t.actions = kTaskRecord | kTaskPlugin;
        std::strcpy(t.pluginName, "Decoder");
@@ -127,13 +120,8 @@ const EngineCase kCases[] = {
      {{kMonday + H(22, 1, 1), nullptr, "", 0, kMonday + H(22, 0)},
       {kMonday + kDay + H(22, 0, 1), nullptr, "", 0, kAny, 0}}},
     {"a recording task past its \"Until\" day keeps its time limit and is removed once it stops",
-     [](TK418SchedulerEvent& t, TSchedulerDouble&) {
-       t = MakeTask(kMonday, H(22, 0));
-       t.repeat = 1;
-       t.repeatPeriod = kDay;
-       t.useUntil = 1;
-       t.untilDate = kMonday + kDay;
-       t.maxRecordTime = 60;
+     [](TK418SchedulerEvent& t, TSchedulerDouble& rx) {
+       DailyUntilTuesday(t, rx);
        t.deleteWhenEnded = 1;
      },
      {{kMonday + H(22, 0), nullptr, kAM, 1, kMonday + H(22, 0)},
