@@ -1,5 +1,5 @@
 // The built-in English text table as the program carries it: UTF-16 text in
-// the language file's line format, in six blocks read one after another.
+// the language file's line format, in eight blocks read one after another.
 // The arrays are generated at build time from the files in texttable/.
 #pragma once
 
@@ -8,5 +8,5 @@ struct TEnglishTextBlock {
   unsigned length;  // 16-bit units, no terminator counted
 };
 
-constexpr int kEnglishTextBlockCount = 7;
+constexpr int kEnglishTextBlockCount = 8;
 extern const TEnglishTextBlock kEnglishTextBlocks[kEnglishTextBlockCount];

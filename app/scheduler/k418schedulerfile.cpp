@@ -7,6 +7,8 @@
 
 #include "k418modes.h"
 #include "mycontrol.h"
+#include "myformat.h"
+#include "texttable.h"
 
 namespace {
 
@@ -18,6 +20,9 @@ TK418SchedulerWriteHook gWrite = &SystemWrite;
 
 // The command lines listed in the question; the rest are counted.
 constexpr int kListedPrograms = 12;
+// The question's texts: its opening line, its closing question and the
+// count of the command lines not listed.
+constexpr unsigned kTextProgramTasks = 604, kTextKeepProgramTasks = 605, kTextMorePrograms = 606;
 
 // Yes keeps the loaded program tasks enabled.
 bool AskAboutPrograms(TmyControl* owner, const TK418SchedulerList& loaded, int first) {
@@ -30,12 +35,16 @@ bool AskAboutPrograms(TmyControl* owner, const TK418SchedulerList& loaded, int f
   }
   if (count == 0) return true;
   if (count > kListedPrograms) {
-    TmyString more;
-    more.Format("\r\n    ... and %d more", count - kListedPrograms);
-    lines = lines + more;
+    // The count takes the text's "%d"; the text is never a format, so a
+    // language file cannot make it read what is not there.
+    TmyString more(TableText(kTextMorePrograms));
+    const int at = more.Find("%d", 2, 0);
+    const TmyString number = IntToStr(count - kListedPrograms);
+    more = at >= 0 ? more.Replace(unsigned(at), 2, number) : more + " " + number;
+    lines = lines + "\r\n    " + more;
   }
-  const TmyString text = TmyString("The file holds tasks that start these programs:\r\n") + lines +
-                         "\r\n\r\nShould these tasks stay enabled? \"No\" loads them disabled.";
+  const TmyString text =
+      TmyString(TableText(kTextProgramTasks)) + "\r\n" + lines + "\r\n\r\n" + TableText(kTextKeepProgramTasks);
   const UINT type = MB_YESNO | MB_ICONWARNING;
   if (owner) return owner->MessageBox(text, type) == IDYES;
   return ShowMessageBox(nullptr, text.GetText(), "Halvex", type) == IDYES;

@@ -14,7 +14,7 @@
 namespace {
 
 // The highest id of the built-in table.
-constexpr int kLastId = 603;
+constexpr int kLastId = 606;
 
 std::string Entry(unsigned id) {
   const TmyString* s = gTextTable.GetString(id);
@@ -135,6 +135,10 @@ TEST_F(TextTableTest, BuiltInTableEndsAtItsLastIdAndHasKnownRowsExactly) {
   EXPECT_EQ(Entry(602), "Password set: other machines' peers must give it");
   // The connection set-up dialog's password row.
   EXPECT_EQ(Entry(603), "Password");
+  // The question on a chosen scheduler file's program tasks.
+  EXPECT_EQ(Entry(604), "The file holds tasks that start these programs:");
+  EXPECT_EQ(Entry(605), "Should these tasks stay enabled? \"No\" loads them disabled.");
+  EXPECT_EQ(Entry(606), "... and %d more");
 }
 
 TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
@@ -145,7 +149,7 @@ TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603And604To606) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
@@ -155,7 +159,8 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
                                       {L"595=", L"597=Server password not set"},
                                       {L"598=", L"598=Refused file name from"},
                                       {L"599=", L"602=Password set: other machines' peers must give it"},
-                                      {L"603=", L"603=Password"}};
+                                      {L"603=", L"603=Password"},
+                                      {L"604=", L"606=... and %d more"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;

@@ -12,6 +12,7 @@
 #include "k418schedulerfile.h"
 #include "mycontrol.h"
 #include "schedulerdouble.h"
+#include "texttable.h"
 
 namespace {
 
@@ -231,6 +232,35 @@ TEST_F(SchedulerFile, AChosenFileWithProgramTasksAsksOnceAndNoLoadsThemDisabled)
   LoadSchedulerFile(path.c_str(), &own, true, nullptr);
   EXPECT_TRUE(gQuestion.empty());
   EXPECT_EQ(own.Get(0)->enabled, 1u);
+}
+
+// The question is the text table's: its opening line, the command lines
+// (twelve at most, the rest counted) and its closing question.
+TEST_F(SchedulerFile, TheProgramQuestionTakesItsTextsFromTheTextTable) {
+  LoadTextTable();
+  ASSERT_STRNE(TableText(604), "");
+  ASSERT_STRNE(TableText(605), "");
+  Bytes file;
+  for (int n = 1; n <= 14; ++n) {
+    TK418SchedulerEvent program = Valid(n);
+    program.actions = kTaskProgram;
+    std::snprintf(program.appPath, sizeof program.appPath, "prog%d.exe", n);
+    program.checksum = SchedulerEventChecksum(&program);
+    Append(&file, program);
+  }
+  WriteBytes(path, file);
+  SetMessageBoxHook(&Answer);
+  gQuestion.clear();
+  gAnswer = IDYES;
+  TK418SchedulerList list;
+  ASSERT_EQ(LoadSchedulerFile(path.c_str(), &list, true, nullptr), 14);
+  EXPECT_EQ(gQuestion.rfind(std::string(TableText(604)) + "\r\n", 0), 0u) << gQuestion;
+  const std::string closing = TableText(605);
+  ASSERT_GE(gQuestion.size(), closing.size());
+  EXPECT_EQ(gQuestion.substr(gQuestion.size() - closing.size()), closing) << gQuestion;
+  EXPECT_NE(gQuestion.find("prog12.exe"), std::string::npos);
+  EXPECT_EQ(gQuestion.find("prog13.exe"), std::string::npos);
+  EXPECT_NE(gQuestion.find("\r\n    ... and 2 more\r\n"), std::string::npos) << gQuestion;
 }
 
 // Reproducible pseudo-random numbers.
