@@ -179,6 +179,13 @@ TmyDateTime TmyPauseBuffer::GetStartTime() {
   return t;
 }
 
+namespace {
+uint64_t (*gFreeSpaceSeam)(const TmyString& fileName) = nullptr;
+}  // namespace
+
+void TmyPauseBuffer::SetFreeSpaceSeam(uint64_t (*freeBytes)(const TmyString& fileName)) { gFreeSpaceSeam = freeBytes; }
+
 uint64_t TmyPauseBuffer::GetFreeDiskSpace() {
+  if (gFreeSpaceSeam) return gFreeSpaceSeam(fileName);
   return fileName.GetLength() > 0 ? GetDriveFreeSpace(fileName.GetText()[0]) : 0;
 }

@@ -47,6 +47,9 @@ public:
   TmyDateTime GetStartTime();
   // Free bytes of the drive named by the file name's first character.
   uint64_t GetFreeDiskSpace();
+  // Tests answer the free-space question of every buffer themselves (the
+  // file name is passed); null restores the drive's own answer.
+  static void SetFreeSpaceSeam(uint64_t (*freeBytes)(const TmyString& fileName));
   const TmyString& GetFileName() const { return fileName; }
 
 private:

@@ -129,6 +129,10 @@ void TK418window::OnDDCTypeChanged(TmyControl* sender) {
     dialog->UpdateRBWLists();
 }
 
+void TK418window::RefreshConnectDialogResolutions() {
+  if (TK418RMT_ClientDialog* dialog = data.ClientSetupDialog) dialog->UpdateRBWLists();
+}
+
 // ---- construction --------------------------------------------------------------
 
 TK418RMT_ClientDialog::TK418RMT_ClientDialog(TK418windowData* ownerData)

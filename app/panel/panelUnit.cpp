@@ -116,6 +116,7 @@ TK418Panel::TK418Panel(TmyControl* parent, int height, TK418windowData* state)
   UIIdle = false;
   ScopesIdle = false;
   UpdatingControls = false;
+  GuiThread = GetCurrentThreadId();
   RegisterTypeId(this, 0, "K418Panel");
   TmyDebugObject trace(this, "TK418Panel::TK418Panel");
 

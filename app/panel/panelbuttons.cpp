@@ -3,6 +3,7 @@
 // fills the controls (UpdatingControls) they change only controls, never
 // the channel or the device.
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "memoryitemedit.h"
@@ -58,7 +59,7 @@ void TK418Panel::OnButtonClick(TmyControl* sender) {
       State->AudioMixSwitch = mix ? 1 : 0;
       Channels[p]->UpdateStreaming(ddc, true);
     }
-    // The network client sends the mix once the network option is there.
+    if (State->Client) State->Client->SendAudioMix(State->ActiveChannel, State->AudioMixSwitch, s->AudioMix);
     PostSetupUI();
   } else if (sender == DDCNoiseBlankerButton) {
     Usable(SampleExcessEdit, Down(DDCNoiseBlankerButton));
@@ -73,6 +74,8 @@ void TK418Panel::OnButtonClick(TmyControl* sender) {
       uint32_t on = 0;
       if (device->GetADCNoiseBlanker(&on)) State->NB_ADC_Enable = on ? 1 : 0;
     }
+    // The link sends only while it is connected.
+    if (State->Client) State->Client->SendNoiseBlanker(State->ActiveChannel);
     PostSetupUI();
   } else if (sender == MuteButton) {
     if (live) a->SetVolume(static_cast<int32_t>(VolumeEdit->GetValue()), Down(MuteButton));

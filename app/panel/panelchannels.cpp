@@ -28,6 +28,7 @@ using namespace panelbuild;
 namespace {
 
 constexpr COLORREF kOutOfBand = 0x0000CC;
+constexpr uint32_t kNotifyActiveChannel = 0x0F02;
 constexpr int kRadioTabs = 1;
 
 }  // namespace
@@ -152,9 +153,10 @@ unsigned TK418Panel::StopAllPlayback() {
   return State->RXCount;
 }
 
-// The tab clicks and the "+" tab belong to the panel's UI; until then a
-// click makes the tab's channel the active one, and "+" adds a channel and
-// selects it.
+// A tab's click makes its channel the active one: the DDC follows it to its
+// frequency (so a channel outside today's band can stream; a lone channel
+// gets the band's centre) and the peers and plug-ins hear which channel it
+// is. "+" adds a channel and selects it.
 void TK418Panel::OnChannelButton(TmyControl* sender) {
   Tmy_Btn2* button = static_cast<Tmy_Btn2*>(sender);
   int position = button ? button->Tag : -1;
@@ -168,10 +170,32 @@ void TK418Panel::OnChannelButton(TmyControl* sender) {
   if (State->Server) State->Server->SendActiveChannel(position);
   if (State->Client) State->Client->SendActiveChannel(position);
   for (unsigned p = 0; p < State->RXCount; ++p) Channels[p]->SetActive(static_cast<int>(p) == position);
+  // While a DDC recording plays the band is the file's: a tune would only
+  // pull the channel off its own frequency (the live band comes back when
+  // the playback ends).
+  if (!DDCRecorderPlaying()) SetFreq(ChannelFrequency(static_cast<unsigned>(position)));
   PostSetupUI();
+  NotifyPlugins(kNotifyActiveChannel, position);
 }
 
-void TK418Panel::OnChannelSettingsChanged(TK418virtDemod*) {}
+// Channels raise their changes on the GUI thread and on their own threads
+// (the pause buffer catching up with live reception or failing to take
+// more, a skip back to live). The active channel's change is shown by a
+// set-up on the GUI thread; from another thread the position is looked up
+// under the channel-list lock and the set-up is posted without the
+// coalescing flag, which only the GUI thread reads and writes (a request
+// absorbed by a run that has already read the channel would be lost).
+void TK418Panel::OnChannelSettingsChanged(TK418virtDemod* channel) {
+  if (!channel) return;
+  if (GetCurrentThreadId() == GuiThread) {
+    if (channel == GetActiveChannel()) PostSetupUI();
+    return;
+  }
+  LockChannels();
+  const bool active = channel == GetActiveChannel();
+  UnlockChannels();
+  if (active) PostControlMessage(this, kMsgSetupUI, 0);
+}
 
 void TK418Panel::RecolorBitmap(TmyBitmapBase* bitmap, COLORREF* last, COLORREF colour) {
   if (!bitmap || (last && *last == colour)) return;

@@ -5,6 +5,7 @@
 // the receiver. While SetupUI fills the controls it lets nothing through
 // but the plug-ins' bandwidth and volume notices.
 #include "demodUnit.h"
+#include "k418netclient.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mybutton.h"
@@ -111,9 +112,11 @@ void TK418Panel::OnControlChanged(TmyControl* sender) {
     PostSetupScopes();
   } else if (sender == MaxBufferTimeEdit) {
     s->MaxPauseLengthSecs = static_cast<uint32_t>(MaxBufferTimeEdit->GetValue());
-    // A connected network client tells its server once the option is there.
+    if (State->ClientLinkConnected && State->Client)
+      State->Client->SendPauseState(State->ActiveChannel, s->PauseRecording ? 1 : 0, s->PausePlaying ? 1 : 0, 0,
+                                    s->MaxPauseLengthSecs);
   } else if (sender == DelayBar) {
-    a->SkipPauseBuffer(static_cast<uint32_t>(DelayBar->GetPosition() - DelayBar->GetMin()));
+    SkipToPausePosition();
   } else if (sender == PBTuningEdit) {
     a->SetFilterShift(static_cast<int32_t>(PBTuningEdit->GetValue()));
   } else if (sender == ToneEdit) {
@@ -165,6 +168,8 @@ void TK418Panel::OnControlChanged(TmyControl* sender) {
     }
     // Stored as the device took it.
     State->NB_ADC_Threshold = (static_cast<uint32_t>(t) + 163) / 327;
+    // The link sends only while it is connected.
+    if (State->Client) State->Client->SendNoiseBlanker(State->ActiveChannel);
   } else if (sender == UDMModeList) {
     const int i = UDMModeList->GetItemIndex();
     const int index = s->ModeIndex;

@@ -100,10 +100,13 @@ void TK418Panel::SetDDCRefresh(unsigned perSecond) {
     DDCSpectrumBuffer.SetAverageCount(static_cast<uint32_t>(DDCAverageEdit->Tmy_IntEdit::GetValue()) * perSecond / 10);
 }
 
+bool TK418Panel::IsDDCIndex(int index) const {
+  return index >= 0 && static_cast<unsigned>(index) < State->DeviceInfo.DDCTypeCount &&
+         static_cast<unsigned>(index) < static_cast<unsigned>(State->DDCBandwidths.GetCount());
+}
+
 void TK418Panel::SetDDCIndex(int index) {
-  if (index < 0 || static_cast<unsigned>(index) >= State->DeviceInfo.DDCTypeCount ||
-      static_cast<unsigned>(index) >= static_cast<unsigned>(State->DDCBandwidths.GetCount()))
-    return;
+  if (!IsDDCIndex(index)) return;
   ShowDDCType(index);
   if (static_cast<uint32_t>(index) == State->DDCType) return;
   if (DDCRecorderRecording()) StopDDCRecordingFromStrip();
@@ -120,6 +123,9 @@ void TK418Panel::SetDDCIndex(int index) {
                  State->DDCBandwidths.GetValue(static_cast<unsigned>(index)));
       StopDDCPlayback();
       SetDDCIndex(index);
+    } else if (!IsDDCIndex(index + 1)) {
+      // No wider type: the refused one is not shown as if it ran.
+      ShowDDCType(static_cast<int>(State->DDCType));
     } else {
       SetDDCIndex(index + 1);
     }
@@ -176,12 +182,14 @@ void TK418Panel::SetDDCIndex(int index) {
 }
 
 void TK418Panel::ShowDDCType(int index) {
-  if (DDCBandwidthList && DDCBandwidthList->GetItemIndex() != index) {
-    // Showing a type is not a choice: the list's change event stays quiet.
-    auto saved = DDCBandwidthList->OnChange;
-    DDCBandwidthList->OnChange.Reset();
-    DDCBandwidthList->SetItemIndex(index);
-    DDCBandwidthList->OnChange = saved;
+  // Showing a type is not a choice: the lists' change events stay quiet.
+  // The waterfall's list mirrors the first one.
+  for (Tmy_ComboBox* list : {DDCBandwidthList, WaterfallBandwidthList}) {
+    if (!list || list->GetItemIndex() == index) continue;
+    auto saved = list->OnChange;
+    list->OnChange.Reset();
+    list->SetItemIndex(index);
+    list->OnChange = saved;
   }
 }
 
@@ -309,6 +317,7 @@ void TK418Panel::ShowLevels(int level) {
     RefreshStationGrid();
   }
   ShowActiveChannelLevels();
+  ShowPauseReadouts();
 }
 
 void TK418Panel::OnRecorderButton(TmyControl* sender) {

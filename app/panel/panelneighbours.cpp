@@ -11,6 +11,11 @@
 #include "myfloatedit.h"
 #include "myformat.h"
 #include "myintedit.h"
+#include "mydateedit.h"
+#include "mydatetime.h"
+#include "mylabel.h"
+#include "mypausebuffer.h"
+#include "myscrollbar.h"
 #include "myscope3d.h"
 #include "myscopezoomed.h"
 #include "mysmeter.h"
@@ -88,8 +93,112 @@ void TK418Panel::ShowActiveChannelLevels() {
   State->Window->NotifyPlugins(kNotifyResults, 0, 16, &record);
 }
 
-void TK418Panel::StampChannelOutOfBand(unsigned position, DWORD now) {
-  Channels[position]->GetSettings()->IndicatorTicks[1] = now;
+// A channel that holds the DDC back shows it on its tab for two seconds:
+// the padlock of a locked one blinks (the lock stamp), the recording mark
+// of a recording one (the out-of-band stamp).
+namespace {
+
+// Buffers longer than a day are shown as a day.
+constexpr uint32_t kLongestPause = 86400;
+
+void ShowText(Tmy_Label* label, const TmyString& text) {
+  if (label && label->GetText() != text) label->SetText(text, true);
+}
+void Usable(TmyControl* control, bool enabled) {
+  if (control && control->IsEnabled() != enabled) control->SetEnabled(enabled);
+}
+
+}  // namespace
+
+TmyString TK418Panel::FormatPauseDelay(uint32_t seconds) {
+  TmyString days;
+  if (seconds >= 2 * kLongestPause) days = IntToStr(static_cast<int>(seconds / kLongestPause)) + " " + TableText(512) + ", ";
+  else if (seconds >= kLongestPause) days = TmyString("1 ") + TableText(514) + ", ";
+  const uint32_t rest = seconds % kLongestPause;
+  char clock[16];
+  MsvcrtSnprintf(clock, sizeof clock, "%02u:%02u:%02u", rest / 3600, rest / 60 % 60, rest % 60);
+  return TmyString(TableText(508)) + " " + days + clock;
+}
+
+// The time shift's readouts of the active channel, after each level update.
+// They only show the channel: the guard keeps the maximum's new bound (which
+// may cut the edit's value) from writing back into the channel's setting.
+void TK418Panel::ShowPauseReadouts() {
+  TK418virtDemod* a = GetActiveChannel();
+  if (!a || !DelayBar) return;
+  TK418DemodSettings* s = a->GetSettings();
+  const bool saved = UpdatingControls;
+  UpdatingControls = true;
+  uint32_t length = a->GetPauseLength();
+  if (length > kLongestPause) length = kLongestPause;
+  ShowText(DiskSpaceReadout, TmyString(TableText(506)) + " " + IntToStr(static_cast<int>(length / 3600)) + " " +
+                                 TableText(513));
+  // Without a length (no stream rate yet, no drive) the bound stays; it
+  // is never below the edit's own least, one minute. The edit shows the
+  // setting within it.
+  if (length > 0) {
+    const uint32_t most = length / 60 * 60;
+    MaxBufferTimeEdit->SetMax(most > 60 ? most : 60);
+  }
+  MaxBufferTimeEdit->SetValue(s->MaxPauseLengthSecs);
+
+  const bool on = s->PauseRecording != 0, playing = s->PausePlaying != 0;
+  uint32_t end = a->GetPauseEndTime(), play = a->GetPausePlayTime();
+  if (end < play) end = play;
+  Usable(DelayBar, playing);
+  for (TmyControl* c : {static_cast<TmyControl*>(MaxBufferTimeLabel), static_cast<TmyControl*>(MaxBufferTimeEdit),
+                        static_cast<TmyControl*>(MaxBufferTimeUnit)})
+    Usable(c, !on);
+  Usable(ResumeButton, end != play);
+  Usable(SkipButton, end != play);
+  Usable(OrigTimeReadout, on);
+  ShowText(CurrentDelayReadout, FormatPauseDelay(end - play));
+  // Caught up with live reception.
+  if (end == play && playing) a->SetPausePlaying(false);
+  if (!DelayBar->IsTracking()) ShowPausePosition(play, end);
+  if (TK418window* window = State->Window) {
+    TmyDateTime at;
+    if (s->PausePlaying) {
+      at.SetSecondsSince2000(static_cast<uint32_t>(DelayBar->GetPosition()));
+      ShowText(OrigTimeReadout, TmyString(TableText(510)) + ": " + window->FormatDateTime(at.GetValue()));
+    } else if (on) {
+      at.SetSecondsSince2000(static_cast<uint32_t>(DelayBar->GetMin()));
+      ShowText(OrigTimeReadout, TmyString(TableText(515)) + ": " + window->FormatDateTime(at.GetValue()));
+    }
+  }
+  UpdatingControls = saved;
+}
+
+// The bar spans the buffered stream from the play position (its start) to
+// the newest second; a tenth of it is a page.
+void TK418Panel::ShowPausePosition(uint32_t play, uint32_t end) {
+  DelayBar->SetRange(play, end, 0, play, 0, 0);
+  const int64_t page = (static_cast<int64_t>(end) - play) / 10;
+  DelayBar->SetPageStep(page > 1 ? page : 1);
+}
+
+// A move of the bar skips to the second it points at. The bar's start is
+// the play position when the bar was last set; playback has gone on since
+// (during a drag the bar is not set), so the skip is measured from where
+// playback is now, and never runs past the second the user chose. The bar
+// then starts at the new play position, so held arrows and repeated page
+// clicks each skip one step rather than adding up.
+void TK418Panel::SkipToPausePosition() {
+  TK418virtDemod* a = GetActiveChannel();
+  if (!a) return;
+  const int64_t target = DelayBar->GetPosition();
+  const int64_t play = a->GetPausePlayTime();
+  if (target > play) a->SkipPauseBuffer(static_cast<uint32_t>(target - play));
+  uint32_t end = a->GetPauseEndTime();
+  const uint32_t now = a->GetPausePlayTime();
+  if (end < now) end = now;
+  ShowPausePosition(now, end);
+}
+
+void TK418Panel::StampChannelOutOfBand(unsigned position, DWORD now, bool recording) {
+  uint32_t* stamps = Channels[position]->GetSettings()->IndicatorTicks;
+  if (ChannelLocked(position)) stamps[0] = now;
+  if (recording) stamps[1] = now;
 }
 
 bool TK418Panel::MarkBlockingChannels(uint64_t requested) {
@@ -104,7 +213,7 @@ bool TK418Panel::MarkBlockingChannels(uint64_t requested) {
     const int64_t low = f - ChannelMaxRel(p), high = f - ChannelMinRel(p);
     const int64_t centre = static_cast<int64_t>(requested);
     if (centre < low || centre > high) {
-      StampChannelOutOfBand(p, now);
+      StampChannelOutOfBand(p, now, recording);
       marked = true;
     }
   }

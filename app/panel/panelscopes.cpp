@@ -584,7 +584,8 @@ void TK418Panel::OnZoomButton(TmyControl* sender) {
 
 void TK418Panel::OnResolutionSelected(TmyControl* sender) {
   if (!sender) return;
-  // The network client's set-up dialog refreshes its lists once it exists.
+  // The network client's set-up dialog, when open, shows the new choice.
+  if (State->Window && State->ClientSetupDialog) State->Window->RefreshConnectDialogResolutions();
   Tmy_ComboBox* list = static_cast<Tmy_ComboBox*>(sender);
   const int i = list->GetItemIndex();
   if (i < 0) return;

@@ -177,9 +177,8 @@ void TK418Panel::SetupUI() {
       Pressed(LeftButton, s->AudioMix & 2);
       Pressed(RightButton, s->AudioMix & 4);
       Usable(VSCButton, true);
-      // A connected network client has no IF output of its own; the
-      // network option tells once it exists.
-      Usable(VSCIFButton, VSCButton->IsDown() != 0);
+      // A connected network client has no IF output of its own.
+      Usable(VSCIFButton, VSCButton->IsDown() != 0 && !State->ClientLinkConnected);
       Usable(VSCAudioButton, VSCButton->IsDown());
       if (mode) {
         Pressed(MuteButton, mode->Mute != 0);

@@ -22,6 +22,9 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mybutton.h"
+#include "mydateedit.h"
+#include "myintedit.h"
+#include "mytabcontrol.h"
 #include "mystringlist.h"
 #include "panelUnit.h"
 #include "rmtauth.h"
@@ -482,6 +485,82 @@ TEST_F(ClientTest, ChangesMadeOnTheClientGoToItsServer) {
   client->Disconnect(0);
   demod->SetAGC(!demod->GetSettings()->IsAGC);
   EXPECT_EQ(client->GetQueueCount(), 0);
+}
+
+TEST_F(ClientTest, ThePanelsPauseNoiseBlankerAndMixChangesGoToTheServerWithTheirValues) {
+  Connect();
+  ASSERT_TRUE(data->ClientLinkConnected);
+  TK418virtDemod* demod = panel->GetDemod(data->ActiveChannel);
+  ASSERT_NE(demod, nullptr);
+  const int active = data->ActiveChannel;
+  // The packets of one type the client sent, each from its header on.
+  auto of = [&](int type) {
+    std::vector<Bytes> found;
+    for (const Bytes& p : Sent())
+      if (p[0] == type) found.push_back(p);
+    return found;
+  };
+  auto click = [](Tmy_Btn2* button, bool down) {
+    button->SetDown(down ? 1 : 0, 0);
+    button->PerformClick();
+  };
+
+  socket->output.clear();
+  panel->MaxBufferTimeEdit->SetValue(7200);
+  std::vector<Bytes> pause = of(RMT_PKT_PAUSE_STATE);
+  ASSERT_EQ(pause.size(), 1u);
+  EXPECT_EQ(pause[0][3], active);
+  EXPECT_EQ(Get<uint32_t>(pause[0], 12), uint32_t(demod->GetSettings()->PauseRecording));
+  EXPECT_EQ(Get<uint32_t>(pause[0], 16), uint32_t(demod->GetSettings()->PausePlaying));
+  EXPECT_EQ(Get<uint32_t>(pause[0], 20), 0u) << "no skip";
+  EXPECT_EQ(Get<uint32_t>(pause[0], 24), 7200u) << "the new maximum";
+
+  socket->output.clear();
+  panel->ADCThresholdEdit->SetValue(40);
+  std::vector<Bytes> blanker = of(RMT_PKT_NOISE_BLANKER);
+  ASSERT_EQ(blanker.size(), 1u) << "the threshold edit";
+  EXPECT_EQ(blanker[0][3], active);
+  EXPECT_EQ(Get<uint32_t>(blanker[0], 24), data->NB_ADC_Threshold);
+  EXPECT_EQ(data->NB_ADC_Threshold, 40u);
+
+  socket->output.clear();
+  click(panel->ADCThresholdButton, !panel->ADCThresholdButton->IsDown());
+  blanker = of(RMT_PKT_NOISE_BLANKER);
+  ASSERT_EQ(blanker.size(), 1u) << "the threshold button";
+  EXPECT_EQ(Get<uint32_t>(blanker[0], 20), uint32_t(data->NB_ADC_Enable));
+  EXPECT_EQ(Get<uint32_t>(blanker[0], 24), 40u);
+
+  struct Case {
+    Tmy_Btn2* button;
+    bool down;
+    uint32_t bits, mixSwitch;
+  } const cases[] = {
+      {panel->MixButton, true, 1, 1},
+      {panel->LeftButton, true, 3, 1},
+      {panel->RightButton, true, 7, 1},
+      {panel->MixButton, false, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    socket->output.clear();
+    click(c.button, c.down);
+    std::vector<Bytes> mix = of(RMT_PKT_AUDIO_MIX);
+    ASSERT_EQ(mix.size(), 1u);
+    EXPECT_EQ(mix[0][3], active);
+    EXPECT_EQ(Get<uint32_t>(mix[0], 12), c.bits);
+    EXPECT_EQ(Get<uint32_t>(mix[0], 16), c.mixSwitch);
+  }
+
+  // The audio page of a connected client: no IF for the virtual sound card.
+  demod->UseVSC(true, true);
+  panel->SettingsTabs->SetActiveTab(1, 0);
+  panel->PostSetupUI();
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  ASSERT_TRUE(panel->VSCButton->IsDown());
+  EXPECT_FALSE(panel->VSCIFButton->IsEnabled());
+  EXPECT_TRUE(panel->VSCAudioButton->IsEnabled());
+  demod->UseVSC(true, false);
 }
 
 // Counts the spectra a buffer delivers.

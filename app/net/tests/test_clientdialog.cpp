@@ -372,6 +372,21 @@ TEST_F(ClientDialogTest, ResolutionListsReadAsTheirRatesAndFollowTheDDCType) {
   EXPECT_EQ(panel->GetSpectrumRBW(1), demod);
 }
 
+TEST_F(ClientDialogTest, TheReceiversResolutionChangesShowInTheOpenDialog) {
+  data->ClientProfileIndex = 3;  // User 1: the receiver's own resolutions
+  Open();
+  TK418Panel* panel = window->GetPanel();
+  // The panel's DDC, demodulator and audio lists are the dialog's lists 1 to 3.
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    const int other = panel->GetSpectrumRBW(which) == 2 ? 4 : 2;
+    panel->SetSpectrumRBW(which, other);
+    ASSERT_EQ(panel->GetSpectrumRBW(which), other);
+    EXPECT_EQ(dialog->GetRBWList(which + 1)->GetItemIndex(), other);
+    EXPECT_EQ(Profile(3).RBW[which + 1], uint32_t(other)) << "the user profile keeps it";
+  }
+}
+
 TEST_F(ClientDialogTest, ListsSendWhileInitialisedAndConnectingLogsAndLocksTheAddress) {
   data->ClientProfileIndex = 3;
   data->RemoteAddress = "10.1.2.3";

@@ -148,6 +148,9 @@ public:
   bool IsUIIdle() const { return UIIdle; }
   bool IsScopesIdle() const { return ScopesIdle; }
   bool IsUpdatingControls() const { return UpdatingControls; }
+  // The delay readout of the time shift: "Current delay:", whole days when
+  // there are any, then hh:mm:ss.
+  static TmyString FormatPauseDelay(uint32_t seconds);
 
   // Set by the main window at the end of its construction; a DDC type
   // choice before then is applied at once.
@@ -675,7 +678,10 @@ private:
   void ResetChannelSpectra(float conversion);
   double ActiveNoiseBlankerExcess();
   void ShowActiveChannelLevels();
-  void StampChannelOutOfBand(unsigned position, DWORD now);
+  void ShowPauseReadouts();
+  void ShowPausePosition(uint32_t play, uint32_t end);
+  void SkipToPausePosition();
+  void StampChannelOutOfBand(unsigned position, DWORD now, bool recording);
   bool DDCRecorderRecording();
   bool DDCRecorderPlaying();
   void StopDDCRecordingFromStrip();
@@ -687,6 +693,8 @@ private:
   // edit's value; false without an active channel.
   bool LockedSpan(uint64_t* low, uint64_t* high);
   void ShowDDCType(int index);
+  // A type the receiver has.
+  bool IsDDCIndex(int index) const;
   uint32_t RunningBandwidth(unsigned type);
   // The allowed DDC centre of a type without the pin of a running or
   // playing recording (GetMinFrequency and GetMaxFrequency add the pin).
@@ -756,6 +764,8 @@ private:
   bool UpdatingControls = false;
   bool ScopesIdle = false;
   bool UIIdle = false;
+  // The thread that built the panel, which runs its windows.
+  DWORD GuiThread = 0;
   bool Ready = false;
   int FastTimer = 0;
   int SlowTimer = 0;

@@ -219,13 +219,18 @@ TEST_F(PanelChannelsTest, TabsPaintRedOutOfBandAndTheirPadlockByLockState) {
   channel->SetActive(true);
   EXPECT_EQ(TTabPicture(tab).Count(0x0000CC, name), 0);
 
-  // Locked, within 2 s of the lock: the red padlock blinks (on in the first
-  // 200 ms of each 400).
+  // Locked and not active, it holds the band against a move: within 2 s
+  // of the refused move the red padlock blinks (on in the first 200 ms of
+  // each 400).
   TK418ClockSeam seam;
   seam.tickCount = &FakeTicks;
   SetMainClockSeam(&seam);
+  Add(1);
+  StoreShared(panel->GetDemod(1)->GetSettings()->Freq, LoadShared(channel->GetSettings()->Freq));
+  panel->SetActiveChannel(1);
+  ASSERT_EQ(data->ActiveChannel, 1);
   channel->GetSettings()->Locked = 1;
-  channel->GetSettings()->IndicatorTicks[0] = gTicks;
+  EXPECT_FALSE(panel->SetDDCFrequency(data->DDCFrequency + 5000000)) << "the locked channel holds the band";
   gTicks += 100;
   const COLORREF red = RGB(0xE0, 0x10, 0x10);
   EXPECT_GT(TTabPicture(tab).Count(red, lock), 10);
@@ -242,6 +247,34 @@ TEST_F(PanelChannelsTest, TabsPaintRedOutOfBandAndTheirPadlockByLockState) {
   EXPECT_GT(TTabPicture(tab).Count(face, lock), 10);
   channel->GetSettings()->Locked = 0;
   EXPECT_EQ(TTabPicture(tab).Count(face, lock), 0) << "no padlock once unlocked";
+}
+
+TEST_F(PanelChannelsTest, ATabsClickBringsTheBandToItsChannelAndTellsThePlugins) {
+  Add(2);
+  std::vector<std::pair<uint32_t, int32_t>> heard;
+  struct TListener {
+    std::vector<std::pair<uint32_t, int32_t>>* heard;
+    void Notice(uint32_t code, int32_t a, int32_t, void*) { heard->push_back({code, a}); }
+  } listener{&heard};
+  window->OnPluginNotify.Bind(&TListener::Notice, &listener);
+  panel->SetDDCFrequency(7000000);
+  TK418virtDemod* distant = panel->GetDemod(1);
+  StoreShared(panel->GetDemod(0)->GetSettings()->Freq, int64_t(7000000));
+  StoreShared(distant->GetSettings()->Freq, int64_t(9500000));
+  ASSERT_FALSE(distant->UpdateStreaming(static_cast<int64_t>(data->DDCFrequency), false)) << "outside today's band";
+  Tmy_Btn2* tab = panel->GetChannelButton(1);
+  tab->SetDown(1, 0);
+  tab->PerformClick();
+  EXPECT_EQ(data->ActiveChannel, 1);
+  EXPECT_EQ(data->DDCFrequency, 9500000u) << "a lone channel takes the band's centre";
+  EXPECT_TRUE(distant->UpdateStreaming(static_cast<int64_t>(data->DDCFrequency), false)) << "it can stream now";
+  EXPECT_EQ(LoadShared(distant->GetSettings()->Freq), 9500000);
+  EXPECT_EQ(LoadShared(panel->GetDemod(0)->GetSettings()->Freq), 7000000) << "the other keeps its frequency";
+  std::vector<int32_t> active;
+  for (const auto& [code, a] : heard)
+    if (code == 0x0F02) active.push_back(a);
+  EXPECT_EQ(active, std::vector<int32_t>{1}) << "the active-channel notice with the tab's position";
+  window->OnPluginNotify.Reset();
 }
 
 TEST_F(PanelChannelsTest, TheTeardownStopsDDCThenDeletesTheChannelsInOrder) {

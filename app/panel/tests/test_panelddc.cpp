@@ -157,6 +157,29 @@ TEST_F(PanelDDCTest, LockedChannelsTooFarApartClimbToTheFirstTypeWideEnough) {
   EXPECT_EQ(data->DDCType, 1u) << "the 50 kHz type holds them exactly";
 }
 
+TEST_F(PanelDDCTest, AClimbPastTheWidestTypeShowsTheRunningTypeAgain) {
+  Build();
+  const unsigned last = data->DeviceInfo.DDCTypeCount - 1;
+  const uint32_t widest = data->DDCBandwidths.GetValue(last);
+  Channel(7000000, 10000, true);
+  TK418virtDemod* second = Channel(7000000, 10000, true);
+  panel->SetActiveChannel(1);
+  StoreShared(second->GetSettings()->Freq, static_cast<int64_t>(7000000 + widest));
+  panel->FrequencyEdit->SetValue(7000000);
+  ASSERT_EQ(data->DDCType, 0u);
+  UseTimerSeam();
+  ClearDoubleCalls();
+  // The user picks the widest type: still too narrow for the two.
+  panel->DDCBandwidthList->SetItemIndex(static_cast<int>(last));
+  ASSERT_FALSE(gStarted.empty());
+  panel->DoOnTimer(gStarted.back());
+  EXPECT_TRUE(Only(DoubleCalls(), {"SetDDC1", "StopDDC1"}).empty()) << "nothing is applied";
+  EXPECT_EQ(data->DDCType, 0u);
+  EXPECT_EQ(panel->DDCBandwidthList->GetItemIndex(), 0) << "the running type is shown again";
+  EXPECT_EQ(panel->WaterfallBandwidthList->GetItemIndex(), 0);
+  SetInputSeam(nullptr);
+}
+
 TEST_F(PanelDDCTest, ChoicesInQuickSuccessionApplyOnlyTheLast) {
   Build();
   ASSERT_TRUE(panel->IsReady());

@@ -119,10 +119,14 @@ TEST_F(PanelSettingsTest, WhatIsSavedComesBack) {
   panel->SettingsButtons[2]->SetDown(1, 0);
   panel->Waterfall->SetColorMapping(200, 20, 90, 1);
   panel->SetDDCIndex(2);
-  panel->SetDDCFrequency(7200000);
   panel->SetActiveChannel(2);
   ASSERT_TRUE(panel->RemoveChannel(0));
+  // A tab's click tunes the band to its channel: the band is placed after.
+  panel->SetDDCFrequency(7200000);
   panel->GetDemod(0)->SetFreq(7205000, 5000, false);
+  // The active channel in the band beside it: selecting it at the next
+  // start keeps the band where it was.
+  panel->GetDemod(1)->SetFreq(7195000, -5000, false);
   Close();
 
   EXPECT_EQ(Stored(Panel1(), "DemodsCount"), 2u);

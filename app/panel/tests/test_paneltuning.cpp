@@ -97,6 +97,14 @@ protected:
     }
     panel->SetActiveChannel(active);
     ASSERT_EQ(data->ActiveChannel, static_cast<int>(active));
+    // The tab's click tunes the band to the active channel: the case's own
+    // places come back.
+    panel->SetDDCFrequency(centre);
+    for (unsigned p = 0; p < channels.size(); ++p)
+      panel->GetDemod(static_cast<int>(p))
+          ->SetFreq(channels[p].frequency, static_cast<int32_t>(channels[p].frequency - static_cast<int64_t>(centre)),
+                    false);
+    ASSERT_EQ(data->DDCFrequency, centre);
     notices.Clear();
   }
   int64_t Frequency(unsigned position) { return LoadShared(panel->GetDemod(static_cast<int>(position))->GetSettings()->Freq); }
@@ -203,9 +211,10 @@ TEST_F(PanelTuningTest, WhereTheBandAndTheActiveChannelGo) {
 TEST_F(PanelTuningTest, ABlockedMoveMarksTheLockedChannel) {
   Place(k100kHz, 7100000, {{7100000, true}, {7110000, false}}, 1);
   TK418virtDemod* locked = panel->GetDemod(0);
-  locked->GetSettings()->IndicatorTicks[1] = 0;
+  for (uint32_t& stamp : locked->GetSettings()->IndicatorTicks) stamp = 0;
   panel->SetFreq(7300000);
-  EXPECT_NE(locked->GetSettings()->IndicatorTicks[1], 0u) << "its out-of-band stamp blinks its tab";
+  EXPECT_NE(locked->GetSettings()->IndicatorTicks[0], 0u) << "the stamp its tab's padlock blinks on";
+  EXPECT_EQ(locked->GetSettings()->IndicatorTicks[1], 0u) << "no recording to warn of";
   EXPECT_EQ(Frequency(0), 7100000);
 }
 

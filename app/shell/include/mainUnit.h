@@ -376,6 +376,8 @@ public:
   // The panel's DDC type changed: the band's markers and the dialog's
   // resolution lists follow.
   void OnDDCTypeChanged(TmyControl* sender);
+  // A resolution list of the panel changed: the open dialog's lists show it.
+  void RefreshConnectDialogResolutions();
   // ---- The host program and sibling receiver programs (mainhostlink.cpp) --
   void ShowHostedWindows(bool visible);
   // The sibling receiver programs' windows into HandoffWindows, and into

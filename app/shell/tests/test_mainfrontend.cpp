@@ -72,8 +72,16 @@ class FrontEndTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
     Prepare("hxfront", false);
-    // The DDC band at the bottom of the range, as its narrowest centre.
+    // The DDC band at the bottom of the range, as its narrowest centre; the
+    // active channel there too, so that selecting it keeps the band there.
     StorePanelDDCFrequency(0);
+    HKEY first;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (key + "\\Panel1\\Demod 0").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &first, nullptr),
+              0);
+    const int64_t bottom = 0;
+    RegSetValueExA(first, "Freq", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&bottom), sizeof bottom);
+    RegCloseKey(first);
     TK418ClockSeam seam;
     seam.tickCount = [] { return gTick; };
     seam.now = [](bool) { return int64_t(130000000000000000LL); };
