@@ -93,9 +93,6 @@ void TK418Panel::ShowActiveChannelLevels() {
   State->Window->NotifyPlugins(kNotifyResults, 0, 16, &record);
 }
 
-// A channel that holds the DDC back shows it on its tab for two seconds:
-// the padlock of a locked one blinks (the lock stamp), the recording mark
-// of a recording one (the out-of-band stamp).
 namespace {
 
 // Buffers longer than a day are shown as a day.
@@ -134,13 +131,15 @@ void TK418Panel::ShowPauseReadouts() {
   ShowText(DiskSpaceReadout, TmyString(TableText(506)) + " " + IntToStr(static_cast<int>(length / 3600)) + " " +
                                  TableText(513));
   // Without a length (no stream rate yet, no drive) the bound stays; it
-  // is never below the edit's own least, one minute. The edit shows the
-  // setting within it.
-  if (length > 0) {
-    const uint32_t most = length / 60 * 60;
-    MaxBufferTimeEdit->SetMax(most > 60 ? most : 60);
+  // is never below the edit's own least, one minute. A new bound shows the
+  // setting within it (an unchanged one leaves the edit alone: the user may
+  // be typing into it).
+  const uint32_t most = length / 60 * 60;
+  const int64_t bound = most > 60 ? most : 60;
+  if (length > 0 && MaxBufferTimeEdit->GetMax() != bound) {
+    MaxBufferTimeEdit->SetMax(bound);
+    MaxBufferTimeEdit->SetValue(s->MaxPauseLengthSecs);
   }
-  MaxBufferTimeEdit->SetValue(s->MaxPauseLengthSecs);
 
   const bool on = s->PauseRecording != 0, playing = s->PausePlaying != 0;
   uint32_t end = a->GetPauseEndTime(), play = a->GetPausePlayTime();
@@ -195,6 +194,9 @@ void TK418Panel::SkipToPausePosition() {
   ShowPausePosition(now, end);
 }
 
+// A channel that holds the DDC back shows it on its tab for two seconds:
+// the padlock of a locked one blinks (the lock stamp), the recording mark
+// of a recording one (the out-of-band stamp).
 void TK418Panel::StampChannelOutOfBand(unsigned position, DWORD now, bool recording) {
   uint32_t* stamps = Channels[position]->GetSettings()->IndicatorTicks;
   if (ChannelLocked(position)) stamps[0] = now;

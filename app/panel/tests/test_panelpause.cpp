@@ -199,8 +199,8 @@ TEST_F(PanelPauseTest, PlayingThatCatchesUpWithLiveStopsAndTheDriveBoundsTheMaxi
   // Half an hour left on the drive: the edit offers no more, the channel
   // keeps the user's two hours.
   channel->GetSettings()->MaxPauseLengthSecs = 7200;
-  gFreeBytes = 86400 * kBytesPerSecond;
-  Levels();
+  panel->PostSetupUI();
+  Pump();
   ASSERT_EQ(panel->MaxBufferTimeEdit->GetValue(), 7200);
   gFreeBytes = 1850 * kBytesPerSecond;
   Levels();

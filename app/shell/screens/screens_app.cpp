@@ -33,6 +33,7 @@
 #include "mybitmap.h"
 #include "mypanel.h"
 #include "myscopezoomed.h"
+#include "myscrollbar.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "screenshots.h"
@@ -547,6 +548,21 @@ void RenderPanelLists(TShotWindow* window) {
   panel->SettingsTabs->SetActiveTab(0, 0);
 }
 
+// The time shift of RX1 on the Pause page: a few seconds held by "Pause",
+// then played back with "Resume": the disk space, the delay, the original
+// time and the position bar's range filled; "Skip" goes back to live.
+void RenderPauseBuffer(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  panel->SettingsTabs->SetActiveTab(7, 0);
+  Toggle(panel->PauseButton, true);
+  CaptureAfterRedraws(window, 60, "panel_pause_held", [panel] { return panel->ResumeButton->IsEnabled(); });
+  Toggle(panel->ResumeButton, true);
+  CaptureAfterRedraws(window, 10, "panel_pause_playing",
+                      [panel] { return panel->DelayBar->IsEnabled() && panel->DelayBar->GetMax() > panel->DelayBar->GetMin(); });
+  panel->SkipButton->PerformClick();
+  panel->SettingsTabs->SetActiveTab(0, 0);
+}
+
 // The receiver panel: each of its eight settings pages, then the DDC
 // waterfall page and the audio scope page of the scope area.
 void RenderPanelPages(TShotWindow* window) {
@@ -582,6 +598,7 @@ void RenderPanelPages(TShotWindow* window) {
   }
   panel->SetActiveChannel(0);
   CaptureAfterRedraws(window, 30, "panel_channels");
+  RenderPauseBuffer(window);
   RenderPanelScopes(window);
   RenderPanelLists(window);
 }
