@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../channels/tests/channelfixture.h"
 #include "demodUnit.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
@@ -267,6 +268,40 @@ TEST_F(PanelControlsTest, ModeButtonsAndTogglesActOnTheChannel) {
   Click(panel->NotchCenterButton[1], false);
   EXPECT_EQ(panel->NotchFrequencyEdit[1]->GetValue(), 7101000);
   EXPECT_EQ(s->NotchFreq2, 7101000 - Ddc() - s->IFShift);
+}
+
+// The IF feed chosen with the panel's buttons writes to the virtual sound
+// card: the audio feed's switching off that follows leaves it its resampler.
+TEST_F(PanelControlsTest, TheIFFedVirtualSoundCardChosenOnThePanelWrites) {
+  SetAudioSinkFactory(&TFakeSink::Make);
+  // The resamplers come from the DSP library, which stays loaded (the
+  // channel may hold its objects until the window goes).
+  HMODULE dsp = LoadLibraryA("ruzodu.dll");
+  ASSERT_NE(dsp, nullptr);
+  gRuzOduCreateInstance =
+      reinterpret_cast<PRUZODU_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(dsp, "CreateInstance")));
+  ASSERT_NE(gRuzOduCreateInstance, nullptr);
+  TK418virtDemod* channel = Place(7100000, 0, 2400);
+  panel->SettingsTabs->SetActiveTab(1, 0);  // the page of the VSC buttons
+  SetUpScopes();
+  ASSERT_TRUE(panel->VSCButton->IsEnabled());
+  Click(panel->VSCButton, true);
+  ASSERT_TRUE(channel->IsVSCOn(true)) << "the audio feed first";
+  Click(panel->VSCIFButton, true);
+  EXPECT_FALSE(channel->IsVSCOn(true));
+  ASSERT_TRUE(channel->IsVSCOn(false));
+  TFakeSink* iq = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(TFakeSink::Lock());
+    for (TFakeSink* sink : TFakeSink::Live())
+      if (sink->channels == 2) iq = sink;
+  }
+  ASSERT_NE(iq, nullptr);
+  std::vector<float> pairs(2 * 4096, 0.25f);
+  channel->ProcessDDC2Preprocessed(pairs.data(), 4096);
+  EXPECT_FALSE(iq->Samples().empty());
+  channel->UseVSC(false, false);
+  SetAudioSinkFactory(nullptr);
 }
 
 }  // namespace
