@@ -300,8 +300,8 @@ void TK418Panel::BuildSquelchPage(Tmy_Tab* page) {
                                    SquelchLevelButton->GetBoundsWidth(), 3, true);
   for (Tmy_Btn2* button : {SquelchEnableButton, SquelchLevelButton, SquelchNoiseButton, SquelchVoiceButton})
     button->OnClick.Bind(&TK418Panel::OnControlChanged, this);
-  SquelchLevelEdit = IntEdit(page, SquelchLevelButton->GetRight() + 10, SquelchLevelButton->GetTop(), 60, -100, -140, 0,
-                             TableText(79));
+  SquelchLevelEdit = IntEdit(page, SquelchLevelButton->GetRight() + 10, SquelchLevelButton->GetTop(), 60, -100,
+                             kSquelchLevelMin, kSquelchLevelMax, TableText(79));
   SquelchNoiseEdit = IntEdit(page, SquelchNoiseButton->GetRight() + 10, SquelchNoiseButton->GetTop(), 60, 0, 0, 100, "%");
   SquelchVoiceEdit = IntEdit(page, SquelchVoiceButton->GetRight() + 10, SquelchVoiceButton->GetTop(),
                              SquelchNoiseEdit->GetBoundsWidth(), 0, 0, 100, "%");

@@ -128,10 +128,9 @@ bool TK418Panel::ApplyTuneRequest(TK418TuneRequest r) {
   if (!keepSquelch) {
     TK418SquelchRecord squelch = {};
     unsigned flags = 0;
-    if (r.SquelchLevel < 0 && (r.SquelchFlags & 1)) {
+    // NaN is not negative and so names no level; -inf takes the lowest.
+    if (r.SquelchLevel < 0 && (r.SquelchFlags & 1) && SquelchLevelFromRecord(r.SquelchLevel, &squelch.Level))
       flags |= 1;
-      squelch.Level = static_cast<int32_t>(r.SquelchLevel);
-    }
     if (r.SquelchFlags & 2) {
       flags |= 2;
       squelch.Noise = r.SquelchValue;
@@ -186,7 +185,7 @@ void TK418Panel::ReportChannelStateToHost() {
   gHostLink.PostToHost(kHostTuning, static_cast<WPARAM>(static_cast<uint32_t>(GetActiveRXFrequency())),
                        static_cast<LPARAM>(code));
   uint32_t word = 0;
-  if (s->SquelchFlags) {
+  if (s->SquelchValid && s->SquelchFlags) {
     if (s->SquelchFlags & 1) word |= 1;
     if (s->SquelchFlags & 2) word |= 2 | (s->NSquelch & 0xFFFF) << 16;
     else if (s->SquelchFlags & 0x100) word |= 0x100 | (s->VSquelch & 0xFFFF) << 16;

@@ -2,6 +2,7 @@
 // the active channel moves inside the band and when the band moves, how the
 // other channels keep their frequencies, the frequency steps, and the small
 // setters the other subsystems drive the panel's controls through.
+#include <cmath>
 #include <cstring>
 
 #include "demodUnit.h"
@@ -374,6 +375,14 @@ unsigned TK418Panel::GetSquelchOverride(TK418SquelchRecord* out) {
     out->Voice = static_cast<int32_t>(s->VSquelch);
   }
   return s->SquelchValid ? s->SquelchFlags : 0;
+}
+
+bool TK418Panel::SquelchLevelFromRecord(double level, int32_t* out) {
+  if (std::isnan(level)) return false;
+  if (level <= kSquelchLevelMin) *out = kSquelchLevelMin;
+  else if (level >= kSquelchLevelMax) *out = kSquelchLevelMax;
+  else *out = static_cast<int32_t>(level);  // truncated, toward 0
+  return true;
 }
 
 bool TK418Panel::SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags) {

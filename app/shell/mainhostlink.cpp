@@ -10,7 +10,7 @@
 #include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418modes.h"
-#include "k418recorder.h"
+#include "k418netclient.h"
 #include "k418tunerequest.h"
 #include "mainUnit.h"
 #include "myapplication.h"
@@ -146,8 +146,12 @@ void TK418window::SendTitleToHost() {
   if (!gHostLink.hosted) return;
   char serial[9] = {};
   std::memcpy(serial, data.DeviceInfo.SerialNumber, 8);
-  gHostLink.SendTitle(gNetClientMode ? TmyString("Network client") : TmyString(serial));
+  gHostLink.SendTitle(gNetClientMode && !ClientLinkIsUp() ? TmyString("Network client") : TmyString(serial));
 }
+
+bool TK418window::ServerWindowIsOpen() const { return ToolWindows[kToolNetworkServer] != nullptr; }
+
+bool TK418window::ClientLinkIsUp() const { return data.Client && data.Client->IsLinkUp(); }
 
 bool TK418window::HandleHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != kHostShow && message != kHostClose && message != kHostStep && message != kHostFrame) return false;
@@ -170,7 +174,7 @@ bool TK418window::HandleHostMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       PostMessageA(handle, WM_CLOSE, 0, 0);
       break;
     case kHostStep:
-      if (Panel) Panel->StepCommand(static_cast<int>(wParam), static_cast<int>(lParam));
+      if (Panel && !ServerWindowIsOpen()) Panel->StepCommand(static_cast<int>(wParam), static_cast<int>(lParam));
       break;
     case kHostFrame: {
       LONG style = GetWindowLongA(handle, GWL_STYLE);
@@ -239,7 +243,8 @@ void TK418window::FillHandoff(TK418HandoffRecord* record) {
   if (!s->IsAGC) record->AGC = 0;
   else record->AGC = s->SAGCindex >= 0 && s->SAGCindex <= 2 ? s->SAGCindex + 1 : kHandoffKeep;
   record->SquelchLevel = static_cast<double>(s->LSquelch);
-  record->SquelchFlags = s->SquelchFlags & 1 ? 1 : 0;
+  // The level squelch counts only while the channel's squelch is on.
+  record->SquelchFlags = s->SquelchValid && (s->SquelchFlags & 1) ? 1 : 0;
 }
 
 void TK418window::HandOff(unsigned index) {
@@ -268,20 +273,25 @@ void TK418window::ApplyHandoff(const TK418HandoffRecord* record) {
   Panel->FrequencyEdit->SetValue(static_cast<int64_t>(record->Frequency));
   Panel->LowerForcedEdit();
   channel->SetGain(record->Gain);
+  // A NaN level names no threshold: the channel's squelch stays as it is.
   TK418SquelchRecord squelch = {};
-  squelch.Level = static_cast<int32_t>(record->SquelchLevel);
-  Panel->SetSquelchOverride(&squelch, record->SquelchFlags);
+  if (TK418Panel::SquelchLevelFromRecord(record->SquelchLevel, &squelch.Level))
+    Panel->SetSquelchOverride(&squelch, record->SquelchFlags);
   if (record->AGC != kHandoffKeep) Panel->SetAGC(record->AGC);
   Panel->PostSetupUI();
 }
 
 int TK418window::OnTuneRequest(const TK418TuneRequest* request, bool retry) {
   if (!Panel || !request) return 0;
-  TK418RecorderNetLink* link = GetRecorderNetLink(&data);
-  const bool connected = link && link->IsClientLinkUp();
-  if (gNetClientMode && (!connected || !data.ClientIsMaster)) return 0;
+  // The receiver serves clients, waits for a server, or is steered by
+  // another client: another program must not retune it.
+  if (ServerWindowIsOpen()) return 0;
+  const bool connected = ClientLinkIsUp();
+  if (gNetClientMode && !connected) return 0;
+  if (connected && !data.ClientIsMaster) return 0;
   if (GetScannerState() != 0) return 0;
-  if (PowerButton && !PowerButton->IsDown()) PowerButton->PerformClick();
+  // Pressed down first: a click on a button that is up runs the off path.
+  if (PowerButton && !PowerButton->IsDown()) PowerButton->SetDown(1, 1);
   if (!retry) return Panel->ApplyTuneRequest(*request) ? 1 : 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (Panel->ApplyTuneRequest(*request)) return 1;

@@ -289,6 +289,13 @@ public:
   // Flags: bit 0 level, bit 1 noise, bit 8 voice; no record switches the
   // override off.
   bool SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags);
+  // The level squelch's range in dBm, as its edit offers it.
+  static constexpr int32_t kSquelchLevelMin = -140, kSquelchLevelMax = 0;
+  // Another program's squelch level (a double from its record) as a
+  // channel threshold: false for NaN, which names no level; any other value,
+  // an infinite one included, truncated and clamped into the range above,
+  // so that no out-of-range double is ever converted to an integer.
+  static bool SquelchLevelFromRecord(double level, int32_t* out);
   // Shortcut command 1 to 92 (panelshortcuts.cpp): presses, releases or
   // clicks the control it names or moves its edit; other numbers do nothing.
   void ExecuteShortcut(int command);

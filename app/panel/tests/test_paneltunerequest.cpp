@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "apidouble.h"
@@ -133,6 +134,25 @@ TEST_F(TuneRequestTest, TheSquelchFollowsItsRules) {
   EXPECT_EQ(s->SquelchFlags, 2u) << "only the noise squelch";
   EXPECT_EQ(s->NSquelch, 40u);
 
+  // Levels past every range are clamped into the level squelch's; a level
+  // that is no number is not negative and so not taken.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double level;
+    uint32_t flags;
+    int32_t stored;
+  } const cases[] = {
+      {-kInf, 1, -140}, {-1e300, 1, -140}, {-140.5, 1, -140}, {-60.2, 1, -60},
+      {std::numeric_limits<double>::quiet_NaN(), 0, -60},
+  };
+  for (const Case& c : cases) {
+    r.SquelchLevel = c.level;
+    r.SquelchFlags = 1;
+    r.SquelchValue = 0;
+    Request(r);
+    EXPECT_EQ(s->SquelchFlags, c.flags) << c.level;
+    EXPECT_EQ(s->LSquelch, c.stored) << c.level;
+  }
 }
 
 TEST_F(TuneRequestTest, ModeOffsetAndUnusableRecords) {

@@ -400,13 +400,19 @@ public:
   // The host program's messages 1025, 1027, 1036 and 1043: true when the
   // message is one of them (its result is 0); ignored unless hosted.
   bool HandleHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  // "Network client" on a client, else the receiver's serial number.
+  // "Network client" on a client that is not connected, else the
+  // receiver's serial number.
   void SendTitleToHost();
   // Another program's tune request (WM_COPYDATA 4, or 7 with `retry`):
-  // 1 applied, 0 refused or failed. Refused while the scanner runs and on a
-  // network client that is not connected or not in control; with retry,
-  // up to five attempts with every playback and recording stopped between.
+  // 1 applied, 0 refused or failed. Refused while the network server
+  // window is open, while the scanner runs, on a network client that is not
+  // connected and on any connected client that is not in control; the
+  // power is switched on first. With retry, up to five attempts with every
+  // playback and recording stopped between.
   int OnTuneRequest(const TK418TuneRequest* request, bool retry);
+  bool ServerWindowIsOpen() const;
+  // A client connection (from the command line or the menu) is up.
+  bool ClientLinkIsUp() const;
 
   // Scanner glue and the state reported to the host program.
   void ReportStateToHost();

@@ -11,16 +11,19 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "apidouble.h"
 #include "demodUnit.h"
+#include "fakeclientlink.h"
 #include "k418handoff.h"
 #include "k418hostlink.h"
 #include "k418modes.h"
 #include "k418recorder.h"
+#include "k418tunerequest.h"
 #include "mainUnit.h"
 #include "mainmenu.h"
 #include "mybutton.h"
@@ -35,13 +38,17 @@ namespace {
 // of WM_COPYDATA with their codes.
 struct TReceived {
   std::vector<UINT> messages;
+  std::vector<LPARAM> params;  // the lparam of each of `messages`
   std::vector<std::pair<ULONG_PTR, std::string>> records;
   std::vector<WPARAM> states;  // the wparams of 1029, posted or sent
 };
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* seen = reinterpret_cast<TReceived*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (seen && message >= WM_USER) seen->messages.push_back(message);
+  if (seen && message >= WM_USER) {
+    seen->messages.push_back(message);
+    seen->params.push_back(lParam);
+  }
   if (seen && message == 1029) seen->states.push_back(wParam);
   if (seen && message == WM_COPYDATA) {
     const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
@@ -133,6 +140,26 @@ int ItemPosition(HMENU menu, const std::string& text) {
   return -1;
 }
 
+// The lparam of the last such message, or -1 when none came.
+LPARAM LastParam(const TReceived& seen, UINT message) {
+  for (size_t i = seen.messages.size(); i-- > 0;)
+    if (seen.messages[i] == message) return seen.params[i];
+  return -1;
+}
+
+// A request that keeps everything but the frequency of the active channel.
+TK418TuneRequest TuneTo(uint64_t frequency) {
+  TK418TuneRequest r;
+  std::memset(&r, 0, sizeof r);
+  r.Frequency = frequency;
+  r.Mode = r.ManualGain = r.Attenuator = r.Offset = static_cast<int32_t>(0x80000000u);
+  r.Bandwidth = 0x80000000u;
+  r.AGC = -1;
+  r.AudioFilter = -1;
+  r.SquelchFlags = r.SquelchValue = 0xFFFF;
+  return r;
+}
+
 std::vector<unsigned char> FromHex(const std::string& hex) {
   std::vector<unsigned char> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -144,6 +171,8 @@ protected:
   void SetUp() override { Prepare("hxhost", false); }
   void TearDown() override {
     Pump();
+    gNetClientMode = false;
+    if (window) window->GetData()->Client = nullptr;
     delete window;
     window = nullptr;
     // The recorders' writers lived in the wave library.
@@ -189,6 +218,16 @@ protected:
     const int position = ItemPosition(menu, sibling);
     ASSERT_GE(position, 2) << sibling << " listed after the refresh item and the separator";
     Send(WM_COMMAND, GetMenuItemID(menu, position), 0);
+  }
+  LRESULT Request(const TK418TuneRequest& r, ULONG_PTR code = 4) {
+    COPYDATASTRUCT copy = {code, sizeof r, const_cast<TK418TuneRequest*>(&r)};
+    const LRESULT result = Send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+    Pump();
+    return result;
+  }
+  void HandOver(const TK418HandoffRecord& r) {
+    COPYDATASTRUCT copy = {kHandoffCode, sizeof r, const_cast<TK418HandoffRecord*>(&r)};
+    Send(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
   }
   std::vector<std::string> Titles() const {
     std::vector<std::string> titles;
@@ -390,6 +429,7 @@ TEST_F(HostLinkTest, AHandOffCarriesTheActiveChannelInItsRecord) {
   s->SAGCindex = 1;
   s->ManGain = 30;
   s->LSquelch = -95;
+  s->SquelchValid = 1;
   s->SquelchFlags = 1;
   window->HandOff(static_cast<unsigned>(sibling));
   ASSERT_EQ(seen.records.size(), 1u);
@@ -459,6 +499,7 @@ TEST_F(HostLinkTest, TheHandOffMenuSendsTheRecordByteForByteToASiblingProgram) {
   s->IsAGC = 0;
   s->ManGain = 25;
   s->LSquelch = -101;
+  s->SquelchValid = 1;
   s->SquelchFlags = 1;
   window->GetPanel()->SetLevelOffset(12);
   const std::string tag = "hxsibling" + std::to_string(GetCurrentProcessId());
@@ -553,4 +594,154 @@ TEST_F(HostLinkTest, AHandOffTunesASecondHalvexProgram) {
   EXPECT_EQ(code, 0) << all;
   EXPECT_EQ(last1028, "1028 " + std::to_string(frequency) + " 5") << "its active channel at the frequency, in USB";
   RegDeleteTreeA(HKEY_CURRENT_USER, stored.c_str());
+}
+
+// A press of the power button's click while it is up would run the off
+// path: the request must find the receiver on, and tuned.
+TEST_F(HostLinkTest, ATuneRequestWithTheReceiverOffSwitchesItOnBeforeTuning) {
+  Open();
+  window->GetPowerButton()->SetDown(0, 1);
+  uint32_t power = 1;
+  ASSERT_TRUE(device->GetPower(&power));
+  ASSERT_EQ(power, 0u);
+  Request(TuneTo(7100000));
+  EXPECT_TRUE(window->GetPowerButton()->IsDown());
+  ASSERT_TRUE(device->GetPower(&power));
+  EXPECT_EQ(power, 1u) << "the receiver is on";
+  EXPECT_EQ(window->GetPanel()->GetActiveRXFrequency(), 7100000u) << "and tuned";
+}
+
+// Another program may retune the receiver only while nobody else steers
+// it: no open server window, no client connection (from the command line
+// or the menu) that does not hold control. The host's step message obeys
+// the server window alike.
+TEST_F(HostLinkTest, TuneRequestsAndStepsAreRefusedWhileServingOrSteeredByAnotherClient) {
+  OpenHosted();
+  TK418Panel* panel = window->GetPanel();
+  TK418windowData* data = window->GetData();
+  TFakeClientLink client;
+  TmyComponent server("server", WS_POPUP, 0, 0, 0, 10, 10, nullptr);
+  struct Case {
+    const char* name;
+    bool serverOpen, clientUp;
+    int32_t master;
+    bool clientMode, applied;
+  } const cases[] = {
+      {"the server window open", true, false, 0, false, false},
+      {"connected through the menu, without control", false, true, 0, false, false},
+      {"connected through the menu, in control", false, true, 1, false, true},
+      {"a network client not connected", false, false, 0, true, false},
+      {"a network client without control", false, true, 0, true, false},
+      {"a network client in control", false, true, 1, true, true},
+      {"the local receiver", false, false, 0, false, true},
+  };
+  uint64_t frequency = 7000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->SetToolWindow(kToolNetworkServer, c.serverOpen ? &server : nullptr);
+    data->Client = c.clientUp ? &client : nullptr;
+    data->ClientIsMaster = c.master;
+    gNetClientMode = c.clientMode;
+    const uint64_t before = panel->GetActiveRXFrequency();
+    frequency += 10000;
+    Request(TuneTo(frequency));
+    EXPECT_EQ(panel->GetActiveRXFrequency(), c.applied ? frequency : before);
+  }
+  data->Client = nullptr;
+  gNetClientMode = false;
+  for (bool open : {true, false}) {
+    window->SetToolWindow(kToolNetworkServer, open ? &server : nullptr);
+    const uint64_t before = panel->GetActiveRXFrequency();
+    Send(1036, 2, 1);  // one tuning step up
+    Pump();
+    EXPECT_EQ(panel->GetActiveRXFrequency() != before, !open) << (open ? "server window open" : "closed");
+  }
+}
+
+TEST_F(HostLinkTest, TheTitleSaysNetworkClientOnlyUntilTheClientIsConnected) {
+  OpenHosted();
+  gNetClientMode = true;
+  window->SendTitleToHost();
+  ASSERT_FALSE(Titles().empty());
+  EXPECT_EQ(Titles().back(), "Network client");
+  TFakeClientLink client;
+  window->GetData()->Client = &client;
+  window->SendTitleToHost();
+  EXPECT_EQ(Titles().back(), "WIDE0032") << "connected: the receiver's serial number";
+}
+
+// The level squelch is handed off and reported to the host only while the
+// channel's squelch is on; its kinds alone say nothing.
+TEST_F(HostLinkTest, ASquelchThatIsOffIsHandedOffAndReportedAsOff) {
+  OpenHosted();
+  TReceived seen;
+  standIns.push_back(StandIn("TTarselform", "VQ-Halvex - #SIBL0002", &seen));
+  window->BuildHandoffList();
+  const int sibling = window->GetHandoffWindows().IndexOf(standIns.back());
+  ASSERT_GE(sibling, 0);
+  TK418DemodSettings* s = window->GetPanel()->GetActiveChannel()->GetSettings();
+  s->LSquelch = -95;
+  s->NSquelch = 40;
+  struct Case {
+    int32_t on;
+    uint32_t kinds;
+    uint16_t handed;
+    LPARAM reported;
+  } const cases[] = {
+      {0, 1, 0, 0}, {0, 1 | 2, 0, 0}, {1, 1, 1, 1}, {1, 1 | 2, 1, 1 | 2 | (40 << 16)}, {1, 2, 0, 2 | (40 << 16)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("squelch " + std::string(c.on ? "on" : "off") + ", kinds " + std::to_string(c.kinds));
+    s->SquelchValid = c.on;
+    s->SquelchFlags = c.kinds;
+    seen.records.clear();
+    window->HandOff(static_cast<unsigned>(sibling));
+    ASSERT_EQ(seen.records.size(), 1u);
+    TK418HandoffRecord r;
+    std::memcpy(&r, seen.records[0].second.data(), sizeof r);
+    EXPECT_EQ(r.SquelchFlags, c.handed);
+    EXPECT_EQ(r.SquelchLevel, -95.0);
+    hostSeen.messages.clear();
+    hostSeen.params.clear();
+    window->GetPanel()->ReportChannelStateToHost();
+    Pump();
+    EXPECT_EQ(LastParam(hostSeen, 1041), c.reported);
+  }
+}
+
+// A level that is no number names no threshold and leaves the channel's
+// squelch alone; infinite and huge ones are clamped into the level
+// squelch's range instead of reaching an integer conversion.
+TEST_F(HostLinkTest, AHandedOffSquelchLevelThatIsNoNumberIsRefusedAndAnInfiniteOneClamped) {
+  Open();
+  TK418Panel* panel = window->GetPanel();
+  TK418virtDemod* channel = panel->GetActiveChannel();
+  ASSERT_NE(channel, nullptr);
+  const TK418DemodSettings* s = channel->GetSettings();
+  TK418SquelchRecord start = {};
+  start.Level = -95;
+  panel->SetSquelchOverride(&start, 1);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double level;
+    int32_t stored;
+  } const cases[] = {
+      {std::numeric_limits<double>::quiet_NaN(), -95}, {-kInf, -140}, {kInf, 0}, {-1e12, -140}, {1e12, 0},
+      {-80.9, -80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    TK418HandoffRecord r;
+    r.Frequency = panel->GetActiveRXFrequency();
+    r.Mode = 99;  // no mode's code: the mode stays
+    r.Bandwidth = channel->GetModeSettings(-1)->Bandwidth;
+    r.Gain = s->ManGain;
+    r.AGC = kHandoffKeep;
+    r.SquelchLevel = c.level;
+    r.SquelchFlags = 1;
+    HandOver(r);
+    EXPECT_EQ(s->LSquelch, c.stored);
+    EXPECT_EQ(s->SquelchValid, 1);
+    EXPECT_EQ(s->SquelchFlags, 1u);
+  }
 }
