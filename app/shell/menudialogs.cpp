@@ -460,9 +460,12 @@ TmyBitmapControl* Picture(TmyControl* parent, int resource, int x, int y) {
 void TK418window::RunAboutBox() {
   TK418MenuDialog box(handle, 1, TableText(74));
   TmyPanel* panel = box.GetPanel();
+  // The box shares the scheme's "Panel" entry with every panel of the
+  // program: its own colours go to private copies (detached), never into
+  // the shared entry.
   for (TmyControl* c : {static_cast<TmyControl*>(&box), static_cast<TmyControl*>(panel)}) {
-    c->GetStyle()->SetValue(kStyleFace, kAboutFace, false);
-    c->GetStyle()->SetValue(kStyleText, kAboutText, false);
+    c->GetStyle()->SetValue(kStyleFace, kAboutFace, true);
+    c->GetStyle()->SetValue(kStyleText, kAboutText, true);
   }
   constexpr int kWidth = 394, kHeight = 300, kButtonRow = 40;
   panel->Resize(kWidth, kHeight - kButtonRow);
@@ -486,8 +489,8 @@ void TK418window::RunAboutBox() {
   // The band stands 40 pixels above the bottom of the box.
   Picture(panel, 133, 10, kHeight - 40 - 12);
   for (Tmy_Label* label : {version, notice}) {
-    label->GetStyle()->SetValue(kStyleFace, kAboutFace, false);
-    label->GetStyle()->SetValue(kStyleText, kAboutText, false);
+    label->GetStyle()->SetValue(kStyleFace, kAboutFace, true);
+    label->GetStyle()->SetValue(kStyleText, kAboutText, true);
   }
   box.GetLabels() = {version, notice};
   Tmy_Btn2* ok = box.GetButton(0);

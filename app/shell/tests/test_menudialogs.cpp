@@ -20,6 +20,7 @@
 #include "myfloatedit.h"
 #include "myintedit.h"
 #include "mylabel.h"
+#include "mystyles.h"
 #include "panelUnit.h"
 #include "texttable.h"
 #include "windowfixture.h"
@@ -233,4 +234,30 @@ TEST_F(MenuDialogsTest, AboutShowsTheVersionAndSerialAndClosesWithItsKeys) {
       EXPECT_NE(d->GetModalResult(), 0) << key;
     });
   }
+}
+
+// The box's colours are its own: the scheme's "Panel" entry, which the main
+// window and every panel share (and "Save color scheme" writes), keeps the
+// user's colours through and after the box.
+TEST_F(MenuDialogsTest, AboutColoursItselfAndNeverTheSchemesPanelEntry) {
+  Open(0);
+  TmyStyleRef* entry = gCurrentStyles.Find("Panel");
+  ASSERT_NE(entry, nullptr);
+  const int face = entry->GetValue(kStyleFace), text = entry->GetValue(kStyleText);
+  entry->SetValue(kStyleFace, 0x123456, false);
+  entry->SetValue(kStyleText, 0x0A0B0C, false);
+  ASSERT_EQ(window->GetFaceColor(), 0x123456) << "the main window shares the entry";
+  Run(kMenuAbout, [this](TK418MenuDialog* d) {
+    EXPECT_EQ(d->GetFaceColor(), 0x340707);
+    EXPECT_EQ(d->GetPanel()->GetFaceColor(), 0x340707);
+    EXPECT_EQ(d->GetPanel()->GetTextColor(), 0xFFCCCC);
+    EXPECT_EQ(window->GetFaceColor(), 0x123456) << "while the box is up";
+    Ok(d);
+  });
+  EXPECT_EQ(entry->GetValue(kStyleFace), 0x123456);
+  EXPECT_EQ(entry->GetValue(kStyleText), 0x0A0B0C);
+  EXPECT_EQ(window->GetFaceColor(), 0x123456);
+  EXPECT_EQ(window->GetTextColor(), 0x0A0B0C);
+  entry->SetValue(kStyleFace, face, false);
+  entry->SetValue(kStyleText, text, false);
 }
