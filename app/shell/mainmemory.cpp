@@ -86,7 +86,10 @@ void TK418window::ShowScannerWindow() {
   }
   HWND window = ScannerWindow->GetHandle();
   ScannerWindow->SetVisible(true);
-  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // While clients are served the window comes up without taking the
+  // keyboard from the window the operator works in.
+  if (data.Server && data.Server->HasClients()) return;
   SetActiveWindow(window);
   SetForegroundWindow(window);
 }

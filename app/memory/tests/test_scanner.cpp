@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "demodUnit.h"
+#include "fakeserver.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memorytesting.h"
@@ -367,6 +368,29 @@ TEST_F(ScannerTest, TheWindowKeepsItsWidthDwellTimeAndGroup) {
   memory->RenameFolder(memory->GetRoot()->GetFolder(1), "Renamed");
   window->ShowScannerWindow();
   EXPECT_EQ(window->GetScannerWindow()->GetGroupList()->GetItemIndex(), 0);
+}
+
+// The command shows the window in every case; it takes the foreground
+// only while no network client is served.
+TEST_F(ScannerTest, TheCommandTakesTheForegroundUnlessTheServerHasClients) {
+  HWND main = window->GetHandle();
+  static TFakeServer server;  // outlives the window, whatever the test's end
+  data->Server = &server;
+  for (bool clients : {true, false}) {
+    SCOPED_TRACE(clients ? "clients connected" : "no clients");
+    server.clients = clients;
+    ShowWindow(main, SW_SHOW);
+    SetForegroundWindow(main);
+    SetActiveWindow(main);
+    ASSERT_EQ(GetForegroundWindow(), main);
+    window->RunMenuCommand(kMenuScanner);
+    ASSERT_NE(window->GetScannerWindow(), nullptr);
+    HWND scanner = window->GetScannerWindow()->GetHandle();
+    EXPECT_TRUE(IsWindowVisible(scanner));
+    EXPECT_EQ(GetForegroundWindow() == scanner, !clients);
+    EXPECT_EQ(GetActiveWindow() == scanner, !clients);
+  }
+  data->Server = nullptr;
 }
 
 TEST(ScanListChunks, ListsGoInChunksOfAThousandWithFirstAndLastMarked) {

@@ -3,6 +3,7 @@
 // network link does.
 #include <gtest/gtest.h>
 
+#include "fakeserver.h"
 #include "k418netserver.h"
 #include "k418recorder.h"
 #include "k418schedulerreceiver.h"
@@ -10,28 +11,6 @@
 #include "mystringlist.h"
 
 namespace {
-
-class TFakeServer : public TK418NetServer {
-public:
-  bool HasClients() const override { return clients; }
-  void SendSpectrum(int, uint16_t, const float*, unsigned) override {}
-  void SendDemodResults(int, bool) override {}
-  void SendAudioBuffer(int, const float*, unsigned) override {}
-  void SendDemodMode(int, int) override {}
-  void SendAudioFilter(int) override {}
-  void SendAGC(int) override {}
-  void SendNoiseBlanker(int) override {}
-  void SendSquelch(int) override {}
-  void SendActiveChannel(int) override {}
-  void SendSpectrumRBW(int, int) override {}
-  void SendDDC1Index(int) override {}
-  void SendTuning() override {}
-  void SendDemodCommon() override {}
-  void SendDisplayOffset() override {}
-  void SendFrontEnd() override {}
-  void SendDRMMultimedia(int, int) override {}
-  bool clients = false;
-};
 
 class TFakeLink : public TK418RecorderNetLink {
 public:
