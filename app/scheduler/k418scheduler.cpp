@@ -136,6 +136,7 @@ void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStar
       task->nextTime = kTaskEnded;
       Trace("Scheduler switches off the task %s", description.GetText());
       run = false;
+      rx->TaskChanged();
     }
   }
   if (task->nextTime != kTaskEnded && task->maxRecordTime != 0 && uint64_t(task->nextTime) + task->maxRecordTime < now)

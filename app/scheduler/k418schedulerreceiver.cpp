@@ -8,6 +8,7 @@
 #include "k418taskprogram.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "mystringgrid.h"
 #include "panelUnit.h"
 
 namespace {
@@ -196,7 +197,9 @@ void TK418PanelSchedulerReceiver::StartProgram(const TmyString& commandLine) {
 }
 
 void TK418PanelSchedulerReceiver::TaskChanged() {
-  if (data->TaskListWindow) data->TaskListWindow->Invalidate();
+  // The rows are the grid's: the window's own invalidation leaves out the
+  // area of its child controls.
+  if (data->TaskListWindow) data->TaskListWindow->GetGrid()->Invalidate();
 }
 
 void TK418PanelSchedulerReceiver::TasksRemoved() {

@@ -181,6 +181,55 @@ TEST_F(SchedulerWindowTest, TimerOneRunsTheTickOnTheReceiver) {
   gVmqWaveCreateInstance = nullptr;
 }
 
+// While the task list is open it follows the engine: a task's status cell
+// is drawn again when its recording starts and when it ends, not only when
+// the list is reopened.
+TEST_F(SchedulerWindowTest, TheOpenTaskListRedrawsAStatusWhenItsTaskChangesState) {
+  HMODULE wave = LoadLibraryA("vmqwave.dll");
+  ASSERT_NE(wave, nullptr);
+  gVmqWaveCreateInstance =
+      reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+  SetNow(kMonday + 6 * 3600);
+  TK418SchedulerEvent audio = MakeTask(kMonday, 6 * 3600);
+  audio.maxRecordTime = 60;
+  audio.frequency = 7100000;
+  std::strcpy(audio.fileName, (folder + "rx.wav").c_str());
+  WriteTasks(folder + "Scheduler.k4s", {audio});
+  window = new TK418window(device);
+  window->GetData()->AudioRecording.RecAction = 1;
+  window->ShowTaskList();
+  CK418SchedulerListDlg* list = window->GetData()->TaskListWindow;
+  ASSERT_NE(list, nullptr);
+  const TK418SchedulerEvent* task = window->GetData()->Tasks.Get(0);
+  ASSERT_NE(task, nullptr);
+  HWND h = list->GetHandle();
+  // Whether the middle of the first task's status cell waits for a paint.
+  auto statusPending = [&] {
+    RECT cell;
+    list->GetGrid()->CellRect(8, 1, &cell);
+    POINT at = {0, 0};
+    list->GetGrid()->GetWindowOffset(&at);
+    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, pending, FALSE);
+    const bool inside = PtInRegion(pending, at.x + (cell.left + cell.right) / 2, at.y + (cell.top + cell.bottom) / 2);
+    DeleteObject(pending);
+    return inside;
+  };
+  UpdateWindow(h);
+  ASSERT_FALSE(statusPending());
+  EXPECT_STREQ(list->CellText(task, 8).GetText(), "Waiting");
+  Tick();
+  ASSERT_NE(task->runState, 0u);
+  EXPECT_TRUE(statusPending()) << "the recording started: " << list->CellText(task, 8).GetText();
+  UpdateWindow(h);
+  SetNow(kMonday + 6 * 3600 + 61);
+  Tick();
+  ASSERT_EQ(task->runState, 0u);
+  EXPECT_STREQ(list->CellText(task, 8).GetText(), "Ended");
+  EXPECT_TRUE(statusPending()) << "the recording ended";
+  gVmqWaveCreateInstance = nullptr;
+}
+
 TEST_F(SchedulerWindowTest, TheMenuCommandsSaveAndLoadAChosenFile) {
   window = new TK418window(device);
   TK418SchedulerList& tasks = window->GetData()->Tasks;
