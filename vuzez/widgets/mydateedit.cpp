@@ -8,9 +8,10 @@
 template <class Base>
 void TmyTimeEditT<Base>::DoOnChar(unsigned* character, int keyFlags) {
   const unsigned c = *character;
+  // The separator passes the integer edit's digits-only rule: the text
+  // that the edit shows (and parses) holds it. Both forms insert it.
   if (c == static_cast<unsigned char>(separator)) {
-    if constexpr (!Base::kWindowless) TmyControl::DoOnChar(character, keyFlags);
-    else *character = 0;
+    this->InsertChar(character, keyFlags);
     return;
   }
   if (c == '+' || c == '-' || c == '.') {

@@ -21,8 +21,8 @@ public:
         separator(':'),
         showSeconds(seconds) {}
 
-  // The separator goes to the native window of the windowed edit and is
-  // dropped by the windowless one; '+', '-' and '.' are ignored.
+  // The separator goes into the text (the windowless edit inserts it, the
+  // windowed one's native window does); '+', '-' and '.' are ignored.
   void DoOnChar(unsigned* character, int keyFlags) override;
   // The part under the selection start is stepped: hours, minutes, seconds.
   void DoOnMouseWheel(int wheelParam, TmyControl* sender) override;

@@ -106,6 +106,22 @@ TEST_F(EditorTest, ShowsATaskAndWritesItBackLeavingTheRunTimeFields) {
   EXPECT_EQ(differing, -1) << "the first byte that differs";
 }
 
+// The start time is typed as the field shows it, separators included, and
+// taken over with Enter.
+TEST_F(EditorTest, AStartTimeIsTypedAsTheFieldShowsIt) {
+  const TK418SchedulerEvent shown = Full();
+  editor->SetData(&shown);
+  Click(editor->StartTimeEdit);
+  editor->StartTimeEdit->SetText("");
+  for (char c : std::string("12:30:15\r"))
+    SendMessageA(GetFocus(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+  EXPECT_EQ(editor->StartTimeEdit->GetValue(), 12 * 3600 + 30 * 60 + 15);
+  EXPECT_STREQ(editor->StartTimeEdit->GetText().GetText(), "12 : 30 : 15");
+  TK418SchedulerEvent written = shown;
+  editor->GetData(&written);
+  EXPECT_EQ(written.startTime, 12u * 3600 + 30 * 60 + 15);
+}
+
 struct EditCase {
   const char* name;
   void (*setup)(TK418SchedulerEvent& task);

@@ -55,18 +55,23 @@ TEST_F(EditFixture, TheTimeFieldShowsAndReadsHoursMinutesAndSeconds) {
   EXPECT_EQ(short_->GetValue(), 9 * 3600 + 5 * 60) << "the first value's flipped bit is gone";
 }
 
-TEST_F(EditFixture, TheTimeFieldTakesDigitsOnly) {
+TEST_F(EditFixture, TheTimeFieldTakesDigitsAndItsSeparatorOnly) {
   auto* edit = new Tmy_TimeEdit(&window, 10, 10, 90, 20, 0, 1, 0, 1);
   edit->SetFocus();
   struct Case {
     unsigned c;
     bool kept;
-  } cases[] = {{':', false}, {'+', false}, {'-', false}, {'.', false}, {'5', true}};
+  } cases[] = {{':', true}, {'+', false}, {'-', false}, {'.', false}, {'5', true}};
   for (const Case& c : cases) {
     unsigned ch = c.c;
     edit->DoOnChar(&ch, 0);
     EXPECT_EQ(ch != 0, c.kept) << static_cast<char>(c.c);
   }
+  // The windowless field takes a time typed as it shows one.
+  edit->SetText("");
+  for (char c : std::string("8:15:30\r")) SendMessageA(window.GetHandle(), WM_CHAR, static_cast<WPARAM>(c), 1);
+  EXPECT_EQ(edit->GetValue(), 8 * 3600 + 15 * 60 + 30);
+  EXPECT_STREQ(edit->GetText().GetText(), " 8 : 15 : 30");
   TmyTimeEdit windowed(window.GetHandle(), 10, 80, 90, 20, 3600, 1, 0, 1);
   EXPECT_EQ(windowed.GetTypeId(), 26);
   EXPECT_STREQ(windowed.GetText().GetText(), " 1 : 00 : 00");
