@@ -31,6 +31,30 @@ struct Button { unsigned caption; int width; };
 constexpr Button kButtons[6] = {{552, 100}, {433, 60}, {434, 60}, {230, 60}, {551, 60}, {553, 60}};
 enum { kNew, kEdit, kDelete, kCopy, kMove, kTune };
 
+// A pop-up window that leaves its position to the system lands at the
+// screen's origin, over the main window's menu. Without a stored placement
+// it opens over its owner instead: just inside the owner's client area (the
+// menu and caption stay in view), moved back onto the owner's monitor when
+// it would run past the work area's right or bottom edge.
+void PlaceOverOwner(HWND window, HWND owner) {
+  if (!owner || !IsWindow(owner)) return;
+  POINT origin = {0, 0};
+  ClientToScreen(owner, &origin);
+  const int step = GetSystemMetrics(SM_CYCAPTION);
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  int x = origin.x + step, y = origin.y + step;
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &info)) {
+    const RECT& work = info.rcWork;
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - width));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - height));
+  }
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Code units compared with A to Z folded, over at most `units`.
 int CompareUnits(const uint16_t* a, const uint16_t* b, int units) {
   uint16_t x[64], y[64];
@@ -461,6 +485,7 @@ TMemoryWindow::TMemoryWindow(TMemory* memory, HWND parent, TK418windowData* data
   AlignChildren();
   OnTreeSelect(Tree, Tree->GetSelection());
 
+  PlaceOverOwner(handle, parent);
   TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
   if (key.OpenKey(KeyPath, 0, KEY_ALL_ACCESS)) {
     WINDOWPLACEMENT placement = {};

@@ -329,3 +329,36 @@ TEST_F(MemoryWindowTest, MovingThroughTheChooserAndDeletingAGroup) {
 }
 
 }  // namespace
+
+// Without a stored placement the window opens over its owner, below the
+// owner's caption and menu bar (a pop-up left to the system would land at
+// the screen's origin, over them); a stored placement wins.
+TEST_F(MemoryWindowTest, TheWindowOpensOverItsOwnerBelowItsMenuUnlessAPlacementIsStored) {
+  HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 1000, 640, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING, 1, "File");
+  SetMenu(owner, bar);
+  POINT client = {0, 0};
+  ClientToScreen(owner, &client);
+  RECT ownerRect;
+  GetWindowRect(owner, &ownerRect);
+
+  TMemoryWindow* window = new TMemoryWindow(&memory, owner, &data);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_GT(r.top, client.y - 1) << "below the owner's menu bar";
+  EXPECT_GT(r.left, client.x - 1);
+  EXPECT_LT(r.left, ownerRect.right);
+  EXPECT_LT(r.top, ownerRect.bottom) << "over the owner";
+  SetWindowPos(window->GetHandle(), nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  delete window;
+
+  window = new TMemoryWindow(&memory, owner, &data);
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.left, 300) << "the stored placement";
+  EXPECT_EQ(r.top, 200);
+  delete window;
+  DestroyWindow(owner);
+}

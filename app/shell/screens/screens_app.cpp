@@ -22,6 +22,7 @@
 #include "mainUnit.h"
 #include "mainmarkers.h"
 #include "mainmenu.h"
+#include "memorywindow.h"
 #include "myinput.h"
 #include "mymsgbox.h"
 #include "optiondialogs.h"
@@ -692,6 +693,21 @@ void RenderColourSchemes(TShotWindow* window) {
 // The program's own start-up with "/demo" over the library beside the
 // program, with a first start's settings; its message loop is the
 // pictures'.
+// The memory manager as its command opens it without a stored placement:
+// over the main window, below its caption and menu bar.
+void RenderMemoryManagerPlacement(TShotWindow* window) {
+  const std::string key = std::string(window->GetData()->SettingsKey.GetText()) + "\\MemoryManager";
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, key.c_str(), "WindowPlacement");
+  window->ShowMemoryWindow();
+  TMemoryWindow* memoryWindow = window->GetMemoryWindow();
+  if (!memoryWindow) return;
+  screens::RedrawNow(memoryWindow->GetHandle());
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  screens::CaptureRect(r, "memory_manager_over_main_window");
+  delete memoryWindow;
+}
+
 void RenderMainWindow() {
   const std::string stations = WriteStationFixture();
   bool rendered = false;
@@ -700,6 +716,7 @@ void RenderMainWindow() {
     RenderMainWindowStates(window);
     RenderMenus(window);
     RenderPanelPages(window);
+    RenderMemoryManagerPlacement(window);
     RenderHostedAndHandoff(window);
     RenderColourSchemes(window);
   });
