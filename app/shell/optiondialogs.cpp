@@ -194,7 +194,11 @@ TShortCutsDialog::TShortCutsDialog(TK418window* parent, uint32_t* keys, int coun
   const int columnWidth = widest + 5 + 100 + 20;
   for (int i = 0; i < count; ++i) {
     const int x = kMargin + (i / rows) * columnWidth, y = kMargin + (i % rows) * kRow;
-    labels[static_cast<size_t>(i)]->Move(x, y + (kRow - labels[static_cast<size_t>(i)]->GetBoundsHeight()) / 2);
+    // Every label as wide as the widest: a text's last glyph may reach past
+    // its advance width ("off"), which a label sized to its text would cut.
+    Tmy_Label* label = labels[static_cast<size_t>(i)];
+    label->Resize(widest, label->GetBoundsHeight());
+    label->Move(x, y + (kRow - label->GetBoundsHeight()) / 2);
     Tmy_Edit* edit = new Tmy_Edit(GetPanel(), x + widest + 5, y, 100, kRow - 2, kAlignLeft | kAlignVCenter);
     if (TmyStyleRef* style = gCurrentStyles.Find("Edits")) edit->SetStyle(style);
     NormalColour = edit->GetTextColor();

@@ -19,10 +19,12 @@
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myapplication.h"
+#include "mybitmap.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "mycontrol.h"
 #include "mydatetime.h"
+#include "mydrawing.h"
 #include "myedit.h"
 #include "myfloatedit.h"
 #include "myformat.h"
@@ -321,6 +323,39 @@ TEST_F(OptionDialogsTest, ShortcutKeysAreCapturedDuplicatesShownRedAndDefaultCle
     Cancel(d);
   });
   EXPECT_EQ(data->ShortCuts[3], uint32_t('A')) << "cancel keeps the table";
+}
+
+// Every label of the shortcut dialog is as wide as the widest, and so holds
+// its whole text: painted where nothing clips it, no pixel of the text lies
+// right of the label ("Audio filter off" ends in a glyph that reaches past
+// its advance width).
+TEST_F(OptionDialogsTest, TheShortcutLabelsTakeTheWidestWidthAndHoldTheirWholeText) {
+  Open(0);
+  Run(kMenuShortcuts, [](TK418MenuDialog* d) {
+    std::vector<Tmy_Label*> labels;
+    for (TmyControl* c = d->GetPanel()->GetFirstChild(); c; c = c->GetNextSibling())
+      if (auto* label = dynamic_cast<Tmy_Label*>(c)) labels.push_back(label);
+    ASSERT_EQ(labels.size(), static_cast<size_t>(kShortCutCount));
+    bool audioFilterOff = false;
+    for (Tmy_Label* label : labels) {
+      const TmyString text = label->GetText();
+      SCOPED_TRACE(text.GetText());
+      const int width = label->GetBoundsWidth(), height = label->GetBoundsHeight();
+      EXPECT_EQ(width, labels[0]->GetBoundsWidth()) << "the widest label's width";
+      constexpr COLORREF kBeyond = RGB(0, 255, 0);
+      TmyBitmap32 picture(width + 20, height);
+      RECT all = {0, 0, width + 20, height};
+      FillRectColor(picture.GetDC(), &all, kBeyond);
+      label->WMPaint(picture.GetDC());
+      int spilled = 0;
+      for (int x = width; x < width + 20; ++x)
+        for (int y = 0; y < height; ++y) spilled += (GetPixel(picture.GetDC(), x, y) & 0xFFFFFF) != kBeyond;
+      EXPECT_EQ(spilled, 0) << "text pixels right of the label";
+      audioFilterOff |= text == "Audio filter off";
+    }
+    EXPECT_TRUE(audioFilterOff);
+    Cancel(d);
+  });
 }
 
 TEST_F(OptionDialogsTest, TheLoggerWritesOneLineATickForItsOneSelectedChannel) {
