@@ -21,6 +21,7 @@ constexpr unsigned kDatagramMax = 0x10000;
 
 TmySocketSendFunction gSend = nullptr;
 const TmyLookupBufferSeam* gLookupSeam = nullptr;
+TmyReverseLookupFunction gReverseLookup = nullptr;
 
 int SendBytes(SOCKET s, const char* data, int length) {
   return gSend ? gSend(s, data, length, 0) : send(s, data, length, 0);
@@ -36,12 +37,18 @@ void ReleaseLookupBuffer(char* buffer) {
 
 uint32_t AddressOf(const sockaddr_in& a) { return ntohl(a.sin_addr.s_addr); }
 
-TmyString HostNameOf(const sockaddr_in& a) {
-  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a.sin_addr), 4, AF_INET);
+TmyString HostNameOf(const sockaddr_in& a) { return TmySocket::LookUpHostName(AddressOf(a)); }
+
+}  // namespace
+
+TmyString TmySocket::LookUpHostName(uint32_t address) {
+  if (gReverseLookup) return gReverseLookup(address);
+  const uint32_t wire = htonl(address);
+  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&wire), 4, AF_INET);
   return h && h->h_name ? TmyString(h->h_name) : TmyString();
 }
 
-}  // namespace
+void SetReverseLookupFunction(TmyReverseLookupFunction lookup) { gReverseLookup = lookup; }
 
 void SetSocketSendFunction(TmySocketSendFunction send) { gSend = send; }
 
@@ -49,15 +56,19 @@ void SetLookupBufferSeam(const TmyLookupBufferSeam* seam) { gLookupSeam = seam; 
 
 // --- TmySocket ---------------------------------------------------------------------------
 
+// The hidden window only takes the system's messages: a message-only
+// window, which never reaches the display driver (a storm of connections
+// would otherwise make a top-level window each on the GUI thread) and which
+// the modal loops' walks over the thread's windows do not visit.
 TmySocket::TmySocket(int type, int protocol)
-    : TmyComponent("", 0, 0, 0, 0, 0, 0, nullptr), input(nullptr), output(nullptr), sock(INVALID_SOCKET),
+    : TmyComponent("", 0, 0, 0, 0, 0, 0, HWND_MESSAGE), input(nullptr), output(nullptr), sock(INVALID_SOCKET),
       writeWait(0), buffered(1) {
   Start();
   AttachSocket(0, type, protocol);
 }
 
 TmySocket::TmySocket(SOCKET s)
-    : TmyComponent("", 0, 0, 0, 0, 0, 0, nullptr), input(nullptr), output(nullptr), sock(INVALID_SOCKET),
+    : TmyComponent("", 0, 0, 0, 0, 0, 0, HWND_MESSAGE), input(nullptr), output(nullptr), sock(INVALID_SOCKET),
       writeWait(0), buffered(1) {
   Start();
   AttachSocket(s, SOCK_STREAM, IPPROTO_TCP);
@@ -141,9 +152,23 @@ int TmySocket::ReceiveWaiting(unsigned waiting) {
   return got;
 }
 
+void TmySocket::PostRead() {
+  if (sock == INVALID_SOCKET || readPosted) return;
+  readPosted = 1;
+  PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+}
+
 void TmySocket::ReadNotification(int error) {
+  const int posted = readPosted;
+  readPosted = 0;
   u_long waiting = 0;
-  if (ioctlsocket(sock, FIONREAD, &waiting) != 0 || waiting == 0) return;
+  if (ioctlsocket(sock, FIONREAD, &waiting) != 0) return;
+  if (waiting == 0) {
+    // Nothing new from the system, but the owner left input for a later
+    // turn (PostRead): it gets the notification for what waits.
+    if (posted && input->GetSize()) DoOnRead(error);
+    return;
+  }
   readHeld = 0;
   int got = ReceiveWaiting(unsigned(waiting));
   TraceDebug(this, 0, "Socket has received %d/%d bytes", got, int(waiting));
@@ -187,13 +212,23 @@ void TmySocket::WriteNotification(int error) {
 void TmySocket::CloseNotification(int error) {
   for (;;) {
     u_long waiting = 0;
-    if (ioctlsocket(sock, FIONREAD, &waiting) != 0 || waiting == 0) break;
-    int got = ReceiveWaiting(unsigned(waiting));
+    if (ioctlsocket(sock, FIONREAD, &waiting) != 0) waiting = 0;
+    // What the owner left for a later turn is read as well as what the
+    // system still holds.
+    int got = waiting ? ReceiveWaiting(unsigned(waiting)) : 0;
     unsigned held = input->GetSize();
+    if (waiting == 0 && held == 0) break;
+    readPosted = 0;
     LifeGuard guard(this);
     DoOnRead(error);
     // A handler that deleted or closed the socket has ended it already.
     if (guard.dead || sock == INVALID_SOCKET) return;
+    if (readPosted) {
+      // The owner takes the rest on later turns (PostRead): the close
+      // comes after them.
+      PostMessageA(GetHandle(), kMsgSocket, sock, WSAMAKESELECTREPLY(FD_CLOSE, error));
+      return;
+    }
     // A full stream whose owner takes nothing can make no progress.
     if (got <= 0 && input->GetSize() >= held) break;
   }

@@ -40,6 +40,11 @@ struct TmyLookupBufferSeam {
   void (*release)(void* context, char* buffer);
 };
 void SetLookupBufferSeam(const TmyLookupBufferSeam* seam);
+// The blocking reverse look-up behind GetRemoteName, GetLocalName and
+// LookUpHostName: the host name of an IPv4 address in host byte order, ""
+// when unknown (null: the system's resolver). Tests give a slow one.
+using TmyReverseLookupFunction = TmyString (*)(uint32_t address);
+void SetReverseLookupFunction(TmyReverseLookupFunction lookup);
 
 class TmySocket : public TmyComponent {
 public:
@@ -79,14 +84,20 @@ public:
   uint32_t GetRemoteAddress();
   uint16_t GetRemotePort();
   uint32_t GetLocalAddress();
-  // Blocking reverse look-ups; "" when they fail.
+  // Blocking reverse look-ups; "" when they fail. They wait on the
+  // resolver: never call them on a thread that must stay responsive.
   TmyString GetRemoteName();
   TmyString GetLocalName();
+  // The same for an address (host byte order); any thread.
+  static TmyString LookUpHostName(uint32_t address);
   // Asynchronous look-ups answered through DoOnGetHost; null when refused.
   HANDLE GetHostByNameAsync(TmyString name, char* buffer, int size);
   HANDLE GetRemoteNameAsync(char* buffer, int size);
   // Dispatches every message waiting for the own window.
   int ProcessMessages();
+  // Asks for another read notification on a later turn of the message
+  // loop, for an owner that took only part of the input this time.
+  void PostRead();
 
   TmyEvent<void(TmySocket* sender)> OnWrite;
   // A handler of any event may delete the socket.
@@ -127,6 +138,8 @@ private:
   // A read notification found the input stream full and its owner taking
   // nothing: it waits for Receive to make room instead of posting itself.
   int readHeld = 0;
+  // PostRead's notification is on its way (one at a time).
+  int readPosted = 0;
 
   void Start();
   // Receives up to `waiting` bytes into the free room of the input stream:

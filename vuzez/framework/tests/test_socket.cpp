@@ -392,6 +392,34 @@ TEST_F(SocketTest, AFailedAcceptReturnsAClosedSocket) {
   EXPECT_EQ(none->GetRemoteName().GetLength(), 0u);
 }
 
+// A socket's window only takes the system's messages: sockets, accepted
+// ones among them, add no window of their own to the thread's windows (the
+// display driver never sees them, and the modal loops' walks do not visit
+// them), and their messages still arrive.
+BOOL CALLBACK CountThreadWindow(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+int ThreadWindowCount() {
+  int n = 0;
+  EnumThreadWindows(GetCurrentThreadId(), &CountThreadWindow, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+TEST_F(SocketTest, SocketsAddNoWindowToTheThreadsWindowsAndStillReport) {
+  const int before = ThreadWindowCount();
+  std::vector<std::unique_ptr<TmySocket>> made;
+  for (int i = 0; i < 10; ++i) made.emplace_back(new TmyClientSocket());
+  EXPECT_EQ(ThreadWindowCount(), before);
+  for (const auto& s : made) EXPECT_NE(s->GetHandle(), nullptr);
+  TmyClientSocket client;
+  Peer peer;
+  Connect(&client, &peer);
+  EXPECT_EQ(ThreadWindowCount(), before) << "the accepted one";
+  ASSERT_EQ(client.Send("ping", 4, 0), 1);
+  EXPECT_TRUE(PumpUntil([&] { return server.peer.got == "ping"; }));
+}
+
 // Look-up buffers from the test's own blocks, each filled with 0xA5, so
 // the test sees whether one was given back and whether the system wrote it.
 struct LookupBlocks {
