@@ -43,6 +43,12 @@ uint8_t* BatchBuffer() {
   static thread_local uint8_t buffer[kBatchBytes];
   return buffer;
 }
+// One read notification frames at most this many packets, or bytes, and
+// asks for another turn for the rest: a peer that floods the link (pings
+// need no hello) cannot hold the GUI thread, and every other link and
+// window is served between the turns.
+constexpr int kPacketsPerRead = 64;
+constexpr uint32_t kBytesPerRead = 262144;
 constexpr int kAudioQueueLimit = 1000;
 constexpr uint32_t kConnectTimeoutMs = 30000;
 constexpr uint32_t kNoteIntervalMs = 1000;
@@ -292,6 +298,8 @@ void TK418RMT_Connection::OnReceive(TK418RMT_Socket* sender, unsigned bytesWaiti
 }
 
 bool TK418RMT_Connection::FramePackets(unsigned bytesWaiting) {
+  int packets = 0;
+  uint32_t bytes = 0;
   for (;;) {
     TK418RMT_Header header;
     if (!socket->Receive(&header, sizeof header, false)) return true;
@@ -342,6 +350,11 @@ bool TK418RMT_Connection::FramePackets(unsigned bytesWaiting) {
     if (!accepted || !socket) return accepted;
     bytesWaiting = socket->GetInputSize();
     if (bytesWaiting == 0) return true;
+    bytes += header.totalLength;
+    if (++packets >= kPacketsPerRead || bytes >= kBytesPerRead) {
+      socket->RequestRead();
+      return true;
+    }
   }
 }
 

@@ -36,6 +36,9 @@ public:
   virtual unsigned GetOutputFree() = 0;
   // Ends sending (a refused peer's notice is the last it gets).
   virtual void ShutdownSend() = 0;
+  // Another read notification on a later turn of the message loop, for
+  // what the owner left in the input this time.
+  virtual void RequestRead() = 0;
 
   TmyEvent<void(TK418RMT_Socket* sender, unsigned bytesWaiting)> OnRead;
   TmyEvent<void(TK418RMT_Socket* sender)> OnWrite;
@@ -63,6 +66,7 @@ public:
   bool IsWriteWaiting() override;
   unsigned GetOutputFree() override;
   void ShutdownSend() override;
+  void RequestRead() override;
 
   TmySocket* GetSocket() const { return socket; }
   // Framework sockets that links and refusals hold now, process-wide.

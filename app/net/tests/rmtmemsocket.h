@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "rmtsocket.h"
@@ -15,6 +16,7 @@ struct TMemSocketRecord {
   bool lookupCancelled = false;  // before the socket went
   int lookupsStarted = 0;
   int zeroSends = 0;
+  int readRequests = 0;
   int sends = 0;
   std::vector<bool> noPost;  // per whole send
   std::vector<uint8_t> output;  // what was sent and not taken when the socket went
@@ -24,13 +26,15 @@ class TMemSocket : public TK418RMT_Socket {
 public:
   explicit TMemSocket(TMemSocketRecord* record = nullptr) : record(record ? record : &own) {}
   ~TMemSocket() override {
+    *alive = false;
     record->destroyed = true;
     record->output = output;
   }
 
-  // Appends bytes and raises the read notification with all bytes waiting.
-  // Nothing of the socket is touched after the notification: the link may
-  // have let it go.
+  // Appends bytes and raises the read notification with all bytes waiting;
+  // each later turn the link asks for follows at once, unless the test
+  // raises them itself (laterReads off). Nothing of the socket is touched
+  // after a notification in which the link let it go.
   void Feed(const void* data, size_t n) {
     auto* p = static_cast<const uint8_t*>(data);
     if (head) {
@@ -38,9 +42,16 @@ public:
       head = 0;
     }
     input.insert(input.end(), p, p + n);
+    std::shared_ptr<bool> live = alive;
     OnRead.Invoke(this, unsigned(input.size()));
+    while (*live && laterReads && readWanted) RaiseRead();
   }
   void Feed(const std::vector<uint8_t>& bytes) { Feed(bytes.data(), bytes.size()); }
+  // The turn the link asked for (RequestRead).
+  void RaiseRead() {
+    readWanted = false;
+    OnRead.Invoke(this, GetInputSize());
+  }
   void RaiseWrite() { OnWrite.Invoke(this); }
   void RaiseClose(int error) { OnClose.Invoke(this, error); }
 
@@ -83,6 +94,10 @@ public:
   bool IsWriteWaiting() override { return writeWaiting; }
   unsigned GetOutputFree() override { return outputFree; }
   void ShutdownSend() override { shutDown = true; }
+  void RequestRead() override {
+    ++record->readRequests;
+    readWanted = true;
+  }
 
   std::vector<uint8_t> input;  // waiting bytes start at head
   size_t head = 0;
@@ -92,10 +107,13 @@ public:
   bool writeWaiting = false;
   bool lookups = true;
   bool shutDown = false;
+  bool laterReads = true;
+  bool readWanted = false;
   uint32_t address = 0x7F000001;
   unsigned outputFree = 16u << 20;
 
 private:
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   TMemSocketRecord own;
   TMemSocketRecord* record;
 };

@@ -604,6 +604,49 @@ TEST_F(LinkTest, StateGateBeforeTheHello) {
   EXPECT_EQ(LastLine(false), "hell");
 }
 
+// 100,000 pings before the hello (1.2 MB, no password needed) are framed a
+// bounded part per read notification, each turn asking for the next: a
+// second link's ping is answered between two turns, and turn after turn
+// every ping is taken, none lost, the link still waiting for its hello.
+TEST_F(LinkTest, APingFloodIsFramedInBoundedTurnsWithOtherLinksServedBetween) {
+  Make(1);
+  link->dispatch = true;
+  socket->laterReads = false;
+  constexpr size_t kPings = 100000;
+  Bytes flood;
+  flood.reserve(kPings * 12);
+  const Bytes ping = MakePacket(RMT_PKT_PING, 3, 12);
+  for (size_t i = 0; i < kPings; ++i) flood.insert(flood.end(), ping.begin(), ping.end());
+  socket->Feed(flood);
+  ASSERT_GT(link->seen.size(), 0u);
+  EXPECT_LE(link->seen.size(), 1000u) << "one turn's share";
+  EXPECT_EQ(record.readRequests, 1);
+  EXPECT_EQ(socket->GetInputSize(), (kPings - link->seen.size()) * 12);
+
+  TMemSocketRecord otherRecord;
+  auto* otherSocket = new TMemSocket(&otherRecord);
+  TProbeLink other(otherSocket, &data, 3);
+  other.dispatch = true;
+  otherSocket->Feed(ping);
+  EXPECT_EQ(other.seen.size(), 1u);
+  EXPECT_EQ(otherSocket->output.size(), 16u) << "its reply";
+
+  int turns = 1;
+  while (socket->readWanted && turns < int(kPings)) {
+    const size_t before = link->seen.size();
+    socket->RaiseRead();
+    ++turns;
+    ASSERT_GT(link->seen.size(), before);
+    ASSERT_LE(link->seen.size() - before, 1000u);
+  }
+  EXPECT_EQ(link->seen.size(), kPings);
+  EXPECT_EQ(socket->GetInputSize(), 0u);
+  EXPECT_EQ(record.readRequests, turns - 1);
+  EXPECT_GT(turns, 100);
+  EXPECT_TRUE(link->IsReady());
+  EXPECT_FALSE(link->IsConnected());
+}
+
 TEST_F(LinkTest, StreamPacketsSetTheirStreamsAndCheckTheirNumbers) {
   struct Case {
     int type;

@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 
+#include <functional>
 #include <vector>
 
 #include "RMTunit.h"
@@ -20,9 +21,39 @@ public:
   using TK418RMT_Connection::TK418RMT_Connection;
   bool ProcessPacket(const TK418RMT_Packet* p) override {
     seen.emplace_back(p->Bytes(), p->Bytes() + p->header.totalLength);
+    if (seen.size() == 1 && onFirst) onFirst();
     return true;
   }
   std::vector<Bytes> seen;
+  std::function<void()> onFirst;
+};
+
+// A message-only window whose one message notes how many packets the link
+// had framed when the message loop came to it.
+struct TMarker {
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER + 7) {
+      auto* marker = reinterpret_cast<TMarker*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+      marker->seenThen = marker->link->seen.size();
+      marker->served = true;
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  TMarker() {
+    WNDCLASSA c{};
+    c.lpfnWndProc = &Proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "HalvexRMTLoopbackMarker";
+    RegisterClassA(&c);
+    window = CreateWindowExA(0, c.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~TMarker() { DestroyWindow(window); }
+  HWND window = nullptr;
+  TRecordingLink* link = nullptr;
+  size_t seenThen = 0;
+  bool served = false;
 };
 
 struct TAcceptor {
@@ -86,6 +117,47 @@ TEST(RMTLoopback, EveryTypeCrossesARealConnectionBothWays) {
   }
   EXPECT_EQ(clientLink.GetStatistics()->bytesSent, serverLink.GetStatistics()->bytesReceived);
   EXPECT_EQ(clientLink.GetQueueCount(), 0);
+}
+
+// A peer that sends 20,000 pings at once and closes: the server's link
+// frames them a bounded part per turn of the message loop, so a message
+// posted at its first packet is served after the first turn; every ping
+// arrives, and the close only after the last.
+TEST(RMTLoopback, AFloodIsTakenInTurnsOfTheMessageLoopAndTheCloseComesLast) {
+  TmyServerSocket server;
+  ASSERT_TRUE(server.Listen(0));
+  sockaddr_in bound{};
+  int size = sizeof bound;
+  ASSERT_EQ(getsockname(server.GetSocket(), reinterpret_cast<sockaddr*>(&bound), &size), 0);
+  TAcceptor acceptor{&server};
+  server.OnAccept.Bind(&TAcceptor::Accept, &acceptor);
+  auto* client = new TmyClientSocket();
+  client->OnConnect.Bind(&TAcceptor::Connected, &acceptor);
+  ASSERT_TRUE(client->Connect("127.0.0.1", ntohs(bound.sin_port)));
+  ASSERT_TRUE(testpump::PumpUntil([&] { return acceptor.connected && acceptor.accepted; }));
+
+  TRecordingLink serverLink(new TK418RMT_WinSocket(acceptor.accepted), nullptr, 1);
+  TMarker marker;
+  marker.link = &serverLink;
+  serverLink.onFirst = [&] { PostMessageA(marker.window, WM_USER + 7, 0, 0); };
+  constexpr size_t kPings = 20000;
+  Bytes flood(kPings * 12, 0);
+  for (size_t i = 0; i < kPings; ++i) {
+    TK418RMT_Header h{uint8_t(RMT_PKT_PING), 0, 0, 3, 12, uint32_t(i)};
+    memcpy(flood.data() + i * 12, &h, sizeof h);
+  }
+  client->SetBuffered(0);
+  ASSERT_TRUE(client->Send(reinterpret_cast<const char*>(flood.data()), unsigned(flood.size()), 0));
+  ASSERT_TRUE(testpump::PumpUntil([&] { return client->GetOutputFree() == 0x1000000u; }));
+  delete client;
+  ASSERT_TRUE(testpump::PumpUntil([&] { return serverLink.GetLinkState() == 0; }));
+  ASSERT_TRUE(marker.served);
+  EXPECT_LE(marker.seenThen, 1000u) << "served after the first turn";
+  ASSERT_EQ(serverLink.seen.size(), kPings);
+  for (size_t i = 0; i < kPings; ++i) ASSERT_EQ(serverLink.seen[i][0], RMT_PKT_PING) << i;
+  uint32_t stamp;
+  memcpy(&stamp, serverLink.seen.back().data() + 8, 4);
+  EXPECT_EQ(stamp, kPings - 1) << "in order";
 }
 
 }  // namespace
