@@ -27,6 +27,12 @@ class TK418virtDemod;
 bool RMTHFRBWInRange(TK418window* window, uint32_t index);
 // Whether both are entries of the main window's preselector lists.
 bool RMTPreselectorsInRange(TK418window* window, uint32_t low, uint32_t high);
+// A received display offset as the state block may hold it: the magnitude
+// the display-offset dialog allows (12 GHz) at most, whatever a peer sent.
+constexpr uint64_t kRMTMaxDisplayOffset = 12000000000ull;
+constexpr uint64_t RMTBoundedDisplayOffset(int64_t received) {
+  return uint64_t(received) > kRMTMaxDisplayOffset ? kRMTMaxDisplayOffset : uint64_t(received);
+}
 
 // Allocates a packet of exactly totalLength bytes (at least the header),
 // zero-filled, with type, channel and length set; null when it cannot.

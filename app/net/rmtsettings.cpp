@@ -405,9 +405,10 @@ bool TK418RMT_Connection::HandleSetting(const TK418RMT_Packet* packet) {
         return true;
       }
       auto* d = reinterpret_cast<const TK418RMT_DisplayOffset*>(packet);
-      if (uint64_t(d->DisplayOffset) != owner->DisplayOffset || d->SignalInverted != uint32_t(owner->SignalInverted)) {
+      const uint64_t offset = RMTBoundedDisplayOffset(d->DisplayOffset);
+      if (offset != owner->DisplayOffset || d->SignalInverted != uint32_t(owner->SignalInverted)) {
         uint64_t previous = owner->DisplayOffset;
-        owner->DisplayOffset = uint64_t(d->DisplayOffset);
+        owner->DisplayOffset = offset;
         owner->SignalInverted = int32_t(d->SignalInverted);
         window->ApplyDisplayOffset(previous);
       }

@@ -139,7 +139,9 @@ bool TK418RMT_Connection::ApplyReceiverState(const TK418RMT_ReceiverState* recor
   TK418Panel* panel = window->GetPanel();
   const uint32_t n = record->ChannelCount;
   const uint32_t types = TypeCount(data);
-  bool fits = n <= ReceiverChannel() && (n == 0 || record->Channels()[0].ModeCount == uint32_t(kRMTModeCount)) &&
+  // A receiver always has a channel open: a record without one would close
+  // every channel here and leave nothing to describe to other peers.
+  bool fits = n >= 1 && n <= ReceiverChannel() && record->Channels()[0].ModeCount == uint32_t(kRMTModeCount) &&
               record->DDCTypeCount == types;
   for (uint32_t i = 0; fits && i < types; ++i)
     fits = record->DDCBits[i] == data->DDCBitsPerSample.GetValue(i) &&
@@ -153,7 +155,7 @@ bool TK418RMT_Connection::ApplyReceiverState(const TK418RMT_ReceiverState* recor
   data->AMSrangeTune = record->AMSrangeTune;
   data->AMSrangeLock = record->AMSrangeLock;
   data->DemodTaps = record->DemodTaps;
-  data->DisplayOffset = uint64_t(record->DisplayOffset);
+  data->DisplayOffset = RMTBoundedDisplayOffset(record->DisplayOffset);
   data->SignalInverted = record->SpectrumInverted ? 1 : 0;
 
   window->SetFrontEndFlags(record->FrontEndFlags);

@@ -164,6 +164,7 @@ TEST_F(StateTest, RecordsThatDoNotFitCloseWithMinus5AndChangeNothing) {
   };
   const Case cases[] = {
       {"more channels than the receiver has", [](TK418RMT_ReceiverState* s) { s->ChannelCount = 33; }},
+      {"no channel at all", [](TK418RMT_ReceiverState* s) { s->ChannelCount = 0; }},
       {"channel block without 11 modes", [](TK418RMT_ReceiverState* s) { s->Channels()[0].ModeCount = 10; }},
       {"33 DDC types against 32", [](TK418RMT_ReceiverState* s) { s->DDCTypeCount += 1; }},
       {"a bandwidth", [](TK418RMT_ReceiverState* s) { s->DDCBandwidths[2] += 1; }},
@@ -339,6 +340,48 @@ TEST_F(StateTest, MutatedStateRecordsLeaveEverySettingInRange) {
     link = nullptr;
     if (data->RXCount != 2) Channels(2);
   }
+}
+
+// A display offset from a peer, in its state record or in its setting
+// packet, is stored no larger than the display-offset dialog allows (12 GHz);
+// one within the bound is stored as it came.
+TEST_F(StateTest, ADisplayOffsetFromAPeerIsBoundedAsTheDialogBoundsIt) {
+  Channels(1);
+  Bytes good = Fill();
+  struct Case {
+    int64_t sent;
+    uint64_t stored;
+  };
+  const Case cases[] = {{8000000000000000000ll, 12000000000ull},
+                        {-1, 12000000000ull},
+                        {12000000001ll, 12000000000ull},
+                        {12000000000ll, 12000000000ull},
+                        {7000000, 7000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    data->DisplayOffset = 0;
+    Bytes b = good;
+    State(b)->DisplayOffset = c.sent;
+    Link(2);
+    ASSERT_TRUE(link->ApplyReceiverState(State(b)));
+    EXPECT_EQ(data->DisplayOffset, c.stored) << "state record";
+    delete link;
+    link = nullptr;
+
+    data->DisplayOffset = 0;
+    Link(1);
+    link->SetState(2);
+    Bytes packet(sizeof(TK418RMT_DisplayOffset), 0);
+    auto* d = reinterpret_cast<TK418RMT_DisplayOffset*>(packet.data());
+    d->header = {RMT_PKT_DISPLAY_OFFSET, 0, 0, uint8_t(data->DeviceInfo.ChannelCount), uint32_t(packet.size()), 0};
+    d->DisplayOffset = c.sent;
+    socket->Feed(packet);
+    EXPECT_TRUE(link->IsConnected());
+    EXPECT_EQ(data->DisplayOffset, c.stored) << "setting packet";
+    delete link;
+    link = nullptr;
+  }
+  data->DisplayOffset = 0;
 }
 
 TEST_F(StateTest, InversionIsToldAgainWhenTheRecordIsBuilt) {
