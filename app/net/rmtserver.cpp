@@ -74,10 +74,33 @@ uint8_t LevelByte(float v) {
 
 TK418RMT_Server::TK418RMT_Server() { TraceDebug(this, 0, "Server constructor"); }
 
+constexpr UINT kFlushMessage = WM_USER + 1;
+constexpr UINT kLocalNameMessage = WM_USER + 2;
+
+struct TK418RMT_Server::TLocalNameAnswer {
+  HWND window;
+  uint32_t round;
+  uint32_t address;
+  TmyString name;
+};
+
 TK418RMT_Server::~TK418RMT_Server() {
   TraceDebug(this, 0, "Server destructor");
   Disconnect(0);
-  if (flushWindow) DestroyWindow(flushWindow);
+  if (flushWindow) {
+    // An answer already posted goes with its message. The system hands
+    // out a pending quit whatever the filter: it is posted again for the
+    // loop that runs the program.
+    MSG msg;
+    while (PeekMessageA(&msg, flushWindow, kLocalNameMessage, kLocalNameMessage, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        break;
+      }
+      delete reinterpret_cast<TLocalNameAnswer*>(msg.lParam);
+    }
+    DestroyWindow(flushWindow);
+  }
   for (unsigned i = 0; i < channels; ++i) {
     if (slots[i].resampler) slots[i].resampler->Release();
     delete resultPackers[i];
@@ -118,14 +141,44 @@ void TK418RMT_Server::Init(TK418windowData* data) {
   if (flushWindow) SetWindowLongPtrA(flushWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-constexpr UINT kFlushMessage = WM_USER + 1;
-
 LRESULT CALLBACK TK418RMT_Server::FlushWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kFlushMessage) {
     if (auto* server = reinterpret_cast<TK418RMT_Server*>(GetWindowLongPtrA(window, GWLP_USERDATA))) server->FlushLinks();
     return 0;
   }
+  if (message == kLocalNameMessage) {
+    auto* answer = reinterpret_cast<TLocalNameAnswer*>(lParam);
+    if (auto* server = reinterpret_cast<TK418RMT_Server*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
+      server->TakeLocalName(answer);
+    else
+      delete answer;
+    return 0;
+  }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void TK418RMT_Server::StartLocalNameLookup() {
+  localName = TmyString();
+  ++localNameRound;
+  if (!flushWindow || !listener) return;
+  // A reverse look-up waits on the resolver, seconds where it is slow: it
+  // runs once per listening start on a pool thread, never on this one.
+  auto* answer = new (std::nothrow) TLocalNameAnswer{flushWindow, localNameRound, listener->GetLocalAddress(), {}};
+  if (answer && !QueueUserWorkItem(&TK418RMT_Server::LocalNameWorker, answer, WT_EXECUTELONGFUNCTION)) delete answer;
+}
+
+DWORD WINAPI TK418RMT_Server::LocalNameWorker(void* context) {
+  auto* answer = static_cast<TLocalNameAnswer*>(context);
+  answer->name = TmySocket::LookUpHostName(answer->address);
+  if (!PostMessageA(answer->window, kLocalNameMessage, 0, reinterpret_cast<LPARAM>(answer))) delete answer;
+  return 0;
+}
+
+void TK418RMT_Server::TakeLocalName(TLocalNameAnswer* answer) {
+  const bool current = answer->round == localNameRound && listener;
+  if (current) localName = answer->name;
+  delete answer;
+  if (current) OnClientsChanged.Invoke(this);
 }
 
 void TK418RMT_Server::RequestFlush(TK418RMT_Connection*) {
@@ -180,6 +233,7 @@ bool TK418RMT_Server::Listen(uint16_t port) {
   }
   delete listener;
   listener = socket;
+  StartLocalNameLookup();
   Log(TableText(kTextListening));
   TraceDebug(this, 0, "Server listening");
   OnClientsChanged.Invoke(this);
@@ -360,6 +414,10 @@ void TK418RMT_Server::DoOnClientStateChanged(TK418RMT_Connection* link) {
     }
   }
   clientLock.Leave();
+  // The master may have set the scanner running; with it gone by any path
+  // (its own close, a protocol error, a time-out, the queue cap) nothing
+  // would clear that, and the streams of every link would stay stopped.
+  if (index == 0 && owner && owner->Window) owner->Window->ResetScannerState();
   OnClientsChanged.Invoke(this);
 }
 
@@ -408,6 +466,7 @@ void TK418RMT_Server::Disconnect(int error) {
     Log(text);
     delete listener;
     listener = nullptr;
+    StartLocalNameLookup();
   }
   {
     Locked hold(clientLock);
@@ -490,8 +549,6 @@ uint32_t TK418RMT_Server::GetClientPort(int index) const {
   TK418RMT_Connection* link = GetClient(index);
   return link ? link->GetRemotePort() : 0;
 }
-
-TmyString TK418RMT_Server::GetLocalName() { return listener ? listener->GetLocalName() : TmyString(); }
 
 uint16_t TK418RMT_Server::GetListenPort() const {
   if (!listener) return 0;

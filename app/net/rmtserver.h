@@ -85,7 +85,10 @@ public:
   TmyString GetClientName(int index) const;
   uint32_t GetClientAddress(int index) const;
   uint32_t GetClientPort(int index) const;
-  TmyString GetLocalName();
+  // The host name of the listening socket's local address, looked up once
+  // when listening starts, off the GUI thread: "" until the answer comes
+  // (the list's changes never wait on the resolver).
+  TmyString GetLocalName() const { return localName; }
   // The port listened on (the system's choice when Listen was given 0); 0
   // when not listening.
   uint16_t GetListenPort() const;
@@ -143,6 +146,12 @@ private:
   void RequestFlush(TK418RMT_Connection* link);
   void FlushLinks();
   static LRESULT CALLBACK FlushWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The local name's look-up on a thread of the system's pool; its answer
+  // comes back as a message of the flush window.
+  struct TLocalNameAnswer;
+  void StartLocalNameLookup();
+  static DWORD WINAPI LocalNameWorker(void* context);
+  void TakeLocalName(TLocalNameAnswer* answer);
   void DoOnClientStateChanged(TK418RMT_Connection* link);
   void DoOnClientNameChanged(TK418RMT_Connection* link);
   void DoOnClientAudioFormat(TK418RMT_Connection* link, int sampleRateIndex, int compressionIndex);
@@ -167,6 +176,8 @@ private:
   HWND flushWindow = nullptr;  // message-only, made by Init on the GUI thread
   std::atomic<bool> flushPosted{false};
   std::vector<TK418RMT_Connection*> flushing;  // GUI thread only
+  TmyString localName;         // GUI thread only
+  uint32_t localNameRound = 0;  // which listening start an answer belongs to
   int autoDisconnect = -2;  // no setting gives it: the first ApplySettings logs
   TmyServerSocket* listener = nullptr;
   TK418RMT_LinkList links;

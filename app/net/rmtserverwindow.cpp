@@ -64,6 +64,7 @@ enum : unsigned {
   kTextEventLog = 178,
   kTextClients = 179,
   kTextDisconnect = 181,
+  kTextMaxClientsExceeded = 261,
   kTextFirstFigure = 182,  // caption texts 182, 184, 185 ... 191
   kTextNotConnected = 183,
   kTextSaveLog = 192,
@@ -394,7 +395,7 @@ void TK418RMTwindow::DropClientsBeyond(unsigned maximum) {
   // From the end, so that dropping one does not move the next one to drop.
   for (int i = Server->GetClientCount() - 1; i >= int(maximum); --i) {
     if (TK418RMT_Connection* link = Server->GetClient(i)) {
-      link->SendNotice("Max clients count exceeded");
+      link->SendNotice(TableText(kTextMaxClientsExceeded));
       link->Disconnect(0);
     }
   }

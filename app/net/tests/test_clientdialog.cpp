@@ -33,6 +33,7 @@
 #include "rmtauth.h"
 #include "rmtclient.h"
 #include "rmtclientdialog.h"
+#include "rmthelpfile.h"
 #include "rmtmemsocket.h"
 #include "windowfixture.h"
 
@@ -478,6 +479,24 @@ TEST_F(ClientDialogTest, HelpReportsAMissingFileAndInfoListsTheLocalAddresses) {
   dialog->GetInfoButton()->PerformClick();
   EXPECT_EQ(gInfoText, TK418RMT_ClientDialog::LocalAddressesText().GetText());
   EXPECT_EQ(dialog->GetNesting(), 0);
+}
+
+// Help opens the client topic of the network option's help file, built and
+// shipped beside the program.
+TEST_F(ClientDialogTest, HelpOpensTheClientTopicOfTheHelpFileBesideTheProgram) {
+  TK418HelpSeam seam;
+  seam.loadLibrary = [](const char*) { return LoadLibraryA("kernel32.dll"); };
+  seam.findHtmlHelp = [](HMODULE) { return &rmthelp::ShownHelp; };
+  SetHelpSeam(&seam);
+  SetMessageBoxHook(RecordBox);
+  gBoxes.clear();
+  rmthelp::Opened().clear();
+  Open();
+  dialog->GetHelpButton()->PerformClick();
+  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(rmthelp::Opened(),
+            std::vector<std::string>{std::string(GetProgramFolder().GetText()) + "\\Halvex_RMT.chm::/clientIntro.htm"});
+  EXPECT_TRUE(rmthelp::HelpFileHasTopic(rmthelp::BuiltFolder() + "\\Halvex_RMT.chm::/clientIntro.htm"));
 }
 
 TEST_F(ClientDialogTest, DroppedLinkReconnectsOnTheTimerAndEachWayOfStoppingCancelsIt) {

@@ -368,6 +368,45 @@ TEST_F(ServerTest, WhileTheScannerRunsOnlySettingsReachTheClients) {
   EXPECT_EQ(got[0][0], RMT_PKT_DEMOD_MODE);
 }
 
+// The master set the scanner running and its link then goes without a
+// close of its own: by a protocol error, at the inactivity time-out, or
+// dropped from the window's list. The scanner state is reset each time, so
+// the link that stays (the next master) gets its spectra again.
+TEST_F(ServerTest, TheScannerStateIsResetWhenTheServerDropsTheMaster) {
+  struct Case {
+    const char* what;
+    std::function<void(TK418RMT_Server*, TPeer*)> drop;
+  };
+  const Case cases[] = {
+      {"a packet of an unknown type",
+       [](TK418RMT_Server*, TPeer* p) { p->socket->Feed(Packet(kRMTPacketTypeCount + 5, 0, 12)); }},
+      {"the inactivity time-out",
+       [](TK418RMT_Server* s, TPeer*) {
+         gTicks += 100001;
+         s->CheckTimeouts();
+       }},
+      {"a link's own disconnect", [](TK418RMT_Server* s, TPeer*) { s->GetClient(0)->Disconnect(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gTicks = 10000000;
+    server->ApplySettings(48000, 0, 5);
+    TPeer* master = Join();
+    gTicks += 200000;
+    TPeer* next = Join(0x7F000002);
+    data->ScannerState = 2;
+    c.drop(server, master);
+    EXPECT_FALSE(master->Alive());
+    ASSERT_EQ(server->GetClientCount(), 1);
+    EXPECT_EQ(data->ScannerState, 0);
+    next->Take();
+    std::vector<float> line(512, -90.0f);
+    server->SendSpectrum(int(N()), 1, line.data(), 512);
+    EXPECT_EQ(TPeer::Count(next->Take(), RMT_PKT_SPECTRUM), 1);
+    server->Disconnect(0);
+  }
+}
+
 // Every setting type once from the master through the server to a
 // listener: applied on the server, broadcast to the listener; a listener's
 // own change is refused and answered with the server's value.

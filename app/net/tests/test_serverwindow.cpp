@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -30,10 +31,13 @@
 #include "mylabel.h"
 #include "mymenu.h"
 #include "mymsgbox.h"
+#include "messagepump.h"
 #include "myregistry.h"
+#include "mysocket.h"
 #include "mystringgrid.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "rmthelpfile.h"
 #include "rmtmemsocket.h"
 #include "rmtserver.h"
 #include "rmtserverwindow.h"
@@ -109,6 +113,22 @@ uint16_t FreePort() {
   return held.port;  // released when the holder goes
 }
 
+// A resolver that answers only when the test opens its gate (one look-up
+// in fifty waiting out 5 s is what a slow one does); a call on the GUI
+// thread is counted and answered at once, so that a test of code that
+// would wait there fails instead of hanging.
+DWORD gGuiThread = 0;
+HANDLE gResolverGate = nullptr;
+std::atomic<int> gLookups{0}, gLookupsOnGui{0};
+TmyString SlowResolver(uint32_t) {
+  ++gLookups;
+  if (GetCurrentThreadId() == gGuiThread)
+    ++gLookupsOnGui;
+  else
+    WaitForSingleObject(gResolverGate, 20000);
+  return TmyString("slow-resolver-host");
+}
+
 class ServerWindowTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
@@ -132,6 +152,10 @@ protected:
     SetTrackPopupHook(nullptr);
     SetHelpSeam(nullptr);
     SetServerWindowHook(nullptr);
+    if (gResolverGate) {
+      SetEvent(gResolverGate);
+      SetReverseLookupFunction(nullptr);
+    }
     TK418WindowFixture::TearDown();
   }
   void Open() { window = new TK418RMTwindow(data, false); }
@@ -161,7 +185,7 @@ protected:
   TK418windowData* data = nullptr;
   TK418RMT_Server* server = nullptr;
   TK418RMTwindow* window = nullptr;
-  std::vector<TMemSocketRecord> records = std::vector<TMemSocketRecord>(8);
+  std::vector<TMemSocketRecord> records = std::vector<TMemSocketRecord>(10);
   int connected = 0;
 };
 
@@ -308,6 +332,41 @@ TEST_F(ServerWindowTest, ActiveServerShowsItsClientsAndLetsTheMasterChooseTheFor
   EXPECT_TRUE(window->GetSampleRateList()->IsEnabled());
 }
 
+// A burst of clients with a resolver that does not answer: every change of
+// the list refreshes the window, and none asks the resolver on the GUI
+// thread; the listening socket's name is looked up once, elsewhere, and the
+// caption takes it when it comes.
+TEST_F(ServerWindowTest, ABurstOfClientsNeverWaitsOnTheResolverAndTheNameIsLookedUpOnce) {
+  gGuiThread = GetCurrentThreadId();
+  gResolverGate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  gLookups = 0;
+  gLookupsOnGui = 0;
+  SetReverseLookupFunction(&SlowResolver);
+  data->ServerPort = FreePort();
+  Open();
+  window->Activate();
+  ASSERT_TRUE(server->IsActive());
+  for (uint32_t i = 1; i <= 8; ++i) Connect(0x7F000000 + i);
+  ASSERT_EQ(server->GetClientCount(), 8);
+  EXPECT_EQ(gLookupsOnGui, 0);
+  char caption[256];
+  GetWindowTextA(window->GetHandle(), caption, sizeof caption);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host), 0);
+  EXPECT_EQ(std::string(caption), std::string(TableText(165)) + ": " + host + " [8 " + TableText(194) + "]")
+      << "this host's name meanwhile";
+
+  SetEvent(gResolverGate);
+  const std::string named = std::string(TableText(165)) + ": slow-resolver-host [8 " + TableText(194) + "]";
+  EXPECT_TRUE(testpump::PumpUntil([&] {
+    GetWindowTextA(window->GetHandle(), caption, sizeof caption);
+    return named == caption;
+  })) << caption;
+  Connect(0x7F000009);
+  EXPECT_EQ(gLookups, 1);
+  EXPECT_EQ(gLookupsOnGui, 0);
+}
+
 TEST_F(ServerWindowTest, LoweringTheMaximumDropsTheLastClientsWithANotice) {
   data->ServerPort = FreePort();
   data->MaxClientsCount = 5;
@@ -315,6 +374,8 @@ TEST_F(ServerWindowTest, LoweringTheMaximumDropsTheLastClientsWithANotice) {
   window->Activate();
   for (uint32_t i = 1; i <= 4; ++i) Connect(0x7F000000 + i);
   ASSERT_EQ(server->GetClientCount(), 4);
+  // The notice is the text table's (a translation's own words).
+  gTextTable.SetString(261, TmyString("Zu viele Verbindungen"));
   window->GetMaxEdit()->SetValue(2);
   EXPECT_EQ(data->MaxClientsCount, 2u);
   ASSERT_EQ(server->GetClientCount(), 2);
@@ -322,7 +383,7 @@ TEST_F(ServerWindowTest, LoweringTheMaximumDropsTheLastClientsWithANotice) {
   EXPECT_EQ(server->GetClientAddress(1), 0x7F000002u);
   for (size_t i = 2; i < 4; ++i) {
     const std::string sent(records[i].output.begin(), records[i].output.end());
-    EXPECT_NE(sent.find("Max clients count exceeded"), std::string::npos) << i;
+    EXPECT_NE(sent.find("Zu viele Verbindungen"), std::string::npos) << i;
   }
 }
 
@@ -392,6 +453,27 @@ TEST_F(ServerWindowTest, HelpWithoutTheRemoteHelpFileGivesText115) {
   Open();
   window->GetHelpButton()->PerformClick();
   EXPECT_EQ(gBoxes.size(), 2u);
+}
+
+// Help opens the server topic of the network option's help file, built and
+// shipped beside the program; the file holds both network topics.
+TEST_F(ServerWindowTest, HelpOpensTheServerTopicOfTheHelpFileBesideTheProgram) {
+  TK418HelpSeam seam;
+  seam.loadLibrary = [](const char*) { return LoadLibraryA("kernel32.dll"); };
+  seam.findHtmlHelp = [](HMODULE) { return &rmthelp::ShownHelp; };
+  SetHelpSeam(&seam);
+  SetMessageBoxHook(&RecordBox);
+  gBoxes.clear();
+  rmthelp::Opened().clear();
+  Open();
+  window->GetHelpButton()->PerformClick();
+  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(rmthelp::Opened(),
+            std::vector<std::string>{std::string(GetProgramFolder().GetText()) + "\\Halvex_RMT.chm::/serverintro.htm"});
+  // The file as the build puts it beside the program.
+  const std::string built = rmthelp::BuiltFolder() + "\\Halvex_RMT.chm";
+  EXPECT_TRUE(rmthelp::HelpFileHasTopic(built + "::/serverintro.htm")) << built;
+  EXPECT_TRUE(rmthelp::HelpFileHasTopic(built + "::/clientIntro.htm")) << built;
 }
 
 TEST_F(ServerWindowTest, PasswordIsSealedNeverShownAndClearedByAnEmptyEdit) {
