@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../app/net/tests/rmtloadpeers.h"
@@ -292,6 +293,202 @@ void BM_LoopbackProfile(benchmark::State& state) {
   WSACleanup();
 }
 BENCHMARK(BM_LoopbackProfile)->DenseRange(0, 1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Storms of connections on real loopback sockets, against a server with a
+// password and the GUI thread's 200-ms tick: the longest interval of that
+// tick from the storm's start until it has passed, and the time a fresh
+// client, dialling behind the storm, waits for its challenge. Row 0 is
+// the peer: the same figures without a storm. Row 100: a hundred clients
+// that answer the challenge and stay, all at once (the load test's case);
+// row 1000: a thousand links opened and closed at once, each after its
+// first packet.
+// The open-and-close storm from one thread: every link dials at once
+// (non-blocking connects from their own 127.0.x.y addresses), each closes as
+// soon as its first bytes (the challenge) arrive or the server ends it.
+struct TStorm {
+  int links = 0;
+  uint16_t port = 0;
+  std::atomic<int> closed{0};
+  std::atomic<bool> dialled{false}, done{false};
+  std::thread thread;
+  void Start() {
+    thread = std::thread([this] { Run(); });
+  }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  void Run() {
+    std::vector<WSAPOLLFD> open;
+    for (int i = 0; i < links; ++i) {
+      SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      if (s == INVALID_SOCKET) continue;
+      u_long on = 1;
+      ioctlsocket(s, FIONBIO, &on);
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      local.sin_addr.s_addr = htonl(rmtload::Address(127, 0, 20 + i / 200, 1 + i % 200));
+      sockaddr_in server{};
+      server.sin_family = AF_INET;
+      server.sin_addr.s_addr = htonl(0x7F000001);
+      server.sin_port = htons(port);
+      if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+          (connect(s, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
+        closesocket(s);
+        ++closed;
+        continue;
+      }
+      open.push_back({s, POLLRDNORM, 0});
+    }
+    dialled = true;
+    const double until = rmtload::NowMs() + 60000;
+    while (!open.empty() && rmtload::NowMs() < until) {
+      if (WSAPoll(open.data(), ULONG(open.size()), 100) <= 0) continue;
+      for (size_t k = open.size(); k-- > 0;) {
+        if (!open[k].revents) continue;
+        char first[64];
+        recv(open[k].fd, first, sizeof first, 0);
+        closesocket(open[k].fd);
+        ++closed;
+        open[k] = open.back();
+        open.pop_back();
+      }
+    }
+    for (WSAPOLLFD& left : open) closesocket(left.fd);
+    done = true;
+  }
+};
+
+struct TFreshClient {
+  uint16_t port = 0;
+  std::atomic<double> challengeMs{-1};
+  std::thread thread;
+  void Start() {
+    thread = std::thread([this] {
+      const double start = rmtload::NowMs();
+      SOCKET s = rmtload::Dial(rmtload::Address(127, 0, 99, 1), port);
+      if (s == INVALID_SOCKET) return;
+      DWORD wait = 60000;
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+      rmtload::TPacketReader reader(s);
+      rmtload::Bytes first;
+      if (reader.Next(&first) && first[0] == RMT_PKT_AUTH_CHALLENGE) challengeMs = rmtload::NowMs() - start;
+      closesocket(s);
+    });
+  }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+std::vector<double>* gStormTicks = nullptr;
+double gStormLastTick = 0;
+void CALLBACK StormTick(HWND, UINT, UINT_PTR, DWORD) {
+  const double now = rmtload::NowMs();
+  if (gStormTicks && gStormLastTick > 0) gStormTicks->push_back(now - gStormLastTick);
+  gStormLastTick = now;
+}
+
+void BM_ConnectStorm(benchmark::State& state) {
+  using namespace rmtload;
+  const int links = int(state.range(0));
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  double longestTick = 0, challenge = 0;
+  int finished = 0;
+  for (auto _ : state) {
+    TK418windowData data;
+    data.DeviceInfo.ChannelCount = 3;
+    data.RXCount = 3;
+    data.MaxClientsCount = 1002;
+    TK418RMT_Server server;
+    server.Init(&data);
+    server.ApplySettings(48000, 0, -1);
+    TK418RMT_ServerSecret secret;
+    TWorld world;
+    if (!RMTMakeServerSecret("storm", &secret) || !RMTDeriveKey(RMTAnsiToUtf8("storm"), secret.salt, world.key)) {
+      state.SkipWithError("no secret");
+      return;
+    }
+    server.SetSecret(secret);
+    if (!server.Listen(0)) {
+      state.SkipWithError("cannot listen on loopback");
+      return;
+    }
+    world.port = server.GetListenPort();
+    // The master is an in-memory link, so that the loopback clients are
+    // listeners (a master's state would need a main window).
+    auto* masterSocket = new TMemSocket();
+    masterSocket->address = Address(127, 0, 98, 1);
+    server.AcceptSocket(masterSocket);
+    static_cast<TBenchLink*>(server.GetClient(0))->SetState(2);
+    const uint32_t wanted[4] = {0, 0, 0, 0}, dividers[4] = {0, 0, 0, 0};
+    world.MakeHello(&data, 3, -1, wanted, dividers);
+
+    std::vector<double> ticks;
+    gStormTicks = &ticks;
+    gStormLastTick = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &StormTick);
+    auto pump = [&](double untilMs, auto done) {
+      for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        masterSocket->output.clear();
+        if (done()) return true;
+        const double left = untilMs - NowMs();
+        if (left <= 0) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(std::min(left, 20.0)) + 1, QS_ALLINPUT);
+      }
+    };
+    // A second of the tick alone first: the storm starts between ticks.
+    pump(NowMs() + 1000, [] { return false; });
+    ticks.clear();
+
+    std::vector<std::unique_ptr<TPeer>> peers;
+    TStorm storm;
+    storm.links = links == 100 ? 0 : links;
+    storm.port = world.port;
+    TFreshClient fresh;
+    fresh.port = world.port;
+    if (storm.links) storm.Start();
+    if (links == 100)
+      for (int i = 0; i < 100; ++i) {
+        peers.push_back(std::make_unique<TPeer>(&world, TPeer::kReader, Address(127, 0, 10, 1 + i)));
+        peers.back()->Start();
+      }
+    // The fresh client dials behind the storm: once every storm link has
+    // dialled, or with the hundred clients.
+    while (storm.links && !storm.dialled) pump(NowMs() + 20, [] { return false; });
+    fresh.Start();
+    auto stormOver = [&] {
+      if (storm.links && !storm.done) return false;
+      for (auto& p : peers)
+        if (!p->served) return false;
+      return fresh.challengeMs >= 0 && (links == 100 || server.GetClientCount() == 1);
+    };
+    const bool over = pump(NowMs() + 120000, stormOver);
+    // A second more of the tick, as the storm ends.
+    pump(NowMs() + 1000, [] { return false; });
+    KillTimer(nullptr, timer);
+    gStormTicks = nullptr;
+    fresh.Join();
+    longestTick = ticks.empty() ? 0 : *std::max_element(ticks.begin(), ticks.end());
+    challenge = fresh.challengeMs;
+    storm.Join();
+    finished = storm.closed;
+    server.Disconnect(0);
+    for (auto& p : peers) p->Hang();
+    for (auto& p : peers) finished += p->served, p->Join();
+    if (!over) {
+      state.SkipWithError("the storm did not pass within two minutes");
+      return;
+    }
+  }
+  state.counters["links"] = finished;
+  state.counters["tick_ms_longest"] = longestTick;
+  state.counters["challenge_ms"] = challenge;
+  WSACleanup();
+}
+BENCHMARK(BM_ConnectStorm)->Arg(0)->Arg(100)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif
