@@ -4,12 +4,14 @@
 #include <cstring>
 #include <deque>
 #include <new>
+#include <vector>
 
 #include "k418windowdata.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mydatetime.h"
 #include "myformat.h"
+#include "mysocket.h"
 #include "mysysinfo.h"
 #include "texttable.h"
 
@@ -74,6 +76,7 @@ void ResetLastRMTPacket() { gLastPacket = {0, 0}; }
 
 namespace {
 std::atomic<int> gLiveLinks{0};
+void FreeLookupBuffer(char* buffer);
 }
 
 int TK418RMT_Connection::GetLiveCount() { return gLiveLinks.load(); }
@@ -88,6 +91,7 @@ TK418RMT_Connection::TK418RMT_Connection(TK418RMT_Socket* socket, TK418windowDat
 TK418RMT_Connection::~TK418RMT_Connection() {
   --gLiveLinks;
   CancelLookup();
+  FreeLookupBuffer(lookupBuffer);
   socketLock.Enter();
   if (socket) {
     UnbindSocket(socket);
@@ -143,7 +147,48 @@ int FreeLookupSlot() {
     if (!gLookupSlots[i].task || now - gLookupSlots[i].since >= kLookupHoldMs) return i;
   return -1;
 }
+
+// The system's cancel does not stop a running look-up: it goes on and
+// writes its host entry into the buffer it was given, seconds later (its
+// answer then goes to a window that is gone). A link that goes while its
+// look-up runs leaves the buffer here, freed once no look-up can still be
+// running (the resolver gives up within half a minute; two minutes are
+// waited).
+constexpr uint32_t kAbandonedBufferMs = 120000;
+struct TAbandonedBuffer {
+  char* buffer;
+  uint32_t since;
+};
+std::vector<TAbandonedBuffer> gAbandonedBuffers;
+const TmyLookupBufferSeam* gBufferSeam = nullptr;
+
+char* NewLookupBuffer() {
+  char* buffer = gBufferSeam ? gBufferSeam->allocate(gBufferSeam->context, kRMTLookupBufferSize)
+                             : new (std::nothrow) char[kRMTLookupBufferSize];
+  if (buffer) memset(buffer, 0, kRMTLookupBufferSize);
+  return buffer;
+}
+
+void FreeLookupBuffer(char* buffer) {
+  if (!buffer) return;
+  if (gBufferSeam)
+    gBufferSeam->release(gBufferSeam->context, buffer);
+  else
+    delete[] buffer;
+}
+
+void FreeAbandonedBuffers() {
+  const uint32_t now = MainTickCount();
+  for (size_t i = gAbandonedBuffers.size(); i-- > 0;) {
+    if (now - gAbandonedBuffers[i].since < kAbandonedBufferMs) continue;
+    FreeLookupBuffer(gAbandonedBuffers[i].buffer);
+    gAbandonedBuffers[i] = gAbandonedBuffers.back();
+    gAbandonedBuffers.pop_back();
+  }
+}
 }  // namespace
+
+void SetRMTLookupBufferSeam(const TmyLookupBufferSeam* seam) { gBufferSeam = seam; }
 
 void TK418RMT_Connection::WantLookup() {
   if (lookupHandle || lookupQueued || !socket) return;
@@ -153,14 +198,17 @@ void TK418RMT_Connection::WantLookup() {
 }
 
 void TK418RMT_Connection::StartLookups() {
+  FreeAbandonedBuffers();
   while (!gLookupsWaiting.empty()) {
     const int slot = FreeLookupSlot();
     if (slot < 0) return;
     TK418RMT_Connection* next = gLookupsWaiting.front();
     gLookupsWaiting.pop_front();
     next->lookupQueued = false;
-    next->lookupHandle =
-        next->socket ? next->socket->GetRemoteNameAsync(next->lookupBuffer, sizeof next->lookupBuffer) : nullptr;
+    if (!next->lookupBuffer) next->lookupBuffer = NewLookupBuffer();
+    next->lookupHandle = next->socket && next->lookupBuffer
+                             ? next->socket->GetRemoteNameAsync(next->lookupBuffer, int(kRMTLookupBufferSize))
+                             : nullptr;
     TraceDebug(next, 0, "GetRemoteNameAsync handle %d", int(reinterpret_cast<intptr_t>(next->lookupHandle)));
     if (next->lookupHandle) gLookupSlots[slot] = {next->lookupHandle, MainTickCount()};
   }
@@ -177,9 +225,14 @@ void TK418RMT_Connection::CancelLookup() {
     gLookupsWaiting.erase(std::find(gLookupsWaiting.begin(), gLookupsWaiting.end(), this));
     lookupQueued = false;
   }
-  // The system writes the answer into the link's buffer: a look-up still
-  // running must be stopped before the buffer can go.
-  if (lookupHandle && socket) socket->CancelRemoteName(lookupHandle);
+  // The system writes the answer into the link's buffer, and a cancel may
+  // not stop it: the buffer of a look-up still running stays until none
+  // can write it.
+  if (lookupHandle) {
+    if (socket) socket->CancelRemoteName(lookupHandle);
+    if (lookupBuffer) gAbandonedBuffers.push_back({lookupBuffer, MainTickCount()});
+    lookupBuffer = nullptr;
+  }
   lookupHandle = nullptr;
 }
 
@@ -220,11 +273,12 @@ void TK418RMT_Connection::OnRemoteName(WPARAM task, LPARAM status) {
   if (!lookupHandle || HANDLE(task) != lookupHandle) return;
   lookupHandle = nullptr;
   if (error != 0) return;
+  if (!lookupBuffer) return;
   const hostent* entry = reinterpret_cast<const hostent*>(lookupBuffer);
   if (!entry->h_name) return;
   // The name lies in the buffer; never read past it.
-  size_t room = sizeof lookupBuffer - size_t(entry->h_name - lookupBuffer);
-  if (entry->h_name < lookupBuffer || entry->h_name >= lookupBuffer + sizeof lookupBuffer) return;
+  if (entry->h_name < lookupBuffer || entry->h_name >= lookupBuffer + kRMTLookupBufferSize) return;
+  size_t room = kRMTLookupBufferSize - size_t(entry->h_name - lookupBuffer);
   peerName = TmyString(entry->h_name, int(strnlen(entry->h_name, room)));
   OnNameChanged.Invoke(this);
 }

@@ -22,6 +22,12 @@
 class TK418windowData;
 class TK418window;
 class TK418virtDemod;
+struct TmyLookupBufferSeam;
+
+// The links' look-up buffers: their size, and where they come from and go
+// back to (null: the heap), so that a test sees what becomes of them.
+constexpr unsigned kRMTLookupBufferSize = 1024;
+void SetRMTLookupBufferSeam(const TmyLookupBufferSeam* seam);
 
 // Whether index is an entry of the main window's wide-band resolution list.
 bool RMTHFRBWInRange(TK418window* window, uint32_t index);
@@ -328,7 +334,10 @@ protected:
   TmyString peerName;
   uint32_t peerAddress = 0;
   uint32_t peerPort = 0;
-  char lookupBuffer[1024] = {};
+  // Where the system writes the peer's host entry: a heap block of
+  // kRMTLookupBufferSize bytes from the first look-up on (see RMTunit.cpp:
+  // one still written by a cancelled look-up outlives the link).
+  char* lookupBuffer = nullptr;
   HANDLE lookupHandle = nullptr;
   TK418RMT_ResultsUnpacker* unpackers = nullptr;
   TK418RMT_SpectrumStream streams[5];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "k418windowdata.h"
 #include "mainclock.h"
 #include "mysysinfo.h"
+#include "mysocket.h"
 #include "rmtmemsocket.h"
 #include "texttable.h"
 
@@ -579,6 +581,60 @@ TEST_F(LinkTest, LookUpsRunTwoAtATime) {
   links[3]->Release();
   gTicks += 10000;
   TK418RMT_Connection::StartLookups();
+}
+
+// Look-up buffers from the test's own blocks, so that it sees when one is
+// given back.
+struct TLookupBlocks {
+  struct Block {
+    std::vector<char> bytes;
+    bool released = false;
+  };
+  std::deque<Block> blocks;
+  static char* Allocate(void* self, unsigned size) {
+    auto& b = static_cast<TLookupBlocks*>(self)->blocks.emplace_back();
+    b.bytes.assign(size, char(0xA5));
+    return b.bytes.data();
+  }
+  static void Release(void* self, char* buffer) {
+    for (Block& b : static_cast<TLookupBlocks*>(self)->blocks)
+      if (b.bytes.data() == buffer) b.released = true;
+  }
+};
+
+// The system's cancel does not stop a running look-up, which writes its
+// answer into the buffer later: a link that goes while its look-up runs
+// leaves the buffer until no look-up can still write it (two minutes on
+// the driven tick); a link whose look-up answered gives it back as it goes.
+TEST_F(LinkTest, ALinkThatGoesWhileItsLookUpRunsLeavesItsBufferUntilNoAnswerCanCome) {
+  TLookupBlocks blocks;
+  const TmyLookupBufferSeam seam{&blocks, &TLookupBlocks::Allocate, &TLookupBlocks::Release};
+  SetRMTLookupBufferSeam(&seam);
+  gTicks = 2000000;  // past the places earlier tests' look-ups held
+  TK418RMT_Connection::StartLookups();
+  Make(0);
+  ASSERT_EQ(record.lookupsStarted, 1);
+  ASSERT_EQ(blocks.blocks.size(), 1u);
+  delete link;
+  link = nullptr;
+  EXPECT_TRUE(record.lookupCancelled);
+  EXPECT_FALSE(blocks.blocks[0].released) << "the look-up may still write it";
+  gTicks += 119999;
+  TK418RMT_Connection::StartLookups();
+  EXPECT_FALSE(blocks.blocks[0].released);
+  gTicks += 1;
+  TK418RMT_Connection::StartLookups();
+  EXPECT_TRUE(blocks.blocks[0].released);
+
+  record = {};
+  gTicks += 20000;
+  Make(0);
+  ASSERT_EQ(blocks.blocks.size(), 2u);
+  socket->OnGetHost.Invoke(socket, WPARAM(0x4711), LPARAM(WSAHOST_NOT_FOUND) << 16);
+  delete link;
+  link = nullptr;
+  EXPECT_TRUE(blocks.blocks[1].released) << "answered: given back with the link";
+  SetRMTLookupBufferSeam(nullptr);
 }
 
 TEST_F(LinkTest, StateGateBeforeTheHello) {
