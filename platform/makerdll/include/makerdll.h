@@ -20,6 +20,21 @@ inline BOOL Fail(DWORD code) {
   return FALSE;
 }
 
+// Runs the body of one operation of a DLL's C face, so nothing thrown
+// crosses it: no memory fails with 14 (ERROR_OUTOFMEMORY), anything else
+// with ERROR_INTERNAL_ERROR; the result is then 0.
+template <class F>
+auto Guarded(F&& body) noexcept -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_OUTOFMEMORY);
+  } catch (...) {
+    SetLastError(ERROR_INTERNAL_ERROR);
+  }
+  return decltype(body())(0);
+}
+
 // Slots 0 and 1 of every interface. The object starts with one reference.
 template <class Interface>
 class TRefCounted : public Interface {

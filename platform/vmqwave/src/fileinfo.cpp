@@ -8,22 +8,24 @@
 namespace vmqwave {
 
 BOOL TFileInfo::Open(const wchar_t* path, uint32_t mode) {
-  if (!path || !*path || mode > 1) return Fail(ERROR_INVALID_PARAMETER);
-  std::vector<std::shared_ptr<const TRecording>> found;
-  const std::wstring base(path);
-  for (uint32_t part = 1;; ++part) {
-    const std::wstring name = PartName(base, part);
-    if (part > 1 && !FileExists(name)) break;
-    auto r = std::make_shared<TRecording>();
-    if (DWORD e = ReadRecording(name, *r)) {
-      if (part == 1) return Fail(e);
-      break;  // a later part that cannot be read ends the set
+  return Guarded([&]() -> BOOL {
+    if (!path || !*path || mode > 1) return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<std::shared_ptr<const TRecording>> found;
+    const std::wstring base(path);
+    for (uint32_t part = 1;; ++part) {
+      const std::wstring name = PartName(base, part);
+      if (part > 1 && !FileExists(name)) break;
+      auto r = std::make_shared<TRecording>();
+      if (DWORD e = ReadRecording(name, *r)) {
+        if (part == 1) return Fail(e);
+        break;  // a later part that cannot be read ends the set
+      }
+      found.push_back(std::move(r));
+      if (mode == 0) break;
     }
-    found.push_back(std::move(r));
-    if (mode == 0) break;
-  }
-  recordings_ = std::move(found);
-  return Succeed();
+    recordings_ = std::move(found);
+    return Succeed();
+  });
 }
 
 BOOL TFileInfo::GetCount(uint32_t* count) {
@@ -33,9 +35,11 @@ BOOL TFileInfo::GetCount(uint32_t* count) {
 }
 
 BOOL TFileInfo::GetInfo(uint32_t index, VmqWaveInfo* info) {
-  if (!info || index >= recordings_.size()) return Fail(ERROR_INVALID_PARAMETER);
-  FillInfo(*recordings_[index], info);
-  return Succeed();
+  return Guarded([&]() -> BOOL {
+    if (!info || index >= recordings_.size()) return Fail(ERROR_INVALID_PARAMETER);
+    FillInfo(*recordings_[index], info);
+    return Succeed();
+  });
 }
 
 void FillInfo(const TRecording& r, VmqWaveInfo* info) {

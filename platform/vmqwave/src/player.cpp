@@ -90,80 +90,88 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
   }
 
   BOOL SetCallback(IVmqWavePlayerCallback* callback) override {
-    callback_ = callback;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      callback_ = callback;
+      return Succeed();
+    });
   }
 
   BOOL SetSource(IVmqWaveFileInfo* source) override {
-    auto* info = dynamic_cast<TFileInfo*>(source);
-    if (!info) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(lock_);
-    if (started_) return Fail(ERROR_BUSY);
-    info->AddRef();
-    if (source_) source_->Release();
-    source_ = info;
-    selection_.clear();
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      auto* info = dynamic_cast<TFileInfo*>(source);
+      if (!info) return Fail(ERROR_INVALID_PARAMETER);
+      std::lock_guard<std::mutex> g(lock_);
+      if (started_) return Fail(ERROR_BUSY);
+      info->AddRef();
+      if (source_) source_->Release();
+      source_ = info;
+      selection_.clear();
+      return Succeed();
+    });
   }
 
   BOOL Select(const uint32_t* indexes, uint32_t count) override {
-    std::lock_guard<std::mutex> g(lock_);
-    if (!source_ || (count && !indexes)) return Fail(ERROR_INVALID_PARAMETER);
-    if (started_) return Fail(ERROR_BUSY);
-    const auto& all = source_->Recordings();
-    std::vector<std::shared_ptr<const TRecording>> chosen;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (indexes[i] >= all.size()) return Fail(ERROR_INVALID_PARAMETER);
-      chosen.push_back(all[indexes[i]]);
-      // One playback delivers one layout of points.
-      if (chosen.back()->format.channels != chosen.front()->format.channels) return Fail(ERROR_INVALID_PARAMETER);
-    }
-    selection_ = std::move(chosen);
-    current_ = 0, point_ = 0;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      std::lock_guard<std::mutex> g(lock_);
+      if (!source_ || (count && !indexes)) return Fail(ERROR_INVALID_PARAMETER);
+      if (started_) return Fail(ERROR_BUSY);
+      const auto& all = source_->Recordings();
+      std::vector<std::shared_ptr<const TRecording>> chosen;
+      for (uint32_t i = 0; i < count; ++i) {
+        if (indexes[i] >= all.size()) return Fail(ERROR_INVALID_PARAMETER);
+        chosen.push_back(all[indexes[i]]);
+        // One playback delivers one layout of points.
+        if (chosen.back()->format.channels != chosen.front()->format.channels) return Fail(ERROR_INVALID_PARAMETER);
+      }
+      selection_ = std::move(chosen);
+      current_ = 0, point_ = 0;
+      return Succeed();
+    });
   }
 
   BOOL Start(uint32_t reserved1, uint32_t reserved2) override {
-    if (reserved1 || reserved2) return Fail(ERROR_INVALID_PARAMETER);
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      if (started_) return Fail(ERROR_BUSY);
-      if (selection_.empty()) return Fail(ERROR_NO_DATA);
-      for (const auto& r : selection_) {
-        HANDLE h = CreateFileW(r->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-          const DWORD e = GetLastError();
-          CloseFiles();
-          return Fail(e);
-        }
-        files_.push_back(h);
-      }
-      started_ = true;
-      outType_ = selection_[current_]->format.sample;
-      metaRecording_ = current_, metaPoint_ = point_;
-    }
-    // The owner learns the format, and answers with the sample type it
-    // wants, before the first Read.
-    worker_.Call([this] {
-      std::shared_ptr<const TRecording> r;
+    return Guarded([&]() -> BOOL {
+      if (reserved1 || reserved2) return Fail(ERROR_INVALID_PARAMETER);
       {
         std::lock_guard<std::mutex> g(lock_);
-        r = selection_[current_];
+        if (started_) return Fail(ERROR_BUSY);
+        if (selection_.empty()) return Fail(ERROR_NO_DATA);
+        for (const auto& r : selection_) {
+          HANDLE h = CreateFileW(r->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          if (h == INVALID_HANDLE_VALUE) {
+            const DWORD e = GetLastError();
+            CloseFiles();
+            return Fail(e);
+          }
+          files_.push_back(h);
+        }
+        started_ = true;
+        outType_ = selection_[current_]->format.sample;
+        metaRecording_ = current_, metaPoint_ = point_;
       }
-      VmqWaveInfo info;
-      FillInfo(*r, &info);
-      VmqSampleType wanted = r->format.sample;
-      Notify(VMQ_NOTIFY_FORMAT, reinterpret_cast<uintptr_t>(&info), &wanted);
-      std::lock_guard<std::mutex> g(lock_);
-      if (TypeTaken(wanted)) outType_ = wanted;
+      // The owner learns the format, and answers with the sample type it
+      // wants, before the first Read.
+      worker_.Call([this] {
+        std::shared_ptr<const TRecording> r;
+        {
+          std::lock_guard<std::mutex> g(lock_);
+          r = selection_[current_];
+        }
+        VmqWaveInfo info;
+        FillInfo(*r, &info);
+        VmqSampleType wanted = r->format.sample;
+        Notify(VMQ_NOTIFY_FORMAT, reinterpret_cast<uintptr_t>(&info), &wanted);
+        std::lock_guard<std::mutex> g(lock_);
+        if (TypeTaken(wanted)) outType_ = wanted;
+      });
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        AnnounceCorrection();
+      }
+      worker_.Call([] {});  // the curve is announced before Start returns
+      return Succeed();
     });
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      AnnounceCorrection();
-    }
-    worker_.Call([] {});  // the curve is announced before Start returns
-    return Succeed();
   }
 
   BOOL Stop() override {
@@ -175,47 +183,60 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     // The owner may drop its reference inside notification 3; this call
     // keeps the player until it returns.
     AddRef();
-    worker_.Call([this] { SendEnd(); });
+    const BOOL ok = Guarded([&]() -> BOOL {
+      worker_.Call([this] { SendEnd(); });
+      return Succeed();
+    });
+    const DWORD error = GetLastError();
     Release();
-    return Succeed();
+    SetLastError(error);
+    return ok;
   }
 
   BOOL SetOption(int32_t loop) override {
-    loop_ = loop != 0;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      loop_ = loop != 0;
+      return Succeed();
+    });
   }
   int32_t GetOption() override { return loop_ ? 1 : 0; }
 
   uint64_t GetLength() override {
-    std::lock_guard<std::mutex> g(lock_);
-    uint64_t total = 0;
-    for (const auto& r : selection_) total += r->Length();
-    return total;
+    return Guarded([&]() -> uint64_t {
+      std::lock_guard<std::mutex> g(lock_);
+      uint64_t total = 0;
+      for (const auto& r : selection_) total += r->Length();
+      return total;
+    });
   }
 
   BOOL SetPosition(uint64_t position) override {
-    std::lock_guard<std::mutex> g(lock_);
-    if (selection_.empty()) return Fail(ERROR_NO_DATA);
-    uint64_t before = 0;
-    for (size_t i = 0; i < selection_.size(); ++i) {
-      const TRecording& r = *selection_[i];
-      if (position < before + r.Length() || i + 1 == selection_.size()) {
-        const uint64_t into = position > before ? position - before : 0;
-        const uint64_t p = uint64_t((long double)(into) * r.format.rate / 10000000.0L);
-        SwitchTo(i);
-        point_ = std::min(p, r.points);
-        return Succeed();
+    return Guarded([&]() -> BOOL {
+      std::lock_guard<std::mutex> g(lock_);
+      if (selection_.empty()) return Fail(ERROR_NO_DATA);
+      uint64_t before = 0;
+      for (size_t i = 0; i < selection_.size(); ++i) {
+        const TRecording& r = *selection_[i];
+        if (position < before + r.Length() || i + 1 == selection_.size()) {
+          const uint64_t into = position > before ? position - before : 0;
+          const uint64_t p = uint64_t((long double)(into) * r.format.rate / 10000000.0L);
+          SwitchTo(i);
+          point_ = std::min(p, r.points);
+          return Succeed();
+        }
+        before += r.Length();
       }
-      before += r.Length();
-    }
-    return Succeed();
+      return Succeed();
+    });
   }
 
   uint64_t GetPosition() override {
-    std::lock_guard<std::mutex> g(lock_);
-    uint64_t before = 0;
-    for (size_t i = 0; i < current_ && i < selection_.size(); ++i) before += selection_[i]->Length();
-    return selection_.empty() ? 0 : before + PointsToTime(point_, selection_[current_]->format.rate);
+    return Guarded([&]() -> uint64_t {
+      std::lock_guard<std::mutex> g(lock_);
+      uint64_t before = 0;
+      for (size_t i = 0; i < current_ && i < selection_.size(); ++i) before += selection_[i]->Length();
+      return selection_.empty() ? 0 : before + PointsToTime(point_, selection_[current_]->format.rate);
+    });
   }
 
   BOOL Read(void* buffer, uint32_t count, uint32_t, uint32_t* read, uint32_t* flags) override {
@@ -223,7 +244,7 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     // the owner may drop its reference inside it: the read keeps the player
     // until it returns, as Stop does.
     AddRef();
-    const BOOL ok = ReadHeld(buffer, count, read, flags);
+    const BOOL ok = Guarded([&] { return ReadHeld(buffer, count, read, flags); });
     const DWORD error = GetLastError();
     Release();
     SetLastError(error);
@@ -231,12 +252,14 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
   }
 
   BOOL GetMetadata(int32_t item, void* buffer, uint32_t size) override {
-    if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || (size && !buffer)) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(lock_);
-    std::vector<uint8_t> v;
-    if (!ItemAt(item, v)) return Fail(ERROR_NOT_FOUND);
-    std::memcpy(buffer, v.data(), std::min<size_t>(size, v.size()));
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || (size && !buffer)) return Fail(ERROR_INVALID_PARAMETER);
+      std::lock_guard<std::mutex> g(lock_);
+      std::vector<uint8_t> v;
+      if (!ItemAt(item, v)) return Fail(ERROR_NOT_FOUND);
+      std::memcpy(buffer, v.data(), std::min<size_t>(size, v.size()));
+      return Succeed();
+    });
   }
 
  private:
@@ -315,18 +338,21 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
     return n;
   }
 
-  static const TBlockRef& BlockAt(const TRecording& r, uint64_t point) {
+  // The index of the block that holds the point (the recording has blocks).
+  static size_t BlockIndexAt(const TRecording& r, uint64_t point) {
     auto it = std::upper_bound(r.blocks.begin(), r.blocks.end(), point,
                                [](uint64_t p, const TBlockRef& b) { return p < b.firstPoint; });
-    return *(it == r.blocks.begin() ? it : it - 1);
+    return size_t((it == r.blocks.begin() ? it : it - 1) - r.blocks.begin());
   }
+  static const TBlockRef& BlockAt(const TRecording& r, uint64_t point) { return r.blocks[BlockIndexAt(r, point)]; }
 
   // An item at the first point of the last read; false when it is not there.
   bool ItemAt(int32_t item, std::vector<uint8_t>& out) const {
     if (selection_.empty()) return false;
     const TRecording& r = *selection_[metaRecording_];
     if (r.blocks.empty()) return false;
-    const TBlockRef& b = BlockAt(r, std::min(metaPoint_, r.points ? r.points - 1 : 0));
+    const size_t index = BlockIndexAt(r, std::min(metaPoint_, r.points ? r.points - 1 : 0));
+    const TBlockRef& b = r.blocks[index];
     if (item == VMQ_ITEM_TIME) {
       if (!b.time) return false;
       const uint64_t t = b.time + PointsToTime(metaPoint_ - std::min(metaPoint_, b.firstPoint), r.format.rate);
@@ -334,7 +360,7 @@ class TPlayer final : public TRefCounted<IVmqWavePlayer> {
       std::memcpy(out.data(), &t, 8);
       return true;
     }
-    out = r.itemSets[b.items][size_t(item)];
+    out = r.ItemAt(uint32_t(item), index);
     return !out.empty();
   }
 

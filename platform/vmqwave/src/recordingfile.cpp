@@ -1,6 +1,7 @@
 // Writing and indexing the two file layouts (see recordingfile.h).
 #include "recordingfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vmqwave {
@@ -26,9 +27,13 @@ bool SampleTypeTaken(const VmqSampleType& s) {
   return s.FloatSamples ? s.BitsPerSample == 32 : (s.BitsPerSample == 16 || s.BitsPerSample == 32);
 }
 
-// Sequential and positioned reads of one file.
+// Reads of one file through a window of kWindow bytes: the indexers walk
+// the records front to back, and a file of many small records (empty
+// chunks or blocks) would otherwise cost a system call for each.
 class TFileReader {
  public:
+  static constexpr uint32_t kWindow = 1u << 20;
+
   explicit TFileReader(const std::wstring& path)
       : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
@@ -38,10 +43,27 @@ class TFileReader {
   ~TFileReader() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
   bool Ok() const { return file_ != INVALID_HANDLE_VALUE; }
   uint64_t Size() const { return size_; }
-  bool ReadAt(uint64_t offset, void* out, uint32_t n) const {
-    if (offset + n > size_) return false;
+  bool ReadAt(uint64_t offset, void* out, uint32_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (n > kWindow) return ReadDirect(offset, out, n);
+    if (offset < windowAt_ || offset + n > windowAt_ + windowLength_) {
+      if (window_.empty()) window_.resize(kWindow);
+      const uint32_t length = uint32_t(std::min<uint64_t>(kWindow, size_ - offset));
+      windowLength_ = 0;
+      if (!ReadDirect(offset, window_.data(), length)) return false;
+      windowAt_ = offset;
+      windowLength_ = length;
+    }
+    std::memcpy(out, window_.data() + (offset - windowAt_), n);
+    return true;
+  }
+
+ private:
+  bool ReadDirect(uint64_t offset, void* out, uint32_t n) const {
     OVERLAPPED o = {};
     o.Offset = DWORD(offset);
     o.OffsetHigh = DWORD(offset >> 32);
@@ -49,12 +71,14 @@ class TFileReader {
     return ReadFile(file_, out, n, &got, &o) && got == n;
   }
 
- private:
   HANDLE file_;
   uint64_t size_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t windowAt_ = 0;
+  uint32_t windowLength_ = 0;
 };
 
-DWORD ReadContainer(const TFileReader& f, TRecording& out) {
+DWORD ReadContainer(TFileReader& f, TRecording& out) {
   TContainerHeader h;
   if (!f.ReadAt(0, &h, sizeof h) || std::memcmp(h.Magic, "VMQW", 4) != 0 || h.Version != 1 ||
       h.HeaderSize < sizeof h)
@@ -65,8 +89,6 @@ DWORD ReadContainer(const TFileReader& f, TRecording& out) {
   out.plain = false;
   out.part = h.Part;
   out.startTime = h.StartTime;
-  out.itemSets.assign(1, TItemSet{});
-  bool setUsed = false;
   const uint32_t bpp = fmt.BytesPerPoint();
   uint64_t at = h.HeaderSize;
   TRecordHeader r;
@@ -76,23 +98,21 @@ DWORD ReadContainer(const TFileReader& f, TRecording& out) {
       TBlockHeader b;
       if (r.Size < sizeof b || !f.ReadAt(payload, &b, sizeof b) || uint64_t(b.Points) * bpp != r.Size - sizeof b)
         break;
-      out.blocks.push_back({payload + sizeof b, out.points, b.Points, b.Time, uint32_t(out.itemSets.size() - 1)});
+      if (b.Points) out.blocks.push_back({payload + sizeof b, out.points, b.Points, b.Time});
       out.points += b.Points;
-      setUsed = true;
     } else if (r.Tag == kTagItem) {
       int32_t item;
       if (r.Size < 4 || r.Size - 4 > VMQ_MAX_ITEM_SIZE || !f.ReadAt(payload, &item, 4)) break;
       std::vector<uint8_t> value(r.Size - 4);
       if (!value.empty() && !f.ReadAt(payload + 4, value.data(), uint32_t(value.size()))) break;
-      if (setUsed) out.itemSets.push_back(out.itemSets.back()), setUsed = false;
-      if (item >= 0 && item < int32_t(VMQ_MAX_ITEMS)) out.itemSets.back()[size_t(item)] = std::move(value);
+      if (item >= 0 && item < int32_t(VMQ_MAX_ITEMS)) out.SetItem(uint32_t(item), std::move(value));
     }
     at = payload + r.Size;
   }
   return ERROR_SUCCESS;
 }
 
-DWORD ReadPlain(const TFileReader& f, TRecording& out) {
+DWORD ReadPlain(TFileReader& f, TRecording& out) {
   char riff[12];
   if (!f.ReadAt(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
     return ERROR_BAD_FORMAT;
@@ -133,18 +153,34 @@ DWORD ReadPlain(const TFileReader& f, TRecording& out) {
   out.plain = true;
   out.part = info.Part;
   out.startTime = info.StartTime;
-  out.itemSets.assign(1, TItemSet{});
   if (info.HasFrequency) {
-    auto& v = out.itemSets[0][VMQ_ITEM_FREQUENCY];
-    v.resize(8);
+    std::vector<uint8_t> v(8);
     std::memcpy(v.data(), &info.Frequency, 8);
+    out.SetItem(VMQ_ITEM_FREQUENCY, std::move(v));
   }
   out.points = dataSize / out.format.BytesPerPoint();
-  out.blocks.push_back({dataAt, 0, uint32_t(std::min<uint64_t>(out.points, 0xFFFFFFFFu)), info.StartTime, 0});
+  out.blocks.push_back({dataAt, 0, uint32_t(std::min<uint64_t>(out.points, 0xFFFFFFFFu)), info.StartTime});
   return ERROR_SUCCESS;
 }
 
 }  // namespace
+
+const std::vector<uint8_t>& TRecording::ItemAt(uint32_t item, size_t block) const {
+  static const std::vector<uint8_t> kNone;
+  if (item >= VMQ_MAX_ITEMS) return kNone;
+  const auto& values = items[item];
+  auto it = std::upper_bound(values.begin(), values.end(), block,
+                             [](size_t b, const TItemValue& v) { return b < v.fromBlock; });
+  return it == values.begin() ? kNone : (it - 1)->bytes;
+}
+
+void TRecording::SetItem(uint32_t item, std::vector<uint8_t> bytes) {
+  auto& values = items[item];
+  if (!values.empty() && values.back().fromBlock == blocks.size())
+    values.back().bytes = std::move(bytes);
+  else
+    values.push_back({blocks.size(), std::move(bytes)});
+}
 
 DWORD TPartWriter::Create(const std::wstring& path, const TStreamFormat& format, uint32_t flags, uint32_t part,
                           uint64_t startTime, const TItemSet& items) {

@@ -107,13 +107,21 @@ class TPartWriter {
   uint64_t factAt_ = 0;      // plain float files: offset of the fact chunk's count
 };
 
-// One block of samples as a reader finds it.
+// One block of samples as a reader finds it (blocks without points are
+// left out of the index: they hold nothing to play).
 struct TBlockRef {
   uint64_t offset;      // of its first sample in the file
   uint64_t firstPoint;  // within the recording
   uint32_t points;
   uint64_t time;        // file time of its first point, 0 when not stored
-  uint32_t items;       // index into TRecording::itemSets
+};
+
+// One value of a metadata item: it holds from block `fromBlock` (an index
+// into TRecording::blocks) until the item's next value. Each value is kept
+// once, however many blocks it covers.
+struct TItemValue {
+  size_t fromBlock;
+  std::vector<uint8_t> bytes;  // empty: the item is not set
 };
 
 // One recording (one file), indexed for reading.
@@ -125,12 +133,19 @@ struct TRecording {
   uint64_t startTime = 0;
   uint64_t points = 0;
   std::vector<TBlockRef> blocks;
-  std::vector<TItemSet> itemSets;
+  std::array<std::vector<TItemValue>, VMQ_MAX_ITEMS> items;  // each item's values in file order
   uint64_t Length() const { return PointsToTime(points, format.rate); }
+  // The item's value at block `block`; empty when it is not set there.
+  const std::vector<uint8_t>& ItemAt(uint32_t item, size_t block) const;
+  // Sets the item from the next block on (a value that no block has seen
+  // yet is replaced).
+  void SetItem(uint32_t item, std::vector<uint8_t> bytes);
 };
 
 // Indexes a file of either layout; 0 or an error code (ERROR_BAD_FORMAT for
 // a file that is neither). A container's truncated last record is left out.
+// The file is read front to back in large pieces, so a file of many small
+// records costs few reads.
 DWORD ReadRecording(const std::wstring& path, TRecording& out);
 
 }  // namespace vmqwave

@@ -3,6 +3,7 @@
 #include "vmqcommon.h"
 
 #include <cwchar>
+#include <exception>
 
 namespace vmqwave {
 
@@ -61,7 +62,12 @@ DWORD WINAPI TWorker::Main(void* p) {
       LeaveCriticalSection(&s->lock);
       if (quit) return 0;
       if (!task) break;
-      task();
+      // Nothing thrown on the library's own thread may end the host process:
+      // a task that fails is dropped (Call hands its failure to the caller).
+      try {
+        task();
+      } catch (...) {
+      }
     }
   }
 }
@@ -84,12 +90,23 @@ void TWorker::Call(const std::function<void()>& task) {
     task();  // no event to wait on: better run here than not at all
     return;
   }
-  Post([&task, done] {
-    task();
-    SetEvent(done);
-  });
+  std::exception_ptr failure;
+  try {
+    Post([&task, &failure, done] {
+      try {
+        task();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      SetEvent(done);
+    });
+  } catch (...) {
+    CloseHandle(done);
+    throw;
+  }
   WaitDelivering(done);
   CloseHandle(done);
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool TWorker::OnWorker() const { return state_ && GetCurrentThreadId() == state_->id; }

@@ -14,6 +14,7 @@
 namespace vmqwave {
 
 using makerdll::Fail;
+using makerdll::Guarded;
 using makerdll::MakeReady;
 using makerdll::Succeed;
 using makerdll::TRefCounted;
@@ -36,7 +37,7 @@ class TWorker {
   bool Start();
   void Post(std::function<void()> task);
   // Runs the task on the worker and returns when it is done; on the worker
-  // itself it runs at once.
+  // itself it runs at once. What the task throws is thrown again here.
   void Call(const std::function<void()>& task);
   bool OnWorker() const;
   void Stop();

@@ -32,52 +32,67 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
  public:
   bool Init() { return worker_.Start(); }
   ~TWriter() override {
-    worker_.Call([this] { CloseFile(); });
+    Guarded([this] {
+      worker_.Call([this] { CloseFile(); });
+      return 0;
+    });
     worker_.Stop();
   }
 
   BOOL SetCallback(IVmqWaveFileWriterCallback* callback) override {
-    callback_ = callback;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      callback_ = callback;
+      return Succeed();
+    });
   }
 
   BOOL SetFormat(uint8_t streamClass, uint32_t, uint32_t code, const uint64_t* word,
                  const VmqSampleType* sample) override {
-    TStreamFormat f;
-    if (!MakeStreamFormat(streamClass, code, word, sample, f)) return Fail(ERROR_INVALID_PARAMETER);
-    {
-      std::lock_guard<std::mutex> g(inputLock_);
-      inputFormat_ = f;
-    }
-    worker_.Post([this, f] { ChangeFormat(f); });
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      TStreamFormat f;
+      if (!MakeStreamFormat(streamClass, code, word, sample, f)) return Fail(ERROR_INVALID_PARAMETER);
+      {
+        std::lock_guard<std::mutex> g(inputLock_);
+        inputFormat_ = f;
+      }
+      worker_.Post([this, f] { ChangeFormat(f); });
+      return Succeed();
+    });
   }
 
   BOOL SetOption(uint32_t options) override {
-    options_ = options;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      options_ = options;
+      return Succeed();
+    });
   }
 
   BOOL SetPreBuffer(uint32_t tenths) override {
-    preBuffering_ = tenths > 0;
-    worker_.Post([this, tenths] {
-      preBufferTenths_ = tenths;
-      TrimPreBuffer();
+    return Guarded([&]() -> BOOL {
+      preBuffering_ = tenths > 0;
+      worker_.Post([this, tenths] {
+        preBufferTenths_ = tenths;
+        TrimPreBuffer();
+      });
+      return Succeed();
     });
-    return Succeed();
   }
 
   BOOL Open(const wchar_t* path, uint32_t flags) override {
-    if (!path || !*path || (flags & VMQ_OPEN_WWV && flags & VMQ_OPEN_PLAIN)) return Fail(ERROR_INVALID_PARAMETER);
-    const std::wstring name(path);
-    DWORD result = ERROR_SUCCESS;
-    worker_.Call([&] { result = OpenFile(name, flags); });
-    return result ? Fail(result) : Succeed();
+    return Guarded([&]() -> BOOL {
+      if (!path || !*path || (flags & VMQ_OPEN_WWV && flags & VMQ_OPEN_PLAIN)) return Fail(ERROR_INVALID_PARAMETER);
+      const std::wstring name(path);
+      DWORD result = ERROR_SUCCESS;
+      worker_.Call([&] { result = OpenFile(name, flags); });
+      return result ? Fail(result) : Succeed();
+    });
   }
 
   BOOL Close() override {
-    worker_.Call([this] { CloseFile(); });
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      worker_.Call([this] { CloseFile(); });
+      return Succeed();
+    });
   }
 
   BOOL IsOpen() override { return open_; }
@@ -85,60 +100,70 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   uint32_t GetError() override { return error_; }
 
   BOOL SetSplitSize(int32_t megabytes) override {
-    splitBytes_ = uint64_t(megabytes > 0 ? uint32_t(megabytes) : kDefaultSplitMegabytes) << 20;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      splitBytes_ = uint64_t(megabytes > 0 ? uint32_t(megabytes) : kDefaultSplitMegabytes) << 20;
+      return Succeed();
+    });
   }
 
   // An empty block only carries the items, so they are known before a file
   // exists (a plain file keeps them as they stand when it starts).
   BOOL Write(const void* samples, uint32_t points, uint32_t) override {
-    if (points && !samples) return Fail(ERROR_INVALID_PARAMETER);
-    if (paused_ && points) return Succeed();
-    // Without a file or a pre-buffer the samples go nowhere: only the items
-    // travel on (the recorders write every block, recording or not).
-    if (!open_ && !preBuffering_) points = 0;
-    TBlock b;
-    {
-      std::lock_guard<std::mutex> g(inputLock_);
-      if (!inputFormat_.Valid()) return Fail(ERROR_INVALID_FUNCTION);
-      const size_t bytes = size_t(points) * inputFormat_.BytesPerPoint();
-      if (queuedBytes_ + bytes > kMaxQueuedBytes) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-      const auto* p = static_cast<const uint8_t*>(samples);
-      try {
-        b.samples.assign(p, p + bytes);
-      } catch (const std::bad_alloc&) {
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
-      }
-      queuedBytes_ += bytes;
-      for (uint32_t i = 0; i < VMQ_MAX_ITEMS; ++i)
-        if (items_[i] != sentItems_[i]) {
-          b.items.emplace_back(int32_t(i), items_[i]);
-          sentItems_[i] = items_[i];
+    return Guarded([&]() -> BOOL {
+      if (points && !samples) return Fail(ERROR_INVALID_PARAMETER);
+      if (paused_ && points) return Succeed();
+      // Without a file or a pre-buffer the samples go nowhere: only the items
+      // travel on (the recorders write every block, recording or not).
+      if (!open_ && !preBuffering_) points = 0;
+      TBlock b;
+      {
+        std::lock_guard<std::mutex> g(inputLock_);
+        if (!inputFormat_.Valid()) return Fail(ERROR_INVALID_FUNCTION);
+        const size_t bytes = size_t(points) * inputFormat_.BytesPerPoint();
+        if (queuedBytes_ + bytes > kMaxQueuedBytes) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        const auto* p = static_cast<const uint8_t*>(samples);
+        try {
+          b.samples.assign(p, p + bytes);
+        } catch (const std::bad_alloc&) {
+          return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
-    }
-    if (points == 0 && b.items.empty()) return Succeed();
-    b.points = points;
-    b.time = NowFileTime();
-    worker_.Post([this, block = std::move(b)]() mutable { TakeBlock(block); });
-    return Succeed();
+        queuedBytes_ += bytes;
+        for (uint32_t i = 0; i < VMQ_MAX_ITEMS; ++i)
+          if (items_[i] != sentItems_[i]) {
+            b.items.emplace_back(int32_t(i), items_[i]);
+            sentItems_[i] = items_[i];
+          }
+      }
+      if (points == 0 && b.items.empty()) return Succeed();
+      b.points = points;
+      b.time = NowFileTime();
+      worker_.Post([this, block = std::move(b)]() mutable { TakeBlock(block); });
+      return Succeed();
+    });
   }
 
   BOOL Pause() override {
-    paused_ = true;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      paused_ = true;
+      return Succeed();
+    });
   }
   BOOL Resume() override {
-    paused_ = false;
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      paused_ = false;
+      return Succeed();
+    });
   }
 
   BOOL SetMetadata(int32_t item, const void* data, uint32_t size) override {
-    if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || size > VMQ_MAX_ITEM_SIZE || (size && !data))
-      return Fail(ERROR_INVALID_PARAMETER);
-    const auto* p = static_cast<const uint8_t*>(data);
-    std::lock_guard<std::mutex> g(inputLock_);
-    items_[size_t(item)].assign(p, p + size);
-    return Succeed();
+    return Guarded([&]() -> BOOL {
+      if (item < 0 || item >= int32_t(VMQ_MAX_ITEMS) || size > VMQ_MAX_ITEM_SIZE || (size && !data))
+        return Fail(ERROR_INVALID_PARAMETER);
+      const auto* p = static_cast<const uint8_t*>(data);
+      std::lock_guard<std::mutex> g(inputLock_);
+      items_[size_t(item)].assign(p, p + size);
+      return Succeed();
+    });
   }
 
  private:
