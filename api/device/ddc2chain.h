@@ -42,7 +42,9 @@ struct TDDC2Chain {
   TDDC2Chain& operator=(const TDDC2Chain&) = delete;
 
   // Guards everything the chain reads against the setters. Taken after the
-  // device's callback lock (shared), never held while a DDC2 tap runs.
+  // device's callback lock (shared) and its control lock, never held while
+  // a DDC2 tap runs; held while an audio tap calls the host (the device's
+  // lock order: TDevice::callbackLock_).
   CRITICAL_SECTION ProcessingLock;
   // The device's event (manual reset, not owned) that a holder of its
   // control lock sets while it waits for this lock: an audio tap holds it,

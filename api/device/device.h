@@ -346,7 +346,8 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   // once and no operation finds the driver gone under it. A mutex: taken
   // again by the operations that call each other through their slots, and
   // waitable together with stopping_. Taken before every other lock of the
-  // device; no holder takes the callback lock.
+  // device but the callback lock (see callbackLock_ for the order); no
+  // holder takes the callback lock.
   HANDLE controlLock_ = nullptr;
   // Set while a holder of the control lock joins threads of this device
   // (stopDepth_ counts the nesting, under the control lock).
@@ -358,7 +359,22 @@ class TDevice : public IHalvexDevice, public TDriverOwner {
   std::atomic<bool> open_{false};        // driver_ attached, for IsOpen without the lock
   TDriver* driver_ = nullptr;            // owned; NULL while closed
   IHalvexDeviceCallback* callback_ = nullptr;
-  TReadWriteLock callbackLock_;          // guards callback_: shared while calling out, exclusive in SetCallback
+  // Guards callback_: shared while calling out, exclusive in SetCallback.
+  //
+  // The order of the device's locks, outermost first: this lock (shared),
+  // the control lock, a channel's processing lock, the feed lock, the feed
+  // mixer's lock, the ring locks; the hand-over and DAC locks innermost. The
+  // host's own locks that its callbacks take come after all of them: every
+  // callback runs under this lock, and the audio callbacks (the taps of a
+  // channel's audio stage, on its processing or audio playback thread) also
+  // under the channel's processing lock, so a host thread that holds such a
+  // lock of its own must not call the device, whose operations wait for the
+  // control and processing locks. A callback that calls an operation takes
+  // the control lock after the locks it runs under; it gives up (170) when
+  // the holder stops the device's threads or, from an audio callback, waits
+  // for a processing lock, so that one exception to the order cannot close
+  // a cycle.
+  TReadWriteLock callbackLock_;
   uint32_t power_ = 0;
   uint32_t adcNoiseBlanker_ = 0;
   uint16_t adcNoiseBlankerThreshold_ = 32767;

@@ -95,6 +95,39 @@ struct TK418DemodSettings {
   uint32_t SampleRate;        // DDC2 rate last seen
 };
 
+// What the DDC2 intake of one block reads of the device. An audio callback
+// holds a channel's processing lock in the device while it waits for the
+// panel's channel lock, and the device's operations wait for that lock: so
+// nothing is read of the device while the channel lock is held. The
+// channel says what it needs under the lock (PlanDeviceReads), the main
+// window reads it with the lock left (ReadDevice), and the channel takes
+// it under the lock again (ProcessDDC2). Used by one channel thread at a
+// time.
+struct TK418DeviceReads {
+  static constexpr uint32_t kMaxBins = 32768;
+  // Asked for.
+  uint32_t Channel = 0;
+  bool Results = false;      // the measurements (the active channel)
+  bool DRM = false;          // and the DRM status
+  bool Compensation = false;  // the level correction over the IF spectrum
+  int64_t CompensationCentre = 0;  // the centre it is read for
+  uint32_t CompensationStart = 0, CompensationSpan = 0, CompensationBins = 0;
+  // Read: each value with whether the device gave it.
+  bool HaveTuning = false, HaveState3 = false, HaveState1 = false, HaveState2 = false, HaveState6 = false;
+  bool HaveGain = false, HaveExcess = false, HaveLevel = false, HaveCompensation = false, HaveDRM = false;
+  int32_t Tuning = 0;
+  double State3 = 0, State2 = 0, Gain = 0, Excess = 0;
+  uint8_t State1[4] = {}, State6[4] = {};
+  float Peak = 0, Rms = 0;
+  HalvexDRMStatus DRMStatus = {};
+  float CompensationValues[kMaxBins] = {};
+
+  // Clears what was read before.
+  void Reset();
+  // The device's answers to what is asked (no lock of the program held).
+  void Read(IHalvexDevice* device);
+};
+
 // The channel's latest measurements. A wire record: the network server sends
 // its first 100 bytes, or all 8840 in DRM mode, as they lie. The doubles are
 // read on other threads: LoadShared / StoreShared.
@@ -175,8 +208,12 @@ public:
   void ApplySettings();
 
   // ---- stream intake (device threads) ------------------------------------
-  // count I/Q pairs; may replace them in place (time shift, plug-ins).
+  // count I/Q pairs; may replace them in place (time shift, plug-ins). The
+  // first form reads the device itself; the second takes what `reads`
+  // brought (asked for by PlanDeviceReads for this block).
   void ProcessDDC2(float* samples, unsigned count);
+  void ProcessDDC2(float* samples, unsigned count, const TK418DeviceReads& reads);
+  void PlanDeviceReads(TK418DeviceReads* reads);
   // count I/Q pairs; feeds the IF-fed virtual sound card.
   void ProcessDDC2Preprocessed(const float* samples, unsigned count);
   // Audio tap 0: the audio spectrum while the mode's audio filter is on.
@@ -336,7 +373,7 @@ private:
   void TellPeers(TK418PeerMessage what);
   void ResetPauseForRate(uint32_t rate);
   void BuildNotchOverlay(float* overlay, int32_t centre, int32_t bandwidth, uint32_t rate, uint32_t bins);
-  void ReadDeviceResults();
+  void TakeDeviceResults(const TK418DeviceReads& reads);
   void WriteVSCAudio(const float* samples, unsigned count);
   void FeedVSC(TK418AudioSink* out, const float* samples, unsigned count, unsigned channels);
   void ReplaceWaveOut(int device);

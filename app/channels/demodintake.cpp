@@ -4,6 +4,7 @@
 // measurements; the squelch rule; the spectrum buffers' set-up and look-up.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "demodUnit.h"
 #include "k418recorder.h"
@@ -30,7 +31,66 @@ float LevelDBm(float volts) { return volts > 0 ? static_cast<float>(10.0 * std::
 
 }  // namespace
 
+void TK418virtDemod::PlanDeviceReads(TK418DeviceReads* reads) {
+  reads->Reset();
+  reads->Channel = static_cast<uint32_t>(ChannelIndex);
+  if (!Active) return;
+  reads->Results = true;
+  reads->DRM = CurrentModeCode() == kCodeDRM;
+  const uint32_t rate = DDC2SampleRate();
+  const int64_t centre = LoadShared(Settings.Freq) - Settings.IFShift2;
+  TK418Panel* panel = Owner->Window ? Owner->Window->GetPanel() : nullptr;
+  // A played DDC recording carries no live receiver level: the panel's own
+  // correction curve applies to it, and the device is not asked.
+  if (centre == LoadShared(Settings.OverlayDDC2Centre) || (panel && panel->IsDDCPlaying())) return;
+  IFSpectrum.Lock();
+  uint32_t bins = IFSpectrum.GetBinCount();
+  IFSpectrum.Unlock();
+  if (bins > kMaxPiece) bins = kMaxPiece;
+  reads->Compensation = true;
+  reads->CompensationCentre = centre;
+  reads->CompensationStart = static_cast<uint32_t>(centre - static_cast<int64_t>(Owner->DisplayOffset));
+  reads->CompensationSpan = rate;
+  reads->CompensationBins = bins;
+}
+
+void TK418DeviceReads::Reset() {
+  Results = DRM = Compensation = false;
+  HaveTuning = HaveState3 = HaveState1 = HaveState2 = HaveState6 = false;
+  HaveGain = HaveExcess = HaveLevel = HaveCompensation = HaveDRM = false;
+}
+
+void TK418DeviceReads::Read(IHalvexDevice* device) {
+  if (!device) return;
+  if (Compensation)
+    HaveCompensation = CompensationBins <= kMaxBins &&
+                       device->GetSpectrumCompensation(CompensationStart, CompensationSpan, CompensationValues,
+                                                       CompensationBins);
+  if (!Results) return;
+  const uint32_t ch = Channel;
+  HaveTuning = device->GetDemodulatorState(ch, 4, &Tuning, 4);
+  HaveState3 = device->GetDemodulatorState(ch, 3, &State3, 8);
+  HaveState1 = device->GetDemodulatorState(ch, 1, State1, 4);
+  HaveState2 = device->GetDemodulatorState(ch, 2, &State2, 8);
+  HaveState6 = device->GetDemodulatorState(ch, 6, State6, 4);
+  HaveGain = device->GetCurrentGain(ch, &Gain);
+  HaveExcess = device->GetDDC2NoiseBlankerExcessValue(ch, &Excess);
+  HaveLevel = device->GetSignalLevel(ch, &Peak, &Rms);
+  if (DRM) {
+    static_assert(sizeof(HalvexDRMStatus) == 8740);
+    HaveDRM = device->GetDemodulatorState(ch, 5, reinterpret_cast<uint8_t*>(&DRMStatus), sizeof(HalvexDRMStatus));
+  }
+}
+
 void TK418virtDemod::ProcessDDC2(float* samples, unsigned count) {
+  // Large, so not on the stack of the device's thread.
+  std::unique_ptr<TK418DeviceReads> reads(new TK418DeviceReads);
+  PlanDeviceReads(reads.get());
+  reads->Read(Owner->Device);
+  ProcessDDC2(samples, count, *reads);
+}
+
+void TK418virtDemod::ProcessDDC2(float* samples, unsigned count, const TK418DeviceReads& reads) {
   DDC2Rate.AddSamples(count);
   const uint32_t rate = DDC2SampleRate();
   if (rate != Settings.SampleRate) {
@@ -83,26 +143,28 @@ void TK418virtDemod::ProcessDDC2(float* samples, unsigned count) {
     }
     const int64_t centre = LoadShared(Settings.Freq) - Settings.IFShift2;
     if (centre != LoadShared(Settings.OverlayDDC2Centre)) {
-      StoreShared(Settings.OverlayDDC2Centre, centre);
-      // A played DDC recording carries no live receiver level: the panel's
-      // own correction curve applies to it.
       TK418Panel* panel = Owner->Window ? Owner->Window->GetPanel() : nullptr;
       if (panel && panel->IsDDCPlaying()) {
+        StoreShared(Settings.OverlayDDC2Centre, centre);
         panel->InterpolateDDCCorrection(Settings.IFShift, static_cast<int>(rate), CorrectionOverlay,
                                         static_cast<int>(bins));
-      } else {
-        const int64_t start = centre - static_cast<int64_t>(Owner->DisplayOffset);
-        if (!Owner->Device->GetSpectrumCompensation(static_cast<uint32_t>(start), rate, CorrectionOverlay, bins))
+        changed = true;
+      } else if (reads.Compensation && reads.CompensationCentre == centre && reads.CompensationBins == bins) {
+        // Read for this very centre and size; else the next block asks again.
+        StoreShared(Settings.OverlayDDC2Centre, centre);
+        if (reads.HaveCompensation)
+          std::memcpy(CorrectionOverlay, reads.CompensationValues, bins * sizeof(float));
+        else
           std::memset(CorrectionOverlay, 0, bins * sizeof(float));
+        changed = true;
       }
-      changed = true;
     }
     if (changed) {
       if (float* offsets = IFSpectrum.GetOffsets())
         for (uint32_t i = 0; i < bins; ++i) offsets[i] = CorrectionOverlay[i] + Notch1Overlay[i] + Notch2Overlay[i];
     }
     IFSpectrum.Unlock();
-    ReadDeviceResults();
+    if (reads.Results) TakeDeviceResults(reads);
     IFSpectrum.AddSamples(samples, count);
   }
   if (CurrentModeCode() == kCodeDRM) UpdateSquelch();
@@ -126,31 +188,20 @@ void TK418virtDemod::BuildNotchOverlay(float* overlay, int32_t centre, int32_t b
   std::memcpy(overlay, ImpulseSpectrum, copied * sizeof(float));
 }
 
-void TK418virtDemod::ReadDeviceResults() {
-  IHalvexDevice* device = Owner->Device;
-  const uint32_t ch = static_cast<uint32_t>(ChannelIndex);
-  int32_t tuning = 0;
-  if (device->GetDemodulatorState(ch, 4, &tuning, 4)) Results.TuningOffset = tuning;
-  double value = 0;
-  if (device->GetDemodulatorState(ch, 3, &value, 8)) StoreShared(Results.State3, value);
-  uint8_t word[4] = {};
-  if (device->GetDemodulatorState(ch, 1, word, 4)) std::memcpy(Results.State1, word, 4);
-  if (device->GetDemodulatorState(ch, 2, &value, 8)) StoreShared(Results.State2, value);
-  if (device->GetDemodulatorState(ch, 6, word, 4)) std::memcpy(Results.State6, word, 4);
-  if (device->GetCurrentGain(ch, &value)) StoreShared(Results.CurrentGain, value);
-  if (device->GetDDC2NoiseBlankerExcessValue(ch, &value))
-    StoreShared(Results.NBExcess, 0.9 * LoadShared(Results.NBExcess) + 0.1 * value);
-  float peak = 0, rms = 0;
-  if (device->GetSignalLevel(ch, &peak, &rms)) {
-    Results.Peak = peak;
-    Results.PeakLevel = LevelDBm(peak);
-    Results.RMSLevel = LevelDBm(rms);
+void TK418virtDemod::TakeDeviceResults(const TK418DeviceReads& reads) {
+  if (reads.HaveTuning) Results.TuningOffset = reads.Tuning;
+  if (reads.HaveState3) StoreShared(Results.State3, reads.State3);
+  if (reads.HaveState1) std::memcpy(Results.State1, reads.State1, 4);
+  if (reads.HaveState2) StoreShared(Results.State2, reads.State2);
+  if (reads.HaveState6) std::memcpy(Results.State6, reads.State6, 4);
+  if (reads.HaveGain) StoreShared(Results.CurrentGain, reads.Gain);
+  if (reads.HaveExcess) StoreShared(Results.NBExcess, 0.9 * LoadShared(Results.NBExcess) + 0.1 * reads.Excess);
+  if (reads.HaveLevel) {
+    Results.Peak = reads.Peak;
+    Results.PeakLevel = LevelDBm(reads.Peak);
+    Results.RMSLevel = LevelDBm(reads.Rms);
   }
-  if (CurrentModeCode() == kCodeDRM) {
-    static_assert(sizeof(HalvexDRMStatus) == 8740);
-    device->GetDemodulatorState(ch, 5, reinterpret_cast<uint8_t*>(&Results) + offsetof(TK418DemodResults, DRMStatus),
-                                sizeof(HalvexDRMStatus));
-  }
+  if (reads.HaveDRM && CurrentModeCode() == kCodeDRM) Results.DRMStatus = reads.DRMStatus;
 }
 
 void TK418virtDemod::UpdateSquelch() {

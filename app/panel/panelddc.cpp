@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "k418netclient.h"
 #include "k418netserver.h"
@@ -209,18 +210,18 @@ bool TK418Panel::SetDDCFrequency(uint64_t requested) {
     const uint32_t rate = static_cast<unsigned>(State->DDCSampleRates.GetCount()) > State->DDCType
                               ? State->DDCSampleRates.GetValue(State->DDCType)
                               : 0;
-    DDCSpectrumBuffer.Lock();
-    const uint32_t bins = DDCSpectrumBuffer.GetBinCount();
-    float* offsets = DDCSpectrumBuffer.GetOffsets();
     if (DDCRecorderPlaying()) {
-      if (offsets) InterpolateDDCCorrection(0, static_cast<int>(rate), offsets, static_cast<int>(bins));
+      DDCSpectrumBuffer.Lock();
+      const uint32_t bins = DDCSpectrumBuffer.GetBinCount();
+      if (float* offsets = DDCSpectrumBuffer.GetOffsets())
+        InterpolateDDCCorrection(0, static_cast<int>(rate), offsets, static_cast<int>(bins));
+      DDCSpectrumBuffer.Unlock();
     } else if (device) {
-      if (offsets) device->GetSpectrumCompensation(static_cast<uint32_t>(deviceFrequency), rate, offsets, bins);
+      LoadDDCOffsets(static_cast<uint32_t>(deviceFrequency), rate);
       device->GetSpectrumCompensation(static_cast<uint32_t>(deviceFrequency), rate, State->LevelCorrection,
                                       kCorrectionPoints);
       if (State->SpectrumCompensation) State->SpectrumCompensation->SetCompensation(nullptr, 0);
     }
-    DDCSpectrumBuffer.Unlock();
     TraceDebug(this, 0, "DDC Freq=%s [ref: %s]", FrequencyToStr(static_cast<int64_t>(centre), false, -1).GetText(),
                FrequencyToStr(ADCRate, false, -1).GetText());
     struct {
@@ -239,6 +240,21 @@ bool TK418Panel::SetDDCFrequency(uint64_t requested) {
   }
   LevelUpdate.exchange(1);
   return inside;
+}
+
+void TK418Panel::LoadDDCOffsets(uint32_t deviceFrequency, uint32_t rate) {
+  IHalvexDevice* device = State->Device;
+  if (!device) return;
+  DDCSpectrumBuffer.Lock();
+  const uint32_t bins = DDCSpectrumBuffer.GetBinCount();
+  DDCSpectrumBuffer.Unlock();
+  if (!bins) return;
+  std::vector<float> values(bins);
+  if (!device->GetSpectrumCompensation(deviceFrequency, rate, values.data(), bins)) return;
+  DDCSpectrumBuffer.Lock();
+  float* offsets = DDCSpectrumBuffer.GetOffsets();
+  if (offsets && DDCSpectrumBuffer.GetBinCount() == bins) std::memcpy(offsets, values.data(), bins * sizeof(float));
+  DDCSpectrumBuffer.Unlock();
 }
 
 void TK418Panel::InterpolateDDCCorrection(int start, int width, float* values, int count) {

@@ -610,11 +610,9 @@ void TK418Panel::OnResolutionSelected(TmyControl* sender) {
     DDCSpectrumBuffer.SetFFTSize(size);
     const unsigned type = State->DDCType;
     const uint32_t rate = At(State->DDCSampleRates, type);
+    LoadDDCOffsets(static_cast<uint32_t>(State->DDCFrequency - State->DisplayOffset), rate);
     DDCSpectrumBuffer.Lock();
     const uint32_t bins = DDCSpectrumBuffer.GetBinCount();
-    if (float* offsets = DDCSpectrumBuffer.GetOffsets(); offsets && State->Device)
-      State->Device->GetSpectrumCompensation(static_cast<uint32_t>(State->DDCFrequency - State->DisplayOffset), rate,
-                                             offsets, bins);
     DDCSpectrumBuffer.Unlock();
     Waterfall->SetLineRate(static_cast<float>(DDCSpectrumBuffer.GetSpectraPerSecond()));
     Waterfall->SetHistorySize(static_cast<int>(bins), 2000);

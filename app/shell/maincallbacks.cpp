@@ -3,6 +3,8 @@
 // waterfall line, message 32), its set-up for the chosen resolution and
 // range, the GUI thread's redraw and the power switch; the DDC1 blocks
 // handed to the receiver panel and the channel streams to its channels.
+#include <new>
+
 #include "demodUnit.h"
 #include "k418netclient.h"
 #include "k418netserver.h"
@@ -58,7 +60,12 @@ void TK418window::Halvex_IFCallback(IHalvexDevice*, const int16_t* buffer, uint3
 
 // ---- DDC and channel streams ---------------------------------------------------
 // Every channel stream is routed under the panel's channel-list lock, so a
-// channel the panel removes is never reached once the lock is left.
+// channel the panel removes is never reached once the lock is left. The
+// device is never called with that lock held: an audio callback takes it
+// while the device holds the channel's processing lock, which the device's
+// operations wait for (see the lock order at TK418Panel::ChannelLock).
+
+void TK418window::TDeviceReadsDeleter::operator()(TK418DeviceReads* reads) const { delete reads; }
 
 TK418virtDemod* TK418window::LockedChannel(uint32_t deviceChannel, int32_t* position) {
   if (deviceChannel >= static_cast<uint32_t>(kChannelMapSize)) return nullptr;
@@ -81,11 +88,23 @@ BOOL TK418window::Halvex_DDC1PlaybackStreamCallback(IHalvexDevice*, void* buffer
 }
 
 void TK418window::Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t channel, const float* buffer, uint32_t count) {
-  if (!Panel) return;
+  if (!Panel || channel >= static_cast<uint32_t>(kChannelMapSize)) return;
+  // Only this channel's processing thread uses its reads.
+  auto& reads = DDC2Reads[channel];
+  if (!reads) reads.reset(new (std::nothrow) TK418DeviceReads);
+  if (!reads) return;
+  // What the channel needs of the device, read with the lock left.
+  Panel->LockChannels();
+  TK418virtDemod* demod = LockedChannel(channel, nullptr);
+  if (demod) demod->PlanDeviceReads(reads.get());
+  Panel->UnlockChannels();
+  if (!demod) return;
+  reads->Read(data.Device);
   Panel->LockChannels();
   // The channel may replace the samples in place; the block is the
   // library's for the length of the call.
-  if (TK418virtDemod* demod = LockedChannel(channel, nullptr)) demod->ProcessDDC2(const_cast<float*>(buffer), count);
+  if ((demod = LockedChannel(channel, nullptr)) != nullptr)
+    demod->ProcessDDC2(const_cast<float*>(buffer), count, *reads);
   Panel->UnlockChannels();
 }
 

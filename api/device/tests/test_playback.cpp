@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "HalvexAPI.h"
@@ -304,6 +305,101 @@ TEST_F(DDC1Playback, WideSixteenBitDataGoesThroughTheHardwareFeed) {
   EXPECT_TRUE(dev->StopDDC2(0));
   EXPECT_TRUE(dev->StopDDC1());
   EXPECT_FALSE(dev->Driver()->Wideband.Running);
+}
+
+// A host laid out as the program is: one lock of its own (its channel list)
+// taken by every channel callback, the audio taps among them, which the
+// device makes while it holds the channel's processing lock; its DDC2
+// callback reads the channel's measurements after it has left that lock,
+// as the device's lock order asks of a host; and a thread of its own
+// setting and reading the device all the while. Audio playback into
+// channel 0 beside that channel's running DDC2 path ends with every pulled
+// block delivered.
+class OrderedHost : public Host {
+ public:
+  OrderedHost() { InitializeCriticalSection(&channels); }
+  ~OrderedHost() { DeleteCriticalSection(&channels); }
+  CRITICAL_SECTION channels;
+  std::atomic<uint32_t> audioBlocks{0}, ddc2Reads{0};
+  BOOL Halvex_AudioPlaybackStreamCallback(IHalvexDevice*, uint32_t, float* buffer, uint32_t count) override {
+    EnterCriticalSection(&channels);
+    for (uint32_t i = 0; i < count; ++i) buffer[i] = 0.01f;
+    const uint32_t n = ++pulls;
+    LeaveCriticalSection(&channels);
+    return n < lastPull;
+  }
+  void Halvex_AudioStreamCallback(IHalvexDevice*, uint32_t, uint32_t type, const float*, uint32_t) override {
+    EnterCriticalSection(&channels);
+    if (type == 0 && ++audioBlocks == lastPull) SetEvent(done);
+    LeaveCriticalSection(&channels);
+  }
+  void Halvex_DDC2StreamCallback(IHalvexDevice*, uint32_t channel, const float*, uint32_t) override {
+    EnterCriticalSection(&channels);
+    ++ddc2Blocks;
+    LeaveCriticalSection(&channels);
+    float peak, rms;
+    int32_t tuning;
+    double gain;
+    if (device->GetSignalLevel(channel, &peak, &rms) && device->GetDemodulatorState(channel, 4, &tuning, 4) &&
+        device->GetCurrentGain(channel, &gain))
+      ++ddc2Reads;
+  }
+};
+
+class PlaybackLockOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetApiClock(&clock);
+    dev = new TDevice();
+    ASSERT_TRUE(dev->Open(nullptr));
+    host.device = dev;
+    host.clock = &clock;
+    host.lastPull = 400;
+    dev->SetCallback(&host);
+    ASSERT_TRUE(dev->SetPower(1));
+  }
+  void TearDown() override {
+    dev->Release();
+    SetApiClock(nullptr);
+  }
+  WaitDrivenClock clock;
+  TDevice* dev = nullptr;
+  OrderedHost host;
+};
+
+TEST_F(PlaybackLockOrder, AudioPlaybackBesideARunningDDC2PathDeliversEveryBlock) {
+  ASSERT_TRUE(dev->StartDDC1Playback(1024, 0));
+  ASSERT_TRUE(dev->StartDDC2(0, 1024));
+  ASSERT_TRUE(dev->StartAudioPlayback(0, 960));
+  // The host's other thread: what its GUI does meanwhile.
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> calls{0};
+  std::thread gui([&] {
+    for (uint8_t v = 0; !stop.load(); v = uint8_t((v + 1) % 32)) {
+      uint32_t power = 0;
+      dev->GetPower(&power);
+      dev->SetVolume(0, v);
+      dev->SetDemodulatorFilterBandwidth(0, 3000u + v);
+      ++calls;
+    }
+  });
+  // The hang guard: many times what the run takes.
+  const bool finished = WaitForSingleObject(host.done, 60000) == WAIT_OBJECT_0;
+  stop = true;
+  if (!finished) {
+    // The threads wait for each other: nothing can be released any more.
+    ADD_FAILURE() << "audio playback and the DDC2 path waited for each other (" << host.audioBlocks.load()
+                  << " audio blocks, " << host.ddc2Blocks.load() << " DDC2 blocks)";
+    fflush(stdout);
+    ExitProcess(1);
+  }
+  gui.join();
+  EXPECT_EQ(host.audioBlocks.load(), host.lastPull);
+  EXPECT_GT(host.ddc2Blocks.load(), 0u);
+  EXPECT_GT(host.ddc2Reads.load(), 0u) << "the DDC2 callback read the channel";
+  EXPECT_GT(calls.load(), 0u);
+  EXPECT_TRUE(dev->StopAudio(0));
+  EXPECT_TRUE(dev->StopDDC1());
 }
 
 }  // namespace

@@ -169,6 +169,10 @@ public:
   void OnDDCTypeSelected(TmyControl* sender);
   void ApplyDDCTypeSelection();
   bool SetDDCFrequency(uint64_t centre);
+  // The device's level correction over the DDC spectrum into its buffer's
+  // offsets: read with the buffer's lock left (the DDC1 callback takes it),
+  // copied under it.
+  void LoadDDCOffsets(uint32_t deviceFrequency, uint32_t rate);
   void InterpolateDDCCorrection(int start, int width, float* values, int count);
   bool MarkBlockingChannels(uint64_t requested);
   // On the IF thread: only posts control message 6.
@@ -743,10 +747,27 @@ private:
 
   TK418windowData* State = nullptr;
   TmySampleRateMeter DDCRateMeter;
+  // Its lock is taken by the DDC1 callback (the program's side of the
+  // order below): the device is never called while it is held.
   TmySpectrumBuffer DDCSpectrumBuffer;
   TK418Recorder* DDCRecorder = nullptr;
   // Guards Channels, the state block's ChannelMap and RXCount against the
   // device's callback threads.
+  //
+  // The one lock order of the receiver library and the program, outermost
+  // first:
+  //   1. the program's locks held around device calls (a channel's
+  //      "Device" lock), which no device callback takes;
+  //   2. the library's locks, in its own order (callback lock, control
+  //      lock, a channel's processing lock, then the feed and ring locks);
+  //   3. the program's locks that a device callback takes: this lock, the
+  //      spectrum buffers' and scopes' locks, "Main section", the channels'
+  //      audio-side locks.
+  // The library calls back holding its callback lock, and for the audio
+  // callbacks also the channel's processing lock, which every device
+  // operation on that channel waits for. So a thread that holds a lock of
+  // rank 3 never calls into the device: the DDC2 callback reads the device
+  // with this lock left (TK418DeviceReads).
   TmyCriticalSection ChannelLock;
   TmyTypeList<Band> Bands;
   TmyDB* EiBiDatabase = nullptr;

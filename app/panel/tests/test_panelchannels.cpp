@@ -326,3 +326,74 @@ TEST_F(PanelChannelsTest, StreamsFromLibraryThreadsNeverReachARemovedChannel) {
   for (unsigned p = 0; p < 3; ++p) EXPECT_EQ(data->ChannelMap[panel->GetDemod(static_cast<int>(p))->GetChannelIndex()],
                                              static_cast<int32_t>(p));
 }
+
+// The device calls back an audio block while it holds the channel's
+// processing lock, and that callback takes the channel lock; its reads wait
+// for the processing lock. Here the double's level read waits for a mutex
+// that a second thread, standing for the audio playback thread, takes
+// before it delivers an audio block of the same channel. Read under the
+// channel lock, the DDC2 block and the audio block wait for each other for
+// ever; the hang guard (many times what the two take) then breaks the wait.
+namespace {
+struct TLockOrderRun {
+  std::atomic<DWORD> ddc2Thread{0};
+  HANDLE done[2] = {};           // each thread at its end
+  HANDLE processing = nullptr;   // the device's processing lock
+  HANDLE inRead = nullptr;       // the DDC2 thread is in the level read
+  HANDLE audioHolds = nullptr;   // the playback thread holds the processing lock
+  HANDLE abort = nullptr;        // the hang guard fired
+  std::atomic<bool> readWaitedOut{false};
+};
+TLockOrderRun* gOrderRun = nullptr;
+
+void WaitForProcessingLock(uint32_t) {
+  TLockOrderRun* run = gOrderRun;
+  if (!run || GetCurrentThreadId() != run->ddc2Thread) return;
+  SetEvent(run->inRead);
+  const HANDLE audio[2] = {run->audioHolds, run->abort};
+  WaitForMultipleObjects(2, audio, FALSE, INFINITE);
+  const HANDLE lock[2] = {run->processing, run->abort};
+  if (WaitForMultipleObjects(2, lock, FALSE, INFINITE) == WAIT_OBJECT_0) ReleaseMutex(run->processing);
+  else run->readWaitedOut = true;
+}
+}  // namespace
+
+TEST_F(PanelChannelsTest, TheDDC2BlockReadsTheDeviceWithTheChannelLockLeft) {
+  Add(1);
+  TK418virtDemod* demod = panel->GetDemod(0);
+  demod->SetActive(true);  // only the active channel reads the device
+  TLockOrderRun run;
+  run.processing = CreateMutexA(nullptr, FALSE, nullptr);
+  run.inRead = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  run.audioHolds = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  run.abort = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (HANDLE& h : run.done) h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  gOrderRun = &run;
+  SetDoubleLevelHook(&WaitForProcessingLock);
+  std::vector<float> block(2 * 256, 0.01f);
+  std::thread ddc2([&] {
+    run.ddc2Thread = GetCurrentThreadId();
+    window->Halvex_DDC2StreamCallback(device, 0, block.data(), 256);
+    SetEvent(run.done[0]);
+  });
+  std::thread playback([&] {
+    const HANDLE seen[2] = {run.inRead, run.abort};
+    WaitForMultipleObjects(2, seen, FALSE, INFINITE);
+    WaitForSingleObject(run.processing, INFINITE);
+    SetEvent(run.audioHolds);
+    window->Halvex_AudioStreamCallback(device, 0, 1, block.data(), 256);
+    ReleaseMutex(run.processing);
+    SetEvent(run.done[1]);
+  });
+  // The hang guard: both take milliseconds.
+  const bool finished = WaitForMultipleObjects(2, run.done, TRUE, 20000) == WAIT_OBJECT_0;
+  if (!finished) SetEvent(run.abort);
+  ddc2.join();
+  playback.join();
+  SetDoubleLevelHook(nullptr);
+  gOrderRun = nullptr;
+  EXPECT_TRUE(finished) << "the DDC2 block waited for the device while it held the channel lock";
+  EXPECT_FALSE(run.readWaitedOut.load());
+  EXPECT_EQ(WaitForSingleObject(run.inRead, 0), WAIT_OBJECT_0) << "the level was read";
+  for (HANDLE h : {run.processing, run.inRead, run.audioHolds, run.abort, run.done[0], run.done[1]}) CloseHandle(h);
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 
 #include "HalvexAPI.h"
 #include "k418windowdata.h"
@@ -33,6 +34,7 @@ class Tmy_Panel;
 class Tmy_Splitter;
 class Tmy_Tab;
 class TmyStringList;
+struct TK418DeviceReads;
 class Tmy_TabControl;
 class TmyAveragingRing;
 class TmyLogo;
@@ -602,6 +604,12 @@ private:
   // Callbacks 3 to 6: the panel's channel that bears the device channel's
   // number, with its position; called inside the channel-list lock.
   TK418virtDemod* LockedChannel(uint32_t deviceChannel, int32_t* position);
+  // Per device channel, what its DDC2 block reads of the device (used only
+  // on that channel's processing thread; made at its first block).
+  struct TDeviceReadsDeleter {
+    void operator()(TK418DeviceReads* reads) const;
+  };
+  std::unique_ptr<TK418DeviceReads, TDeviceReadsDeleter> DDC2Reads[kChannelMapSize];
   void RunMarkerMenu(TmyControl* scope, int64_t frequency);
   // Trace 0 from the average (bin 0 left out), under MainSection.
   void DrawAverageTrace(const float* average);

@@ -1,6 +1,7 @@
 // The scripted receiver library double (see apidouble.h).
 #include "apidouble.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 std::mutex gLock;  // guards the script, the call log and the object count
 TDoubleScript gScript;
 std::vector<std::string> gCalls;
+std::atomic<TDoubleLevelHook> gLevelHook{nullptr};
 std::vector<std::vector<float>> gCompensations;
 int gLive = 0;
 
@@ -294,6 +296,7 @@ public:
   BOOL GetDDC2NoiseBlankerThreshold(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::noiseBlankerThreshold, v); }
   BOOL GetDDC2NoiseBlankerExcessValue(uint32_t ch, double* v) override { return Get(ch, &TDoubleChannel::noiseBlankerExcess, v); }
   BOOL GetSignalLevel(uint32_t ch, float* peak, float* rms) override {
+    if (TDoubleLevelHook hook = gLevelHook.load()) hook(ch);
     return With(ch, [&](TDoubleChannel& c) {
       if (!peak || !rms) return Fail(87);
       *peak = c.peak;
@@ -715,6 +718,8 @@ void SetDoubleScript(const TDoubleScript& script) {
   std::lock_guard<std::mutex> hold(gLock);
   gScript = script;
 }
+
+void SetDoubleLevelHook(TDoubleLevelHook hook) { gLevelHook.store(hook); }
 
 std::vector<std::string> DoubleCalls() {
   std::lock_guard<std::mutex> hold(gLock);

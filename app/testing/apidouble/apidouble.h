@@ -77,6 +77,12 @@ struct TDoubleChannel {
 // channel the receiver does not have.
 TDoubleChannel* DoubleChannel(IHalvexDevice* device, uint32_t channel);
 
+// Called at the start of every GetSignalLevel of a double device, on the
+// calling thread (null: none): a test's stand-in for the receiver library's
+// wait for the channel's processing lock.
+using TDoubleLevelHook = void (*)(uint32_t channel);
+void SetDoubleLevelHook(TDoubleLevelHook hook);
+
 // The script the doubles follow from now on (copied).
 void SetDoubleScript(const TDoubleScript& script);
 // The calls made so far, one line each ("Open DEMO  ", "SetCallback",
