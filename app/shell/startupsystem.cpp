@@ -116,10 +116,22 @@ void TStartupSystem::GetArguments(TmyStringList* arguments) {
 namespace {
 constexpr int kSplashWidth = 402;
 constexpr int kSplashHeight = 305;
+
+// The splash can go without start-up asking for it: another program's
+// WM_CLOSE or Alt+F4 destroys the window, and with it the object, while a
+// start-up box runs its message loop. The global then must not keep
+// pointing at it.
+class TSplashPanel : public TmyPanel {
+public:
+  TSplashPanel() : TmyPanel("", nullptr, -1, -1, kSplashWidth, kSplashHeight, WS_POPUP, WS_EX_TOPMOST) {}
+  ~TSplashPanel() override {
+    if (gSplashPanel == this) gSplashPanel = nullptr;
+  }
+};
 }  // namespace
 
 void TStartupSystem::CreateSplash() {
-  TmyPanel* splash = new TmyPanel("", nullptr, -1, -1, kSplashWidth, kSplashHeight, WS_POPUP, WS_EX_TOPMOST);
+  TmyPanel* splash = new TSplashPanel();
   splash->SetBorderStyle(0);
   // At full size: panels halve their pictures unless told otherwise.
   splash->SetHalfSizeBitmap(false);

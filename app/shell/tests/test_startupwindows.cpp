@@ -1,12 +1,14 @@
 // HALVEX_GUI_TEST: real windows on the shared desktop.
-// The windows of start-up: the splash with its picture, the "No receiver"
-// box's layout, keys and colours, and the help window its link opens.
+// The windows of start-up: the splash with its picture (and closed from
+// outside while a start-up box is up), the "No receiver" box's layout, keys
+// and colours, and the help window its link opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "apidouble.h"
 #include "mybitmap.h"
 #include "mydrawing.h"
 #include "mystyles.h"
@@ -62,7 +64,67 @@ protected:
   void SetUp() override { LoadTextTable(); }
 };
 
+// Start-up on the scripted receiver library with no receiver listed, the
+// real splash and the real "No receiver" box. While the box is up another
+// program closes the splash (a posted WM_CLOSE, which the box's loop
+// delivers), then the user picks "Run in demo mode".
+class TSplashClosedDuringBox : public TStartupSystem {
+public:
+  HWND splashWindow = nullptr;
+  bool boxRan = false;
+  bool splashGoneWhenAnswered = false;
+  const void* splashAtMainWindow = reinterpret_cast<const void*>(1);
+
+  HMODULE LoadLibrary(const char* name) override {
+    for (int i = 0; i < 4; ++i)
+      if (std::string(name) == kLibraryNames[i]) return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x1000 + i));
+    return nullptr;
+  }
+  FARPROC GetProcAddress(HMODULE module, const char* name) override {
+    if (std::string(name) != "CreateInstance") return nullptr;
+    if (reinterpret_cast<uintptr_t>(module) == 0x1003)
+      return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DoubleCreateInstance));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&NoObject));
+  }
+  void FreeLibrary(HMODULE) override {}
+  bool IsDebuggerPresent() override { return false; }
+  void GetArguments(TmyStringList* list) override { list->Add("C:\\Halvex\\Halvex.exe", -1); }
+  int AskNoReceiver() override {
+    boxRan = true;
+    splashWindow = gSplashPanel ? gSplashPanel->GetHandle() : nullptr;
+    TNoReceiverBox box;
+    if (splashWindow) PostMessageA(splashWindow, WM_CLOSE, 0, 0);
+    PostMessageA(box.GetHandle(), WM_KEYDOWN, VK_SPACE, 1);  // "Run in demo mode"
+    const int answer = box.Run();
+    splashGoneWhenAnswered = splashWindow && !::IsWindow(splashWindow);
+    return answer;
+  }
+  TK418window* CreateMainWindow(IHalvexDevice*) override {
+    splashAtMainWindow = gSplashPanel;
+    return nullptr;
+  }
+  void RunMessageLoop() override {}
+
+private:
+  static BOOL __stdcall NoObject(uint32_t, void**) { return FALSE; }
+  static constexpr const char* kLibraryNames[4] = {kExceptLibrary, kWaveLibrary, kDspLibrary, kApiLibrary};
+};
+
 }  // namespace
+
+TEST_F(StartupWindows, TheSplashClosedFromOutsideWhileABoxIsUpLeavesNoDanglingPointer) {
+  TDoubleScript script;
+  script.mutexPrefix = "hxsplash" + std::to_string(GetCurrentProcessId());
+  SetDoubleScript(script);
+  TSplashClosedDuringBox system;
+  EXPECT_EQ(RunStartup(&system), 0);
+  ASSERT_TRUE(system.boxRan);
+  ASSERT_NE(system.splashWindow, nullptr) << "the splash stood when the box came up";
+  EXPECT_TRUE(system.splashGoneWhenAnswered) << "the close reached the splash";
+  EXPECT_EQ(system.splashAtMainWindow, nullptr) << "no pointer left to the closed splash";
+  EXPECT_EQ(gSplashPanel, nullptr);
+  EXPECT_EQ(LiveDoubleObjects(), 0);
+}
 
 TEST_F(StartupWindows, TheSplashIsACentredTopmostPopupShowingItsPicture) {
   TStartupSystem system;
