@@ -35,10 +35,25 @@ void Put(std::vector<uint8_t>& out, const void* p, size_t n) {
   out.insert(out.end(), b, b + n);
 }
 
-// The two files, written once into the working folder.
+// The two files, written once into the temporary folder and deleted at
+// the end of the run.
+struct TFiles {
+  std::wstring names[2];
+  bool written[2] = {};
+  TFiles() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    names[0] = std::wstring(temp) + L"bench_recordings_empty.wav";
+    names[1] = std::wstring(temp) + L"bench_recordings_empty.wwv";
+  }
+  ~TFiles() {
+    for (const std::wstring& n : names) DeleteFileW(n.c_str());
+  }
+};
 const std::wstring& File(bool container) {
-  static const std::wstring names[2] = {L"bench_recordings_empty.wav", L"bench_recordings_empty.wwv"};
-  static bool written[2] = {};
+  static TFiles files;
+  std::wstring* names = files.names;
+  bool* written = files.written;
   const std::wstring& name = names[container];
   if (written[container]) return name;
   std::vector<uint8_t> data;
@@ -89,7 +104,9 @@ void BM_ProbeOpen(benchmark::State& state) {
   for (auto _ : state)
     if (!probe->Open(path.c_str(), 0)) state.SkipWithError("open failed");
   probe->Release();
-  state.SetLabel(container ? "container, 1M empty blocks" : "wave, 1M empty chunks");
+  state.counters["open_ms"] = benchmark::Counter(double(state.iterations()) / 1000, benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+  state.SetLabel(container ? "container of 1M empty blocks" : "wave file of 1M empty chunks");
 }
 
 // The peer: every record header read with a positioned read of its own.
@@ -114,11 +131,13 @@ void BM_RecordByRecord(benchmark::State& state) {
     CloseHandle(file);
     benchmark::DoNotOptimize(records);
   }
-  state.SetLabel(container ? "container, 1M empty blocks" : "wave, 1M empty chunks");
+  state.counters["open_ms"] = benchmark::Counter(double(state.iterations()) / 1000, benchmark::Counter::kIsRate |
+                                                                              benchmark::Counter::kInvert);
+  state.SetLabel(container ? "container of 1M empty blocks" : "wave file of 1M empty chunks");
 }
 
-BENCHMARK(BM_ProbeOpen)->ArgName("container")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordByRecord)->ArgName("container")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbeOpen)->ArgName("container")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordByRecord)->ArgName("container")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 #endif
