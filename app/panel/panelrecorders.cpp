@@ -25,6 +25,10 @@ TK418Recorder* CreateDDCRecorder(TK418Panel* panel, TK418windowData* state) {
 
 TK418RecorderPanel* CreateStrip(TmyControl* parent, bool audio, TK418windowData* state) {
   TK418RecorderPanel* strip = new TK418RecorderPanel(parent, audio ? "wav" : "ddc", audio, state);
+  // Docked at the foot of its side, as wide as the side, with its gap
+  // (docked the same way, made next) between it and the scopes: opening it
+  // shortens the scopes and covers none of their headers.
+  strip->SetAlign(6);
   strip->Resize(strip->GetBoundsWidth(), 0);
   return strip;
 }

@@ -4,6 +4,7 @@
 // message.
 #include "k418recorderpanel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mybutton.h"
@@ -17,6 +18,7 @@
 #include "mymsgbox.h"
 #include "myscrollbar.h"
 #include "mystringlist.h"
+#include "mystyles.h"
 #include "mysysinfo.h"
 #include "texttable.h"
 
@@ -26,6 +28,7 @@ TK418OverwriteQuestionHook gQuestionHook = nullptr;
 
 constexpr int kRow = 20;
 constexpr int kGap = 2;
+constexpr int kStatusWidth = 190;
 constexpr COLORREF kRecordRed = 0xFF;
 constexpr int64_t kLineStep = 50000000;  // 5 s in 100-ns units
 
@@ -42,6 +45,9 @@ void SetOverwriteQuestionHook(TK418OverwriteQuestionHook hook) { gQuestionHook =
 
 Tmy_Btn2* TK418RecorderPanel::Button(int x, int y, int width, int kind, const char* caption, int group) {
   auto* b = new Tmy_Btn2(caption ? caption : "", this, x, y, width, kRow);
+  // The buttons of the panels around the strip: their face, text and the
+  // pressed state's colours follow the scheme.
+  if (TmyStyleRef* look = gCurrentStyles.Find("Buttons")) b->SetStyle(look);
   if (kind) b->SetKind(kind);
   if (group) {
     b->SetGroup(group);
@@ -54,52 +60,35 @@ TK418RecorderPanel::TK418RecorderPanel(TmyControl* parent, const char* name, boo
     : Tmy_Panel(parent, 0, 0, 600, kHeight), audio(isAudio), state(block) {
   RegisterTypeId(this, 0, "RecorderPanel");
   (void)name;
-  int x = kGap;
-  record = Button(x, kGap, kRow, 9, nullptr, 1);
+  // Placed by Layout, for the strip's width.
+  record = Button(0, 0, kRow, 9, nullptr, 1);
   record->SetIndicatorColor(kRecordRed);
-  x += kRow + kGap;
-  pause = Button(x, kGap, kRow, 12, nullptr, 2);
+  pause = Button(0, 0, kRow, 12, nullptr, 2);
   pause->SetEnabled(false);
-  x += kRow + kGap;
-  stop = Button(x, kGap, kRow, 8, nullptr, 0);
+  stop = Button(0, 0, kRow, 8, nullptr, 0);
   stop->SetEnabled(false);
-  x += kRow + kGap;
-  play = Button(x, kGap, kRow, 4, nullptr, 3);
-  x += kRow + kGap;
-  loop = Button(x, kGap, kRow, 0, nullptr, 4);
+  play = Button(0, 0, kRow, 4, nullptr, 3);
+  loop = Button(0, 0, kRow, 0, nullptr, 4);
   loop->LoadGlyph(MAKEINTRESOURCEA(120), reinterpret_cast<HINSTANCE>(-1));
-  x += kRow + 3 * kGap;
-  status = new Tmy_Label("00:00:00 / 00:00:00", this, x, kGap, 190, kRow);
+  status = new Tmy_Label("00:00:00 / 00:00:00", this, 0, 0, kStatusWidth, kRow);
   status->SetEnabled(false);
-  x += 190 + kGap;
-  position = new Tmy_ScrollBar(this, false, x, kGap, 600 - x - kGap, kRow, 0);
+  position = new Tmy_ScrollBar(this, false, 0, 0, 100, kRow, 0);
   position->SetEnabled(false);
 
-  const int y2 = kGap + kRow + kGap;
-  x = kGap;
-  preBufferLabel = new Tmy_Label(TableText(374), this, x, y2, 0, 0);
-  x += preBufferLabel->GetBoundsWidth() + kGap;
-  preBuffer = new Tmy_FloatEdit(this, x, y2, 40, kRow, 1, 0, 0, 600);
+  preBufferLabel = new Tmy_Label(TableText(374), this, 0, 0, 0, 0);
+  preBuffer = new Tmy_FloatEdit(this, 0, 0, 40, kRow, 1, 0, 0, 600);
   preBuffer->SetUnit("s");
-  x += 40 + 3 * kGap;
-  insertFDT = Button(x, y2, 70, 0, TableText(375), 6);
-  x += 70 + kGap;
-  split = Button(x, y2, 50, 0, TableText(376), 7);
-  x += 50 + 3 * kGap;
-  ifExistsLabel = new Tmy_Label(TableText(380), this, x, y2, 0, 0);
-  x += ifExistsLabel->GetBoundsWidth() + kGap;
-  increment = Button(x, y2, 70, 0, TableText(377), 5);
-  x += 70 + kGap;
-  overwrite = Button(x, y2, 70, 0, TableText(378), 5);
-  x += 70 + kGap;
-  ask = Button(x, y2, 50, 0, TableText(379), 5);
+  insertFDT = Button(0, 0, 70, 0, TableText(375), 6);
+  split = Button(0, 0, 50, 0, TableText(376), 7);
+  ifExistsLabel = new Tmy_Label(TableText(380), this, 0, 0, 0, 0);
+  increment = Button(0, 0, 70, 0, TableText(377), 5);
+  overwrite = Button(0, 0, 70, 0, TableText(378), 5);
+  ask = Button(0, 0, 50, 0, TableText(379), 5);
   ask->SetDown(1, 0);
-  x += 50 + 3 * kGap;
-  browse = Button(x, y2, 60, 0, TableText(381), 0);
 
-  const int y3 = y2 + kRow + kGap;
-  filePathLabel = new Tmy_Label(TableText(382), this, kGap, y3, 0, 0);
-  filePath = new Tmy_Edit(this, kGap + filePathLabel->GetBoundsWidth() + kGap, y3, 300, kRow, 0x41);
+  browse = Button(0, 0, 60, 0, TableText(381), 0);
+  filePathLabel = new Tmy_Label(TableText(382), this, 0, 0, 0, 0);
+  filePath = new Tmy_Edit(this, 0, 0, 300, kRow, 0x41);
 
   record->OnClick.Bind(&TK418RecorderPanel::OnRecordClick, this);
   play->OnClick.Bind(&TK418RecorderPanel::OnPlayClick, this);
@@ -130,12 +119,45 @@ TK418RecorderPanel::~TK418RecorderPanel() {
 
 void TK418RecorderPanel::DoOnResize() {
   Tmy_Panel::DoOnResize();
-  if (!position) return;
+  Layout();
+}
+
+// Three rows of R, which the receiver panel's strip height holds: the
+// transport buttons with the readout and the position bar, which takes the
+// rest of the row; the options; Browse and the file path, which takes the
+// rest of its row. Placed for the strip's width whenever it changes, so
+// nothing of a narrow strip lies past its edge but the bar's and the
+// path's shortened rests.
+void TK418RecorderPanel::Layout() {
+  if (!filePath) return;
   const int width = GetBoundsWidth();
-  const int barWidth = width - position->GetLeft() - kGap;
-  if (barWidth > 20) position->Resize(barWidth, kRow);
-  const int pathWidth = width - filePath->GetLeft() - kGap;
-  if (pathWidth > 40) filePath->Resize(pathWidth, kRow);
+  auto place = [](TmyControl* c, int x, int y, int w) {
+    c->SetBounds(x, y, w, kRow);
+    return x + w + kGap;
+  };
+  // Labels keep their own height, centred on the row.
+  auto label = [](Tmy_Label* l, int x, int y) {
+    const int h = l->GetBoundsHeight();
+    l->SetBounds(x, y + (kRow - h) / 2, l->GetBoundsWidth(), h);
+    return x + l->GetBoundsWidth() + kGap;
+  };
+  int x = kGap;
+  for (Tmy_Btn2* b : {record, pause, stop, play, loop}) x = place(b, x, 0, kRow);
+  x = place(status, x + kGap, 0, kStatusWidth);
+  place(position, x, 0, std::max(width - x - kGap, kRow));
+
+  x = label(preBufferLabel, kGap, kRow);
+  x = place(preBuffer, x, kRow, 40) + kGap;
+  x = place(insertFDT, x, kRow, 70);
+  x = place(split, x, kRow, 50) + kGap;
+  x = label(ifExistsLabel, x, kRow);
+  x = place(increment, x, kRow, 70);
+  x = place(overwrite, x, kRow, 70);
+  place(ask, x, kRow, 50);
+
+  x = place(browse, kGap, 2 * kRow, 60) + kGap;
+  x = label(filePathLabel, x, 2 * kRow);
+  place(filePath, x, 2 * kRow, std::max(width - x - kGap, 4 * kRow));
 }
 
 bool TK418RecorderPanel::ClientLinkUp() const {

@@ -22,7 +22,8 @@ void SetOverwriteQuestionHook(TK418OverwriteQuestionHook hook);
 
 class TK418RecorderPanel : public Tmy_Panel {
 public:
-  static constexpr int kHeight = 70;
+  // Three rows of R, the height the receiver panel opens the strip to.
+  static constexpr int kHeight = 60;
 
   TK418RecorderPanel(TmyControl* parent, const char* name, bool audio, TK418windowData* state);
   ~TK418RecorderPanel() override;
@@ -33,6 +34,8 @@ public:
   void UpdateStatus(TK418Recorder* recorder);
   void DoOnControlMessage(int id, int param) override;
   void DoOnResize() override;
+  // Places every control for the strip's width.
+  void Layout();
   void OnRecorderChange(TK418Recorder* sender);
   void AskOverwrite(TK418Recorder* sender, TmyString fileName, void* result);
   // The overwrite question's message text for a file name.

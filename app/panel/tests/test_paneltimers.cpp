@@ -1,15 +1,22 @@
 // HALVEX_GUI_TEST: the receiver panel stands in a real main window.
 // The panel's timers ticked by hand through the timer seam on the scripted
 // receiver: the tab strip's widths approaching their targets, the hovered
-// tab and its fall-back, the tuning row for many channels, and the strips
-// sliding to their states.
+// tab and its fall-back, the tuning row for many channels, the strips
+// sliding to their states, and the two recorder strips open at the
+// smallest and a wide window.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "apidouble.h"
+#include "k418recorderpanel.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
+#include "mycombobox.h"
+#include "myedit.h"
+#include "myscrollbar.h"
+#include "mystyles.h"
+#include "mytabcontrol.h"
 #include "mybutton.h"
 #include "myfloatedit.h"
 #include "myinput.h"
@@ -164,4 +171,116 @@ TEST_F(PanelTimersTest, TheSlideTimerStopsOnceEveryStripIsInPlace) {
     widths.push_back(panel->ToolStrips[0]->GetBoundsWidth());
   }
   EXPECT_EQ(widths, (std::vector<int>{4, 8, 12, 16, 17, 18, 19, 20, 20}));
+}
+
+namespace {
+
+// A control's rectangle on the screen.
+RECT ScreenRect(TmyControl* c) {
+  POINT p = {0, 0};
+  c->GetScreenPosition(&p, false);
+  return {p.x, p.y, p.x + c->GetBoundsWidth(), p.y + c->GetBoundsHeight()};
+}
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT i;
+  return IntersectRect(&i, &a, &b) != 0;
+}
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+// Both recorder strips open, at the smallest width the main window allows
+// and at a wide one: each lies at the foot of its side, below the scopes,
+// as wide as the side, every one of its controls inside it; the scope
+// headers, their "Recorder" buttons among them, stay clear of them, and a
+// mouse click on a "Recorder" button closes its strip again.
+TEST_F(PanelTimersTest, BothRecorderStripsOpenBelowTheScopesAtEveryWindowWidth) {
+  MINMAXINFO limits = {};
+  SendMessageA(window->GetHandle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  const int smallest = limits.ptMinTrackSize.x;
+  ASSERT_GT(smallest, 0);
+  const int wide = std::max(smallest + 300, std::min(1900, GetSystemMetrics(SM_CXSCREEN)));
+  auto slide = [&] {
+    for (int i = 0; i < 40 && panel->GetSlideTimer() != -1; ++i) panel->DoOnTimer(panel->GetSlideTimer());
+  };
+  for (int width : {smallest, wide}) {
+    SetWindowPos(window->GetHandle(), nullptr, 0, 0, width, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (Tmy_Btn2* b : {panel->RecorderButtons[0], panel->RecorderButtons[2]}) {
+      if (b->IsDown()) continue;
+      b->SetDown(1, 0);
+      b->PerformClick();
+    }
+    slide();
+    struct TSide {
+      TK418RecorderPanel* strip;
+      TmyControl* side;
+      Tmy_TabControl* views;
+      int page;
+    } sides[] = {{panel->DDCRecorderPanel, panel->DDCSide, panel->DDCViews, 0},
+                 {panel->AudioRecorderPanel, panel->DemodSide, panel->DemodViews, 2}};
+    for (const TSide& s : sides) {
+      const RECT strip = ScreenRect(s.strip), side = ScreenRect(s.side), views = ScreenRect(s.views);
+      EXPECT_EQ(s.strip->GetBoundsHeight(), 60) << width;
+      EXPECT_EQ(s.strip->GetBoundsWidth(), s.side->GetBoundsWidth()) << width;
+      EXPECT_EQ(strip.bottom, side.bottom) << width << ": at the foot of its side";
+      EXPECT_LE(views.bottom, strip.top) << width << ": the scopes end above it";
+      for (TmyControl* c = s.strip->GetFirstChild(); c; c = c->GetNextSibling())
+        EXPECT_TRUE(Inside(ScreenRect(c), strip)) << width << ": control at " << c->GetLeft() << "," << c->GetTop()
+                                                  << " of " << c->GetBoundsWidth() << " x " << c->GetBoundsHeight();
+      const RECT header = ScreenRect(panel->PageHeaders[s.page]);
+      EXPECT_FALSE(Overlap(header, strip)) << width;
+      EXPECT_TRUE(Inside(ScreenRect(panel->RecorderButtons[s.page]), header)) << width;
+    }
+    // The IF header's controls: none covered.
+    for (TmyControl* c : {static_cast<TmyControl*>(panel->ShowAudioButton), static_cast<TmyControl*>(panel->IFBandwidthEdit),
+                          static_cast<TmyControl*>(panel->IFResolutionList)})
+      for (const TSide& s : sides) EXPECT_FALSE(Overlap(ScreenRect(c), ScreenRect(s.strip))) << width;
+  }
+  // The DDC strip's own "Recorder" button, clicked as the mouse does.
+  Tmy_Btn2* button = panel->RecorderButtons[0];
+  const RECT r = ScreenRect(button);
+  POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ScreenToClient(window->GetHandle(), &at);
+  gCursor = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SendMessageA(window->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(window->GetHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_FALSE(button->IsDown());
+  slide();
+  EXPECT_EQ(panel->DDCRecorderPanel->GetBoundsHeight(), 0) << "closed by its button";
+}
+
+// The strip's buttons wear the scheme's "Buttons": the pressed "Ask" of
+// "If file exists" shows the face of the pressed "Recorder" button beside
+// it, and follows a change of the entry.
+TEST_F(PanelTimersTest, TheRecorderStripsButtonsTakeTheButtonsEntryOfTheScheme) {
+  Tmy_Btn2* recorder = panel->RecorderButtons[2];
+  recorder->SetDown(1, 0);
+  recorder->PerformClick();
+  for (int i = 0; i < 40 && panel->GetSlideTimer() != -1; ++i) panel->DoOnTimer(panel->GetSlideTimer());
+  Tmy_Btn2* ask = panel->AudioRecorderPanel->GetAskButton();
+  ASSERT_TRUE(ask->IsDown()) << "the strip's default answer";
+  // A pixel of the face as the window shows it, inside the frame, off the
+  // caption.
+  auto face = [&](Tmy_Btn2* b) {
+    RedrawWindow(window->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    const RECT r = ScreenRect(b);
+    POINT p = {r.left + 4, (r.top + r.bottom) / 2};
+    HWND shown = WindowFromPoint(p);
+    ScreenToClient(shown, &p);
+    HDC dc = GetDC(shown);
+    const COLORREF c = GetPixel(dc, p.x, p.y) & 0xFFFFFF;
+    ReleaseDC(shown, dc);
+    return c;
+  };
+  EXPECT_EQ(face(ask), face(recorder)) << "both pressed, both \"Buttons\"";
+  TmyStyleRef* entry = gCurrentStyles.Find("Buttons");
+  ASSERT_NE(entry, nullptr);
+  const int back = entry->GetValue(1);
+  entry->SetValue(1, 0x00FF00, false);
+  EXPECT_EQ(face(ask), face(recorder)) << "a changed entry reaches both";
+  entry->SetValue(1, back, false);
 }

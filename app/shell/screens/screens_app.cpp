@@ -7,6 +7,7 @@
 // themselves.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -19,6 +20,7 @@
 #include "k418colorschemes.h"
 #include "demostartup.h"
 #include "k418hostlink.h"
+#include "k418recorderpanel.h"
 #include "mainUnit.h"
 #include "mainmarkers.h"
 #include "mainmenu.h"
@@ -564,6 +566,8 @@ void RenderPauseBuffer(TShotWindow* window) {
   panel->SettingsTabs->SetActiveTab(0, 0);
 }
 
+void RenderRecorderStrips(TShotWindow* window);
+
 // The receiver panel: each of its eight settings pages, then the DDC
 // waterfall page and the audio scope page of the scope area.
 void RenderPanelPages(TShotWindow* window) {
@@ -602,6 +606,41 @@ void RenderPanelPages(TShotWindow* window) {
   RenderPauseBuffer(window);
   RenderPanelScopes(window);
   RenderPanelLists(window);
+  RenderRecorderStrips(window);
+}
+
+// Both recorder strips open at the smallest window the main window allows
+// and at a wide one: every scope header and every button of the strips in
+// view.
+void RenderRecorderStrips(TShotWindow* window) {
+  TK418Panel* panel = window->GetPanel();
+  HWND hwnd = window->GetHandle();
+  RECT before;
+  GetWindowRect(hwnd, &before);
+  MINMAXINFO limits = {};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  Toggle(panel->RecorderButtons[0], true);
+  Toggle(panel->RecorderButtons[2], true);
+  auto open = [panel] {
+    return panel->DDCRecorderPanel->GetBoundsHeight() == TK418RecorderPanel::kHeight &&
+           panel->AudioRecorderPanel->GetBoundsHeight() == TK418RecorderPanel::kHeight;
+  };
+  const struct {
+    int width;
+    const char* name;
+  } sizes[] = {{static_cast<int>(limits.ptMinTrackSize.x), "panel_recorders_smallest"},
+               {std::min(1900, GetSystemMetrics(SM_CXSCREEN)), "panel_recorders_wide"}};
+  for (const auto& size : sizes) {
+    SetWindowPos(hwnd, nullptr, 0, 0, size.width, before.bottom - before.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    CaptureAfterRedraws(window, 10, size.name, open);
+  }
+  Toggle(panel->RecorderButtons[0], false);
+  Toggle(panel->RecorderButtons[2], false);
+  SetWindowPos(hwnd, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  window->WaitForRedraws(2, [panel] {
+    return panel->DDCRecorderPanel->GetBoundsHeight() == 0 && panel->AudioRecorderPanel->GetBoundsHeight() == 0;
+  });
 }
 
 // Two sibling receiver programs' windows (the two other models), the
