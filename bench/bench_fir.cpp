@@ -46,21 +46,25 @@ void Configure(TFIR_F32_2CH& f, const Shape& s, int taps, KernelLevel level) {
 }
 
 // Nanoseconds per pair of `work`, which returns the pairs it did: the best
-// of several short rounds, so that other work on the machine does not
-// distort the ratios.
+// of many short rounds, so that other work on the machine does not distort
+// the ratios (on a machine whose every core is busy, a round of a few tens
+// of microseconds mostly runs without being preempted; one of 20 ms seldom
+// does).
 template <class F>
 double BestNsPer(F&& work) {
   using clock = std::chrono::steady_clock;
   double best = 1e300;
-  for (int round = 0; round < 7; ++round) {
+  const auto start = clock::now();
+  for (int round = 0; round < 4000; ++round) {
     uint64_t pairs = 0;
     double ns = 0;
     const auto t0 = clock::now();
     do {
       pairs += work();
       ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
-    } while (ns < 2e7);
+    } while (ns < 2e4);
     best = std::min(best, ns / double(pairs));
+    if (std::chrono::duration<double>(clock::now() - start).count() > 0.4) break;
   }
   return best;
 }

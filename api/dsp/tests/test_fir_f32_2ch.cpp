@@ -4,9 +4,11 @@
 // saturation, reset and the table selection rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,63 @@ TEST(FirF32_2CH, FiltersInPlaceWhereOutputsNeverRunAhead) {
       for (uint32_t i = 0; i < 2 * n; ++i)
         ASSERT_EQ(buf[i], y[i]) << KernelLevelName(level) << " " << c.L << "/" << c.M << " " << i;
     }
+}
+
+// Decimators over long streams, where the vector levels compute many
+// outputs together and group them as the call's length allows: the two
+// resampling stages of the widest receiver type (272 taps by 50, 352 by
+// 10) and decimations of every residue modulo four, with several windows
+// per output or one. Every cut of the stream gives the bits of one call,
+// and every level agrees with Generic to within float rounding.
+TEST(FirF32_2CH, LongDecimatorsGiveOneCallsBitsAtAnyCutAndMatchGeneric) {
+  struct {
+    int32_t taps;
+    uint32_t M;
+  } cases[] = {{272, 50}, {352, 10}, {200, 25}, {36, 3}, {64, 2}, {96, 4}, {24, 7}, {128, 200}};
+  const uint32_t cuts[] = {1, 1000, 7, 2049, 50, 333, 4096, 3};
+  constexpr uint32_t kPairs = 12000;
+  const auto x = Signal<float>(2 * kPairs, 71);
+  for (const auto& c : cases) {
+    auto make = [&](KernelLevel level) {
+      auto f = std::make_unique<TFIR_F32_2CH>();
+      EXPECT_TRUE(f->SetLength(c.taps));
+      EXPECT_TRUE(f->SetRatio(1, c.M));
+      f->SetType(FIR_LOWPASS);
+      f->SelectKernels(FIR_F32_2CHKernelsAt(level));
+      return f;
+    };
+    std::vector<float> generic(2 * (kPairs / c.M + 1));
+    const uint32_t n = make(KernelLevel::Generic)->Filter(generic.data(), x.data(), kPairs);
+    // Each output's scale: the sum of |c||x| over its window.
+    std::vector<double> scale(n, 0.0);
+    {
+      auto f = make(KernelLevel::Generic);
+      const double* t = f->GetTaps();
+      for (uint32_t o = 0; o < n; ++o)
+        for (int32_t j = 0; j < c.taps; ++j) {
+          const int64_t at = int64_t(o) * c.M - j;
+          if (at >= 0) scale[o] += std::fabs(t[c.taps - 1 - j]) * (std::fabs(x[2 * at]) + std::fabs(x[2 * at + 1]));
+        }
+    }
+    for (KernelLevel level : RunnableLevels()) {
+      SCOPED_TRACE(::testing::Message() << c.taps << " taps by " << c.M << ", " << KernelLevelName(level));
+      std::vector<float> whole(generic.size());
+      ASSERT_EQ(make(level)->Filter(whole.data(), x.data(), kPairs), n);
+      for (uint32_t i = 0; i < 2 * n; ++i) ASSERT_NEAR(whole[i], generic[i], 1e-6 * scale[i / 2] + 1e-30) << i;
+      // The same stream cut into irregular calls, filtered in place.
+      auto f = make(level);
+      std::vector<float> buf = x, cut;
+      for (uint32_t pos = 0, b = 0; pos < kPairs; ++b) {
+        const uint32_t len = std::min(cuts[b % std::size(cuts)], kPairs - pos);
+        float* at = buf.data() + 2 * size_t(pos);
+        const uint32_t got = f->Filter(at, at, len);
+        cut.insert(cut.end(), at, at + 2 * size_t(got));
+        pos += len;
+      }
+      ASSERT_EQ(cut.size(), 2 * size_t(n));
+      ASSERT_EQ(0, std::memcmp(cut.data(), whole.data(), cut.size() * sizeof(float)));
+    }
+  }
 }
 
 TEST(FirF32_2CH, ResetOfAnInterpolatorKeepsItsPhase) {
