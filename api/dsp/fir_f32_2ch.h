@@ -33,12 +33,15 @@ using FIR_F32_2CHKernel = uint32_t (*)(TFIR_F32_2CH* filter, void* out, const vo
 //            latency), halves added, pair lanes folded; packed, rounded
 //   AVX_FMA  as AVX with fused multiply-add
 // Integer outputs saturate to their type; a NaN sum gives the lowest value.
-// The vector levels' decimators on float input sum each window in time
-// order against the coefficients oldest first, reading it in place where it
-// lies inside the call's input (the others walk the ring from its index);
-// their resamplers on float input do the same from a linear copy of history
-// and input, and their single-rate filters from a linear copy of the last
-// N - 1 inputs and the input. All compute several outputs per coefficient
+// The vector levels' decimators on float input sum each window against
+// the coefficients oldest first, reading it in place where it lies inside
+// the call's input (the others walk the ring from its index): in time order,
+// except at the 64-bit AVX levels, which sum it in blocks of q M pairs
+// (q = 4 / gcd(M, 4)), step by step and block by block within a step, so
+// that outputs q apart share their window loads. Their resamplers on float
+// input sum in time order from a linear copy of history and input, and
+// their single-rate filters from a linear copy of the last N - 1 inputs
+// and the input. All compute several outputs per coefficient
 // load (outputs of one phase, M inputs apart), each output summed as it
 // would be alone.
 using FIR_F32_2CHKernelSet = std::array<FIR_F32_2CHKernel, kFirKernelCount>;
