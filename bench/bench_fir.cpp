@@ -131,6 +131,49 @@ void Stage1(benchmark::State& state, KernelLevel level) {
   state.counters["Mpairs_in"] = 1e3 / ns;
 }
 
+// The two 256-bit levels' own decimators on the first stage (AVX_FMA's
+// fused one, which its set does not install, and AVX's, which it does),
+// timed in alternating single calls inside one process, so that both meet
+// the same machine from one moment to the next: counters AVX_FMA and AVX
+// are each one's best M input pairs per second, fma_over_avx their ratio
+// (above 1: the fused decimator is the faster).
+void Stage1Levels(benchmark::State& state) {
+  TFIR_F32_2CH fused, plain;
+  ConfigureStage1(fused, KernelLevel::AVX_FMA);
+  ConfigureStage1(plain, KernelLevel::AVX);
+  fused.SelectKernels(FIR_F32_2CHOwnKernelsAt(KernelLevel::AVX_FMA));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> in(2 * kStage1Pairs), out(2 * (kStage1Pairs / 50 + 1));
+  for (float& x : in) x = d(rng);
+  using clock = std::chrono::steady_clock;
+  const auto once = [&](TFIR_F32_2CH& f) {
+    const auto t0 = clock::now();
+    f.Filter(out.data(), in.data(), kStage1Pairs);
+    benchmark::DoNotOptimize(out.data());
+    return std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    once(fused);
+    once(plain);
+  }
+  double bestFused = 1e300, bestPlain = 1e300;
+  const auto start = clock::now();
+  for (int round = 0; round < 20000; ++round) {
+    if (round % 2) {
+      bestFused = std::min(bestFused, once(fused));
+      bestPlain = std::min(bestPlain, once(plain));
+    } else {
+      bestPlain = std::min(bestPlain, once(plain));
+      bestFused = std::min(bestFused, once(fused));
+    }
+    if (std::chrono::duration<double>(clock::now() - start).count() > 1.0) break;
+  }
+  state.counters["AVX_FMA"] = 1e3 * kStage1Pairs / bestFused;
+  state.counters["AVX"] = 1e3 * kStage1Pairs / bestPlain;
+  state.counters["fma_over_avx"] = bestPlain / bestFused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +188,8 @@ int main(int argc, char** argv) {
   for (KernelLevel level : kLadderFirF32_2CH)
     if (LevelAvailable(features, level))
       benchmark::RegisterBenchmark((std::string("Stage1/") + KernelLevelName(level)).c_str(), Stage1, level);
+  if (LevelAvailable(features, KernelLevel::AVX_FMA) && LevelAvailable(features, KernelLevel::AVX))
+    benchmark::RegisterBenchmark("Stage1Levels", Stage1Levels);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

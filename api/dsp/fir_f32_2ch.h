@@ -52,7 +52,13 @@ extern FIR_F32_2CHKernelSet FIR_F32_2CHKernelTable;
 
 // The kernel set of one level (a level outside the ladder gives the set of
 // the next lower level on it). Tests and benchmarks use it to run any level.
+// Every level's set holds its own kernels, except that AVX_FMA holds AVX's
+// decimators on float input (the formats below), which are faster here.
 const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level);
+inline constexpr FirFormat kFirPlainDecimatorFormats[] = {F32ToF32, F32ToI16, F32ToI32};
+// Each level's own 21 kernels, AVX_FMA's fused decimators included; the
+// tests run them and the benchmarks weigh them against the installed set.
+const FIR_F32_2CHKernelSet& FIR_F32_2CHOwnKernelsAt(KernelLevel level);
 
 // Fills FIR_F32_2CHKernelTable with the set of the first level of
 // kLadderFirF32_2CH that the feature word allows. Called once at load.

@@ -66,7 +66,31 @@ void InitFIR_F32_2CHKernels(uint32_t features) {
   FIR_F32_2CHKernelTable = FIR_F32_2CHKernelsAt(SelectKernelLevel(features, kLadderFirF32_2CH));
 }
 
+namespace {
+
+// AVX_FMA with AVX's decimators on float input: the plain level runs the
+// first DDC2 stage of the widest type a little faster than the fused one
+// (bench_fir's Stage1Levels, both builds): the outputs a call sums alone,
+// at its start and end, wait on the fused multiply-add's longer latency.
+// Every other entry is the fused level's own.
+constexpr FIR_F32_2CHKernelSet FusedWithPlainFloatDecimators() {
+  FIR_F32_2CHKernelSet set = fir_f32_2ch::avx_fma::kSet;
+  for (FirFormat f : kFirPlainDecimatorFormats) {
+    const uint32_t i = FirKernelIndex(f, Decimating);
+    set[i] = fir_f32_2ch::avx::kSet[i];
+  }
+  return set;
+}
+constexpr FIR_F32_2CHKernelSet kFusedSet = FusedWithPlainFloatDecimators();
+
+}  // namespace
+
 const FIR_F32_2CHKernelSet& FIR_F32_2CHKernelsAt(KernelLevel level) {
+  if (level == KernelLevel::AVX_FMA) return kFusedSet;
+  return FIR_F32_2CHOwnKernelsAt(level);
+}
+
+const FIR_F32_2CHKernelSet& FIR_F32_2CHOwnKernelsAt(KernelLevel level) {
   KERNEL_LEVEL_LOOKUP(fir_f32_2ch, level);
 }
 

@@ -274,7 +274,7 @@ TEST(FirF32_2CH, LongDecimatorsGiveOneCallsBitsAtAnyCutAndMatchGeneric) {
   constexpr uint32_t kPairs = 12000;
   const auto x = Signal<float>(2 * kPairs, 71);
   for (const auto& c : cases) {
-    auto make = [&](KernelLevel level) {
+    auto makeAt = [&](KernelLevel level) {
       auto f = std::make_unique<TFIR_F32_2CH>();
       EXPECT_TRUE(f->SetLength(c.taps));
       EXPECT_TRUE(f->SetRatio(1, c.M));
@@ -283,11 +283,11 @@ TEST(FirF32_2CH, LongDecimatorsGiveOneCallsBitsAtAnyCutAndMatchGeneric) {
       return f;
     };
     std::vector<float> generic(2 * (kPairs / c.M + 1));
-    const uint32_t n = make(KernelLevel::Generic)->Filter(generic.data(), x.data(), kPairs);
+    const uint32_t n = makeAt(KernelLevel::Generic)->Filter(generic.data(), x.data(), kPairs);
     // Each output's scale: the sum of |c||x| over its window.
     std::vector<double> scale(n, 0.0);
     {
-      auto f = make(KernelLevel::Generic);
+      auto f = makeAt(KernelLevel::Generic);
       const double* t = f->GetTaps();
       for (uint32_t o = 0; o < n; ++o)
         for (int32_t j = 0; j < c.taps; ++j) {
@@ -295,13 +295,24 @@ TEST(FirF32_2CH, LongDecimatorsGiveOneCallsBitsAtAnyCutAndMatchGeneric) {
           if (at >= 0) scale[o] += std::fabs(t[c.taps - 1 - j]) * (std::fabs(x[2 * at]) + std::fabs(x[2 * at + 1]));
         }
     }
-    for (KernelLevel level : RunnableLevels()) {
-      SCOPED_TRACE(::testing::Message() << c.taps << " taps by " << c.M << ", " << KernelLevelName(level));
+    // Each level's own set too: AVX_FMA's fused decimators, which its
+    // installed set leaves to AVX's.
+    std::vector<std::pair<KernelLevel, bool>> sets;
+    for (KernelLevel level : RunnableLevels()) sets.push_back({level, false});
+    if (LevelAvailable(GetCpuFeatures(), KernelLevel::AVX_FMA)) sets.push_back({KernelLevel::AVX_FMA, true});
+    for (const auto& [level, own] : sets) {
+      SCOPED_TRACE(::testing::Message() << c.taps << " taps by " << c.M << ", " << KernelLevelName(level)
+                                        << (own ? " (own set)" : ""));
+      auto make = [&] {
+        auto f = makeAt(level);
+        if (own) f->SelectKernels(FIR_F32_2CHOwnKernelsAt(level));
+        return f;
+      };
       std::vector<float> whole(generic.size());
-      ASSERT_EQ(make(level)->Filter(whole.data(), x.data(), kPairs), n);
+      ASSERT_EQ(make()->Filter(whole.data(), x.data(), kPairs), n);
       for (uint32_t i = 0; i < 2 * n; ++i) ASSERT_NEAR(whole[i], generic[i], 1e-6 * scale[i / 2] + 1e-30) << i;
       // The same stream cut into irregular calls, filtered in place.
-      auto f = make(level);
+      auto f = make();
       std::vector<float> buf = x, cut;
       for (uint32_t pos = 0, b = 0; pos < kPairs; ++b) {
         const uint32_t len = std::min(cuts[b % std::size(cuts)], kPairs - pos);
@@ -472,14 +483,25 @@ TEST(FirF32_2CH, InitialiserFollowsTheLadder) {
   InitFIR_F32_2CHKernels(GetCpuFeatures());
 }
 
+// Every entry holds a level's own kernel, but for the decimators on float
+// input, which AVX_FMA takes from AVX.
 TEST(FirF32_2CH, EveryLevelFillsEveryEntryWithItsOwnKernel) {
+  const auto shared = [](uint32_t i) {
+    for (FirFormat f : kFirPlainDecimatorFormats)
+      if (i == FirKernelIndex(f, Decimating)) return true;
+    return false;
+  };
   for (KernelLevel a : kAllLevels) {
     for (uint32_t i = 0; i < kFirKernelCount; ++i) {
       EXPECT_NE(FIR_F32_2CHKernelsAt(a)[i], nullptr);
       for (KernelLevel b : kAllLevels) {
-        if (a != b) {
-          EXPECT_NE(FIR_F32_2CHKernelsAt(a)[i], FIR_F32_2CHKernelsAt(b)[i]);
-        }
+        if (a == b) continue;
+        const bool pair = (a == KernelLevel::AVX && b == KernelLevel::AVX_FMA) ||
+                          (a == KernelLevel::AVX_FMA && b == KernelLevel::AVX);
+        if (pair && shared(i))
+          EXPECT_EQ(FIR_F32_2CHKernelsAt(a)[i], FIR_F32_2CHKernelsAt(b)[i]) << i;
+        else
+          EXPECT_NE(FIR_F32_2CHKernelsAt(a)[i], FIR_F32_2CHKernelsAt(b)[i]) << i;
       }
     }
   }
