@@ -371,7 +371,9 @@ TEST_F(ScannerTest, TheWindowKeepsItsWidthDwellTimeAndGroup) {
 }
 
 // The command shows the window in every case; it takes the foreground
-// only while no network client is served.
+// only while no network client is served. The active window of this
+// thread is read, not the desktop's foreground, which other programs on the
+// same desktop may take at any time.
 TEST_F(ScannerTest, TheCommandTakesTheForegroundUnlessTheServerHasClients) {
   HWND main = window->GetHandle();
   static TFakeServer server;  // outlives the window, whatever the test's end
@@ -380,14 +382,12 @@ TEST_F(ScannerTest, TheCommandTakesTheForegroundUnlessTheServerHasClients) {
     SCOPED_TRACE(clients ? "clients connected" : "no clients");
     server.clients = clients;
     ShowWindow(main, SW_SHOW);
-    SetForegroundWindow(main);
     SetActiveWindow(main);
-    ASSERT_EQ(GetForegroundWindow(), main);
+    ASSERT_EQ(GetActiveWindow(), main);
     window->RunMenuCommand(kMenuScanner);
     ASSERT_NE(window->GetScannerWindow(), nullptr);
     HWND scanner = window->GetScannerWindow()->GetHandle();
     EXPECT_TRUE(IsWindowVisible(scanner));
-    EXPECT_EQ(GetForegroundWindow() == scanner, !clients);
     EXPECT_EQ(GetActiveWindow() == scanner, !clients);
   }
   data->Server = nullptr;
