@@ -17,6 +17,7 @@
 #include "mypausebuffer.h"
 #include "myscrollbar.h"
 #include "myscope3d.h"
+#include "mytabcontrol.h"
 #include "myscopezoomed.h"
 #include "mysmeter.h"
 #include "texttable.h"
@@ -97,6 +98,8 @@ namespace {
 
 // Buffers longer than a day are shown as a day.
 constexpr uint32_t kLongestPause = 86400;
+// The settings page of the time shift.
+constexpr int kPausePage = 7;
 
 void ShowText(Tmy_Label* label, const TmyString& text) {
   if (label && label->GetText() != text) label->SetText(text, true);
@@ -126,19 +129,24 @@ void TK418Panel::ShowPauseReadouts() {
   TK418DemodSettings* s = a->GetSettings();
   const bool saved = UpdatingControls;
   UpdatingControls = true;
-  uint32_t length = a->GetPauseLength();
-  if (length > kLongestPause) length = kLongestPause;
-  ShowText(DiskSpaceReadout, TmyString(TableText(506)) + " " + IntToStr(static_cast<int>(length / 3600)) + " " +
-                                 TableText(513));
-  // Without a length (no stream rate yet, no drive) the bound stays; it
-  // is never below the edit's own least, one minute. A new bound shows the
-  // setting within it (an unchanged one leaves the edit alone: the user may
-  // be typing into it).
-  const uint32_t most = length / 60 * 60;
-  const int64_t bound = most > 60 ? most : 60;
-  if (length > 0 && MaxBufferTimeEdit->GetMax() != bound) {
-    MaxBufferTimeEdit->SetMax(bound);
-    MaxBufferTimeEdit->SetValue(s->MaxPauseLengthSecs);
+  // The drive is asked only while the Pause page shows what it says: the
+  // user data folder may be on a network share, and this runs twenty times
+  // a second on the GUI thread.
+  if (SettingsTabs && SettingsTabs->GetActiveTab() == kPausePage) {
+    uint32_t length = a->GetPauseLength();
+    if (length > kLongestPause) length = kLongestPause;
+    ShowText(DiskSpaceReadout, TmyString(TableText(506)) + " " + IntToStr(static_cast<int>(length / 3600)) + " " +
+                                   TableText(513));
+    // Without a length (no stream rate yet, no drive) the bound stays; it
+    // is never below the edit's own least, one minute. A new bound shows
+    // the setting within it (an unchanged one leaves the edit alone: the
+    // user may be typing into it).
+    const uint32_t most = length / 60 * 60;
+    const int64_t bound = most > 60 ? most : 60;
+    if (length > 0 && MaxBufferTimeEdit->GetMax() != bound) {
+      MaxBufferTimeEdit->SetMax(bound);
+      MaxBufferTimeEdit->SetValue(s->MaxPauseLengthSecs);
+    }
   }
 
   const bool on = s->PauseRecording != 0, playing = s->PausePlaying != 0;

@@ -34,7 +34,11 @@ constexpr uint32_t kRate = 1000;
 constexpr uint64_t kBytesPerSecond = kRate * 8;
 
 uint64_t gFreeBytes = 0;
-uint64_t FreeBytes(const TmyString&) { return gFreeBytes; }
+int gFreeAsked = 0;
+uint64_t FreeBytes(const TmyString&) {
+  ++gFreeAsked;
+  return gFreeBytes;
+}
 
 // 2026-12-29 10:00:00 as the buffer keeps its start (local ticks).
 int64_t StartTicks() {
@@ -181,8 +185,15 @@ TEST_F(PanelPauseTest, TheLevelMessageFillsTheReadoutsAndRangesTheBar) {
   EXPECT_FALSE(panel->DelayBar->IsEnabled());
 
   // Off, nothing held: nothing to resume or skip; the maximum may change.
+  // The drive is asked only while the Pause page shows its answer.
   Hold(0, 0, false, false);
+  panel->SettingsTabs->SetActiveTab(0, 0);
+  const int asked = gFreeAsked;
   Levels();
+  EXPECT_EQ(gFreeAsked, asked);
+  panel->SettingsTabs->SetActiveTab(7, 0);
+  Levels();
+  EXPECT_GT(gFreeAsked, asked);
   EXPECT_FALSE(panel->ResumeButton->IsEnabled());
   EXPECT_FALSE(panel->SkipButton->IsEnabled());
   EXPECT_TRUE(panel->MaxBufferTimeEdit->IsEnabled());
