@@ -2,7 +2,10 @@
 // whose data band is twice the full range, on a 1600 x 400 plot at zoom 1,
 // 16 and 64, then the trace layer rebuilt and the frame copied into a
 // memory DC, with one and three traces, the grid cached or repainted every
-// frame. The scopes are 32-bit only; in the x86-64 tree this is empty.
+// frame. A scope that draws nothing costs nothing, so each case first
+// proves that it draws: without a display, with the scope disabled or with
+// a trace that leaves no pixel of its colour, it stops with the reason.
+// The scopes are 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
 #if __has_include("myscopezoomed.h")
@@ -50,6 +53,35 @@ struct TBenchScope {
   std::vector<float> spectrum;
 };
 
+// Why the scope would draw nothing, or null when it draws: a screen with
+// colours, an enabled scope whose layers have pixel memory, and after one
+// frame pixels of every trace's colour in the plot of the frame.
+const char* WhyNotDrawing(TBenchScope& b, uint32_t traces, TmyBitmap32& frame) {
+  HDC screen = GetDC(nullptr);
+  const int depth = screen ? GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (depth < 24) return "no true-colour display (run it on an X display or Xvfb: DISPLAY is not set or has few colours)";
+  if (!b.scope->IsEnabled()) return "the scope is disabled: it draws no trace";
+  if (!b.window.GetHandle()) return "the scope's window was not created";
+  static const COLORREF kColours[3] = {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255)};
+  for (uint32_t t = 0; t < traces; ++t) {
+    b.scope->SetTraceColor(t, kColours[t % 3]);
+    b.scope->PaintGraph(t, b.spectrum.data(), kValues);
+  }
+  b.scope->WMPaint(frame.GetDC());
+  GdiFlush();
+  const int b0 = b.scope->GetBorderWidth();
+  for (uint32_t t = 0; t < traces; ++t) {
+    bool seen = false;
+    for (int y = 0; y < b.scope->GetPlotHeight() && !seen; ++y)
+      for (int x = 0; x < b.scope->GetPlotWidth() && !seen; ++x)
+        seen = GetPixel(frame.GetDC(), b0 + b.scope->GetPlotLeft() + x, b0 + b.scope->GetPlotTop() + y) == kColours[t % 3];
+    // Trace 0 is drawn last, over the others: only it must show for sure.
+    if (!seen && t == 0) return "the trace left no pixel in the frame: the scope draws nothing";
+  }
+  return nullptr;
+}
+
 // args: zoom, traces, grid repainted every frame (1) or cached (0).
 void BM_ZoomedFrame(benchmark::State& state) {
   const uint32_t traces = static_cast<uint32_t>(state.range(1));
@@ -57,7 +89,10 @@ void BM_ZoomedFrame(benchmark::State& state) {
   TBenchScope b(static_cast<float>(state.range(0)), traces);
   TmyBitmap32 frame(b.scope->GetBoundsWidth(), b.scope->GetBoundsHeight());
   HDC dc = frame.GetDC();
-  b.scope->WMPaint(dc);
+  if (const char* why = WhyNotDrawing(b, traces, frame)) {
+    state.SkipWithError(why);
+    return;
+  }
   for (auto _ : state) {
     for (uint32_t t = 0; t < traces; ++t) b.scope->PaintGraph(t, b.spectrum.data(), kValues);
     if (repaintGrid) b.scope->InvalidateGrid();

@@ -23,7 +23,7 @@ using std::min;
 // TmyBitmapBase
 
 TmyBitmapBase::TmyBitmapBase()
-    : bitmap(nullptr), memoryDC(nullptr), previousObject(nullptr), bits(nullptr), stride(0), width(0), height(0) {
+    : bitmap(nullptr), memoryDC(nullptr), previousObject(nullptr), bits(nullptr), stride(0), width(0), height(0), pixelBits(0) {
   // Bitmap trace lines always reach the debugger output.
   traceFlags = 1;
 }
@@ -86,6 +86,7 @@ void TmyBitmapBase::CreateDIB(int w, int h, int bitCount, const RGBQUAD* table) 
     return;
   }
   bits = static_cast<uint8_t*>(pixels);
+  pixelBits = bitCount;
   previousObject = SelectObject(memoryDC, bitmap);
   memset(bits, 0, static_cast<size_t>(stride) * static_cast<size_t>(h));
 }
@@ -189,6 +190,140 @@ DWORD TmyBitmapBase::GetPixel(unsigned x, unsigned y) {
   uint8_t* row = GetScanLine(y);
   if (!row || x >= static_cast<unsigned>(width)) return 0;
   return reinterpret_cast<DWORD*>(row)[x];
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+namespace {
+
+// The octant of a line from its start, 1 to 8 as the system numbers them
+// (y grows downward): it gives the line's major axis, its directions and
+// whether a tie of the error term steps the minor axis (the bias).
+int LineOctant(int64_t dx, int64_t dy) {
+  if (dy > 0) {
+    if (dx > 0) return dx > dy ? 1 : 2;
+    return -dx > dy ? 4 : 3;
+  }
+  if (dx < 0) return -dx > -dy ? 5 : 6;
+  return dx > -dy ? 8 : 7;
+}
+
+constexpr unsigned kXMajorOctants = 0x99;     // 1, 4, 5, 8
+constexpr unsigned kXRisingOctants = 0xC3;    // 1, 2, 7, 8
+constexpr unsigned kYRisingOctants = 0x0F;    // 1 to 4
+constexpr unsigned kBiasedOctants = 0xB4;     // 3, 5, 6, 8
+// Beyond this, the closed form below could overflow 64 bits: such a line
+// goes to the system's own pen.
+constexpr int64_t kLongestLine = int64_t(1) << 30;
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+struct TLineTarget {
+  uint8_t* top;        // the picture's row 0 (the last row in memory)
+  ptrdiff_t down;      // bytes to the row below
+  uint32_t pixel;
+  RECT clip;           // inside the bitmap, right and bottom excluded
+};
+
+// Bresenham's walk along the major axis, the end point excluded; only the
+// steps whose major coordinate lies in the clip are walked, starting from
+// the minor offset and error term they would have reached.
+void WalkLine(const TLineTarget& t, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx == 0 && ady == 0) return;
+  const unsigned octant = 1u << (LineOctant(dx, dy) - 1);
+  const bool xMajor = (octant & kXMajorOctants) != 0;
+  const int64_t xInc = (octant & kXRisingOctants) ? 1 : -1, yInc = (octant & kYRisingOctants) ? 1 : -1;
+  const int64_t bias = (octant & kBiasedOctants) ? 1 : 0;
+  const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const int64_t majorInc = xMajor ? xInc : yInc, minorInc = xMajor ? yInc : xInc;
+  const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+  const int64_t aLow = xMajor ? t.clip.left : t.clip.top, aHigh = xMajor ? t.clip.right : t.clip.bottom;
+  const int64_t bLow = xMajor ? t.clip.top : t.clip.left, bHigh = xMajor ? t.clip.bottom : t.clip.right;
+  int64_t first, end;  // steps [first, end) fall into the clip's major range
+  if (majorInc > 0) {
+    first = std::max<int64_t>(0, aLow - a0);
+    end = std::min<int64_t>(major, aHigh - a0);
+  } else {
+    first = std::max<int64_t>(0, a0 - (aHigh - 1));
+    end = std::min<int64_t>(major, a0 - aLow + 1);
+  }
+  if (first >= end) return;
+  // The minor axis steps after step i exactly when the error term
+  // e0 + 2 minor i - 2 major m(i) reaches 1 - bias, m(i) being the steps
+  // taken before: so after k steps m(k) = floor((e0 + 2 minor (k - 1) -
+  // (1 - bias)) / (2 major)) + 1, and m(0) = 0.
+  const int64_t e0 = 2 * minor - major;
+  const int64_t m = first == 0 ? 0 : FloorDiv(e0 + 2 * minor * (first - 1) - (1 - bias), 2 * major) + 1;
+  int64_t error = e0 + 2 * minor * first - 2 * major * m;
+  int64_t a = a0 + first * majorInc, b = b0 + m * minorInc;
+  for (int64_t k = first; k < end; ++k) {
+    if (b >= bLow && b < bHigh) {
+      const int64_t x = xMajor ? a : b, y = xMajor ? b : a;
+      *reinterpret_cast<uint32_t*>(t.top + y * t.down + x * 4) = t.pixel;
+    } else if (minorInc > 0 ? b >= bHigh : b < bLow) {
+      break;  // the minor axis only moves on, away from the clip
+    }
+    if (error + bias > 0) {
+      b += minorInc;
+      error += 2 * minor - 2 * major;
+    } else {
+      error += 2 * minor;
+    }
+    a += majorInc;
+  }
+}
+
+}  // namespace
+
+bool TmyBitmapBase::DrawSegments(const POINT* points, uint32_t segments, COLORREF colour, const RECT* clip) {
+  if (!bits || pixelBits != 32) return false;
+  GdiFlush();
+  TLineTarget t;
+  t.top = bits + static_cast<ptrdiff_t>(height - 1) * stride;
+  t.down = -static_cast<ptrdiff_t>(stride);
+  t.pixel = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  t.clip = {0, 0, width, height};
+  if (clip) {
+    t.clip.left = std::max(t.clip.left, clip->left);
+    t.clip.top = std::max(t.clip.top, clip->top);
+    t.clip.right = std::min(t.clip.right, clip->right);
+    t.clip.bottom = std::min(t.clip.bottom, clip->bottom);
+  }
+  if (t.clip.left >= t.clip.right || t.clip.top >= t.clip.bottom) return true;
+  HDC dc = nullptr;
+  for (uint32_t s = 0; s < segments; ++s) {
+    const POINT& p = points[2 * s];
+    const POINT& q = points[2 * s + 1];
+    // A line whose box misses the clip draws nothing.
+    if ((p.x < t.clip.left && q.x < t.clip.left) || (p.x >= t.clip.right && q.x >= t.clip.right) ||
+        (p.y < t.clip.top && q.y < t.clip.top) || (p.y >= t.clip.bottom && q.y >= t.clip.bottom))
+      continue;
+    const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y;
+    if (dx >= kLongestLine || -dx >= kLongestLine || dy >= kLongestLine || -dy >= kLongestLine) {
+      if (!dc) {
+        dc = GetDC();
+        SaveDC(dc);
+        SelectClipRgn(dc, nullptr);
+        IntersectClipRect(dc, t.clip.left, t.clip.top, t.clip.right, t.clip.bottom);
+        SelectObject(dc, GetStockObject(DC_PEN));
+        SetDCPenColor(dc, colour);
+        SetROP2(dc, R2_COPYPEN);
+      }
+      MoveToEx(dc, p.x, p.y, nullptr);
+      LineTo(dc, q.x, q.y);
+      GdiFlush();
+      continue;
+    }
+    WalkLine(t, p.x, p.y, q.x, q.y);
+  }
+  if (dc) RestoreDC(dc, -1);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -521,6 +656,11 @@ void TmyBitmap32::FillColumnPattern(int x, int y, int count, const DWORD pattern
 }
 
 TmyBitmapDD::TmyBitmapDD(int w, int h) { Create(w, h); }
+
+TmyBitmapDD::TmyBitmapDD(int w, int h, bool pixelMemory) {
+  if (pixelMemory) CreateDIB(w, h, 32, nullptr);
+  else Create(w, h);
+}
 
 TmyBitmapDD::TmyBitmapDD(HBITMAP source) {
   BITMAP info = {};

@@ -51,6 +51,13 @@ public:
   // 32-bit pixels; false / 0 outside the bitmap or without pixel memory.
   bool SetPixel(unsigned x, unsigned y, DWORD value);
   DWORD GetPixel(unsigned x, unsigned y);
+  // Lines one pixel wide written straight into 32-bit pixel memory, the
+  // pixels the system's cosmetic pen draws for the same segments:
+  // segment k joins points[2k] and points[2k + 1], its first point drawn
+  // and its last not, clipped to clip and to the bitmap. Far cheaper than
+  // the system's poly-polyline, which maps and clips every point on its
+  // own. Runs GdiFlush first; false without 32-bit pixel memory.
+  bool DrawSegments(const POINT* points, uint32_t segments, COLORREF colour, const RECT* clip);
 
   // BMP (".bmp", result 1 when saved) or a GDI+ encoder chosen by the
   // extension (1 saved, 0 not); -1 for an empty name. With ask the save
@@ -77,6 +84,7 @@ protected:
   int stride;
   int width;
   int height;
+  int pixelBits;  // bits per pixel of the pixel memory; 0 without
 };
 
 class TmyBitmap8 : public TmyBitmapBase {
@@ -120,6 +128,10 @@ public:
 class TmyBitmapDD : public TmyBitmapBase {
 public:
   TmyBitmapDD(int w, int h);
+  // With pixelMemory, a 32-bit DIB section in place of the device bitmap
+  // (what the screen holds on a true-colour display), so that code may
+  // also write its pixels (DrawSegments); the stride is then in bytes.
+  TmyBitmapDD(int w, int h, bool pixelMemory);
   explicit TmyBitmapDD(HBITMAP source);
   ~TmyBitmapDD() override;
 

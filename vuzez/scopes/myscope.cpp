@@ -104,8 +104,10 @@ void TmyScope::CreateBitmaps(int32_t width, int32_t height) {
     TmyLockGuard hold(lock);
     delete gridBitmap;
     delete traceBitmap;
-    gridBitmap = new TmyBitmapDD(width, height);
-    traceBitmap = new TmyBitmapDD(width, height);
+    // Both layers have pixel memory: the trace layer starts as a copy of
+    // the grid's pixels and the traces are written into it directly.
+    gridBitmap = new TmyBitmapDD(width, height, true);
+    traceBitmap = new TmyBitmapDD(width, height, true);
   }
   InvalidateGrid();
 }
@@ -603,6 +605,18 @@ void TmyScope::DrawOverlay(HDC dc) {
   else if (!inside && overlayAlpha > overlayMinAlpha + 5) overlayAlpha = static_cast<uint8_t>(overlayAlpha - 5);
 }
 
+void TmyScope::CopyGridToTraces() {
+  const bool same = gridBitmap->GetBits() && traceBitmap->GetBits() && gridBitmap->GetWidth() == traceBitmap->GetWidth() &&
+                    gridBitmap->GetHeight() == traceBitmap->GetHeight() && gridBitmap->GetStride() == traceBitmap->GetStride();
+  if (!same) {
+    gridBitmap->Draw(traceBitmap->GetDC(), 0, 0, nullptr, SRCCOPY);
+    return;
+  }
+  GdiFlush();
+  memcpy(traceBitmap->GetBits(), gridBitmap->GetBits(),
+         static_cast<size_t>(gridBitmap->GetStride()) * static_cast<size_t>(gridBitmap->GetHeight()));
+}
+
 void TmyScope::WMPaint(HDC dc) {
   if (frequencyLow >= frequencyHigh) return;
   if (!gridValid) {
@@ -613,7 +627,7 @@ void TmyScope::WMPaint(HDC dc) {
   if (!tracesValid) {
     HDC t = traceBitmap->GetDC();
     SelectClipRgn(t, nullptr);
-    gridBitmap->Draw(t, 0, 0, nullptr, SRCCOPY);
+    CopyGridToTraces();
     const COLORREF oldBack = SetBkColor(t, static_cast<COLORREF>(GetBackColor()));
     const COLORREF oldText = ::SetTextColor(t, readoutColour);
     HGDIOBJ oldFont = SelectObject(t, GetFont());
@@ -621,16 +635,21 @@ void TmyScope::WMPaint(HDC dc) {
     const int oldMode = SetBkMode(t, TRANSPARENT);
     if (IsEnabled()) {
       if (showCursorLine) DrawReadout(t);
-      HRGN clip = CreateRectRgn(plotLeft, plotTop, plotLeft + plotWidth + 1, plotTop + plotHeight + 1);
+      const RECT plot = {plotLeft, plotTop, plotLeft + plotWidth + 1, plotTop + plotHeight + 1};
+      HRGN clip = CreateRectRgnIndirect(&plot);
       SelectClipRgn(t, clip);
       DeleteObject(clip);
-      // The last trace first, so that trace 0 ends on top.
+      // The last trace first, so that trace 0 ends on top. The segments go
+      // straight into the layer's pixels (the system pen's pixels, without
+      // its per-point mapping and clipping); a layer without pixel memory
+      // takes the poly-polyline.
       for (int i = traces.GetCount() - 1; i >= 0; --i) {
         TmyScopeTrace* trace = traces.Get(static_cast<unsigned>(i));
-        SetDCPenColor(t, trace->colour);
         TmyLockGuard hold(lock);
-        if (trace->pointCount >= 2)
-          PolyPolyline(t, trace->points, reinterpret_cast<const DWORD*>(trace->counts), trace->pointCount / 2);
+        if (trace->pointCount < 2) continue;
+        if (traceBitmap->DrawSegments(trace->points, trace->pointCount / 2, trace->colour, &plot)) continue;
+        SetDCPenColor(t, trace->colour);
+        PolyPolyline(t, trace->points, reinterpret_cast<const DWORD*>(trace->counts), trace->pointCount / 2);
       }
       DrawTexts(t);
     }

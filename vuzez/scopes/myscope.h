@@ -208,6 +208,9 @@ protected:
   void PutLevelColumn(POINT* p, uint32_t j, const int16_t* values, int64_t start, int64_t end);
   // Stores the plot rectangle under the lock (the data threads read it).
   void SetPlotRect(int32_t left, int32_t top, int32_t width, int32_t height);
+  // The grid layer's picture into the trace layer (a copy of the pixels
+  // when both have pixel memory of one size).
+  void CopyGridToTraces();
   // Draws the readout, marker texts and labels into the trace layer.
   void DrawReadout(HDC dc);
   void DrawTexts(HDC dc);

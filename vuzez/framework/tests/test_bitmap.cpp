@@ -293,6 +293,94 @@ TEST(BitmapBlits, TintMapsOnlyTheKeyColourToBlack) {
 }
 
 // ---------------------------------------------------------------------------
+// Lines drawn into pixel memory
+
+namespace {
+
+struct TSegmentCase {
+  const char* what;
+  std::vector<POINT> points;  // pairs
+  RECT clip;
+};
+
+// The pixels of the segments as the system's one-pixel pen draws them
+// (each its own polyline, so the end point stays out) and as DrawSegments
+// writes them, on the same background; the clip applies to both.
+void ExpectSameLines(const TSegmentCase& c, int w, int h) {
+  TmyBitmap32 system(w, h), own(w, h);
+  HDC dc = system.GetDC();
+  HRGN region = CreateRectRgnIndirect(&c.clip);
+  SelectClipRgn(dc, region);
+  DeleteObject(region);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
+  SetDCPenColor(dc, RGB(10, 200, 30));
+  for (size_t i = 0; i + 1 < c.points.size(); i += 2) {
+    MoveToEx(dc, c.points[i].x, c.points[i].y, nullptr);
+    LineTo(dc, c.points[i + 1].x, c.points[i + 1].y);
+  }
+  SelectObject(dc, old);
+  SelectClipRgn(dc, nullptr);
+  GdiFlush();
+  ASSERT_TRUE(own.DrawSegments(c.points.data(), static_cast<uint32_t>(c.points.size() / 2), RGB(10, 200, 30), &c.clip));
+  int differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (system.GetPixel(x, y) != own.GetPixel(x, y) && differ++ < 3)
+        ADD_FAILURE() << c.what << ": pixel " << x << "," << y << " system " << std::hex << system.GetPixel(x, y)
+                      << " own " << own.GetPixel(x, y);
+  EXPECT_EQ(differ, 0) << c.what;
+}
+
+}  // namespace
+
+TEST(BitmapLines, EveryDirectionAndLengthAsTheSystemPenDrawsIt) {
+  // From the centre of a 41 x 41 bitmap to every point of a 33 x 33 square
+  // around it: all eight octants, their borders and every tie.
+  TSegmentCase all{"fan", {}, {0, 0, 41, 41}};
+  for (int dy = -16; dy <= 16; ++dy)
+    for (int dx = -16; dx <= 16; ++dx) {
+      TSegmentCase one{"one line", {{20, 20}, {20 + dx, 20 + dy}}, {0, 0, 41, 41}};
+      ExpectSameLines(one, 41, 41);
+      if (HasFailure()) {
+        ADD_FAILURE() << "first line that differs: to " << dx << "," << dy;
+        return;
+      }
+    }
+}
+
+TEST(BitmapLines, ClippedLinesKeepTheirPixelsInsideTheClip) {
+  const RECT clip = {7, 9, 33, 30};
+  const std::vector<TSegmentCase> cases = {
+      {"crossing the whole clip, shallow", {{-1000, 3}, {1000, 37}}, clip},
+      {"crossing the whole clip, steep", {{2, -1000}, {39, 1000}}, clip},
+      {"entering from the left", {{-50, 40}, {20, 12}}, clip},
+      {"leaving at the bottom", {{15, 15}, {26, 300}}, clip},
+      {"right to left through the corner", {{60, 2}, {0, 35}}, clip},
+      {"bottom to top", {{30, 39}, {10, 0}}, clip},
+      {"beside the clip", {{0, 0}, {6, 40}}, clip},
+      {"above the clip", {{0, 8}, {40, 8}}, clip},
+      {"vertical columns at the edges", {{7, 0}, {7, 40}, {32, 40}, {32, 0}, {33, 0}, {33, 40}}, clip},
+      {"horizontal rows at the edges", {{0, 9}, {40, 9}, {40, 29}, {0, 29}, {0, 30}, {40, 30}}, clip},
+      {"a clip past the bitmap", {{-5, -5}, {50, 47}, {45, 0}, {0, 45}}, {-20, -20, 80, 80}},
+      {"a point", {{12, 12}, {12, 12}}, clip},
+      {"coordinates the walk leaves to the system", {{-(1 << 30), 10}, {(1 << 30), 25}, {20, -2000000000}, {21, 2000000000}}, clip},
+  };
+  for (const TSegmentCase& c : cases) ExpectSameLines(c, 40, 40);
+}
+
+TEST(BitmapLines, RefusedWithoutThirtyTwoBitPixels) {
+  const POINT p[2] = {{0, 0}, {5, 5}};
+  TmyBitmap24 b24(8, 8);
+  TmyBitmapDD device(8, 8);
+  EXPECT_FALSE(b24.DrawSegments(p, 1, 0, nullptr));
+  EXPECT_FALSE(device.DrawSegments(p, 1, 0, nullptr));
+  TmyBitmapDD withPixels(8, 8, true);
+  EXPECT_TRUE(withPixels.DrawSegments(p, 1, RGB(1, 2, 3), nullptr));
+  EXPECT_EQ(withPixels.GetPixel(2, 2), 0x010203u) << "DIB order: red in the third byte";
+  EXPECT_EQ(GetPixel(withPixels.GetDC(), 2, 2), RGB(1, 2, 3)) << "the system sees the same pixel";
+}
+
+// ---------------------------------------------------------------------------
 // BMP files
 
 TEST(BitmapFiles, TenByTenBMPsReadBackByteForByte) {
