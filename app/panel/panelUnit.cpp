@@ -205,6 +205,7 @@ void TK418Panel::BuildTopArea() {
   SmallFont = MakeFont(-10, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, DEFAULT_QUALITY);
   const uint32_t possible = State->DeviceInfo.ChannelCount;
   ChannelButtons = new Tmy_Btn2*[possible ? possible : 1]();
+  PaintedTabFaces = new TChannelTabFace[possible ? possible : 1];
 
   AddChannelButton = Button(TuningArea, "+", 0, 1, R, "RX buttons");
   AddChannelButton->Resize(R, R);

@@ -210,72 +210,88 @@ void TK418Panel::RecolorBitmap(TmyBitmapBase* bitmap, COLORREF* last, COLORREF c
   }
 }
 
-void TK418Panel::PaintChannelTab(TmyControl* sender, HDC dc) {
-  Tmy_Btn2* button = static_cast<Tmy_Btn2*>(sender);
+bool TK418Panel::GetChannelTabFace(Tmy_Btn2* button, DWORD now, TChannelTabFace* face) {
   const unsigned position = static_cast<unsigned>(button->Tag);
-  if (position >= State->RXCount || !Channels[position]) return;
+  if (position >= State->RXCount || !Channels[position]) return false;
   TK418virtDemod* channel = Channels[position];
   TK418DemodSettings* settings = channel->GetSettings();
+  face->name = channel->GetName();
+  face->face = static_cast<COLORREF>(button->GetFaceColor());
+  face->plain = static_cast<COLORREF>(button->GetTextColor());
+  face->text = button->IsPressed() || button->IsDown() ? face->face : face->plain;
+  if (!channel->UpdateStreaming(static_cast<int64_t>(State->DDCFrequency), false)) face->text = kOutOfBand;
+  if (!IsEnabled()) face->text = static_cast<COLORREF>(button->GetDisabledTextColor());
+  face->recordingMark = false;
+  if (panelrec::IsRecording(channel->GetRecorder())) {
+    const DWORD outOfBand = now - settings->IndicatorTicks[1];
+    if (settings->IndicatorTicks[1] && outOfBand < 2000) {
+      face->recordingMark = outOfBand % 200 < 100;
+    } else {
+      const DWORD blink = now - settings->IndicatorTicks[2];
+      face->recordingMark = blink < 500;
+      if (blink > 1000) settings->IndicatorTicks[2] = now;
+    }
+  }
+  face->vsc = channel->IsVSCOn(true) || channel->IsVSCOn(false);
+  face->padlock = 0;
+  if (settings->Locked) {
+    const DWORD locked = now - settings->IndicatorTicks[0];
+    if (settings->IndicatorTicks[0] && locked < 2000) face->padlock = locked % 400 < 200 ? 1 : 0;
+    else face->padlock = button->IsDown() ? 2 : 3;
+  }
+  face->frequency = FrequencyToStr(LoadShared(settings->Freq), true, -1);
+  return true;
+}
+
+void TK418Panel::BlinkDDCRecorderButton(DWORD now) {
+  if (DDCMoveStamp && now - DDCMoveStamp < 2000 && (now - DDCMoveStamp) % 200 < 100)
+    if (Tmy_Btn2* recorderButton = GetDDCRecorderButton()) recorderButton->SetKind(0);
+}
+
+void TK418Panel::PaintChannelTab(TmyControl* sender, HDC dc) {
+  Tmy_Btn2* button = static_cast<Tmy_Btn2*>(sender);
   const DWORD now = MainTickCount();
+  TChannelTabFace face;
+  if (!GetChannelTabFace(button, now, &face)) return;
+  if (PaintedTabFaces) PaintedTabFaces[button->Tag] = face;
   // The button's client coordinates.
   const RECT r = {0, 0, button->GetBoundsWidth(), button->GetBoundsHeight()};
   HGDIOBJ oldFont = SelectObject(dc, SmallFont);
-  const TmyString name = channel->GetName();
-  COLORREF text = static_cast<COLORREF>(button->IsPressed() || button->IsDown() ? button->GetFaceColor()
-                                                                               : button->GetTextColor());
-  if (!channel->UpdateStreaming(static_cast<int64_t>(State->DDCFrequency), false)) text = kOutOfBand;
-  if (!IsEnabled()) text = static_cast<COLORREF>(button->GetDisabledTextColor());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldText = ::SetTextColor(dc, text);
+  const COLORREF oldText = ::SetTextColor(dc, face.text);
   SIZE size = {};
-  GetTextExtentPoint32A(dc, name.GetText(), static_cast<int>(name.GetLength()), &size);
+  GetTextExtentPoint32A(dc, face.name.GetText(), static_cast<int>(face.name.GetLength()), &size);
   const int x = r.right - r.left > size.cx + 3 ? r.left + 2 : r.left;
-  TextOutA(dc, x, r.top, name.GetText(), static_cast<int>(name.GetLength()));
+  TextOutA(dc, x, r.top, face.name.GetText(), static_cast<int>(face.name.GetLength()));
 
-  if (panelrec::IsRecording(channel->GetRecorder())) {
-    const DWORD outOfBand = now - settings->IndicatorTicks[1];
-    bool mark;
-    if (settings->IndicatorTicks[1] && outOfBand < 2000) {
-      mark = outOfBand % 200 < 100;
-    } else {
-      const DWORD blink = now - settings->IndicatorTicks[2];
-      mark = blink < 500;
-      if (blink > 1000) settings->IndicatorTicks[2] = now;
-    }
-    if (mark) {
-      POINT at = {r.left + 24, r.top + 3};
-      DrawGlyph(dc, &at, 7, kGlyphCircle, 0x0000FF);
-    }
+  if (face.recordingMark) {
+    POINT at = {r.left + 24, r.top + 3};
+    DrawGlyph(dc, &at, 7, kGlyphCircle, 0x0000FF);
   }
-  if (channel->IsVSCOn(true) || channel->IsVSCOn(false)) TextOutA(dc, r.left + 40, r.top, TableText(469), 3);
+  if (face.vsc) TextOutA(dc, r.left + 40, r.top, TableText(469), 3);
 
-  if (settings->Locked) {
-    const DWORD locked = now - settings->IndicatorTicks[0];
-    // Black is the pictures' background.
-    auto draw = [&](TmyBitmapBase* picture) {
-      if (picture) picture->TransparentDraw(dc, r.right - 12, 4, 0, picture->GetWidth(), picture->GetHeight());
-    };
-    if (settings->IndicatorTicks[0] && locked < 2000) {
-      if (locked % 400 < 200) draw(PadlockRed);
-    } else if (button->IsDown()) {
-      RecolorBitmap(PadlockBlue, &PadlockColours[0], static_cast<COLORREF>(button->GetFaceColor()));
-      draw(PadlockBlue);
-    } else {
-      RecolorBitmap(PadlockViolet[0], &PadlockColours[1], static_cast<COLORREF>(button->GetTextColor()));
-      draw(PadlockViolet[0]);
-    }
+  // Black is the pictures' background.
+  auto draw = [&](TmyBitmapBase* picture) {
+    if (picture) picture->TransparentDraw(dc, r.right - 12, 4, 0, picture->GetWidth(), picture->GetHeight());
+  };
+  if (face.padlock == 1) {
+    draw(PadlockRed);
+  } else if (face.padlock == 2) {
+    RecolorBitmap(PadlockBlue, &PadlockColours[0], face.face);
+    draw(PadlockBlue);
+  } else if (face.padlock == 3) {
+    RecolorBitmap(PadlockViolet[0], &PadlockColours[1], face.plain);
+    draw(PadlockViolet[0]);
   }
-  if (DDCMoveStamp && now - DDCMoveStamp < 2000 && (now - DDCMoveStamp) % 200 < 100)
-    if (Tmy_Btn2* recorderButton = GetDDCRecorderButton()) recorderButton->SetKind(0);
+  BlinkDDCRecorderButton(now);
 
-  const TmyString frequency = FrequencyToStr(LoadShared(settings->Freq), true, -1);
   SIZE fsize = {};
-  GetTextExtentPoint32A(dc, frequency.GetText(), static_cast<int>(frequency.GetLength()), &fsize);
+  GetTextExtentPoint32A(dc, face.frequency.GetText(), static_cast<int>(face.frequency.GetLength()), &fsize);
   // Its figures end on the face's bottom row, above the tab's frame (the
   // text's descent, which figures do not use, may reach into the frame).
   if (fsize.cx < r.right - r.left)
     TextOutA(dc, r.left + (r.right - r.left - fsize.cx) / 2, r.bottom - button->GetBorderWidth() - fsize.cy + 2,
-             frequency.GetText(), static_cast<int>(frequency.GetLength()));
+             face.frequency.GetText(), static_cast<int>(face.frequency.GetLength()));
   SetBkMode(dc, oldMode);
   ::SetTextColor(dc, oldText);
   SelectObject(dc, oldFont);
@@ -304,6 +320,8 @@ void TK418Panel::DestroyChannels() {
   }
   delete[] ChannelButtons;
   ChannelButtons = nullptr;
+  delete[] PaintedTabFaces;
+  PaintedTabFaces = nullptr;
   delete[] Channels;
   Channels = nullptr;
   delete DDCViews;

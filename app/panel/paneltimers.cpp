@@ -3,6 +3,7 @@
 // the channel tab strip, whose widths approach their targets over ticks.
 #include "demodUnit.h"
 #include "k418windowdata.h"
+#include "mainclock.h"
 #include "mybutton.h"
 #include "myfloatedit.h"
 #include "myinput.h"
@@ -74,17 +75,34 @@ void TK418Panel::LayoutTabStrip(int end) {
   const unsigned addWidth = static_cast<unsigned>(AddChannelButton->GetBoundsWidth());
   const int share = adding ? static_cast<int>((span > addWidth ? span - addWidth : 0) / (n + 1)) : static_cast<int>(span / n);
   int x = left;
+  const DWORD now = MainTickCount();
   for (unsigned i = 0; i < n; ++i) {
     Tmy_Btn2* tab = ChannelButtons[i];
     if (!tab) continue;
     const int target = adding && tab->Tag == Highlighted ? 2 * share : share;
     const int width = tab->GetBoundsWidth();
     const int d = target - width;
-    if (d != 0) tab->Resize(width + (d > 5 || d < -5 ? d / 5 : (d > 0 ? 1 : -1)), tab->GetBoundsHeight());
-    if (tab->GetLeft() != x) tab->Move(x, tab->GetTop());
+    bool changed = false;
+    if (d != 0) {
+      tab->Resize(width + (d > 5 || d < -5 ? d / 5 : (d > 0 ? 1 : -1)), tab->GetBoundsHeight());
+      changed = true;
+    }
+    if (tab->GetLeft() != x) {
+      tab->Move(x, tab->GetTop());
+      changed = true;
+    }
     x = tab->GetRight();
-    tab->Invalidate();
+    // A tab whose place and face are as last painted is left alone: its
+    // blinking marks and texts change only a few times a second, and a
+    // repaint on every tick cost a tenth of a core.
+    TChannelTabFace face;
+    const bool shown = GetChannelTabFace(tab, now, &face);
+    const unsigned position = static_cast<unsigned>(tab->Tag);
+    if (changed || !shown || !PaintedTabFaces || position >= State->DeviceInfo.ChannelCount ||
+        !(PaintedTabFaces[position] == face))
+      tab->Invalidate();
   }
+  BlinkDDCRecorderButton(now);
   AddChannelButton->Move(x, FrequencyEdit->GetTop() - AddChannelButton->GetBoundsHeight());
 }
 

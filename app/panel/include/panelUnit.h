@@ -639,6 +639,28 @@ private:
   // count, giving the tab strip's right end, then the tab strip.
   int LayoutTuningRow();
   void LayoutTabStrip(int end);
+  // What a channel tab shows besides its button face: PaintChannelTab
+  // draws from it, and the fast timer repaints a tab only when it or the
+  // tab's place changed since the tab was last painted.
+  struct TChannelTabFace {
+    TmyString name;
+    TmyString frequency;
+    COLORREF text = 0;
+    COLORREF face = 0;   // the button's, for the dark-blue padlock
+    COLORREF plain = 0;  // the button's text colour, for the violet one
+    int padlock = 0;     // 0 none, 1 red, 2 dark blue, 3 light violet
+    bool recordingMark = false;
+    bool vsc = false;
+    bool operator==(const TChannelTabFace& o) const {
+      return name == o.name && frequency == o.frequency && text == o.text && face == o.face && plain == o.plain &&
+             padlock == o.padlock && recordingMark == o.recordingMark && vsc == o.vsc;
+    }
+  };
+  // False for a tab without its channel.
+  bool GetChannelTabFace(Tmy_Btn2* tab, DWORD now, TChannelTabFace* face);
+  // While a moved DDC records or plays, its recorder button blinks.
+  void BlinkDDCRecorderButton(DWORD now);
+  TChannelTabFace* PaintedTabFaces = nullptr;  // by channel position
   void BuildKnobRings();
   void ResetHover();
   void BuildTopArea();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apidouble.h"
+#include "demodUnit.h"
 #include "k418recorderpanel.h"
 #include "k418windowdata.h"
 #include "mainUnit.h"
@@ -111,6 +112,41 @@ TEST_F(PanelTimersTest, TabWidthsApproachTheirShareAndTheHoveredTabTakesTwo) {
   EXPECT_EQ(panel->GetHighlightedChannel(), 0);
   Fast(60);
   EXPECT_EQ(Widths(), (std::vector<int>{2 * w, w, w}));
+}
+
+// The tab strip's window area that a fast tick left to repaint, in the
+// main window's client coordinates (empty when none).
+TEST_F(PanelTimersTest, AFastTickRepaintsATabOnlyWhenWhatItShowsChanged) {
+  HWND hwnd = window->GetHandle();
+  ASSERT_TRUE(hwnd);
+  Fast(60);  // the widths in place
+  UpdateWindow(hwnd);
+  Tmy_Btn2* tab = panel->GetChannelButton(1);
+  POINT origin = {0, 0};
+  tab->GetScreenPosition(&origin, false);
+  ScreenToClient(hwnd, &origin);
+  const RECT tabArea = {origin.x, origin.y, origin.x + tab->GetBoundsWidth(), origin.y + tab->GetBoundsHeight()};
+  auto tabWaits = [&] {
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    const bool waits = GetUpdateRgn(hwnd, update, FALSE) != NULLREGION && RectInRegion(update, &tabArea);
+    DeleteObject(update);
+    return waits;
+  };
+  ValidateRect(hwnd, nullptr);
+  Fast(3);
+  EXPECT_FALSE(tabWaits()) << "nothing changed: nothing to repaint";
+
+  // Locking the channel puts the padlock on its tab.
+  panel->GetDemod(1)->GetSettings()->Locked = 1;
+  Fast(1);
+  EXPECT_TRUE(tabWaits()) << "the padlock is new";
+  UpdateWindow(hwnd);
+  ValidateRect(hwnd, nullptr);
+  Fast(2);
+  EXPECT_FALSE(tabWaits()) << "and once painted it stays";
+  panel->GetDemod(1)->GetSettings()->Locked = 0;
+  Fast(1);
+  EXPECT_TRUE(tabWaits()) << "the padlock goes";
 }
 
 TEST_F(PanelTimersTest, TenAndFifteenChannelsMoveTheKnobAndTheMeterUp) {
