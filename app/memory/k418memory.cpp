@@ -359,12 +359,6 @@ void TMemory::RebuildHotKeys(TMemoryFolder* folder) {
 
 namespace {
 
-TmyFile* PlainFile(const TmyString& name, unsigned access, unsigned creation, unsigned share, unsigned flags) {
-  return new TmyFile(name, access, creation, share, flags);
-}
-
-TMemoryFileMaker gFileMaker = PlainFile;
-
 constexpr unsigned kChunk = 64 * 1024;
 
 // Reads the file through a buffer of its own: the tree is read in small
@@ -402,8 +396,6 @@ private:
 };
 
 }  // namespace
-
-void SetMemoryFileMaker(TMemoryFileMaker maker) { gFileMaker = maker ? maker : PlainFile; }
 
 // One folder block into folder (its name already set). Items and groups read
 // before a cut stay; the one being read is dropped.
@@ -493,29 +485,14 @@ void TMemory::WriteFolder(void* out, const TMemoryFolder* folder) const {
 }
 
 bool TMemory::Save(const TmyString& fileName) {
-  // The whole image first: it goes out in large writes, and a failure
-  // anywhere in it is one failed write.
+  // The whole image first: it goes out in large writes beside the file,
+  // and a failure anywhere in it leaves the old file as it was.
   std::vector<uint8_t> image;
   const uint32_t header[5] = {kMemoryFileMagic, kMemoryFileVersion, NextFolderId, NextItemId, 0};
   image.insert(image.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 5));
   WriteFolder(&image, Root);
 
-  const TmyString temporary = fileName + ".tmp";
-  bool written = false;
-  {
-    std::unique_ptr<TmyFile> file(
-        gFileMaker(temporary, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, 0, FILE_ATTRIBUTE_NORMAL));
-    if (!file || !file->GetHandle()) return false;
-    written = true;
-    for (size_t at = 0; at < image.size() && written; at += kChunk) {
-      const int n = static_cast<int>(image.size() - at < kChunk ? image.size() - at : kChunk);
-      written = file->Write(image.data() + at, n) == n;
-    }
-    if (written) written = FlushFileBuffers(file->GetHandle()) != 0;
-  }
-  if (written) written = MoveFileExA(temporary.GetText(), fileName.GetText(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!written) DeleteFileA(temporary.GetText());
-  return written;
+  return ReplaceFileContents(fileName, image.data(), image.size());
 }
 
 // ---- paths -----------------------------------------------------------------------

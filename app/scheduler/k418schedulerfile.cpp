@@ -7,16 +7,11 @@
 
 #include "k418modes.h"
 #include "mycontrol.h"
+#include "myfile.h"
 #include "myformat.h"
 #include "texttable.h"
 
 namespace {
-
-BOOL SystemWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
-  return WriteFile(file, data, bytes, written, nullptr);
-}
-
-TK418SchedulerWriteHook gWrite = &SystemWrite;
 
 // The command lines listed in the question; the rest are counted.
 constexpr int kListedPrograms = 12;
@@ -52,12 +47,12 @@ bool AskAboutPrograms(TmyControl* owner, const TK418SchedulerList& loaded, int f
 
 }  // namespace
 
-void SetSchedulerWriteHook(TK418SchedulerWriteHook hook) { gWrite = hook ? hook : &SystemWrite; }
-
 bool TaskModeValid(const TK418SchedulerEvent& task) { return task.modeIndex >= -1 && task.modeIndex < kModeCount; }
 bool TaskIsDDC(const TK418SchedulerEvent& task) { return task.modeIndex == -1; }
 
-int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool askAboutPrograms, TmyControl* owner) {
+int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool askAboutPrograms, TmyControl* owner,
+                      bool* whole) {
+  if (whole) *whole = true;
   HANDLE file = CreateFileA(path.GetText(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
@@ -69,10 +64,13 @@ int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool ask
     if (!task) break;
     DWORD got = 0;
     if (!ReadFile(file, task, sizeof *task, &got, nullptr) || got != sizeof *task) {
+      // A tail shorter than a record, or a read that failed.
+      if (whole && got != 0) *whole = false;
       delete task;
       break;
     }
     if (task->checksum != SchedulerEventChecksum(task)) {
+      if (whole) *whole = false;
       delete task;
       continue;
     }
@@ -102,20 +100,11 @@ int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool ask
 }
 
 bool SaveSchedulerFile(const TmyString& path, TK418SchedulerList* tasks) {
-  const TmyString temporary = path + ".new";
-  HANDLE file = CreateFileA(temporary.GetText(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  for (int i = 0; ok && i < tasks->GetCount(); ++i) {
+  TmyFileReplacement file(path);
+  for (int i = 0; i < tasks->GetCount(); ++i) {
     TK418SchedulerEvent* task = tasks->Get(static_cast<unsigned>(i));
     task->checksum = SchedulerEventChecksum(task);
-    DWORD written = 0;
-    ok = gWrite(file, task, sizeof *task, &written) && written == sizeof *task;
+    if (!file.Write(task, sizeof *task)) return false;
   }
-  if (ok) ok = FlushFileBuffers(file) != 0;
-  CloseHandle(file);
-  if (ok) ok = MoveFileExA(temporary.GetText(), path.GetText(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileA(temporary.GetText());
-  return ok;
+  return file.Commit();
 }

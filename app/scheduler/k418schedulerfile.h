@@ -31,15 +31,13 @@ bool TaskIsDDC(const TK418SchedulerEvent& task);
 // opened). With askAboutPrograms, enabled tasks that start a program make
 // the loader ask once, listing their command lines (owner's message box, which
 // tests answer through the framework's hook); "No" loads them with enabled 0,
-// every other byte as stored.
-int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool askAboutPrograms, TmyControl* owner);
+// every other byte as stored. whole, when given, tells whether every byte of
+// the file was a record that passed (false: a record failed its checksum,
+// or a tail shorter than a record was left).
+int LoadSchedulerFile(const TmyString& path, TK418SchedulerList* tasks, bool askAboutPrograms, TmyControl* owner,
+                      bool* whole = nullptr);
 
-// Writes every task (its checksum stored first) into path + ".new" and puts
-// that file in place of path. False when anything failed: the old file is
-// then as it was and the new one is removed.
+// Writes every task (its checksum stored first) into a file beside path
+// that takes its place (TmyFileReplacement). False when anything failed:
+// the old file is then as it was and the new one is removed.
 bool SaveSchedulerFile(const TmyString& path, TK418SchedulerList* tasks);
-
-// Every write of the saver passes here, so a test can make one fail; null
-// restores WriteFile.
-using TK418SchedulerWriteHook = BOOL (*)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
-void SetSchedulerWriteHook(TK418SchedulerWriteHook hook);

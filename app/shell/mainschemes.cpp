@@ -40,8 +40,6 @@ const char* const kSchemePartC[kSchemePartCCount] = {
 
 namespace {
 
-TK418SchemeWriteHook gWriteHook = nullptr;
-
 constexpr int kEntryValues = 7;  // face, back, text, disabled, size, style, shadow
 // What the colour dialog lets a user set; a shared file may hold anything.
 constexpr int kMaxBorderStyle = 13, kMaxBorderSize = 10;
@@ -49,26 +47,19 @@ constexpr int kMinTextShadow = -128, kMaxTextShadow = 127;
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
-bool WriteAll(HANDLE file, const void* bytes, DWORD size) {
-  DWORD written = 0;
-  const BOOL ok = gWriteHook ? gWriteHook(file, bytes, size, &written) : WriteFile(file, bytes, size, &written, nullptr);
-  return ok && written == size;
-}
-
 bool ReadAll(HANDLE file, void* bytes, DWORD size) {
   DWORD got = 0;
   return ReadFile(file, bytes, size, &got, nullptr) && got == size;
 }
 
-bool WriteEntries(HANDLE file, const char* const* names, int count) {
-  bool ok = true;
+bool WriteEntries(TmyFileReplacement* file, const char* const* names, int count) {
   for (int i = 0; i < count; ++i) {
     int32_t record[kEntryValues] = {};
     if (TmyStyleRef* entry = gCurrentStyles.Find(names[i]))
       for (int v = 0; v < kEntryValues; ++v) record[v] = entry->GetValue(v);
-    ok = WriteAll(file, record, sizeof record) && ok;
+    if (!file->Write(record, sizeof record)) return false;
   }
-  return ok;
+  return true;
 }
 
 // Each whole record goes into its entry and every control sharing it; the
@@ -115,8 +106,6 @@ void TakeScopeColours(TmyScope* scope, uint32_t* cursor, uint32_t* grid, uint32_
 
 }  // namespace
 
-void SetSchemeWriteHook(TK418SchemeWriteHook hook) { gWriteHook = hook; }
-
 TmyStyleRef* SchemeEntry(int row) {
   return row >= 0 && row < kSchemeEntryCount ? gCurrentStyles.Find(kSchemeEntryNames[row]) : nullptr;
 }
@@ -136,21 +125,18 @@ TmyControl* FirstSchemeUser(const char* name) {
 // ---- Files ---------------------------------------------------------------------
 
 int TK418window::SaveColorScheme(const TmyString& path) {
-  HANDLE file = CreateFileA(path.GetText(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  bool ok = WriteEntries(file, kSchemePartA, kSchemePartACount);
+  // Beside the old file, which a full disk or a cut write leaves as it was.
+  TmyFileReplacement file(path);
   TakeDisplayColors();
-  ok = WriteAll(file, &data.DisplayColors, sizeof data.DisplayColors) && ok;
-  ok = WriteEntries(file, kSchemePartC, kSchemePartCCount) && ok;
-  for (int i = 0; i < kSchemeEntryCount; ++i) {
+  bool ok = WriteEntries(&file, kSchemePartA, kSchemePartACount) &&
+            file.Write(&data.DisplayColors, sizeof data.DisplayColors) &&
+            WriteEntries(&file, kSchemePartC, kSchemePartCCount);
+  for (int i = 0; ok && i < kSchemeEntryCount; ++i) {
     TmyStyleRef* entry = SchemeEntry(i);
     const int32_t shadow = entry ? entry->GetValue(kStyleTextShadow) : 0;
-    ok = WriteAll(file, &shadow, sizeof shadow) && ok;
+    ok = file.Write(&shadow, sizeof shadow);
   }
-  // A full disk must not pass for a saved scheme.
-  ok = CloseHandle(file) && ok;
-  return ok ? 1 : 0;
+  return ok && file.Commit() ? 1 : 0;
 }
 
 int TK418window::LoadColorScheme(const TmyString& path) {

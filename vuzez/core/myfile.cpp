@@ -71,6 +71,124 @@ int TmyFile::Read(void* data, int bytes) {
   return int(done);
 }
 
+// --- TmyFileReplacement ------------------------------------------------------------
+
+namespace {
+
+BOOL SystemWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  return WriteFile(file, data, bytes, written, nullptr);
+}
+
+TmyFileWriteSeam gFileWrite = &SystemWrite;
+
+std::wstring WideName(const TmyString& name) {
+  const int cells = MultiByteToWideChar(CP_ACP, 0, name.GetText(), int(name.GetLength()), nullptr, 0);
+  std::wstring wide(size_t(cells > 0 ? cells : 0), L'\0');
+  if (cells > 0) MultiByteToWideChar(CP_ACP, 0, name.GetText(), int(name.GetLength()), &wide[0], cells);
+  return wide;
+}
+
+}  // namespace
+
+void SetFileWriteSeam(TmyFileWriteSeam seam) { gFileWrite = seam ? seam : &SystemWrite; }
+
+TmyFileReplacement::TmyFileReplacement(const TmyString& name, bool keepOld) : target(WideName(name)) {
+  Open(keepOld);
+}
+
+TmyFileReplacement::TmyFileReplacement(const TmyWString& name, bool keepOld)
+    : target(name.GetText(), name.GetLength()) {
+  Open(keepOld);
+}
+
+void TmyFileReplacement::Open(bool keepOld) {
+  if (target.empty()) return;
+  temporary = target + L".tmp";
+  handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  // A device name ("CON", "NUL") is no file to replace.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    return;
+  }
+  ok = true;
+  if (!keepOld) return;
+  HANDLE old = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (old == INVALID_HANDLE_VALUE) {
+    // Nothing to append to is an empty start; a file that is there but
+    // cannot be read must not be replaced by what follows alone.
+    ok = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return;
+  }
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(old, buffer, sizeof buffer, &got, nullptr)) ok = false;
+    if (!ok || got == 0 || !Write(buffer, got)) break;
+  }
+  CloseHandle(old);
+}
+
+TmyFileReplacement::~TmyFileReplacement() {
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  if (!temporary.empty()) DeleteFileW(temporary.c_str());
+}
+
+bool TmyFileReplacement::Write(const void* data, unsigned bytes) {
+  if (!ok || released) return false;
+  const char* p = static_cast<const char*>(data);
+  while (bytes) {
+    const DWORD piece = bytes < (1u << 20) ? bytes : (1u << 20);
+    DWORD written = 0;
+    if (!gFileWrite(handle, p, piece, &written) || written != piece) {
+      ok = false;
+      return false;
+    }
+    p += piece;
+    bytes -= piece;
+  }
+  return true;
+}
+
+std::wstring TmyFileReplacement::ReleaseForWriter() {
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+  released = true;
+  return ok ? temporary : std::wstring();
+}
+
+bool TmyFileReplacement::Commit() {
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (ok && !FlushFileBuffers(handle)) ok = false;
+    if (!CloseHandle(handle)) ok = false;
+    handle = INVALID_HANDLE_VALUE;
+  }
+  if (!ok || temporary.empty()) return false;
+  // A file the writer did not make is no save.
+  if (released) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &data)) return false;
+  }
+  if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
+  temporary.clear();
+  return true;
+}
+
+bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes) {
+  TmyFileReplacement file(target);
+  const char* p = static_cast<const char*>(data);
+  while (bytes) {
+    const unsigned piece = bytes < (1u << 30) ? unsigned(bytes) : (1u << 30);
+    if (!file.Write(p, piece)) return false;
+    p += piece;
+    bytes -= piece;
+  }
+  return file.Commit();
+}
+
 // --- file-system functions ---------------------------------------------------------
 
 bool FileExists(TmyString path, WIN32_FIND_DATAA* data) {

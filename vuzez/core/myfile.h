@@ -7,9 +7,11 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <string>
 
 #include "myobject.h"
 #include "mystring.h"
+#include "mywstring.h"
 
 class TmyList;
 class TmyStringList;
@@ -36,6 +38,45 @@ protected:
   HANDLE handle;  // null when opening failed
   TmyString name;
 };
+
+// A whole file written beside its target (the target's name + ".tmp") and
+// moved into the target's place only when every byte was written: a failed
+// or cut save leaves the old file as it was and no partial or empty new
+// file. Every writer of a whole file goes through this one class.
+class TmyFileReplacement {
+public:
+  // Creates the file beside the target. With keepOld, the target's present
+  // bytes are copied in first, so that what is written appends to them.
+  explicit TmyFileReplacement(const TmyString& target, bool keepOld = false);
+  explicit TmyFileReplacement(const TmyWString& target, bool keepOld = false);
+  // An uncommitted file is removed; the target stays as it was.
+  ~TmyFileReplacement();
+  TmyFileReplacement(const TmyFileReplacement&) = delete;
+  TmyFileReplacement& operator=(const TmyFileReplacement&) = delete;
+
+  // False once any write has failed (nothing more is written then).
+  bool Write(const void* data, unsigned bytes);
+  // For a writer that writes the file by its name: the handle is closed and
+  // the writer fills the file itself before Commit.
+  std::wstring ReleaseForWriter();
+  // Flushes, closes and moves the file into the target's place. False when
+  // anything failed: the target is then untouched and the new file gone.
+  bool Commit();
+
+private:
+  void Open(bool keepOld);
+  std::wstring target, temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool ok = false, released = false;
+};
+
+// The whole file at once through a TmyFileReplacement.
+bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes);
+
+// Every write of a TmyFileReplacement passes here, so a test can make a
+// disk fill up or a write fall short; null restores WriteFile.
+using TmyFileWriteSeam = BOOL (*)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
+void SetFileWriteSeam(TmyFileWriteSeam seam);
 
 bool FileExists(TmyString path, WIN32_FIND_DATAA* data = nullptr);
 // True for the empty path; one trailing backslash is ignored.

@@ -2,6 +2,7 @@
 // library. The two share one implementation over their character type; they
 // differ in file names, the change event (narrow only) and binary search.
 #include "mystringlist.h"
+#include "myfile.h"
 #include "mystaticorder.h"
 
 #include <cstring>
@@ -208,23 +209,17 @@ struct Core {
     return 1;
   }
 
-  template <class Open>
-  static int Save(const L* list, Open open) {
-    HANDLE file = open();
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    SetFilePointer(file, 0, nullptr, FILE_END);
+  // Into a file beside the target that takes its place only when every
+  // line was written (with append, after a copy of the old lines).
+  template <class Name>
+  static int Save(const L* list, const Name& fileName, bool append) {
+    TmyFileReplacement file(fileName, append);
     static const C kLineEnd[2] = {13, 10};
     for (int i = 0; i < list->GetCount(); ++i) {
       const S* s = At(list, unsigned(i));
-      DWORD bytes = s->GetLength() * sizeof(C), done = 0;
-      if ((bytes && (!WriteFile(file, s->GetText(), bytes, &done, nullptr) || done != bytes)) ||
-          !WriteFile(file, kLineEnd, sizeof kLineEnd, &done, nullptr) || done != sizeof kLineEnd) {
-        CloseHandle(file);
-        return 0;
-      }
+      if (!file.Write(s->GetText(), s->GetLength() * sizeof(C)) || !file.Write(kLineEnd, sizeof kLineEnd)) return 0;
     }
-    CloseHandle(file);
-    return 1;
+    return file.Commit() ? 1 : 0;
   }
 };
 
@@ -292,12 +287,7 @@ int TmyStringList::LoadFromFile(TmyString fileName) {
   });
 }
 
-int TmyStringList::SaveToFile(TmyString fileName, bool append) {
-  return NarrowCore::Save(this, [&] {
-    return CreateFileA(fileName.GetText(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  });
-}
+int TmyStringList::SaveToFile(TmyString fileName, bool append) { return NarrowCore::Save(this, fileName, append); }
 
 void TmyStringList::AddText(const char* text, unsigned length) {
   NarrowCore::AppendLines(this, text, length);
@@ -384,12 +374,7 @@ int TmyWStringList::LoadFromFile(TmyWString fileName) {
   });
 }
 
-int TmyWStringList::SaveToFile(TmyWString fileName, bool append) {
-  return WideCore::Save(this, [&] {
-    return CreateFileW(fileName.GetText(), GENERIC_WRITE, 0, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  });
-}
+int TmyWStringList::SaveToFile(TmyWString fileName, bool append) { return WideCore::Save(this, fileName, append); }
 
 void TmyWStringList::AddText(const wchar_t* text, unsigned length) { WideCore::AppendLines(this, text, length); }
 

@@ -33,6 +33,8 @@ public:
   // Replaces the contents by the file's lines; 1, or 0 when the file cannot
   // be opened, sized or mapped. An empty file is an empty list (1).
   int LoadFromFile(TmyString fileName);
+  // Every entry followed by CR LF (with append, after the file's old
+  // bytes); 1, or 0 when anything failed, the old file then as it was.
   int SaveToFile(TmyString fileName, bool append);
   // Appends the lines of a block (CR, LF and CR LF end lines; the block need
   // not be NUL-terminated); fires OnChange once.

@@ -355,12 +355,9 @@ bool TmyBitmapBase::SaveBMP(const char* fileName) {
   GdiFlush();
   // A device-dependent bitmap has no DIB header or pixel memory to write.
   if (!bits) return false;
-  HANDLE file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    return false;
-  }
+  // Beside the old picture, which a failed write leaves as it was; a device
+  // name is refused there.
+  TmyFileReplacement file{TmyString(fileName)};
   unsigned infoBytes = 0;
   BITMAPINFO* info = BuildBitmapInfo(&infoBytes);
   bool ok = false;
@@ -379,12 +376,10 @@ bool TmyBitmapBase::SaveBMP(const char* fileName) {
     const unsigned fileSize = offset + imageBytes;
     memcpy(header + 2, &fileSize, 4);
     memcpy(header + 10, &offset, 4);
-    ok = WriteToFile(file, header, 14) && WriteToFile(file, info, static_cast<int>(written)) &&
-         WriteToFile(file, bits, static_cast<int>(imageBytes));
+    ok = file.Write(header, 14) && file.Write(info, written) && file.Write(bits, imageBytes);
     operator delete(info);
   }
-  CloseHandle(file);
-  return ok;
+  return ok && file.Commit();
 }
 
 // ---------------------------------------------------------------------------
@@ -483,17 +478,19 @@ bool TmyBitmapBase::SaveWithEncoder(TmyString fileName, TmyString mimeType) {
   void* image = nullptr;
   if (gdiplus.createFromHBITMAP(bitmap, nullptr, &image) != Gdiplus::Ok || !image) return false;
   bool saved = false;
-  std::unique_ptr<wchar_t[]> wideName = Widen(fileName);
+  // The encoder writes the file beside the old picture by its name.
+  TmyFileReplacement file(fileName);
+  const std::wstring wideName = file.ReleaseForWriter();
   std::unique_ptr<wchar_t[]> wideMime = Widen(mimeType);
   UINT count = 0;
-  Gdiplus::ImageCodecInfo* list = gdiplus.GetEncoders(&count);
+  Gdiplus::ImageCodecInfo* list = wideName.empty() ? nullptr : gdiplus.GetEncoders(&count);
   for (UINT i = 0; i < count; ++i) {
     if (!list[i].MimeType || wcscmp(list[i].MimeType, wideMime.get()) != 0) continue;
-    saved = gdiplus.saveToFile(image, wideName.get(), &list[i].Clsid, nullptr) == Gdiplus::Ok;
+    saved = gdiplus.saveToFile(image, wideName.c_str(), &list[i].Clsid, nullptr) == Gdiplus::Ok;
   }
   operator delete(list);
   gdiplus.dispose(image);
-  return saved;
+  return saved && file.Commit();
 }
 
 bool ListImageEncoders(TmyStringList* list) {

@@ -547,41 +547,29 @@ void TmyStringGrid::PaintCell(HDC dc, unsigned col, unsigned row) {
 int TmyStringGrid::SaveToFile(TmyString fileName) {
   // The rows go to a file beside the old one, which is replaced only when
   // every byte was written: a failure leaves the old file as it was.
-  TmyString temporary = fileName + ".tmp";
-  bool ok = true;
-  {
-    TmyFile file(temporary, GENERIC_WRITE, CREATE_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
-    if (!file.GetHandle()) return 0;
-    for (unsigned r = 0; r < rowCount && ok; ++r) {
-      TmyString line;
-      if (ownRows) {
-        TmyStringList* row = Row(r);
-        line = row ? row->GetCommaText() : TmyString();
-      } else {
-        TmyStringList texts(16, 1024);
-        for (unsigned c = 0; c < colCount; ++c) {
-          TmyGridCellInfo info = {};
-          info.col = static_cast<int>(c);
-          info.row = static_cast<int>(r);
-          info.text = TmyString(16);
-          info.textPtr = nullptr;
-          OnDrawCell.Invoke(this, &info);
-          texts.Add(info.textPtr ? TmyString(info.textPtr) : info.text, -1);
-        }
-        line = texts.GetCommaText();
+  TmyFileReplacement file(fileName);
+  for (unsigned r = 0; r < rowCount; ++r) {
+    TmyString line;
+    if (ownRows) {
+      TmyStringList* row = Row(r);
+      line = row ? row->GetCommaText() : TmyString();
+    } else {
+      TmyStringList texts(16, 1024);
+      for (unsigned c = 0; c < colCount; ++c) {
+        TmyGridCellInfo info = {};
+        info.col = static_cast<int>(c);
+        info.row = static_cast<int>(r);
+        info.text = TmyString(16);
+        info.textPtr = nullptr;
+        OnDrawCell.Invoke(this, &info);
+        texts.Add(info.textPtr ? TmyString(info.textPtr) : info.text, -1);
       }
-      line += "\r\n";
-      const int length = static_cast<int>(line.GetLength());
-      ok = file.Write(line.GetText(), length) == length;
+      line = texts.GetCommaText();
     }
-    if (ok && !FlushFileBuffers(file.GetHandle())) ok = false;
+    line += "\r\n";
+    if (!file.Write(line.GetText(), line.GetLength())) return 0;
   }
-  if (ok) ok = MoveFileExA(temporary.GetText(), fileName.GetText(), MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) {
-    DeleteFileA(temporary.GetText());
-    return 0;
-  }
-  return 1;
+  return file.Commit() ? 1 : 0;
 }
 
 int TmyStringGrid::LoadFromFile(TmyString fileName) {

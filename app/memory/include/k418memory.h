@@ -186,12 +186,6 @@ private:
   uint32_t Id = 0;
 };
 
-// Creates the file Save writes (CreateFileA's numbers); a test hands in a
-// file whose writes fail. Null restores the plain TmyFile.
-using TMemoryFileMaker = TmyFile* (*)(const TmyString& name, unsigned access, unsigned creation, unsigned share,
-                                      unsigned flags);
-void SetMemoryFileMaker(TMemoryFileMaker maker);
-
 class TMemory {
 public:
   TMemory();

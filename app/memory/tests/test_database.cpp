@@ -297,25 +297,14 @@ TEST_F(Database, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_EQ(Image(&other, folder), first);
 }
 
-// A file whose writes fail once `budget` bytes went out.
-class FailingFile : public TmyFile {
-public:
-  FailingFile(const TmyString& name, unsigned a, unsigned c, unsigned s, unsigned f) : TmyFile(name, a, c, s, f) {}
-  int Write(const void* data, int bytes) override {
-    if (bytes > sBudget) {
-      if (sBudget > 0) TmyFile::Write(data, sBudget);
-      sBudget = 0;
-      return 0;
-    }
-    sBudget -= bytes;
-    return TmyFile::Write(data, bytes);
-  }
-  static TmyFile* Make(const TmyString& name, unsigned a, unsigned c, unsigned s, unsigned f) {
-    return new FailingFile(name, a, c, s, f);
-  }
-  static int sBudget;
-};
-int FailingFile::sBudget = 0;
+// Writes that fail once `budget` bytes went out.
+int gBudget = 0;
+BOOL BudgetedWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  const DWORD allowed = static_cast<DWORD>(gBudget) < bytes ? static_cast<DWORD>(gBudget) : bytes;
+  gBudget -= static_cast<int>(allowed);
+  WriteFile(file, data, allowed, written, nullptr);
+  return allowed == bytes;
+}
 
 TEST_F(Database, AFailedWriteLeavesThePreviousFileAsItWas) {
   TMemoryItemData d = Record("keep", 1);
@@ -326,14 +315,14 @@ TEST_F(Database, AFailedWriteLeavesThePreviousFileAsItWas) {
   // first chunk.
   TMemoryFolder* deep = memory.CreateFolder(memory.CreateFolder(nullptr, "A", false), "B", false);
   for (int i = 0; i < 600; ++i) memory.AddItem(deep, &d, false);
-  SetMemoryFileMaker(FailingFile::Make);
+  SetFileWriteSeam(&BudgetedWrite);
   for (int budget : {0, 100, 70000, 150000}) {
-    FailingFile::sBudget = budget;
+    gBudget = budget;
     EXPECT_FALSE(memory.Save(file.c_str())) << budget;
     EXPECT_EQ(ReadAll(file), previous) << budget;
     EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << budget;
   }
-  SetMemoryFileMaker(nullptr);
+  SetFileWriteSeam(nullptr);
   EXPECT_TRUE(memory.Save(file.c_str()));
   EXPECT_GT(ReadAll(file).size(), previous.size());
 }

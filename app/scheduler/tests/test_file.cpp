@@ -11,6 +11,7 @@
 
 #include "k418schedulerfile.h"
 #include "mycontrol.h"
+#include "myfile.h"
 #include "schedulerdouble.h"
 #include "texttable.h"
 
@@ -69,7 +70,7 @@ protected:
     path = folder + "Scheduler.k4s";
   }
   void TearDown() override {
-    SetSchedulerWriteHook(nullptr);
+    SetFileWriteSeam(nullptr);
     SetMessageBoxHook(nullptr);
     DeleteFileA(path.c_str());
     DeleteFileA((path + ".new").c_str());
@@ -174,7 +175,7 @@ TEST_F(SchedulerFile, AFailedWriteKeepsTheOldFile) {
   WriteBytes(path, old);
   for (int n = 1; n <= 3; ++n) tasks.Insert(new TK418SchedulerEvent(Valid(n)), ~0u);
   gWrites = 0;
-  SetSchedulerWriteHook(&FailSecondWrite);
+  SetFileWriteSeam(&FailSecondWrite);
   EXPECT_FALSE(SaveSchedulerFile(path.c_str(), &tasks));
   EXPECT_EQ(ReadBytes(path), old);
   EXPECT_EQ(GetFileAttributesA((path + ".new").c_str()), INVALID_FILE_ATTRIBUTES);

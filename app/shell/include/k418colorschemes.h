@@ -33,7 +33,3 @@ T* FirstSchemeUserAs(const char* name) {
   return dynamic_cast<T*>(FirstSchemeUser(name));
 }
 
-// Every write of a scheme file passes here, so a test can make one fall
-// short; null restores WriteFile.
-using TK418SchemeWriteHook = BOOL (*)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
-void SetSchemeWriteHook(TK418SchemeWriteHook hook);

@@ -121,7 +121,7 @@ protected:
     window = nullptr;
     // The live entries are process-wide: every test starts from the defaults.
     gCurrentStyles.CopyFrom(&gDefaultStyles);
-    SetSchemeWriteHook(nullptr);
+    SetFileWriteSeam(nullptr);
     SetFileDialogHook(nullptr);
     SetMessageBoxHook(nullptr);
     for (const std::string& f : files) DeleteFileA(f.c_str());
@@ -346,10 +346,18 @@ TEST_F(SchemeTest, SavingReportsAFileThatCannotBeCreatedOrAWriteThatFallsShort) 
   Open();
   EXPECT_EQ(window->SaveColorScheme((documents + "\\none\\x.csc").c_str()), 0);
   const std::string path = File("full.csc");
+  const std::string fresh = File("fresh.csc");
+  ASSERT_EQ(window->SaveColorScheme(path.c_str()), 1);
+  const Bytes old = ReadFileBytes(path);
+  gCurrentStyles.Find("Buttons")->SetValue(kStyleFace, 0x123456, false);
   for (int left : {0, 17, 60}) {
     gWritesLeft = left;
-    SetSchemeWriteHook(&ShortWrite);
+    SetFileWriteSeam(&ShortWrite);
     EXPECT_EQ(window->SaveColorScheme(path.c_str()), 0) << "a full disk after " << left << " writes";
+    EXPECT_EQ(ReadFileBytes(path), old) << "the old scheme stays whole after " << left << " writes";
+    gWritesLeft = left;
+    EXPECT_EQ(window->SaveColorScheme(fresh.c_str()), 0) << left;
+    EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << "no cut new scheme after " << left;
   }
   // Through the Service menu's command: its dialog and its message.
   gChosen = path;
@@ -360,7 +368,7 @@ TEST_F(SchemeTest, SavingReportsAFileThatCannotBeCreatedOrAWriteThatFallsShort) 
   EXPECT_EQ(gFilter, std::string("Color schemes\0*.csc\0\0", 22));
   EXPECT_EQ(gFlags, 0x800Cu);
   ASSERT_EQ(gBoxes, std::vector<std::string>{"Saving color scheme failed."});
-  SetSchemeWriteHook(nullptr);
+  SetFileWriteSeam(nullptr);
   window->SaveSchemeCommand();
   EXPECT_EQ(ReadFileBytes(path).size(), 2104u);
   EXPECT_EQ(gBoxes.size(), 1u);

@@ -98,6 +98,87 @@ TEST_F(FileTest, WriteSeekReadAndSizes) {
   EXPECT_EQ(GetFileLength(At("none.bin")), 0u);
 }
 
+std::string Bytes(const std::string& file) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(h, &bytes[0], DWORD(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  return bytes;
+}
+
+int gWritesLeft = 0;
+BOOL ShortAfterWrites(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  if (gWritesLeft-- > 0) return WriteFile(file, data, bytes, written, nullptr);
+  return WriteFile(file, data, bytes / 2, written, nullptr);
+}
+
+TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenWholeAndCommitted) {
+  struct Case {
+    const char* name;
+    int writesLeft;   // writes before one falls short; -1 none does
+    bool commit;
+    bool blocked;     // a folder stands where the new file would go
+    bool replaced;
+  } cases[] = {
+      {"whole and committed", -1, true, false, true},
+      {"whole but abandoned", -1, false, false, false},
+      {"first write short", 0, true, false, false},
+      {"second write short", 1, true, false, false},
+      {"new file cannot be made", -1, true, true, false},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {true, false}) {
+      const std::string target = root + "\\target.dat";
+      DeleteFileA(target.c_str());
+      if (existing) Touch(target, "old bytes");
+      if (c.blocked) CreateDirectoryA((target + ".tmp").c_str(), nullptr);
+      gWritesLeft = c.writesLeft < 0 ? 1000 : c.writesLeft;
+      SetFileWriteSeam(&ShortAfterWrites);
+      {
+        TmyFileReplacement file{TmyString(target.c_str())};
+        const bool written = file.Write("new ", 4) && file.Write("bytes", 5);
+        EXPECT_EQ(written, c.writesLeft < 0 && !c.blocked) << c.name;
+        if (c.commit) {
+          EXPECT_EQ(file.Commit(), c.replaced) << c.name;
+        }
+      }
+      SetFileWriteSeam(nullptr);
+      if (c.blocked) RemoveDirectoryA((target + ".tmp").c_str());
+      const std::string expected = c.replaced ? "new bytes" : existing ? "old bytes" : "<missing>";
+      EXPECT_EQ(Bytes(target), expected) << c.name << (existing ? ", over a file" : ", a new name");
+      EXPECT_FALSE(Exists(target + ".tmp")) << c.name;
+    }
+  }
+}
+
+TEST_F(FileTest, AReplacementCanAppendAndLeaveTheWritingToAWriterByName) {
+  const std::string target = root + "\\log.txt";
+  Touch(target, "one\r\n");
+  {
+    TmyFileReplacement file(TmyString(target.c_str()), true);
+    ASSERT_TRUE(file.Write("two\r\n", 5));
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(Bytes(target), "one\r\ntwo\r\n");
+  for (bool writerMakesIt : {true, false}) {
+    TmyFileReplacement file{TmyString(target.c_str())};
+    const std::wstring name = file.ReleaseForWriter();
+    ASSERT_FALSE(name.empty());
+    EXPECT_FALSE(file.Write("x", 1)) << "the writer writes by name now";
+    DeleteFileW(name.c_str());
+    if (writerMakesIt) {
+      HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD done = 0;
+      WriteFile(h, "picture", 7, &done, nullptr);
+      CloseHandle(h);
+    }
+    EXPECT_EQ(file.Commit(), writerMakesIt);
+    EXPECT_EQ(Bytes(target), "picture") << "a writer that made nothing replaces nothing";
+  }
+}
+
 TEST_F(FileTest, ExistenceTestsTellFilesFromFolders) {
   Touch(root + "\\f.txt");
   CreateDirectoryA((root + "\\d").c_str(), nullptr);

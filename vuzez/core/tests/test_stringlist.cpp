@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "myfile.h"
 #include "mystringlist.h"
 
 namespace {
@@ -193,6 +194,48 @@ TEST(StringListFile, SaveIntoMissingFolderFails) {
   TmyStringList list(16, 0);
   Fill(list, {"x"});
   EXPECT_EQ(list.SaveToFile(TmyString((tmp.path + "\\no\\such.txt").c_str()), false), 0);
+}
+
+// Writes that stop once `budget` bytes went out (a disk that fills up).
+int gWriteBudget = 0;
+BOOL BudgetedWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  const DWORD allowed = DWORD(gWriteBudget) < bytes ? DWORD(gWriteBudget) : bytes;
+  gWriteBudget -= int(allowed);
+  WriteFile(file, data, allowed, written, nullptr);
+  return allowed == bytes;
+}
+
+TEST(StringListFile, AFailedSaveKeepsTheOldFileAndMakesNoNewOne) {
+  TempFolder tmp;
+  const std::string file = tmp.File("kept.txt"), fresh = tmp.File("fresh.txt");
+  tmp.File("kept.txt.tmp");
+  tmp.File("fresh.txt.tmp");
+  TmyStringList list(16, 0);
+  Fill(list, {"first line", "second line", "third"});
+  std::wstring wfile(file.begin(), file.end()), wfresh(fresh.begin(), fresh.end());
+  TmyWStringList wide(16, 0);
+  wide.Add(TmyWString(L"wide line"), -1);
+  SetFileWriteSeam(&BudgetedWrite);
+  for (int budget : {0, 5, 12, 20}) {
+    for (bool append : {false, true}) {
+      WriteBytes(file, "old\r\n");
+      gWriteBudget = budget;
+      EXPECT_EQ(list.SaveToFile(TmyString(file.c_str()), append), 0) << budget << append;
+      EXPECT_EQ(ReadBytes(file), "old\r\n") << budget << append;
+      gWriteBudget = budget;
+      EXPECT_EQ(wide.SaveToFile(TmyWString(wfile.c_str()), append), 0) << budget << append;
+      EXPECT_EQ(ReadBytes(file), "old\r\n") << budget << append;
+      gWriteBudget = budget;
+      EXPECT_EQ(list.SaveToFile(TmyString(fresh.c_str()), append), 0) << budget << append;
+      gWriteBudget = budget;
+      EXPECT_EQ(wide.SaveToFile(TmyWString(wfresh.c_str()), append), 0) << budget << append;
+      EXPECT_EQ(ReadBytes(fresh), "<missing>") << "no cut or empty new file: " << budget << append;
+      EXPECT_EQ(ReadBytes(file + ".tmp"), "<missing>");
+    }
+  }
+  SetFileWriteSeam(nullptr);
+  ASSERT_EQ(list.SaveToFile(TmyString(file.c_str()), true), 1);
+  EXPECT_EQ(ReadBytes(file), "old\r\nfirst line\r\nsecond line\r\nthird\r\n");
 }
 
 TEST(WStringListFile, SaveWritesUtf16LittleEndianWithCrLf) {

@@ -431,6 +431,32 @@ TEST(BitmapFiles, DeviceDependentBitmapAndBadPathsAreRefused) {
   EXPECT_FALSE(b.SaveBMP("NUL")) << "not a disk file";
 }
 
+int gBitmapWritesLeft = 0;
+BOOL ShortBitmapWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  if (gBitmapWritesLeft-- > 0) return WriteFile(file, data, bytes, written, nullptr);
+  return WriteFile(file, data, bytes / 2, written, nullptr);
+}
+
+TEST(BitmapFiles, AFailedSaveKeepsTheOldPictureAndMakesNoNewOne) {
+  TmyBitmap32 b(16, 16);
+  const std::string path = TempPath("kept.bmp"), fresh = TempPath("fresh.bmp");
+  ASSERT_TRUE(b.SaveBMP(path.c_str()));
+  const std::vector<uint8_t> old = ReadFile(path);
+  ASSERT_GT(old.size(), 1000u);
+  TmyBitmap32 other(4, 4);
+  for (int left : {0, 1, 2}) {
+    gBitmapWritesLeft = left;
+    SetFileWriteSeam(&ShortBitmapWrite);
+    EXPECT_FALSE(other.SaveBMP(path.c_str())) << left;
+    gBitmapWritesLeft = left;
+    EXPECT_FALSE(other.SaveBMP(fresh.c_str())) << left;
+    SetFileWriteSeam(nullptr);
+    EXPECT_EQ(ReadFile(path), old) << "the old picture stays whole after " << left << " writes";
+    EXPECT_FALSE(Exists(fresh)) << "no cut new picture after " << left << " writes";
+  }
+  DeleteFileA(path.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Saving through the encoders
 
