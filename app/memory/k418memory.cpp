@@ -387,6 +387,11 @@ public:
     }
     return true;
   }
+  // True when nothing follows what was read.
+  bool AtEnd() {
+    uint8_t next;
+    return !Read(&next, 1);
+  }
 
 private:
   TmyFile* File;
@@ -443,17 +448,22 @@ int TMemory::ReadFolder(void* reader, TMemoryFolder* folder, uint32_t version, i
   return kReadWhole;
 }
 
-bool TMemory::Load(const TmyString& fileName) {
+bool TMemory::Load(const TmyString& fileName) { return LoadFile(fileName) == LoadResult::Whole; }
+
+TMemory::LoadResult TMemory::LoadFile(const TmyString& fileName) {
   TmyFile file(fileName, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
-  if (!file.GetHandle()) return false;
+  if (!file.GetHandle()) return LoadResult::Refused;
   TReader in(&file);
   uint32_t header[5];
   if (!in.Read(header, sizeof header) || header[0] != kMemoryFileMagic || header[1] > kMemoryFileVersion)
-    return false;
+    return LoadResult::Refused;
   // Read apart from the database: a refused file leaves it as it was.
   std::unique_ptr<TMemoryFolder> root(new TMemoryFolder(this, nullptr, Root->Name));
-  const int result = ReadFolder(&in, root.get(), header[1], 0);
-  if (result == kReadTooDeep) return false;
+  int result = ReadFolder(&in, root.get(), header[1], 0);
+  if (result == kReadTooDeep) return LoadResult::Refused;
+  // Bytes after the root's block are memories a changed count has cut off:
+  // the file did not read completely.
+  if (result == kReadWhole && !in.AtEnd()) result = kReadCut;
   Clear();
   delete Root;
   Root = root.release();
@@ -462,7 +472,7 @@ bool TMemory::Load(const TmyString& fileName) {
   RebuildHotKeys(Root);
   const Call calls[] = {{kModified, this}, {kLoaded, this}};
   Notify(calls, 2);
-  return result == kReadWhole;
+  return result == kReadWhole ? LoadResult::Whole : LoadResult::Cut;
 }
 
 void TMemory::WriteFolder(void* out, const TMemoryFolder* folder) const {

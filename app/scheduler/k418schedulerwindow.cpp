@@ -7,6 +7,7 @@
 #include "k418schedulerfile.h"
 #include "k418schedulerlist.h"
 #include "k418schedulerreceiver.h"
+#include "keptfiles.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "myfile.h"
@@ -19,7 +20,14 @@ const char kSchedulerFilter[] = "Scheduler\0*.k4s\0\0";
 }  // namespace
 
 void TK418window::LoadScheduler(TmyString path, bool chosenFile) {
-  LoadSchedulerFile(path, &data.Tasks, chosenFile, this);
+  bool whole = true;
+  LoadSchedulerFile(path, &data.Tasks, chosenFile, this, &whole);
+  if (whole || chosenFile) return;
+  // The program's own file, which the exit save rewrites: the records that
+  // did not read stay in the file, set aside.
+  const TmyString aside = SetFileAside(path);
+  if (!aside.GetLength()) KeepSchedulerFile = true;
+  NoteKeptFile(path, aside.GetLength() ? aside : path);
 }
 
 void TK418window::SaveScheduler(TmyString path) {

@@ -4,6 +4,7 @@
 #include "k418memory.h"
 #include "k418netclient.h"
 #include "k418netserver.h"
+#include "keptfiles.h"
 #include "mainUnit.h"
 #include "memorywindow.h"
 #include "scannerwindow.h"
@@ -12,17 +13,40 @@
 #include "panelUnit.h"
 #include "rmtserver.h"
 
+void TK418window::NoteKeptFile(const TmyString& path, const TmyString& keptAs) {
+  if (!KeptFileNotice.GetLength()) PostUserMessage(kKeptFileMessage, 0, 0);
+  else KeptFileNotice += "\r\n\r\n";
+  KeptFileNotice += FileKeptText(path, keptAs);
+}
+
 void TK418window::LoadMemories() {
   const TmyString file = data.UserDataFolder + "Memory.k4m";
-  // A file that is there but refused (a newer version, another file) is
-  // kept: the exit save leaves it alone while nothing was stored meanwhile.
-  KeepMemoryFile = !data.Memory->Load(file) && FileExists(file) && !data.Memory->GetRoot()->GetItemCount() &&
-                   !data.Memory->GetRoot()->GetFolderCount();
+  KeepMemoryFile = 0;
+  switch (data.Memory->LoadFile(file)) {
+    case TMemory::LoadResult::Whole:
+      return;
+    case TMemory::LoadResult::Refused:
+      // There but refused (a newer version, another file): kept where it is;
+      // the exit save leaves it alone while nothing was stored meanwhile.
+      if (!FileExists(file)) return;
+      KeepMemoryFile = 1;
+      NoteKeptFile(file, file);
+      return;
+    case TMemory::LoadResult::Cut: {
+      // What was read is the database; the file itself goes aside, so that
+      // no save of the partial tree replaces the memories it still holds.
+      const TmyString aside = SetFileAside(file);
+      if (!aside.GetLength()) KeepMemoryFile = 2;
+      NoteKeptFile(file, aside.GetLength() ? aside : file);
+      return;
+    }
+  }
 }
 
 void TK418window::SaveMemories() {
   if (!data.Memory) return;
-  if (KeepMemoryFile && !data.Memory->GetRoot()->GetItemCount() && !data.Memory->GetRoot()->GetFolderCount())
+  if (KeepMemoryFile == 2) return;
+  if (KeepMemoryFile == 1 && !data.Memory->GetRoot()->GetItemCount() && !data.Memory->GetRoot()->GetFolderCount())
     return;
   data.Memory->Save(data.UserDataFolder + "Memory.k4m");
 }

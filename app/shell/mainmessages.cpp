@@ -195,6 +195,13 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
     case kStartServerMessage:
       RunMenuCommand(kMenuNetworkServer);
       break;
+    case kKeptFileMessage:
+      if (KeptFileNotice.GetLength()) {
+        const TmyString text = KeptFileNotice;
+        KeptFileNotice = TmyString();
+        MessageBox(text, MB_OK | MB_ICONWARNING);
+      }
+      break;
     default:
       break;
   }

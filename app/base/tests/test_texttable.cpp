@@ -14,7 +14,7 @@
 namespace {
 
 // The highest id of the built-in table.
-constexpr int kLastId = 606;
+constexpr int kLastId = 607;
 
 std::string Entry(unsigned id) {
   const TmyString* s = gTextTable.GetString(id);
@@ -149,7 +149,7 @@ TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603And604To606) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603And604To606And607) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
@@ -160,7 +160,8 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
                                       {L"598=", L"598=Refused file name from"},
                                       {L"599=", L"602=Password set: other machines' peers must give it"},
                                       {L"603=", L"603=Password"},
-                                      {L"604=", L"606=... and %d more"}};
+                                      {L"604=", L"606=... and %d more"},
+                                      {L"607=", L"607=The file could not be read completely. What could be read was loaded; the file itself is kept unchanged as:"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;

@@ -219,10 +219,13 @@ public:
 
   // The memory file. Load reads into a tree of its own: a file that cannot
   // be opened, a wrong header or groups nested too deep give false with the
-  // database and its listeners untouched; a tree that ends early is taken
-  // with what it held (false), a whole one (true), and both are announced
-  // as OnMemoryModified, then OnMemoryLoaded.
+  // database and its listeners untouched; a tree that ends early, or that
+  // bytes follow, is taken with what it held (false), a whole one (true),
+  // and both are announced as OnMemoryModified, then OnMemoryLoaded.
   bool Load(const TmyString& fileName);
+  // The same load, telling the three outcomes apart.
+  enum class LoadResult { Whole, Cut, Refused };
+  LoadResult LoadFile(const TmyString& fileName);
   // Writes name + ".tmp" beside the file and puts it in the file's place
   // only when every write succeeded: a failure leaves the old file as it
   // was.

@@ -1,9 +1,10 @@
 // HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
 // The scheduler in the main window: "Scheduler.k4s" loaded at construction
-// (its program tasks not asked about) and saved at destruction, timer 1
-// running the tick on the receiver panel's channel and the plug-in host's
-// link, the menu's file commands through the file dialog, and WM_CLOSE
-// closing the task list before the main window.
+// (its program tasks not asked about, a file that does not read whole set
+// aside and reported) and saved at destruction, timer 1 running the tick on
+// the receiver panel's channel and the plug-in host's link, the menu's file
+// commands through the file dialog, and WM_CLOSE closing the task list
+// before the main window.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "k418recorder.h"
 #include "k418schedulerlist.h"
 #include "k418schedulerreceiver.h"
+#include "keptfiles.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "memorywindow.h"
@@ -311,6 +313,71 @@ TEST_F(SchedulerWindowTest, CloseClosesTheTaskListThenTheMemoryWindowThenTheMain
   EXPECT_EQ(closed, (std::vector<std::string>{"list", "list+memory", "list+memory+main"}));
   EXPECT_EQ(watch.gone, window);
   window = nullptr;  // it deleted itself
+}
+
+// Messages the main window posts to itself at start (the box about a kept
+// file) delivered, as the message loop would.
+void Deliver() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+TEST_F(SchedulerWindowTest, AFileThatDoesNotReadWholeIsSetAsideWholeAndTheUserIsTold) {
+  std::vector<unsigned char> random(1500);
+  uint32_t seed = 12345;
+  for (unsigned char& b : random) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(seed >> 24);
+  }
+  struct Case {
+    const char* name;
+    int damaged;   // the record whose byte changes; -1 none
+    int tail;      // bytes after the last whole record
+    int loaded;
+  } cases[] = {
+      {"random bytes", -2, 0, 0},
+      {"the second of three records damaged", 1, 0, 2},
+      {"a cut record after two", -1, 100, 2},
+  };
+  const std::string path = folder + "Scheduler.k4s", aside = folder + "Scheduler (damaged).k4s";
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes;
+    if (c.damaged == -2) {
+      bytes = random;
+    } else {
+      for (int n = 0; n < 3 - (c.tail ? 1 : 0); ++n) {
+        TK418SchedulerEvent task = MakeTask(kMonday, 100 * n);
+        task.checksum = SchedulerEventChecksum(&task);
+        const auto* p = reinterpret_cast<const unsigned char*>(&task);
+        bytes.insert(bytes.end(), p, p + sizeof task);
+      }
+      if (c.damaged >= 0) bytes[700 * c.damaged + 90] ^= 0x20;
+      bytes.insert(bytes.end(), static_cast<size_t>(c.tail), 0x5A);
+    }
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    gBoxes.clear();
+    window = new TK418window(device);
+    EXPECT_EQ(window->GetData()->Tasks.GetCount(), c.loaded) << c.name;
+    Deliver();
+    EXPECT_EQ(gBoxes, std::vector<std::string>{FileKeptText(path.c_str(), aside.c_str()).GetText()}) << c.name;
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(ReadAll(aside), bytes) << c.name << ": every byte kept";
+    EXPECT_EQ(ReadAll(path).size(), 700u * static_cast<unsigned>(c.loaded)) << c.name << ": what read is saved";
+    DeleteFileA(aside.c_str());
+  }
+  // A whole file is taken as it is, without a word.
+  gBoxes.clear();
+  window = new TK418window(device);
+  Deliver();
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(GetFileAttributesA(aside.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

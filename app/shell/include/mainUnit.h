@@ -563,6 +563,9 @@ public:
   static constexpr int kTitleMessage = 40;
   // "/netserver": the server window, once the window is built.
   static constexpr int kStartServerMessage = 41;
+  // A file the start could not read completely: the box that says where it
+  // is kept, once the message loop runs (the splash is gone by then).
+  static constexpr int kKeptFileMessage = 42;
   static constexpr int kStripTimer = 2;
   // The "Hand-off receiver" sub-menu's commands: "Refresh list" and one per
   // sibling, in the order of HandoffWindows.
@@ -728,7 +731,15 @@ private:
   HMENU PluginMenus[5] = {};
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
-  bool KeepMemoryFile = false;  // the start refused an existing "Memory.k4m"
+  // "Memory.k4m" as the start left it: 0 read (or missing), 1 refused and
+  // kept until something is stored, 2 cut but not set aside, kept for the
+  // whole run.
+  int KeepMemoryFile = 0;
+  bool KeepSchedulerFile = false;  // "Scheduler.k4s" cut but not set aside
+  // Tells the user once the loop runs that path did not read completely and
+  // is kept as keptAs.
+  void NoteKeptFile(const TmyString& path, const TmyString& keptAs);
+  TmyString KeptFileNotice;  // the texts not shown yet
   TMemoryWindow* MemoryWindow = nullptr;  // forgotten on its destroy event
   TScannerWindow* ScannerWindow = nullptr;  // likewise
   void OnMemoryWindowDestroyed(TmyControl* sender);

@@ -1,13 +1,16 @@
 // HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
 // The main window's memories: "Memory.k4m" read at construction, rewritten
 // by the receiver panel after every change and by the destructor, a refused
-// file kept; F2 to F12 recalling the memory that holds the key.
+// file kept, a cut one set aside whole, the user told of both; F2 to F12
+// recalling the memory that holds the key.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "k418memory.h"
+#include "keptfiles.h"
 #include "mainUnit.h"
 #include "memorywindow.h"
 #include "messagepump.h"
@@ -26,6 +29,12 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
   if (size) ReadFile(file, bytes.data(), size, &got, nullptr);
   CloseHandle(file);
   return bytes;
+}
+
+std::vector<std::string> gBoxes;
+int RecordBox(HWND, const char* text, const char*, UINT) {
+  gBoxes.push_back(text);
+  return IDOK;
 }
 
 SHORT NoKeysDown(int) { return 0; }
@@ -89,7 +98,14 @@ TEST_F(MainMemoryTest, AFileTheStartRefusesIsNotOverwrittenByAnEmptyDatabase) {
   DWORD done;
   WriteFile(h, newer.data(), DWORD(newer.size()), &done, nullptr);
   CloseHandle(h);
-  delete new TK418window(device);
+  gBoxes.clear();
+  SetMessageBoxHook(&RecordBox);
+  TK418window* refusing = new TK418window(device);
+  testpump::Pump();
+  EXPECT_EQ(gBoxes, std::vector<std::string>{FileKeptText(file.c_str(), file.c_str()).GetText()})
+      << "the user is told, the file kept where it is";
+  delete refusing;
+  SetMessageBoxHook(nullptr);
   const std::vector<uint8_t> after = FileBytes(file);
   EXPECT_EQ(std::string(after.begin(), after.end()), newer);
 
@@ -100,6 +116,68 @@ TEST_F(MainMemoryTest, AFileTheStartRefusesIsNotOverwrittenByAnEmptyDatabase) {
   delete window;
   TMemory onDisk;
   EXPECT_TRUE(onDisk.Load(file.c_str()));
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+TEST_F(MainMemoryTest, AFileCutByOneChangedByteIsSetAsideWholeAndTheUserIsTold) {
+  // 54 memories in 16 groups: six in the root, three in each group.
+  {
+    TMemory memory;
+    TMemoryItemData d = {};
+    int n = 0;
+    auto add = [&](TMemoryFolder* folder) {
+      SetMemoryText(d.callsign, 32, ("M" + std::to_string(n)).c_str());
+      d.frequency = 1000000u + 1000u * static_cast<unsigned>(n++);
+      memory.AddItem(folder, &d, false);
+    };
+    for (int i = 0; i < 6; ++i) add(nullptr);
+    for (int g = 0; g < 8; ++g) {
+      TMemoryFolder* group = memory.CreateFolder(nullptr, ("Band " + std::to_string(g)).c_str(), false);
+      TMemoryFolder* sub = memory.CreateFolder(group, "Stations", false);
+      for (int i = 0; i < 3; ++i) add(group);
+      for (int i = 0; i < 3; ++i) add(sub);
+    }
+    ASSERT_TRUE(memory.Save(file.c_str()));
+  }
+  const std::vector<uint8_t> good = FileBytes(file);
+  ASSERT_EQ(WordAt(good, 24), 6u);
+  ASSERT_EQ(WordAt(good, 28), 8u);
+  struct Case {
+    const char* name;
+    size_t offset;
+    uint8_t value;
+  } cases[] = {
+      {"the root's item count raised", 24, 7},   // the read runs past the end
+      {"the root's group count lowered", 28, 2},  // six groups are left after the tree
+  };
+  const std::string aside = folder + "Memory (damaged).k4m";
+  SetMessageBoxHook(&RecordBox);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    bytes[c.offset] = c.value;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+    gBoxes.clear();
+    TK418window* window = new TK418window(device);
+    testpump::Pump();
+    EXPECT_EQ(gBoxes, std::vector<std::string>{FileKeptText(file.c_str(), aside.c_str()).GetText()}) << c.name;
+    // A change, which the panel saves at once, and the exit save.
+    TMemoryItemData e = {};
+    window->GetData()->Memory->AddItem(nullptr, &e, true);
+    delete window;
+    EXPECT_EQ(FileBytes(aside), bytes) << c.name << ": the original bytes survive";
+    TMemory onDisk;
+    EXPECT_TRUE(onDisk.Load(file.c_str())) << c.name << ": what was read is the new file";
+    DeleteFileA(aside.c_str());
+  }
+  SetMessageBoxHook(nullptr);
 }
 
 TEST_F(MainMemoryTest, FunctionKeysRecallTheMemoryHoldingThem) {
