@@ -174,6 +174,15 @@ TMemoryFolder* TMemoryFolder::FindSubFolder(const TmyString& name) const {
   return nullptr;
 }
 
+std::string FolderNameKey(const TmyString& name) {
+  constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
+  const int length = static_cast<int>(name.GetLength());
+  const int size = LCMapStringA(LOCALE_USER_DEFAULT, kFlags, name.GetText(), length, nullptr, 0);
+  std::string key(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) LCMapStringA(LOCALE_USER_DEFAULT, kFlags, name.GetText(), length, &key[0], size);
+  return key;
+}
+
 void TMemoryFolder::CollectItems(TmyList* items, bool recursive, bool clearFirst) const {
   if (clearFirst) items->Clear();
   for (int i = 0; i < GetItemCount(); ++i) items->Insert(GetItem(i), static_cast<unsigned>(-1));
@@ -223,15 +232,36 @@ TMemoryItem* TMemory::GetHotkeyItem(unsigned virtualKey) const {
 TMemoryFolder* TMemory::CreateFolder(TMemoryFolder* parent, const TmyString& name, bool notify) {
   if (!parent) parent = Root;
   if (parent->Memory != this || parent->FindSubFolder(name)) return nullptr;
-  if (parent->GetDepth() >= kMemoryMaxDepth) return nullptr;
-  TMemoryFolder* folder = new TMemoryFolder(this, parent, name);
-  folder->Id = NextFolderId++;
-  parent->Folders.Insert(folder, static_cast<unsigned>(-1));
-  if (notify) {
+  TMemoryFolder* folder = AddFolder(parent, name);
+  if (folder && notify) {
     const Call calls[] = {{kFolderAdded, folder}, {kContentChanged, parent}, {kModified, this}};
     Notify(calls, 3);
   }
   return folder;
+}
+
+TMemoryFolder* TMemory::CreateMatchedFolder(TMemoryFolder* parent, const TmyString& name, bool announce) {
+  if (!parent) parent = Root;
+  if (parent->Memory != this) return nullptr;
+  TMemoryFolder* folder = AddFolder(parent, name);
+  if (folder && announce) {
+    const Call calls[] = {{kFolderAdded, folder}, {kContentChanged, parent}};
+    Notify(calls, 2);
+  }
+  return folder;
+}
+
+TMemoryFolder* TMemory::AddFolder(TMemoryFolder* parent, const TmyString& name) {
+  if (parent->GetDepth() >= kMemoryMaxDepth) return nullptr;
+  TMemoryFolder* folder = new TMemoryFolder(this, parent, name);
+  folder->Id = NextFolderId++;
+  parent->Folders.Insert(folder, static_cast<unsigned>(-1));
+  return folder;
+}
+
+void TMemory::AnnounceModified() {
+  const Call call = {kModified, this};
+  Notify(&call, 1);
 }
 
 bool TMemory::RenameFolder(TMemoryFolder* folder, const TmyString& name) {

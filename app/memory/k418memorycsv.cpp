@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 #include "k418memory.h"
 #include "mystringlist.h"
@@ -135,21 +137,71 @@ bool ExportMemoryCSVFile(TMemory* memory, const TmyString& fileName) {
   return lines.SaveToFile(fileName, false) != 0;
 }
 
-TMemoryFolder* CreateMemoryFolderPath(TMemory* memory, TMemoryFolder* start, const TmyString& path, int flag) {
-  (void)flag;
+namespace {
+
+// The sub-folders of the groups that an import's paths pass through, by
+// exact name (the first of a name, as a search in list order finds it) and
+// by FolderNameKey (the names CreateFolder would refuse beside them), each
+// group's filled once, when a path first enters it: a search of the
+// siblings for every new group would make many groups quadratic.
+class TFolderIndex {
+public:
+  explicit TFolderIndex(TMemory* memory) : Memory(memory) {}
+
+  // The sub-folder of folder that the part names: the first of that exact
+  // name, else a new one (announced without OnMemoryModified), else one
+  // whose name differs only in case; null past the depth limit.
+  TMemoryFolder* Enter(TMemoryFolder* folder, const TmyString& part) {
+    Names& names = Of(folder);
+    const std::string exact(part.GetText());
+    auto found = names.exact.find(exact);
+    if (found != names.exact.end()) return found->second;
+    std::string key = FolderNameKey(part);
+    auto folded = names.folded.find(key);
+    if (folded != names.folded.end()) return folded->second;
+    TMemoryFolder* made = Memory->CreateMatchedFolder(folder, part, true);
+    if (!made) return nullptr;
+    Created = true;
+    names.exact.emplace(exact, made);
+    names.folded.emplace(std::move(key), made);
+    return made;
+  }
+
+  // The folders' run of announcements ends with one OnMemoryModified.
+  void Finish() {
+    if (Created) Memory->AnnounceModified();
+    Created = false;
+  }
+
+private:
+  struct Names {
+    std::unordered_map<std::string, TMemoryFolder*> exact, folded;
+  };
+  Names& Of(TMemoryFolder* folder) {
+    auto at = Index.find(folder);
+    if (at != Index.end()) return at->second;
+    Names& names = Index[folder];
+    for (int i = 0; i < folder->GetFolderCount(); ++i) {
+      TMemoryFolder* sub = folder->GetFolder(i);
+      names.exact.emplace(std::string(sub->GetName().GetText()), sub);
+      names.folded.emplace(FolderNameKey(sub->GetName()), sub);
+    }
+    return names;
+  }
+
+  TMemory* Memory;
+  std::unordered_map<TMemoryFolder*, Names> Index;
+  bool Created = false;
+};
+
+TMemoryFolder* EnterFolderPath(TFolderIndex* index, TMemoryFolder* start, const TmyString& path) {
   TMemoryFolder* folder = start;
   unsigned from = 0;
   for (;;) {
     int slash = path.FindChar('/', from);
     unsigned end = slash < 0 ? path.GetLength() : static_cast<unsigned>(slash);
-    const TmyString part = path.SubString(from, end - from);
-    TMemoryFolder* next = nullptr;
-    for (int i = 0; i < folder->GetFolderCount() && !next; ++i)
-      if (folder->GetFolder(i)->GetName() == part) next = folder->GetFolder(i);
-    if (!next) next = memory->CreateFolder(folder, part, true);
-    // Refused: a sibling of that name in another case holds the path on,
-    // and past the depth limit the path ends here.
-    if (!next) next = folder->FindSubFolder(part);
+    // Refused: past the depth limit the path ends here.
+    TMemoryFolder* next = index->Enter(folder, path.SubString(from, end - from));
     if (!next) return folder;
     folder = next;
     if (slash < 0) return folder;
@@ -157,11 +209,22 @@ TMemoryFolder* CreateMemoryFolderPath(TMemory* memory, TMemoryFolder* start, con
   }
 }
 
+}  // namespace
+
+TMemoryFolder* CreateMemoryFolderPath(TMemory* memory, TMemoryFolder* start, const TmyString& path, int flag) {
+  (void)flag;
+  TFolderIndex index(memory);
+  TMemoryFolder* folder = EnterFolderPath(&index, start, path);
+  index.Finish();
+  return folder;
+}
+
 int ImportMemoryCSVLines(TMemory* memory, TmyStringList* lines) {
   TMemoryFolder* root = memory->GetRoot();
   const TmyString rootName = root->GetName();
   const TmyString rootPrefix = rootName + "/";
   TmyStringList fields(16, 0);
+  TFolderIndex index(memory);
   int added = 0;
   for (int n = 0; n < lines->GetCount() && n < kMaxLines; ++n) {
     fields.SetCommaText(*lines->GetString(static_cast<unsigned>(n)));
@@ -171,7 +234,7 @@ int ImportMemoryCSVLines(TMemory* memory, TmyStringList* lines) {
     if (path == rootName) path = TmyString();
     else if (path.GetLength() >= rootPrefix.GetLength() && path.SubString(0, rootPrefix.GetLength()) == rootPrefix)
       path.DeleteFirst(rootPrefix.GetLength());
-    TMemoryFolder* folder = path.GetLength() ? CreateMemoryFolderPath(memory, root, path, 0) : root;
+    TMemoryFolder* folder = path.GetLength() ? EnterFolderPath(&index, root, path) : root;
 
     TMemoryItemData zero = {};
     TMemoryItem* item = memory->AddItem(folder, &zero, false);
@@ -209,6 +272,7 @@ int ImportMemoryCSVLines(TMemory* memory, TmyStringList* lines) {
     }
     ++added;
   }
+  index.Finish();
   return added;
 }
 

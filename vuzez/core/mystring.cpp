@@ -230,6 +230,13 @@ TmyString TmyString::Quoted(char c) const { return TmyString(mystr::Quoted(fBloc
 
 TmyString TmyString::TakeQuoted(char c) { return TmyString(mystr::TakeQuoted(fBlock, c)); }
 
+TmyString TmyString::QuotedAt(char c, unsigned start, unsigned end, unsigned* after) const {
+  uint32_t past = 0;
+  TmyString token(mystr::QuotedAt(fBlock, start, end, c, &past));
+  if (after) *after = past;
+  return token;
+}
+
 // ---- paths ---------------------------------------------------------------------
 
 TmyString TmyString::ExtractFilePath() const {

@@ -142,6 +142,10 @@ class TmyString {
   // Takes a c-quoted token (cc stands for c) off the front of the receiver;
   // "" and no change when the text does not start with c.
   TmyString TakeQuoted(char c);
+  // The same token read where it stands: it starts at start and ends by end
+  // at the latest; *after is the position past it (start without a c
+  // there). The text is not changed.
+  TmyString QuotedAt(char c, unsigned start, unsigned end, unsigned* after) const;
 
   // Paths: the backslash is the only separator.
   TmyString ExtractFilePath() const;

@@ -335,14 +335,18 @@ template <class C> TmyStringBlock* Quoted(TmyStringBlock* b, C c) {
   return r;
 }
 
-// Takes a c-quoted token off the front of *block (cc reads as one c; an
-// unclosed token runs to the end); "" and no change without a leading c.
+// The c-quoted token that starts at text[start] and ends by end at the
+// latest (cc reads as one c; an unclosed token runs to end), and in *after
+// the position past it; "" and *after = start without a c at start.
 // The token is measured first and gets a block of its own size: it is kept
-// by whoever takes it, long after the rest of the text is gone.
-template <class C> TmyStringBlock* TakeQuoted(TmyStringBlock*& block, C c) {
-  const C* text = block->Cells<C>();
-  uint32_t len = block->length;
-  if (len == 0 || text[0] != c) return NewBlock<C>(nullptr, 0, 1);
+// by whoever takes it, long after the text is gone.
+template <class C>
+TmyStringBlock* QuotedAt(TmyStringBlock* block, uint32_t start, uint32_t end, C c, uint32_t* after) {
+  if (end > block->length) end = block->length;
+  *after = start;
+  if (start >= end || block->Cells<C>()[start] != c) return NewBlock<C>(nullptr, 0, 1);
+  const C* text = block->Cells<C>() + start;
+  const uint32_t len = end - start;
   uint32_t k = 0, i = 1, consumed = len;
   for (; i < len; ++i, ++k) {
     if (text[i] != c) continue;
@@ -362,7 +366,15 @@ template <class C> TmyStringBlock* TakeQuoted(TmyStringBlock*& block, C c) {
   }
   out[k] = 0;
   token->length = k;
-  DeleteFirst<C>(block, consumed);
+  *after = start + consumed;
+  return token;
+}
+
+// Takes a c-quoted token off the front of *block (as QuotedAt from 0).
+template <class C> TmyStringBlock* TakeQuoted(TmyStringBlock*& block, C c) {
+  uint32_t consumed = 0;
+  TmyStringBlock* token = QuotedAt<C>(block, 0, block->length, c, &consumed);
+  if (consumed) DeleteFirst<C>(block, consumed);
   return token;
 }
 

@@ -133,34 +133,39 @@ struct Core {
     return text;
   }
 
+  // Read where the items stand, from a position that only moves on: taking
+  // each item off the front of the text would move the rest every time.
+  // The rest is trimmed at both ends after every item, as a text that is cut
+  // down would be: its end once trimmed stays where it is.
   static void SetCommaText(L* list, S text) {
     list->Clear(0);
-    unsigned lead = 0;
-    while (lead < text.GetLength() && unsigned(std::make_unsigned_t<C>(text.GetText()[lead])) <= 32) ++lead;
-    if (lead) text.DeleteFirst(lead);
-    while (text.GetLength()) {
+    const C* t = text.GetText();
+    unsigned p = 0, end = text.GetLength();
+    auto blank = [t](unsigned i) { return unsigned(std::make_unsigned_t<C>(t[i])) <= 32; };
+    auto trim = [&] {
+      while (end > p && blank(end - 1)) --end;
+      while (p < end && blank(p)) ++p;
+    };
+    while (p < end && blank(p)) ++p;
+    while (p < end) {
       S item;
-      if (text.GetText()[0] == C('"')) {
-        item = text.TakeQuoted(C('"'));
+      if (t[p] == C('"')) {
+        item = text.QuotedAt(C('"'), p, end, &p);
       } else {
-        int comma = text.FindChar(C(','), 0);
-        if (comma < 0) {
-          // A copy of its own size: the rest's block is as long as the text was.
-          item = text.SubString(0, text.GetLength());
-          text = S();
-        } else {
-          item = text.SubString(0, unsigned(comma));
-          text.DeleteFirst(unsigned(comma));
-        }
+        // No comma lies past the end: only blanks were cut from there.
+        const int comma = text.FindChar(C(','), p);
+        const unsigned stop = comma < 0 ? end : unsigned(comma);
+        item = text.SubString(p, stop - p);
+        p = stop;
       }
       list->Add(item, -1);
-      text.Trim();
-      if (text.GetLength() && text.GetText()[0] == C(',')) {
-        text.DeleteFirst(1);
-        text.Trim();
-        if (text.GetLength() == 0) list->Add(S(), -1);
+      trim();
+      if (p < end && t[p] == C(',')) {
+        ++p;
+        trim();
+        if (p == end) list->Add(S(), -1);
       }
-      text.Trim();
+      trim();
     }
   }
 
@@ -238,9 +243,11 @@ TmyStringList::TmyStringList(int initialCount, int maxCount)
   RegisterTypeId(this, 82, "StringList");
 }
 
+// From the last entry: each removal from the front would move all the rest,
+// and nobody is told of these removals.
 TmyStringList::~TmyStringList() {
   OnChange.Reset();
-  while (GetCount() > 0) Delete(0);
+  while (GetCount() > 0) Delete(GetCount() - 1);
 }
 
 void TmyStringList::Add(TmyString s, int index) {
@@ -330,7 +337,7 @@ TmyWStringList::TmyWStringList(int initialCount, int maxCount)
 }
 
 TmyWStringList::~TmyWStringList() {
-  while (GetCount() > 0) Delete(0);
+  while (GetCount() > 0) Delete(GetCount() - 1);
 }
 
 void TmyWStringList::Add(TmyWString s, int index) {

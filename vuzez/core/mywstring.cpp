@@ -233,6 +233,13 @@ TmyWString TmyWString::TakeQuoted(wchar_t c) {
   return TmyWString(mystr::TakeQuoted(fBlock, c));
 }
 
+TmyWString TmyWString::QuotedAt(wchar_t c, unsigned start, unsigned end, unsigned* after) const {
+  uint32_t past = 0;
+  TmyWString token(mystr::QuotedAt(fBlock, start, end, c, &past));
+  if (after) *after = past;
+  return token;
+}
+
 // ---- paths ---------------------------------------------------------------------
 
 TmyWString TmyWString::ExtractFilePath() const {

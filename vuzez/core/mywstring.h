@@ -86,6 +86,7 @@ class TmyWString {
   TmyWString ToUpper() const;
   TmyWString Quoted(wchar_t c) const;
   TmyWString TakeQuoted(wchar_t c);
+  TmyWString QuotedAt(wchar_t c, unsigned start, unsigned end, unsigned* after) const;
 
   TmyWString ExtractFilePath() const;
   TmyWString ExtractFileName() const;

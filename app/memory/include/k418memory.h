@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "mylist.h"
 #include "mystring.h"
@@ -209,6 +210,13 @@ public:
   // A null parent or folder stands for the root; objects of another
   // database are refused (null, false or nothing).
   TMemoryFolder* CreateFolder(TMemoryFolder* parent, const TmyString& name, bool notify);
+  // CreateFolder for a caller that has matched the name against the
+  // parent's sub-folders itself (FolderNameKey, the CSV import's index), so
+  // that nothing searches them. With announce each listener gets
+  // OnFolderAdded and OnFolderContentChanged; the caller ends its run of
+  // creations with one AnnounceModified.
+  TMemoryFolder* CreateMatchedFolder(TMemoryFolder* parent, const TmyString& name, bool announce);
+  void AnnounceModified();
   bool RenameFolder(TMemoryFolder* folder, const TmyString& name);
   void DeleteFolder(TMemoryFolder* folder);  // never the root
   TMemoryItem* AddItem(TMemoryFolder* folder, const TMemoryItemData* data, bool notify);
@@ -241,6 +249,9 @@ private:
   };
   // The group of calls to each listener in turn.
   void Notify(const Call* calls, int count);
+  // A new sub-folder of parent (its id from the counter), unannounced; null
+  // past the depth limit.
+  TMemoryFolder* AddFolder(TMemoryFolder* parent, const TmyString& name);
   void DeleteContents(TMemoryFolder* folder);
   // The file's folder blocks, read from a buffered reader and written into
   // a byte image.
@@ -258,6 +269,10 @@ private:
   TMemoryItem* HotKeys[kMemoryHotKeyCount] = {};
   TmyList Listeners;  // TMemoryCallback*, not owned
 };
+
+// A key of a group name that two names share exactly when FindSubFolder
+// takes them for the same (the locale's sort key without regard to case).
+std::string FolderNameKey(const TmyString& name);
 
 // The path of every group (the root's name first, "/" between names) into
 // the list, sub-folders of a level by name (lstrcmpA), then id; returns the
@@ -279,8 +294,11 @@ void ExportFolderCSV(const TMemoryFolder* folder, TmyStringList* lines);
 // The header and every memory into the file, created anew; false when it
 // cannot be written (nobody is told).
 bool ExportMemoryCSVFile(TMemory* memory, const TmyString& fileName);
-// Adds the file's memories to the database (the items silently, the groups
-// it creates with notification); nothing for a file that cannot be read.
+// Adds the file's memories to the database (the items silently; each group
+// it creates announced as OnFolderAdded and OnFolderContentChanged, and one
+// OnMemoryModified after the last, so that a listener that saves the file
+// saves it once); nothing for a file that cannot be read. Linear in the
+// file's size.
 // Returns the number of memories added.
 int ImportMemoryCSVFile(TMemory* memory, const TmyString& fileName);
 // The lines of a CSV file, after its header, into the database.

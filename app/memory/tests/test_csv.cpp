@@ -1,8 +1,12 @@
 // The memory CSV: the export's header and fields, the import's folder paths,
-// numbers and texts, and a mixed database exported and imported back.
+// numbers and texts, a mixed database exported and imported back, a large
+// import, and an export that fails part-way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "memorytesting.h"
+#include "myfile.h"
 #include "mystringlist.h"
 
 using namespace memtest;
@@ -255,3 +259,116 @@ TEST_F(Csv, TextsAreCutToTheirFields) {
 }
 
 }  // namespace
+
+// ---- large inputs and failed writes -------------------------------------------
+
+// The import on a thread of its own, waited for far longer than it takes:
+// a hang guard, not a measure.
+int ImportWithinGuard(TMemory* memory, TmyStringList* lines) {
+  struct Job {
+    TMemory* memory;
+    TmyStringList* lines;
+    int added;
+  } job = {memory, lines, -1};
+  struct Run {
+    static DWORD WINAPI Import(void* p) {
+      auto* j = static_cast<Job*>(p);
+      j->added = ImportMemoryCSVLines(j->memory, j->lines);
+      return 0;
+    }
+  };
+  HANDLE thread = CreateThread(nullptr, 0, &Run::Import, &job, 0, nullptr);
+  if (!thread) return -1;
+  constexpr DWORD kGuardMs = 120000;
+  if (WaitForSingleObject(thread, kGuardMs) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "the import did not end within the hang guard\n");
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  }
+  CloseHandle(thread);
+  return job.added;
+}
+
+TEST_F(Csv, ManyGroupsAndAVeryLongLineImportWithinTheHangGuard) {
+  constexpr int kGroups = 100000;
+  TmyStringList lines(1024, 0x40000);
+  for (int i = 0; i < kGroups; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "\"Memory/Band %d/Sub\",\"C%d\",\"\",\"%d.5MHz\",\"USB\",\"2.7kHz\"", i / 2, i,
+                  i);
+    lines.Add(line, -1);
+  }
+  // One line of four megabytes: a long callsign field, then 200,000 quoted
+  // and 1,500,000 bare short fields that the split goes through one after
+  // another.
+  std::string longLine = "\"Memory/Long\",\"" + std::string(1000000, 'x') + "\",\"d\",\"7.1MHz\"";
+  for (int i = 0; i < 200000; ++i) longLine += ",\"y\"";
+  for (int i = 0; i < 1500000; ++i) longLine += ",z";
+  lines.Add(TmyString(longLine.c_str(), static_cast<int>(longLine.size())), -1);
+  ASSERT_EQ(ImportWithinGuard(&memory, &lines), kGroups + 1);
+
+  TMemoryFolder* root = memory.GetRoot();
+  ASSERT_EQ(root->GetFolderCount(), kGroups / 2 + 1);
+  for (int band : {0, 1234, kGroups / 2 - 1}) {
+    char path[48];
+    std::snprintf(path, sizeof path, "Memory/Band %d/Sub", band);
+    TMemoryFolder* sub = FindMemoryFolder(root, path, true);
+    ASSERT_NE(sub, nullptr) << path;
+    ASSERT_EQ(sub->GetItemCount(), 2) << path;
+    EXPECT_EQ(std::string(sub->GetItem(1)->GetCallsign().GetText()), "C" + std::to_string(2 * band + 1)) << path;
+    EXPECT_EQ(sub->GetItem(1)->Data.frequency, uint64_t(2 * band + 1) * 1000000 + 500000) << path;
+  }
+  TMemoryFolder* longGroup = FindMemoryFolder(root, "Memory/Long", true);
+  ASSERT_NE(longGroup, nullptr);
+  ASSERT_EQ(longGroup->GetItemCount(), 1);
+  const TMemoryItemData& d = longGroup->GetItem(0)->Data;
+  EXPECT_EQ(std::string(longGroup->GetItem(0)->GetCallsign().GetText()), std::string(32, 'x'));
+  EXPECT_EQ(longGroup->GetItem(0)->GetDescription(), "d");
+  EXPECT_EQ(d.frequency, 7100000u);
+}
+
+TEST_F(Csv, ManyNewGroupsAreEachAnnouncedAndTheDatabaseModifiedOnce) {
+  memory.CreateFolder(nullptr, "Old", false);
+  std::vector<std::string> log;
+  LogListener l(&log, "L");
+  memory.AddListener(&l);
+  Import("Memory/A,1\r\nMemory/old/B,2\r\nMemory/A/C,3\r\nMemory,4\r\n");
+  const std::vector<std::string> expected = {
+      "L:FolderAdded(A)", "L:ContentChanged(Memory)", "L:FolderAdded(B)", "L:ContentChanged(Old)",
+      "L:FolderAdded(C)", "L:ContentChanged(A)",      "L:Modified"};
+  EXPECT_EQ(log, expected);
+  log.clear();
+  Import("Memory/A,5\r\n");
+  EXPECT_TRUE(log.empty()) << "no group made, nothing announced";
+}
+
+int gWriteBudget = 0;
+BOOL BudgetedWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  const DWORD allowed = static_cast<DWORD>(gWriteBudget) < bytes ? static_cast<DWORD>(gWriteBudget) : bytes;
+  gWriteBudget -= static_cast<int>(allowed);
+  WriteFile(file, data, allowed, written, nullptr);
+  return allowed == bytes;
+}
+
+TEST_F(Csv, AnExportThatFailsKeepsTheOldFileAndMakesNoNewOne) {
+  TMemoryItemData d = {};
+  d.frequency = 7100000;
+  for (int i = 0; i < 400; ++i) memory.AddItem(nullptr, &d, false);
+  WriteAll(file, std::string("an older export\r\n"));
+  const std::string fresh = folder + "fresh.csv";
+  SetFileWriteSeam(&BudgetedWrite);
+  for (int budget : {0, 100, 12000}) {
+    gWriteBudget = budget;
+    EXPECT_FALSE(ExportMemoryCSVFile(&memory, file.c_str())) << budget;
+    const std::vector<uint8_t> kept = ReadAll(file);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older export\r\n") << budget;
+    gWriteBudget = budget;
+    EXPECT_FALSE(ExportMemoryCSVFile(&memory, fresh.c_str())) << budget;
+    EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << "no cut or empty new file";
+    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  SetFileWriteSeam(nullptr);
+  EXPECT_TRUE(ExportMemoryCSVFile(&memory, file.c_str()));
+  EXPECT_GT(ReadAll(file).size(), 12000u);
+  DeleteFileA(fresh.c_str());
+}

@@ -348,6 +348,13 @@ const CommaCase kCommaCases[] = {
     {"BlanksOnlyGiveNoItem", "  \t ", {}},
     {"NulInsideItemsIsKept", std::string("\"a\0b\",c\0d,\"\0\"", 13),
      {std::string("a\0b", 3), std::string("c\0d", 3), std::string(1, '\0')}},
+    // The rest is trimmed at both ends only after the first item.
+    {"OnlyItemKeepsTrailingBlanks", "ab  ", {"ab  "}},
+    {"LaterItemLosesTrailingBlanks", "a, b  ", {"a", "b"}},
+    {"UnclosedQuoteRunsToTheEnd", "\"xy  ", {"xy  "}},
+    {"LaterUnclosedQuoteEndsAtTheTrimmedEnd", "a,\"x\"\"y  ", {"a", "x\"y"}},
+    {"CommaBeforeBlanksAddsEmptyItem", "a,  ", {"a", ""}},
+    {"TwoCommasGiveAnEmptyItem", "a, ,b", {"a", "", "b"}},
 };
 
 class StringListComma : public ::testing::TestWithParam<CommaCase> {};
