@@ -1,10 +1,11 @@
 // The memory database's file work on the GUI thread, which every change
 // repeats: Save and Load of 10,000 memories in 100 groups (target: each
 // under 100 ms), beside their peer, the same bytes written and read as one
-// plain file; and a CSV import of 10,000 lines in 1,000 groups with one
-// save of the whole database per group it creates, as the receiver panel
-// does on each announcement. The database is 32-bit only; in the x86-64
-// tree this is empty.
+// plain file; a CSV import of 10,000 lines in 1,000 groups with the receiver
+// panel's save of the whole database on each OnMemoryModified; and the
+// import's two large cases, 20,000 lines in 20,000 groups and one line of a
+// megabyte, beside their peer, the same text split into lines. The database
+// is 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
 #if __has_include("k418memory.h")
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "k418memory.h"
+#include "mystringlist.h"
 
 namespace {
 
@@ -104,6 +106,49 @@ void BM_ImportWithSaves(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportWithSaves)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The import's large inputs, as lines in memory: one group per line, and
+// one line of a megabyte of one-letter fields.
+std::string ManyGroupsText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i)
+    text += "\"Memory/Group " + std::to_string(i) + "\",\"C" + std::to_string(i) + "\",\"\",\"7.1MHz\",\"USB\",\"2.7kHz\"\r\n";
+  return text;
+}
+std::string LongLineText() {
+  std::string text = "\"Memory\",\"long\"";
+  while (text.size() < (1u << 20)) text += ",x";
+  return text + "\r\n";
+}
+
+void ImportText(benchmark::State& state, const std::string& text, int expected) {
+  TmyStringList lines(1024, 0x40000);
+  lines.AddText(text.data(), static_cast<unsigned>(text.size()));
+  for (auto _ : state) {
+    TMemory memory;
+    if (ImportMemoryCSVLines(&memory, &lines) != expected) state.SkipWithError("import incomplete");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+// The peer: the same text split into its lines, one pass over its bytes.
+void SplitText(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    TmyStringList lines(1024, 0x40000);
+    lines.AddText(text.data(), static_cast<unsigned>(text.size()));
+    benchmark::DoNotOptimize(lines.GetCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_ImportManyGroups(benchmark::State& state) { ImportText(state, ManyGroupsText(20000), 20000); }
+BENCHMARK(BM_ImportManyGroups)->Unit(benchmark::kMillisecond);
+void BM_SplitManyGroups(benchmark::State& state) { SplitText(state, ManyGroupsText(20000)); }
+BENCHMARK(BM_SplitManyGroups)->Unit(benchmark::kMillisecond);
+void BM_ImportLongLine(benchmark::State& state) { ImportText(state, LongLineText(), 1); }
+BENCHMARK(BM_ImportLongLine)->Unit(benchmark::kMillisecond);
+void BM_SplitLongLine(benchmark::State& state) { SplitText(state, LongLineText()); }
+BENCHMARK(BM_SplitLongLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif
