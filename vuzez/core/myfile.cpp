@@ -106,7 +106,10 @@ void TmyFileReplacement::Open(bool keepOld) {
   temporary = target + L".tmp";
   handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
+  if (handle == INVALID_HANDLE_VALUE) {
+    temporary.clear();  // not ours to remove
+    return;
+  }
   // A device name ("CON", "NUL") is no file to replace.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
