@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,7 +40,84 @@ uint32_t AddressOf(const sockaddr_in& a) { return ntohl(a.sin_addr.s_addr); }
 
 TmyString HostNameOf(const sockaddr_in& a) { return TmySocket::LookUpHostName(AddressOf(a)); }
 
+// Taking turns with the timers. The system posts its socket notifications,
+// and a timer message comes only when no posted message waits: a storm of
+// accepts or closes (milliseconds each, mostly round trips to the system),
+// or a read carried on from turn to turn by posting, would hold every
+// timer of the thread until it has passed. So the costly notifications
+// (accept, close, a read the owner asked to continue) count against a turn
+// of this thread: past its budget they wait in order for the turn timer,
+// which the system delivers between the posted messages in due order with
+// the other timers. Nothing waiting is dropped; a socket that goes takes
+// its waiting notifications with it.
+constexpr unsigned kTurnNotifications = 16;
+constexpr DWORD kTurnMs = 20;
+
+struct TTurns {
+  struct Waiting {
+    TmySocket* socket;
+    LPARAM event;
+  };
+  std::deque<Waiting> waiting;
+  unsigned spent = 0;   // costly notifications in the current turn
+  DWORD turnStart = 0;  // tick count at the turn's start
+  UINT_PTR timer = 0;   // the turn timer, while turns are counted
+};
+thread_local TTurns gTurns;
+
 }  // namespace
+
+bool TmySocket::TakeTurn(TmySocket* socket, LPARAM event) {
+  TTurns& t = gTurns;
+  const DWORD now = GetTickCount();
+  if (!t.timer) {
+    // The first costly notification since the thread was idle starts a
+    // turn; the timer ends it.
+    t.timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TmySocket::TurnTimer);
+    if (!t.timer) return true;  // no timer to continue by: nothing is held
+    t.spent = 0;
+    t.turnStart = now;
+  }
+  if (t.waiting.empty() && t.spent < kTurnNotifications && now - t.turnStart < kTurnMs) {
+    ++t.spent;
+    return true;
+  }
+  // One of each kind per socket is enough: a notification says "look".
+  for (const TTurns::Waiting& w : t.waiting)
+    if (w.socket == socket && WSAGETSELECTEVENT(w.event) == WSAGETSELECTEVENT(event)) return false;
+  t.waiting.push_back({socket, event});
+  ++socket->turnsWaiting;
+  return false;
+}
+
+void CALLBACK TmySocket::TurnTimer(HWND, UINT, UINT_PTR, DWORD) {
+  TTurns& t = gTurns;
+  if (t.waiting.empty() && t.spent == 0) {
+    // A whole turn without costly notifications: the thread is idle.
+    ::KillTimer(nullptr, t.timer);
+    t.timer = 0;
+    return;
+  }
+  t.spent = 0;
+  t.turnStart = GetTickCount();
+  // A handler's own message loop (a dialog) may come back here: each
+  // notification leaves the queue before it runs, so each runs once.
+  while (!t.waiting.empty() && t.spent < kTurnNotifications && GetTickCount() - t.turnStart < kTurnMs) {
+    TTurns::Waiting w = t.waiting.front();
+    t.waiting.pop_front();
+    --w.socket->turnsWaiting;
+    ++t.spent;
+    // Any handler may delete any socket; a deleted one has left the queue.
+    w.socket->Notify(w.event);
+  }
+}
+
+void TmySocket::LeaveTurns() {
+  if (!turnsWaiting) return;
+  std::deque<TTurns::Waiting>& w = gTurns.waiting;
+  w.erase(std::remove_if(w.begin(), w.end(), [this](const TTurns::Waiting& e) { return e.socket == this; }), w.end());
+  turnsWaiting = 0;
+}
 
 TmyString TmySocket::LookUpHostName(uint32_t address) {
   if (gReverseLookup) return gReverseLookup(address);
@@ -85,6 +163,7 @@ void TmySocket::Start() {
 TmySocket::~TmySocket() {
   // Every call still watching the object learns that it is gone.
   for (LifeGuard* guard = lifeGuards; guard; guard = guard->outer) guard->dead = true;
+  LeaveTurns();
   if (sock != INVALID_SOCKET) CloseSocket();
   WSACleanup();
   delete input;
@@ -119,6 +198,21 @@ void TmySocket::AttachSocket(SOCKET s, int type, int protocol) {
 
 LRESULT TmySocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgSocket && sock != INVALID_SOCKET && SOCKET(wParam) == sock) {
+    const int event = WSAGETSELECTEVENT(lParam);
+    if ((event == FD_ACCEPT || event == FD_CLOSE) && !TakeTurn(this, lParam)) return 0;
+    Notify(lParam);
+    return 0;
+  }
+  if (message == kMsgSocketLookup) {
+    DoOnGetHost(wParam, lParam);
+    return 0;
+  }
+  return TmyComponent::WndProc(message, wParam, lParam);
+}
+
+void TmySocket::Notify(LPARAM lParam) {
+  if (sock == INVALID_SOCKET) return;
+  {
     int error = WSAGETSELECTERROR(lParam);
     switch (WSAGETSELECTEVENT(lParam)) {
       case FD_READ: ReadNotification(error); break;
@@ -132,13 +226,7 @@ LRESULT TmySocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case FD_CLOSE: CloseNotification(error); break;
       default: break;
     }
-    return 0;
   }
-  if (message == kMsgSocketLookup) {
-    DoOnGetHost(wParam, lParam);
-    return 0;
-  }
-  return TmyComponent::WndProc(message, wParam, lParam);
 }
 
 int TmySocket::ReceiveWaiting(unsigned waiting) {
@@ -155,7 +243,9 @@ int TmySocket::ReceiveWaiting(unsigned waiting) {
 void TmySocket::PostRead() {
   if (sock == INVALID_SOCKET || readPosted) return;
   readPosted = 1;
-  PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  // Posted, a read carried on from turn to turn would keep the timers out
+  // for as long as the owner has input left: it takes a turn instead.
+  if (TakeTurn(this, FD_READ)) PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
 }
 
 void TmySocket::ReadNotification(int error) {
@@ -226,7 +316,8 @@ void TmySocket::CloseNotification(int error) {
     if (readPosted) {
       // The owner takes the rest on later turns (PostRead): the close
       // comes after them.
-      PostMessageA(GetHandle(), kMsgSocket, sock, WSAMAKESELECTREPLY(FD_CLOSE, error));
+      const LPARAM close = WSAMAKESELECTREPLY(FD_CLOSE, error);
+      if (TakeTurn(this, close)) PostMessageA(GetHandle(), kMsgSocket, sock, close);
       return;
     }
     // A full stream whose owner takes nothing can make no progress.

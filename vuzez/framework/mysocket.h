@@ -142,6 +142,15 @@ private:
   int readPosted = 0;
 
   void Start();
+  // The notification of a socket message (lParam: the event and its error).
+  void Notify(LPARAM lParam);
+  // Whether a costly notification may run now, in the thread's current
+  // turn; when not, it waits for a later turn (handed out by TurnTimer).
+  static bool TakeTurn(TmySocket* socket, LPARAM event);
+  static void CALLBACK TurnTimer(HWND, UINT, UINT_PTR, DWORD);
+  // Drops the notifications this socket still has waiting for a turn.
+  void LeaveTurns();
+  int turnsWaiting = 0;
   // Receives up to `waiting` bytes into the free room of the input stream:
   // the recv result (0 when there is no room).
   int ReceiveWaiting(unsigned waiting);

@@ -392,6 +392,121 @@ TEST_F(SocketTest, AFailedAcceptReturnsAClosedSocket) {
   EXPECT_EQ(none->GetRemoteName().GetLength(), 0u);
 }
 
+// Storms on one thread: what the sockets report is noted beside the ticks
+// of a timer of the same thread, so the order shows whether the timer was
+// served while a storm was still under way.
+std::string* gStormEvents = nullptr;
+void CALLBACK StormTimerTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (gStormEvents) *gStormEvents += 't';
+}
+
+// Whether the timer ticked after the first and before the last of `what`.
+bool TickedAmid(const std::string& events, char what) {
+  const size_t first = events.find(what), last = events.rfind(what);
+  return first != std::string::npos && events.find('t', first) < last;
+}
+
+struct StormServer {
+  TmyServerSocket listener;
+  std::vector<std::unique_ptr<TmySocket>> accepted;
+  std::string events;
+  int closes = 0;
+  void Accepted(TmySocket*) {
+    accepted.emplace_back(listener.Accept());
+    accepted.back()->OnClose.Bind(&StormServer::Closed, this);
+    events += 'a';
+  }
+  void Closed(TmySocket*, unsigned short) {
+    ++closes;
+    events += 'c';
+  }
+};
+
+// A hundred connections waiting at once, then a hundred closes: the
+// system posts one notification behind the other, and a timer message only
+// comes when no posted one waits. The accepts and closes take turns with
+// the timer, and none of them is lost to it.
+TEST(SocketTurns, AStormOfAcceptsAndClosesLetsTheThreadsTimersIn) {
+  constexpr int kLinks = 100;
+  StormServer server;
+  server.listener.OnAccept.Bind(&StormServer::Accepted, &server);
+  ASSERT_EQ(server.listener.Listen(0), 1);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(LocalPort(server.listener.GetSocket()));
+  std::vector<SOCKET> clients;
+  for (int i = 0; i < kLinks; ++i) {
+    SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(c, INVALID_SOCKET);
+    // Completed by the system's backlog, before anything is accepted.
+    ASSERT_EQ(connect(c, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0) << i;
+    clients.push_back(c);
+  }
+  gStormEvents = &server.events;
+  const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &StormTimerTick);
+  ASSERT_NE(timer, 0u);
+  const bool allAccepted = PumpUntil([&] { return server.accepted.size() == size_t(kLinks); }, 60000);
+  const std::string accepting = server.events;
+  server.events.clear();
+  const auto open = std::count_if(server.accepted.begin(), server.accepted.end(),
+                                  [](const std::unique_ptr<TmySocket>& a) { return a->GetSocket() != INVALID_SOCKET; });
+
+  for (SOCKET c : clients) closesocket(c);
+  // Every close has reached the accepted sockets before the loop runs.
+  std::vector<WSAPOLLFD> ends;
+  for (auto& a : server.accepted) ends.push_back({a->GetSocket(), POLLRDNORM, 0});
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 20000;) {
+    if (WSAPoll(ends.data(), ULONG(ends.size()), 100) < 0) break;
+    if (std::all_of(ends.begin(), ends.end(), [](const WSAPOLLFD& e) { return e.revents != 0; })) break;
+  }
+  const bool allClosed = PumpUntil([&] { return server.closes == kLinks; }, 60000);
+  KillTimer(nullptr, timer);
+  gStormEvents = nullptr;
+
+  ASSERT_TRUE(allAccepted);
+  EXPECT_EQ(open, kLinks) << "every connection accepted";
+  EXPECT_TRUE(TickedAmid(accepting, 'a')) << accepting;
+  ASSERT_TRUE(allClosed);
+  EXPECT_TRUE(TickedAmid(server.events, 'c')) << server.events;
+  EXPECT_EQ(std::count(server.events.begin(), server.events.end(), 'c'), kLinks) << "each close once";
+}
+
+// An owner that takes its input a little at a time and asks for another
+// turn each time: the turns it asks for let the thread's timers in.
+struct Nibbler {
+  std::string got;
+  std::string* events = nullptr;
+  void Read(TmySocket* s, int n) {
+    *events += 'r';
+    std::string part(size_t(std::min(n, 100)), '\0');
+    if (s->Receive(part.data(), unsigned(part.size()), 1)) got += part;
+    if (s->GetInputSize() > 0) s->PostRead();
+  }
+};
+
+TEST_F(SocketTest, ReadTurnsAnOwnerAsksForLetTheThreadsTimersIn) {
+  TmyClientSocket client;
+  Peer peer;
+  Connect(&client, &peer);
+  std::string events;
+  Nibbler nibbler;
+  nibbler.events = &events;
+  server.accepted->OnRead.Bind(&Nibbler::Read, &nibbler);
+  const std::string block = Bytes(20000, 3);
+  client.SetBuffered(0);
+  gStormEvents = &events;
+  const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &StormTimerTick);
+  ASSERT_NE(timer, 0u);
+  ASSERT_EQ(client.Send(block.data(), unsigned(block.size()), 0), 1);
+  const bool all = PumpUntil([&] { return nibbler.got.size() >= block.size(); }, 60000);
+  KillTimer(nullptr, timer);
+  gStormEvents = nullptr;
+  ASSERT_TRUE(all);
+  EXPECT_EQ(nibbler.got, block);
+  EXPECT_TRUE(TickedAmid(events, 'r')) << events.size() << " events";
+}
+
 // A socket's window only takes the system's messages: sockets, accepted
 // ones among them, add no window of their own to the thread's windows (the
 // display driver never sees them, and the modal loops' walks do not visit
