@@ -60,7 +60,7 @@ struct TTurns {
   };
   std::deque<Waiting> waiting;
   unsigned spent = 0;   // costly notifications in the current turn
-  DWORD turnStart = 0;  // tick count at the turn's start
+  DWORD spentMs = 0;    // and the time they took
   UINT_PTR timer = 0;   // the turn timer, while turns are counted
 };
 thread_local TTurns gTurns;
@@ -69,23 +69,32 @@ thread_local TTurns gTurns;
 
 bool TmySocket::TakeTurn(TmySocket* socket, LPARAM event) {
   TTurns& t = gTurns;
-  const DWORD now = GetTickCount();
   if (!t.timer) {
     // The first costly notification since the thread was idle starts a
     // turn; the timer ends it.
     t.timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TmySocket::TurnTimer);
     if (!t.timer) return true;  // no timer to continue by: nothing is held
     t.spent = 0;
-    t.turnStart = now;
+    t.spentMs = 0;
   }
-  if (t.waiting.empty() && t.spent < kTurnNotifications && now - t.turnStart < kTurnMs) {
+  // Accepts go before the closes and reads waiting: a peer dialling behind
+  // a storm is answered in the storm, and what is closing can wait.
+  const bool accept = WSAGETSELECTEVENT(event) == FD_ACCEPT;
+  const bool behind = accept ? !t.waiting.empty() && WSAGETSELECTEVENT(t.waiting.front().event) == FD_ACCEPT
+                             : !t.waiting.empty();
+  if (!behind && HasTurnLeft()) {
     ++t.spent;
     return true;
   }
   // One of each kind per socket is enough: a notification says "look".
   for (const TTurns::Waiting& w : t.waiting)
     if (w.socket == socket && WSAGETSELECTEVENT(w.event) == WSAGETSELECTEVENT(event)) return false;
-  t.waiting.push_back({socket, event});
+  auto at = t.waiting.end();
+  if (accept) {
+    at = t.waiting.begin();
+    while (at != t.waiting.end() && WSAGETSELECTEVENT(at->event) == FD_ACCEPT) ++at;
+  }
+  t.waiting.insert(at, {socket, event});
   ++socket->turnsWaiting;
   return false;
 }
@@ -99,17 +108,38 @@ void CALLBACK TmySocket::TurnTimer(HWND, UINT, UINT_PTR, DWORD) {
     return;
   }
   t.spent = 0;
-  t.turnStart = GetTickCount();
+  t.spentMs = 0;
   // A handler's own message loop (a dialog) may come back here: each
   // notification leaves the queue before it runs, so each runs once.
-  while (!t.waiting.empty() && t.spent < kTurnNotifications && GetTickCount() - t.turnStart < kTurnMs) {
+  while (!t.waiting.empty() && HasTurnLeft()) {
     TTurns::Waiting w = t.waiting.front();
     t.waiting.pop_front();
     --w.socket->turnsWaiting;
     ++t.spent;
     // Any handler may delete any socket; a deleted one has left the queue.
-    w.socket->Notify(w.event);
+    LifeGuard guard(w.socket);
+    w.socket->TimedNotify(w.event);
+    if (guard.dead || WSAGETSELECTEVENT(w.event) != FD_ACCEPT) continue;
+    // Each accept makes the system post the next one: taken here, the
+    // turn's accepts are not one per turn behind the rest.
+    MSG next;
+    while (!guard.dead && HasTurnLeft() &&
+           PeekMessageA(&next, w.socket->GetHandle(), kMsgSocket, kMsgSocket, PM_REMOVE)) {
+      ++t.spent;
+      if (SOCKET(next.wParam) == w.socket->sock) w.socket->TimedNotify(next.lParam);
+    }
   }
+}
+
+bool TmySocket::HasTurnLeft() {
+  const TTurns& t = gTurns;
+  return t.spent < kTurnNotifications && t.spentMs < kTurnMs;
+}
+
+void TmySocket::TimedNotify(LPARAM lParam) {
+  const DWORD start = GetTickCount();
+  Notify(lParam);  // may delete this socket: nothing of it is touched after
+  gTurns.spentMs += GetTickCount() - start;
 }
 
 void TmySocket::LeaveTurns() {
@@ -199,7 +229,10 @@ void TmySocket::AttachSocket(SOCKET s, int type, int protocol) {
 LRESULT TmySocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgSocket && sock != INVALID_SOCKET && SOCKET(wParam) == sock) {
     const int event = WSAGETSELECTEVENT(lParam);
-    if ((event == FD_ACCEPT || event == FD_CLOSE) && !TakeTurn(this, lParam)) return 0;
+    if (event == FD_ACCEPT || event == FD_CLOSE) {
+      if (TakeTurn(this, lParam)) TimedNotify(lParam);
+      return 0;
+    }
     Notify(lParam);
     return 0;
   }

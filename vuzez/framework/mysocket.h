@@ -148,6 +148,9 @@ private:
   // turn; when not, it waits for a later turn (handed out by TurnTimer).
   static bool TakeTurn(TmySocket* socket, LPARAM event);
   static void CALLBACK TurnTimer(HWND, UINT, UINT_PTR, DWORD);
+  static bool HasTurnLeft();
+  // Notify, its time counted against the turn.
+  void TimedNotify(LPARAM lParam);
   // Drops the notifications this socket still has waiting for a turn.
   void LeaveTurns();
   int turnsWaiting = 0;
