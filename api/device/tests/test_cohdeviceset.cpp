@@ -336,12 +336,12 @@ TEST_F(CohSet, StoppingReleasesMembersHeldByOneThatDeliversNothing) {
     while (script.Blocks[0].load() < 1 || script.Blocks[2].load() < 1) SwitchToThread();
   });
   // Held in its first cycle until the stop. Read before stopping: once
-  // released, a member's stream may deliver one more block before its own
-  // stop reaches it, and that block makes no cycle either.
+  // released, a member's stream delivers blocks until its own stop reaches
+  // it (under load any number of them), and none of those makes a cycle.
   EXPECT_EQ(script.Blocks[0].load(), 1u);
   Bounded("stop", [this] { EXPECT_TRUE(set->CohStopDDC1()); });
   EXPECT_EQ(recorder.Calls(), 0u);
-  EXPECT_LE(script.Blocks[0].load(), 2u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_FALSE(set->Member(i)->DDC1Running()) << "member " << i;
   // The set starts and runs again once every member delivers.
   script.Mute = -1;
   script.Blocks[0] = script.Blocks[1] = script.Blocks[2] = 0;
