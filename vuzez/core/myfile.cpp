@@ -88,6 +88,37 @@ std::wstring WideName(const TmyString& name) {
   return wide;
 }
 
+// The turn of every replacement of one file: a mutex named after its full
+// path, case folded as the file system folds names (a hash keeps the name
+// short and free of backslashes, which a mutex name may not carry).
+std::wstring TurnName(const std::wstring& target) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(target.c_str(), DWORD(full.size()), &full[0], nullptr);
+  if (length >= full.size()) {
+    full.assign(length, L'\0');
+    length = GetFullPathNameW(target.c_str(), DWORD(full.size()), &full[0], nullptr);
+  }
+  full.resize(length < full.size() ? length : 0);
+  if (full.empty()) full = target;
+  std::wstring folded(full.size(), L'\0');
+  if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.c_str(), int(full.size()), &folded[0],
+                   int(folded.size())) != int(full.size()))
+    folded = full;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 units
+  for (wchar_t c : folded) {
+    hash ^= uint16_t(c);
+    hash *= 1099511628211ull;
+  }
+  std::wstring name = L"Local\\vuzez.replace.";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
+  return name;
+}
+
+// Another replacement of the same file holds its turn only while it writes
+// and moves one file; a turn not given within this long is a stuck writer,
+// and this save fails (the target kept) rather than wait on it for ever.
+constexpr DWORD kTurnWaitMs = 20000;
+
 }  // namespace
 
 void SetFileWriteSeam(TmyFileWriteSeam seam) { gFileWrite = seam ? seam : &SystemWrite; }
@@ -103,6 +134,17 @@ TmyFileReplacement::TmyFileReplacement(const TmyWString& name, bool keepOld)
 
 void TmyFileReplacement::Open(bool keepOld) {
   if (target.empty()) return;
+  turn = CreateMutexW(nullptr, FALSE, TurnName(target).c_str());
+  if (turn) {
+    // An abandoned turn (its owner ended mid-save) is this one's all the
+    // same: the file beside the target is made afresh.
+    const DWORD waited = WaitForSingleObject(turn, kTurnWaitMs);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      CloseHandle(turn);
+      turn = nullptr;
+      return;
+    }
+  }
   temporary = target + L".tmp";
   handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -138,6 +180,14 @@ void TmyFileReplacement::Open(bool keepOld) {
 TmyFileReplacement::~TmyFileReplacement() {
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   if (!temporary.empty()) DeleteFileW(temporary.c_str());
+  EndTurn();
+}
+
+void TmyFileReplacement::EndTurn() {
+  if (!turn) return;
+  ReleaseMutex(turn);
+  CloseHandle(turn);
+  turn = nullptr;
 }
 
 bool TmyFileReplacement::Write(const void* data, unsigned bytes) {
@@ -177,6 +227,7 @@ bool TmyFileReplacement::Commit() {
   }
   if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
   temporary.clear();
+  EndTurn();
   return true;
 }
 

@@ -43,6 +43,11 @@ protected:
 // moved into the target's place only when every byte was written: a failed
 // or cut save leaves the old file as it was and no partial or empty new
 // file. Every writer of a whole file goes through this one class.
+// Replacements of one target take turns, across threads and instances of
+// the program (two instances share one data folder and save its files as
+// they end): each holds the target's turn from its start to its commit or
+// its end, so they never meet in the file beside the target or in the move,
+// and the later one's bytes stand.
 class TmyFileReplacement {
 public:
   // Creates the file beside the target. With keepOld, the target's present
@@ -65,8 +70,10 @@ public:
 
 private:
   void Open(bool keepOld);
+  void EndTurn();
   std::wstring target, temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  HANDLE turn = nullptr;  // the target's named mutex, owned while not null
   bool ok = false, released = false;
 };
 

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "myfile.h"
@@ -177,6 +179,37 @@ TEST_F(FileTest, AReplacementCanAppendAndLeaveTheWritingToAWriterByName) {
     EXPECT_EQ(file.Commit(), writerMakesIt);
     EXPECT_EQ(Bytes(target), "picture") << "a writer that made nothing replaces nothing";
   }
+}
+
+// Two instances of the program share one data folder and save its files
+// as they end, at the same moment; each save here is one writer's whole
+// file of one repeated byte, written in two pieces.
+TEST_F(FileTest, ReplacementsOfOneTargetAtOnceAllSucceedAndLeaveOneWholeFile) {
+  const std::string target = root + "\\shared.dat";
+  Touch(target, "old bytes");
+  constexpr int kWriters = 4, kRounds = 25;
+  constexpr unsigned kHalf = 16384;
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<int> failed{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      WaitForSingleObject(go, INFINITE);
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string half(kHalf, char('A' + w * kRounds + round));
+        TmyFileReplacement file{TmyString(target.c_str())};
+        if (!file.Write(half.data(), kHalf) || !file.Write(half.data(), kHalf) || !file.Commit()) ++failed;
+      }
+    });
+  }
+  SetEvent(go);
+  for (std::thread& t : writers) t.join();
+  CloseHandle(go);
+  EXPECT_EQ(failed.load(), 0) << "saves refused while another save of the file was under way";
+  const std::string bytes = Bytes(target);
+  ASSERT_EQ(bytes.size(), 2 * kHalf) << "one writer's whole file";
+  EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "one writer's bytes only";
+  EXPECT_FALSE(Exists(target + ".tmp"));
 }
 
 TEST_F(FileTest, ExistenceTestsTellFilesFromFolders) {
