@@ -207,8 +207,15 @@ TmyMessageBoxHook gMessageBoxHook = nullptr;
 void SetMessageBoxHook(TmyMessageBoxHook hook) { gMessageBoxHook = hook; }
 
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  if (gMessageBoxHook) return gMessageBoxHook(owner, text, caption, type);
-  return ::MessageBoxA(owner, text, caption, type);
+  // A quit already posted (the program closing: the main window's
+  // destructor saves after it) would end the box's own message loop before
+  // anyone saw it. It waits until the box is answered, then stands again.
+  MSG quit;
+  const bool quitting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+  const int answer =
+      gMessageBoxHook ? gMessageBoxHook(owner, text, caption, type) : ::MessageBoxA(owner, text, caption, type);
+  if (quitting) PostQuitMessage(static_cast<int>(quit.wParam));
+  return answer;
 }
 
 // ---------------------------------------------------------------------------

@@ -141,7 +141,8 @@ private:
 // (the default) shows the system's box.
 using TmyMessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
 void SetMessageBoxHook(TmyMessageBoxHook hook);
-// A message box through the hook (the system's MessageBoxA without one).
+// A message box through the hook (the system's MessageBoxA without one). A
+// quit message already posted is held back while the box is up.
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 class TmyControl : public TmyObject {

@@ -1,10 +1,10 @@
 // HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
 // The scheduler in the main window: "Scheduler.k4s" loaded at construction
 // (its program tasks not asked about, a file that does not read whole set
-// aside and reported) and saved at destruction, timer 1 running the tick on
-// the receiver panel's channel and the plug-in host's link, the menu's file
-// commands through the file dialog, and WM_CLOSE closing the task list
-// before the main window.
+// aside and reported) and saved at destruction (a failed save's box waiting
+// for its answer), timer 1 running the tick on the receiver panel's channel
+// and the plug-in host's link, the menu's file commands through the file
+// dialog, and WM_CLOSE closing the task list before the main window.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -378,6 +378,35 @@ TEST_F(SchedulerWindowTest, AFileThatDoesNotReadWholeIsSetAsideWholeAndTheUserIs
   Deliver();
   EXPECT_TRUE(gBoxes.empty());
   EXPECT_EQ(GetFileAttributesA(aside.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+bool gQuitWhileBoxUp = false;
+int AnswerNoticingQuit(HWND, const char* text, const char*, UINT) {
+  gBoxes.push_back(text);
+  // A quit message waiting would end a real box's own loop at once.
+  MSG msg;
+  gQuitWhileBoxUp = PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+  return IDOK;
+}
+
+TEST_F(SchedulerWindowTest, TheBoxAboutAFailedExitSaveWaitsForItsAnswer) {
+  window = new TK418window(device);
+  Deliver();
+  // A folder where the new file would go: the save at exit fails.
+  const std::string blocker = folder + "Scheduler.k4s.tmp";
+  ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+  gBoxes.clear();
+  gQuitWhileBoxUp = true;
+  SetMessageBoxHook(&AnswerNoticingQuit);
+  const HWND main = window->GetHandle();
+  SendMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindow(main));
+  window = nullptr;  // it deleted itself
+  EXPECT_EQ(gBoxes, std::vector<std::string>{"Unable to save the scheduler."});
+  EXPECT_FALSE(gQuitWhileBoxUp) << "the box ran its loop with no quit waiting";
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program still ends after the answer";
+  RemoveDirectoryA(blocker.c_str());
 }
 
 }  // namespace
