@@ -99,6 +99,60 @@ std::string BoxText(HWND box) {
 
 void PostKey(HWND window, int key) { PostMessageA(window, WM_KEYDOWN, WPARAM(key), 1); }
 
+// The system boxes (dialogs of class "#32770") of one process.
+struct TBoxSearch {
+  DWORD process;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK BoxProc(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<TBoxSearch*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (pid == search->process && std::strcmp(name, "#32770") == 0) search->boxes.push_back(window);
+  return TRUE;
+}
+
+// Waits up to 30 s for every child to end. A box any of them shows on the
+// way is read, answered (so the child can end) and its text kept, so that a
+// box nobody expected fails the test with its words instead of hanging it.
+// A box just made may not hold its words yet: it is answered once they are
+// there (or after some twenty looks, should it have none).
+std::vector<std::string> WaitForExitsAnsweringBoxes(TChild* const* children, int count) {
+  std::vector<HANDLE> processes;
+  for (int i = 0; i < count; ++i) processes.push_back(children[i]->pi.hProcess);
+  struct TSeenBox {
+    HWND window;
+    std::string text;
+    int looks;
+  };
+  std::vector<TSeenBox> seen;
+  for (int round = 0; round < 600; ++round) {
+    for (int i = 0; i < count; ++i) {
+      TBoxSearch search{children[i]->pi.dwProcessId, {}};
+      EnumWindows(BoxProc, reinterpret_cast<LPARAM>(&search));
+      for (HWND box : search.boxes) {
+        auto known = std::find_if(seen.begin(), seen.end(), [&](const TSeenBox& b) { return b.window == box; });
+        if (known == seen.end()) {
+          seen.push_back({box, "", 0});
+          known = seen.end() - 1;
+        }
+        char caption[256] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        const std::string words = BoxText(box);
+        if (!words.empty()) known->text = std::string(caption) + ": " + words;
+        if (!words.empty() || ++known->looks == 20) PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+    }
+    if (WaitForMultipleObjects(DWORD(processes.size()), processes.data(), TRUE, 50) != WAIT_TIMEOUT) break;
+  }
+  std::vector<std::string> texts;
+  for (const TSeenBox& box : seen) texts.push_back(box.text.empty() ? "(no words read)" : box.text);
+  return texts;
+}
+
 }  // namespace
 
 TEST(StartupProcess, EveryFailureRowShowsItsBoxAndEndsWithZero) {
@@ -226,6 +280,10 @@ TEST(StartupProcess, TwoInstancesPickTwoReceivers) {
   // The open that succeeded last for each receiver is held to the end.
   PostMessageA(mains[0], WM_CLOSE, 0, 0);
   PostMessageA(mains[1], WM_CLOSE, 0, 0);
+  // Both save the same files of the one data folder as they end: neither
+  // save may fail.
+  const std::vector<std::string> boxes = WaitForExitsAnsweringBoxes(children, 2);
+  for (const std::string& box : boxes) ADD_FAILURE() << "a box at exit: " << box;
   EXPECT_EQ(first.Exit(), 0);
   EXPECT_EQ(second.Exit(), 0);
   std::ifstream in(log);
