@@ -32,6 +32,7 @@
 #include "panelUnit.h"
 #include "rmtauth.h"
 #include "rmtclient.h"
+#include "rmtlocaladdresses.h"
 #include "startupglobals.h"
 #include "texttable.h"
 
@@ -154,6 +155,9 @@ TK418RMT_ClientDialog::TK418RMT_ClientDialog(TK418windowData* ownerData)
   SetFont(font);
   gridFont = MakeFont(-12, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
   BuildControls();
+  // Looked up now, so that Info usually finds the answer in.
+  localAddresses = std::make_unique<TK418RMT_LocalAddresses>(handle, kLocalAddressesMessage);
+  localAddresses->Start();
   // Selecting the profile sets every profile control.
   profileList->SetItemIndex(Clamp(owner->ClientProfileIndex, kClientProfileCount));
   UpdateRBWLists();
@@ -847,23 +851,23 @@ void TK418RMT_ClientDialog::ChooseKnownServer(int row) {
   portEdit->SetValue(owner->ProfilePorts.GetValue(unsigned(n)));
 }
 
-TmyString TK418RMT_ClientDialog::LocalAddressesText() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name) != 0) return "";
-  const hostent* entry = gethostbyname(name);
-  if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list) return "";
-  TmyString list;
-  for (int i = 0; entry->h_addr_list[i]; ++i) {
-    const auto* b = reinterpret_cast<const unsigned char*>(entry->h_addr_list[i]);
-    TmyString one;
-    one.Format("%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    list = list.GetLength() ? list + ", " + one : one;
-  }
+TmyString TK418RMT_ClientDialog::LocalAddressesText() const {
+  const TmyString& list = localAddresses->GetText();
   if (list.GetLength() == 0) return "";
   return TmyString(TableText(kTextLocalIP)) + ": " + list;
 }
 
 void TK418RMT_ClientDialog::ShowInfo() {
+  if (!localAddresses->IsKnown()) {
+    // The resolver may take seconds: the box comes with its answer.
+    infoWaiting = true;
+    localAddresses->Start();
+    return;
+  }
+  infoWaiting = false;
+  const TmyString text = LocalAddressesText();
+  // The next press shows the addresses as they are then.
+  localAddresses->Start();
   auto* box = new TmyMsgBox(handle, 1, TableText(kTextInfo));
   box->SetSkinned(true);
   UseScheme(box, "Panel");
@@ -873,7 +877,6 @@ void TK418RMT_ClientDialog::ShowInfo() {
   box->SetButtonText(0, " OK ", kUnit);
   box->SetDefaultButton(0);
   box->SetCancelButton(0);
-  const TmyString text = LocalAddressesText();
   auto* label = new Tmy_Label(text, box->GetPanel(), kUnit, kUnit, 0, 0);
   (void)label;
   box->GetPanel()->AutoSize(kUnit, kUnit);
@@ -935,6 +938,9 @@ LRESULT TK418RMT_ClientDialog::WndProc(UINT message, WPARAM wParam, LPARAM lPara
       break;
     case kAutoConnectMessage:
       connectButton->PerformClick();
+      return 0;
+    case kLocalAddressesMessage:
+      if (localAddresses && localAddresses->Take() && infoWaiting) ShowInfo();
       return 0;
     default:
       break;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "k418windowdata.h"
 #include "mycomponent.h"
@@ -16,6 +17,7 @@
 class TK418windowData;
 class TK418RMT_Connection;
 class TK418RMT_Client;
+class TK418RMT_LocalAddresses;
 class Tmy_Btn2;
 class Tmy_ComboBox;
 class Tmy_Edit;
@@ -49,6 +51,8 @@ class TK418RMT_ClientDialog : public TmyComponent {
 public:
   static constexpr unsigned kReconnectMs = 1000;
   static constexpr UINT kAutoConnectMessage = WM_APP + 1000;
+  // Posted to the dialog when the local addresses' look-up has answered.
+  static constexpr UINT kLocalAddressesMessage = WM_APP + 1001;
 
   // Builds and shows the dialog from the owner's settings.
   explicit TK418RMT_ClientDialog(TK418windowData* owner);
@@ -99,8 +103,9 @@ public:
   // first) and what choosing row r does.
   TmyStringList* KnownServerRows(TmyStringList* rows) const;
   void ChooseKnownServer(int row);
-  // Info's line: text 197 with this machine's IPv4 addresses, "" without.
-  static TmyString LocalAddressesText();
+  // Info's line: text 197 with this machine's IPv4 addresses as their
+  // last look-up found them, "" without.
+  TmyString LocalAddressesText() const;
 
   // The dialog's own message pumps (its modal pop-ups, the recording-list
   // wait) are counted; WM_CLOSE is deferred while the count is up and
@@ -130,6 +135,8 @@ private:
   void SetFixedSelection(Tmy_ComboBox* list, int index);
   void ConnectClicked();
   void DisconnectClicked();
+  // Info's box; while the addresses' look-up runs, the box waits for its
+  // answer and the dialog goes on serving.
   void ShowInfo();
   void ShowHelp();
   // Which of the address, known-server and port controls, and the profile
@@ -180,4 +187,6 @@ private:
   uint32_t listedDDC2Type = ~0u;
   bool passwordTyped = false;
   uint32_t savedDDCRefresh = 0;
+  std::unique_ptr<TK418RMT_LocalAddresses> localAddresses;
+  bool infoWaiting = false;  // Info was pressed before the addresses were known
 };

@@ -30,6 +30,7 @@
 #include "mytabcontrol.h"
 #include "panelUnit.h"
 #include "rmtauth.h"
+#include "rmtlocaladdresses.h"
 #include "rmtloggrid.h"
 #include "rmtserver.h"
 #include "texttable.h"
@@ -138,6 +139,9 @@ TK418RMTwindow::TK418RMTwindow(TK418windowData* data, bool activate)
   SetSkinned(true);
   UseScheme(this, "Panel");
   BuildControls();
+  // Looked up now, so that Info usually finds the answer in.
+  LocalAddresses = std::make_unique<TK418RMT_LocalAddresses>(handle, kLocalAddressesMessage);
+  LocalAddresses->Start();
 
   if (Server) {
     Server->OnClientNameChanged.Bind(&TK418RMTwindow::DoOnClientNameChanged, this);
@@ -439,25 +443,18 @@ void TK418RMTwindow::ShowHelp() {
 }
 
 void TK418RMTwindow::ShowInfo() {
-  TmyString text("\r\n");
-  text += TmyString(TableText(kTextLocalIP)) + ": ";
-  // The socket library is up while the server listens; else for this look-up.
-  WSADATA wsa;
-  const bool started = !IsActive() && WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
-  char host[256] = {};
-  TmyString addresses;
-  if (gethostname(host, sizeof host) == 0) {
-    if (hostent* entry = gethostbyname(host)) {
-      for (int i = 0; entry->h_addrtype == AF_INET && entry->h_addr_list[i]; ++i) {
-        uint32_t address;
-        std::memcpy(&address, entry->h_addr_list[i], 4);
-        if (addresses.GetLength()) addresses += ", ";
-        addresses += IPAddressToStr(ntohl(address), false);
-      }
-    }
+  if (!LocalAddresses->IsKnown()) {
+    // The resolver may take seconds: the box comes with its answer.
+    InfoWaiting = true;
+    LocalAddresses->Start();
+    return;
   }
-  if (started) WSACleanup();
-  text = addresses.GetLength() ? text + addresses : TmyString("");
+  InfoWaiting = false;
+  const TmyString addresses = LocalAddresses->GetText();
+  // The next press shows the addresses as they are then.
+  LocalAddresses->Start();
+  const TmyString text =
+      addresses.GetLength() ? TmyString("\r\n") + TableText(kTextLocalIP) + ": " + addresses : TmyString("");
   TmyMsgBox box(handle, 1, TableText(kTextInfo));
   box.GetPanel()->SetText(text);
   box.GetPanel()->FitToText();
@@ -655,6 +652,10 @@ LRESULT TK418RMTwindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     StoreSettings();
     if (Server) Server->Disconnect(0);
     KillTimer(kTimer);
+  }
+  if (message == kLocalAddressesMessage) {
+    if (LocalAddresses && LocalAddresses->Take() && InfoWaiting) ShowInfo();
+    return 0;
   }
   return TmyComponent::WndProc(message, wParam, lParam);
 }

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "mycomponent.h"
 #include "mystring.h"
 
 class TK418windowData;
+class TK418RMT_LocalAddresses;
 class TK418RMT_Server;
 class TK418RMTwindow;
 class Tmy_Btn2;
@@ -47,6 +49,8 @@ public:
   static constexpr int kFigureCount = 9;
   static constexpr int kTimer = 1;
   static constexpr unsigned kTimerMs = 200;
+  // Posted to the window when the local addresses' look-up has answered.
+  static constexpr UINT kLocalAddressesMessage = WM_APP + 1001;
 
   TK418RMTwindow(TK418windowData* data, bool activate);
   ~TK418RMTwindow() override;
@@ -109,6 +113,8 @@ private:
   void ApplyAudioFormat();
   void OnActivate(bool down);
   void ShowHelp();
+  // Info's box with the local addresses; while their look-up runs, the
+  // box waits for its answer and the window goes on serving.
   void ShowInfo();
   void ToggleMainWindow();
   void DropClientsBeyond(unsigned maximum);
@@ -129,6 +135,8 @@ private:
   uint32_t SavedDDCRefresh = 0;
   bool Filling = false;  // the bit-rate list is being refilled
   int ShownClients = 0;  // the links the last refresh listed
+  std::unique_ptr<TK418RMT_LocalAddresses> LocalAddresses;
+  bool InfoWaiting = false;  // Info was pressed before the addresses were known
 
   Tmy_Label* PortLabel = nullptr;
   Tmy_IntEdit* PortEdit = nullptr;

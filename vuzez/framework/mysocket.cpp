@@ -23,6 +23,7 @@ constexpr unsigned kDatagramMax = 0x10000;
 TmySocketSendFunction gSend = nullptr;
 const TmyLookupBufferSeam* gLookupSeam = nullptr;
 TmyReverseLookupFunction gReverseLookup = nullptr;
+TmyForwardLookupFunction gForwardLookup = nullptr;
 
 int SendBytes(SOCKET s, const char* data, int length) {
   return gSend ? gSend(s, data, length, 0) : send(s, data, length, 0);
@@ -157,6 +158,24 @@ TmyString TmySocket::LookUpHostName(uint32_t address) {
 }
 
 void SetReverseLookupFunction(TmyReverseLookupFunction lookup) { gReverseLookup = lookup; }
+
+std::vector<uint32_t> TmySocket::LookUpHostAddresses(const char* name, TmyForwardLookupFunction lookup) {
+  if (lookup) return lookup(name);
+  std::vector<uint32_t> addresses;
+  // The entry is the calling thread's own until its next look-up.
+  const hostent* h = gethostbyname(name);
+  if (!h || h->h_addrtype != AF_INET || h->h_length != 4 || !h->h_addr_list) return addresses;
+  for (int i = 0; h->h_addr_list[i]; ++i) {
+    uint32_t wire;
+    memcpy(&wire, h->h_addr_list[i], 4);
+    addresses.push_back(ntohl(wire));
+  }
+  return addresses;
+}
+
+void SetForwardLookupFunction(TmyForwardLookupFunction lookup) { gForwardLookup = lookup; }
+
+TmyForwardLookupFunction GetForwardLookupFunction() { return gForwardLookup; }
 
 void SetSocketSendFunction(TmySocketSendFunction send) { gSend = send; }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "mycomponent.h"
 #include "myevent.h"
@@ -45,6 +46,13 @@ void SetLookupBufferSeam(const TmyLookupBufferSeam* seam);
 // when unknown (null: the system's resolver). Tests give a slow one.
 using TmyReverseLookupFunction = TmyString (*)(uint32_t address);
 void SetReverseLookupFunction(TmyReverseLookupFunction lookup);
+// The forward look-up in the system resolver's place: the IPv4 addresses
+// of a host name in host byte order, none when unknown (null: the
+// system's). A look-up started for another thread reads it where it starts
+// and hands it to LookUpHostAddresses. Tests give a slow one.
+using TmyForwardLookupFunction = std::vector<uint32_t> (*)(const char* name);
+void SetForwardLookupFunction(TmyForwardLookupFunction lookup);
+TmyForwardLookupFunction GetForwardLookupFunction();
 
 class TmySocket : public TmyComponent {
 public:
@@ -90,6 +98,10 @@ public:
   TmyString GetLocalName();
   // The same for an address (host byte order); any thread.
   static TmyString LookUpHostName(uint32_t address);
+  // Blocking forward look-up of a name's IPv4 addresses (host byte order),
+  // through `lookup` when given, else the system's; any thread but one
+  // that must stay responsive.
+  static std::vector<uint32_t> LookUpHostAddresses(const char* name, TmyForwardLookupFunction lookup);
   // Asynchronous look-ups answered through DoOnGetHost; null when refused.
   HANDLE GetHostByNameAsync(TmyString name, char* buffer, int size);
   HANDLE GetRemoteNameAsync(char* buffer, int size);

@@ -19,6 +19,8 @@
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "mainclock.h"
+#include "myapplication.h"
+#include "messagepump.h"
 #include "mybutton.h"
 #include "mycombobox.h"
 #include "myedit.h"
@@ -33,6 +35,7 @@
 #include "rmtauth.h"
 #include "rmtclient.h"
 #include "rmtclientdialog.h"
+#include "rmtgatedresolver.h"
 #include "rmthelpfile.h"
 #include "rmtmemsocket.h"
 #include "windowfixture.h"
@@ -80,10 +83,12 @@ int RecordBox(HWND, const char* text, const char*, UINT) {
 HWND WINAPI NoHelpWindow(HWND, const char*, UINT, DWORD_PTR) { return nullptr; }
 
 std::string gInfoText;
+int gInfoBoxes = 0;
 void ReadInfo(TmyMsgBox* box) {
+  ++gInfoBoxes;
   for (TmyControl* c = box->GetPanel()->GetFirstChild(); c; c = c->GetNextSibling())
     if (auto* label = dynamic_cast<Tmy_Label*>(c)) gInfoText = label->GetText().GetText();
-  box->EndModal(0);
+  box->EndModal(1);
 }
 
 // Where the log's change event ran: the stack depth at each line.
@@ -124,6 +129,9 @@ protected:
     window = new TK418window(device);
     data = window->GetData();
     client = window->GetNetClient();
+    // An earlier main window's end ended the application's loop, and with
+    // it every modal loop of a later test.
+    gApplication.ClearTerminated();
   }
   void TearDown() override {
     delete window;
@@ -464,6 +472,7 @@ TEST_F(ClientDialogTest, PasswordIsMaskedNeverShownAndSealedOnConnect) {
 }
 
 TEST_F(ClientDialogTest, HelpReportsAMissingFileAndInfoListsTheLocalAddresses) {
+  rmtresolver::TResolverScope resolver(&rmtresolver::Instant);
   TK418HelpSeam seam;
   seam.loadLibrary = [](const char*) { return LoadLibraryA("kernel32.dll"); };
   seam.findHtmlHelp = [](HMODULE) { return &NoHelpWindow; };
@@ -476,8 +485,29 @@ TEST_F(ClientDialogTest, HelpReportsAMissingFileAndInfoListsTheLocalAddresses) {
   EXPECT_EQ(gBoxes[0], TableText(115));
   SetDialogHook(ReadInfo);
   gInfoText.clear();
+  gInfoBoxes = 0;
   dialog->GetInfoButton()->PerformClick();
-  EXPECT_EQ(gInfoText, TK418RMT_ClientDialog::LocalAddressesText().GetText());
+  ASSERT_TRUE(testpump::PumpUntil([] { return gInfoBoxes == 1; }));
+  EXPECT_EQ(gInfoText, std::string(TableText(197)) + ": " + rmtresolver::AnswerText());
+  EXPECT_EQ(dialog->GetNesting(), 0);
+}
+
+// A resolver that holds its answer: Info pressed meanwhile leaves the
+// dialog's thread serving messages (the probe's is answered while the
+// resolver still waits), and the box comes with the answer.
+TEST_F(ClientDialogTest, InfoWithASlowResolverKeepsTheDialogServingAndShowsTheAnswerWhenItComes) {
+  rmtresolver::TResolverScope resolver(&rmtresolver::Gated);
+  SetDialogHook(ReadInfo);
+  gInfoText.clear();
+  gInfoBoxes = 0;
+  Open();
+  {
+    rmtresolver::TResponsivenessProbe probe(dialog->GetHandle());
+    dialog->GetInfoButton()->PerformClick();
+    ASSERT_TRUE(testpump::PumpUntil([] { return gInfoBoxes > 0; }));
+    EXPECT_TRUE(probe.Answered()) << "the dialog's thread was held while the resolver waited";
+  }
+  EXPECT_EQ(gInfoText, std::string(TableText(197)) + ": " + rmtresolver::AnswerText());
   EXPECT_EQ(dialog->GetNesting(), 0);
 }
 

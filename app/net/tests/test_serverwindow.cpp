@@ -37,6 +37,7 @@
 #include "mystringgrid.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "rmtgatedresolver.h"
 #include "rmthelpfile.h"
 #include "rmtmemsocket.h"
 #include "rmtserver.h"
@@ -620,22 +621,55 @@ TEST_F(ServerWindowTest, MainWindowsCloseEndsTheServerWindowFirst) {
   server = main->GetNetServer();
 }
 
+std::string gInfoShown;
+int gInfoBoxes = 0;
+void ReadInfoBox(TmyMsgBox* box) {
+  gInfoShown = box->GetPanel()->GetText().GetText();
+  ++gInfoBoxes;
+  box->EndModal(1);
+}
+
 TEST_F(ServerWindowTest, InfoListsTheLocalAddressesInAMessageDialog) {
-  static std::string shown;
-  SetDialogHook([](TmyMsgBox* box) {
-    shown = box->GetPanel()->GetText().GetText();
-    box->EndModal(1);
-  });
+  rmtresolver::TResolverScope resolver(&rmtresolver::Instant);
+  SetDialogHook(ReadInfoBox);
+  gInfoShown.clear();
+  gInfoBoxes = 0;
   Open();
   window->GetInfoButton()->PerformClick();
+  ASSERT_TRUE(testpump::PumpUntil([] { return gInfoBoxes == 1; }));
+  const std::string expected = std::string("\r\n") + TableText(197) + ": " + rmtresolver::AnswerText();
+  EXPECT_EQ(gInfoShown, expected);
+  // Known from then on: the next press shows them at once.
+  gInfoShown.clear();
+  window->GetInfoButton()->PerformClick();
+  EXPECT_EQ(gInfoBoxes, 2);
+  EXPECT_EQ(gInfoShown, expected);
   SetDialogHook(nullptr);
-  const std::string prefix = std::string("\r\n") + TableText(197) + ": ";
-  if (!shown.empty()) {
-    ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
-    const std::string first = shown.substr(prefix.size(), shown.find(',') == std::string::npos ? std::string::npos
-                                                                                              : shown.find(',') - prefix.size());
-    EXPECT_NE(inet_addr(first.c_str()), INADDR_NONE) << "a dotted address: " << first;
+}
+
+// A resolver that holds its answer: Info pressed meanwhile leaves the
+// window's thread serving messages (the probe's is answered while the
+// resolver still waits), and the box comes with the answer.
+TEST_F(ServerWindowTest, InfoWithASlowResolverKeepsTheWindowServingAndShowsTheAnswerWhenItComes) {
+  rmtresolver::TResolverScope resolver(&rmtresolver::Gated);
+  SetDialogHook(ReadInfoBox);
+  gInfoShown.clear();
+  gInfoBoxes = 0;
+  data->ServerPort = FreePort();
+  Open();
+  window->Activate();
+  ASSERT_TRUE(server->IsActive());
+  {
+    rmtresolver::TResponsivenessProbe probe(window->GetHandle());
+    window->GetInfoButton()->PerformClick();
+    window->GetInfoButton()->PerformClick();
+    ASSERT_TRUE(testpump::PumpUntil([] { return gInfoBoxes > 0; }));
+    EXPECT_TRUE(probe.Answered()) << "the window's thread was held while the resolver waited";
   }
+  EXPECT_EQ(gInfoShown, std::string("\r\n") + TableText(197) + ": " + rmtresolver::AnswerText());
+  testpump::Pump();
+  EXPECT_EQ(gInfoBoxes, 1) << "two presses while waiting, one box";
+  SetDialogHook(nullptr);
 }
 
 TEST_F(ServerWindowTest, NetserverStartsTheWindowOnTheEnvironmentsPort) {
