@@ -92,8 +92,16 @@ TmyComponent::~TmyComponent() {
   backBuffer = nullptr;
   if (handle) {
     HWND window = handle;
-    handle = nullptr;  // messages sent while the window goes are answered 0
-    DestroyWindow(window);
+    handle = nullptr;
+    // The window's own procedure takes its last messages, as when it is
+    // destroyed from outside: this object's handlers are past use, while an
+    // adopted control still has to release what it keeps per window. And a
+    // window that outlives this call (DestroyWindow refuses another
+    // thread's window) never reaches the thunk freed below, which the next
+    // component to be made is given.
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(previousWndProc));
+    if (!DestroyWindow(window))
+      TraceDebug(this, 0, "Window %x not destroyed, err=%d", unsigned(uintptr_t(window)), int(GetLastError()));
   }
   if (thunk) gApplication.FreeThunk(thunk);
   thunk = nullptr;

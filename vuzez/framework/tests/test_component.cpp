@@ -568,6 +568,87 @@ TEST(ComponentNative, ClientSizeAndClientRect) {
   EXPECT_EQ(r.bottom, 116);
 }
 
+namespace {
+
+// A native window procedure that counts the last two messages of its
+// window: what it keeps per window is released on WM_NCDESTROY.
+int gNativeDestroys = 0, gNativeFinals = 0;
+LRESULT CALLBACK CountingNativeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) ++gNativeDestroys;
+  if (message == WM_NCDESTROY) ++gNativeFinals;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateCountingNativeWindow(HWND parent) {
+  static const ATOM atom = [] {
+    WNDCLASSA c{};
+    c.lpfnWndProc = &CountingNativeProc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "HalvexTestCountingNative";
+    return RegisterClassA(&c);
+  }();
+  if (!atom) return nullptr;
+  return CreateWindowExA(0, "HalvexTestCountingNative", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+}
+
+}  // namespace
+
+TEST(ComponentNative, DeletingTheComponentLetsTheAdoptedWindowsOwnProcedureSeeItGo) {
+  TWindow w;
+  HWND native = CreateCountingNativeWindow(w.GetHandle());
+  ASSERT_NE(native, nullptr);
+  auto* adopted = new TmyComponent("holder", WS_CHILD, 0, 0, 0, 50, 20, w.GetHandle());
+  adopted->Subclass(native);
+  ASSERT_EQ(TmyControl::FromHandle(native), adopted);
+  gNativeDestroys = gNativeFinals = 0;
+  delete adopted;
+  EXPECT_FALSE(IsWindow(native));
+  EXPECT_EQ(gNativeDestroys, 1) << "the native control's own teardown runs";
+  EXPECT_EQ(gNativeFinals, 1) << "and releases what it keeps for the window";
+
+  // Destroyed from outside, the same holds (the component goes with it).
+  native = CreateCountingNativeWindow(w.GetHandle());
+  ASSERT_NE(native, nullptr);
+  adopted = new TmyComponent("holder", WS_CHILD, 0, 0, 0, 50, 20, w.GetHandle());
+  adopted->Subclass(native);
+  gNativeDestroys = gNativeFinals = 0;
+  DestroyWindow(native);
+  EXPECT_EQ(gNativeDestroys, 1);
+  EXPECT_EQ(gNativeFinals, 1);
+  EXPECT_EQ(w.GetFirstChild(), nullptr) << "the component went with its window";
+}
+
+TEST(ComponentWindowProc, AWindowThatOutlivesItsComponentNeverReachesTheNextComponentInTheSlot) {
+  // A window of another thread cannot be destroyed from here: it outlives
+  // its component, whose freed thunk slot goes to the next component made.
+  HWND farWindow = nullptr;
+  HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr), done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  TmyComponent* farComponent = nullptr;
+  std::thread owner([&] {
+    farComponent = new TmyComponent("far", WS_POPUP, 0, 0, 0, 40, 40, nullptr);
+    farWindow = farComponent->GetHandle();
+    SetEvent(made);
+    WaitForSingleObject(done, 30000);
+    if (IsWindow(farWindow)) DestroyWindow(farWindow);
+  });
+  ASSERT_EQ(WaitForSingleObject(made, 30000), WAIT_OBJECT_0);
+  ASSERT_NE(farWindow, nullptr);
+  const LONG farThunk = GetWindowLongA(farWindow, GWL_WNDPROC);
+  delete farComponent;
+  ASSERT_TRUE(IsWindow(farWindow)) << "the other thread's window is still there";
+  {
+    TWindow next;
+    ASSERT_EQ(GetWindowLongA(next.GetHandle(), GWL_WNDPROC), farThunk) << "the slot went to the next component";
+    EXPECT_NE(GetWindowLongA(farWindow, GWL_WNDPROC), farThunk) << "the old window left the slot";
+    EXPECT_NE(TmyControl::FromHandle(farWindow), &next) << "its messages never reach the new component";
+  }
+  SetEvent(done);
+  owner.join();
+  CloseHandle(made);
+  CloseHandle(done);
+}
+
 
 namespace {
 
