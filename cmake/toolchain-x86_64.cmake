@@ -10,4 +10,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests run under the 64-bit loader itself. The `wine` command starts the
+# 32-bit loader wherever both are installed (Debian's does), which cannot load
+# a 64-bit program: it starts start.exe instead, which creates the program as
+# its child, one more process start per test that can fail on its own.
+find_program(HALVEX_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+if(HALVEX_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVEX_WINE64})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()

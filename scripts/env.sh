@@ -4,7 +4,10 @@ HALVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export HALVEX_CACHE=${HALVEX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvex}
 export WINEPREFIX=${HALVEX_WINEPREFIX:-$HALVEX_CACHE/wine}
 export WINEARCH=win64
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's own messages stay off, except the errors of the loader's channels: a
+# process that dies while it starts (a DLL it cannot load, an address range
+# it cannot map) otherwise leaves only its parent's "could not be started".
+export WINEDEBUG=${WINEDEBUG:--all,err+module,err+process,err+virtual}
 # Tests see one locale and code page everywhere (Wine maps it to code page 1252).
 export LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 # Sound: without a sound card, ALSA's null device is the default output, so
