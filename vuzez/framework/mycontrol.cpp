@@ -327,6 +327,10 @@ TmyControl::~TmyControl() {
   delete anchors;
   anchors = nullptr;
   OnDestroy.Invoke(this);
+  // A timer still running would tick into the freed entry, and through it
+  // into whatever control or window is given that entry next.
+  for (int id : systemTimers) KillTimer(nullptr, static_cast<UINT_PTR>(id));
+  systemTimers.clear();
   if (timerEntry) gApplication.FreeThunk(timerEntry);
   timerEntry = nullptr;
 }

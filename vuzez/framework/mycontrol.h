@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "myevent.h"
 #include "mylist.h"
@@ -375,6 +376,9 @@ protected:
   void PaintChild(HDC dc, TmyControl* child, HRGN working, POINT origin);
 
   void* timerEntry;
+  // The system timers started through timerEntry and not stopped yet: they
+  // go with the control, before its entry is given to the next one.
+  std::vector<int> systemTimers;
   TmyControl* nextSibling;
   HFONT font;
   int textHeight;

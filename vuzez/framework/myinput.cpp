@@ -281,12 +281,16 @@ int TmyControl::StartTimer(int milliseconds) {
   if (gSeam.startTimer && gSeam.stopTimer) return gSeam.startTimer(this, milliseconds);
   if (!timerEntry) timerEntry = gApplication.AllocThunk(&TimerEntry, this);
   if (!timerEntry) return 0;
-  return static_cast<int>(SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), reinterpret_cast<TIMERPROC>(timerEntry)));
+  const int id =
+      static_cast<int>(SetTimer(nullptr, 0, static_cast<UINT>(milliseconds), reinterpret_cast<TIMERPROC>(timerEntry)));
+  if (id) systemTimers.push_back(id);
+  return id;
 }
 
 void TmyControl::StopTimer(int timerId) {
   if (gSeam.startTimer && gSeam.stopTimer) gSeam.stopTimer(this, timerId);
   else KillTimer(nullptr, static_cast<UINT_PTR>(timerId));
+  std::erase(systemTimers, timerId);
 }
 
 void TmyControl::PostControlMessage(TmyControl* target, int id, int param) {

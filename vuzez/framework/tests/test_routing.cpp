@@ -250,3 +250,15 @@ TEST_F(Routing, ThreadTimerReachesDoOnTimerWithItsId) {
   a->StopTimer(id);
   EXPECT_EQ(a->timerId, id);
 }
+
+TEST_F(Routing, ADeletedControlsRunningTimersStopWithIt) {
+  // Left running, a timer would tick into the control's freed entry, and
+  // through it into the next control or window given that entry.
+  auto* gone = new TProbe(&root, 0, 0, 10, 10, "gone", &log);
+  const int running = gone->StartTimer(60000), stopped = gone->StartTimer(60000);
+  ASSERT_NE(running, 0);
+  ASSERT_NE(stopped, 0);
+  gone->StopTimer(stopped);
+  delete gone;
+  EXPECT_FALSE(KillTimer(nullptr, static_cast<UINT_PTR>(running))) << "the running timer went with its control";
+}
