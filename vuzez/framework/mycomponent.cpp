@@ -594,8 +594,10 @@ void TmyComponent::ReleaseDC(HDC dc) { ::ReleaseDC(handle, dc); }
 // Placement
 
 void TmyComponent::UpdateBounds() {
-  RECT client;
-  ::GetClientRect(handle, &client);
+  // Without a window (its creation failed) the client area is empty, not
+  // whatever the stack held.
+  RECT client = {0, 0, 0, 0};
+  if (!::GetClientRect(handle, &client)) client = {0, 0, 0, 0};
   clientWidth = static_cast<unsigned>(client.right);
   clientHeight = static_cast<unsigned>(client.bottom);
   GetWindowRect(handle, &bounds);

@@ -675,6 +675,9 @@ BOOL TmyControl::GetTextExtent(TmyString text, SIZE* out, HFONT withFont, HDC dc
     out->cx = 0;
   }
   if (own) ReleaseDC(dc);
+  // A failed measure leaves the size unwritten: a layout must never size
+  // anything from what the caller's memory happened to hold.
+  if (!result) out->cx = out->cy = 0;
   return result;
 }
 

@@ -424,11 +424,22 @@ TEST(ComponentWindowProc, AWindowDestroyedFromOutsideTakesItsComponent) {
   delete owned;
 }
 
+// Leaves the bits of a float where the next call's locals will lie.
+__attribute__((noinline)) void LeaveFloatsOnTheStack() {
+  volatile float junk[2048];
+  for (volatile float& f : junk) f = 0.0804f;
+}
+
 TEST(ComponentWindowProc, WithoutAWindowTheComponentAnswersNothing) {
   // A child window without a parent cannot be made.
   TmyComponent orphan("orphan", WS_CHILD, 0, 0, 0, 10, 10, nullptr);
   EXPECT_EQ(orphan.GetHandle(), nullptr);
   EXPECT_EQ(orphan.WndProc(WM_USER, 1, 2), 0);
+  // Its client area is empty, whatever memory the measuring found.
+  LeaveFloatsOnTheStack();
+  orphan.UpdateBounds();
+  EXPECT_EQ(orphan.GetWidth(), 0);
+  EXPECT_EQ(orphan.GetHeight(), 0);
 }
 
 TEST(ComponentLayout, WindowedChildrenAreAlignedInOneBatch) {

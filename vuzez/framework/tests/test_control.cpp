@@ -258,6 +258,19 @@ TEST(ControlFont, AFontChangeReachesEveryInheritingDescendantAndStopsAtAnOwnFont
   DeleteObject(small);
 }
 
+TEST(ControlFont, AFailedMeasureGivesAnEmptySize) {
+  TmyPaintRoot root(50, 50);
+  auto* c = new TmyControl(&root, 0, 0, 50, 50);
+  // What a caller's memory held before (here the bits of a float) must not
+  // come back as a width.
+  SIZE size = {0x3DA4B541, 0x3DA4B541};
+  HDC gone = CreateCompatibleDC(nullptr);
+  DeleteDC(gone);
+  EXPECT_FALSE(c->GetTextExtent("label", &size, nullptr, gone));
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_EQ(size.cy, 0);
+}
+
 TEST(ControlFont, EmptyTextMeasuresWidthZeroAndTheLineHeight) {
   TmyPaintRoot root(50, 50);
   auto* c = new TmyControl(&root, 0, 0, 50, 50);
