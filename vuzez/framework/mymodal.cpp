@@ -62,9 +62,13 @@ int TmyComponent::ModalLoop(HWND owner) {
       bool ancestor = false;
       for (TmyControl* p = parent; p && !ancestor; p = p->GetParent()) ancestor = p->GetHandle() == msg->hwnd;
       if (ancestor) {
-        // The dialog ends first; the ancestor's close waits for the outer loop.
-        PostMessageA(msg->hwnd, WM_CLOSE, msg->wParam, msg->lParam);
+        // The dialog ends first; the ancestor's close waits for the outer
+        // loop. The dialog's own close goes ahead of it in the queue: the
+        // other way round this loop meets the ancestor's close again before
+        // its own, posts a second close, and that one, left for after the
+        // run, destroys a dialog its creator still holds.
         PostMessageA(handle, WM_CLOSE, 0, 0);
+        PostMessageA(msg->hwnd, WM_CLOSE, msg->wParam, msg->lParam);
         continue;
       }
     }

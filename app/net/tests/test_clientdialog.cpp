@@ -555,21 +555,28 @@ TEST_F(ClientDialogTest, DroppedLinkReconnectsOnTheTimerAndEachWayOfStoppingCanc
       HWND target = stop == kCloseDialog ? dialog->GetHandle() : window->GetHandle();
       PostMessageA(target, WM_CLOSE, 0, 0);
       Pump();
-      EXPECT_EQ(window->GetConnectDialog(), nullptr);
+      if (stop == kCloseMain) {
+        // The main window closed itself after the dialog, and took its data
+        // and client link with it: nothing of them may be read any more.
+        EXPECT_FALSE(IsWindow(target));
+        window = nullptr;
+        data = nullptr;
+        client = nullptr;
+        dialog = nullptr;
+      } else {
+        EXPECT_EQ(window->GetConnectDialog(), nullptr);
+      }
     }
-    EXPECT_TRUE(gTimers.empty() || !window->GetConnectDialog() || dialog->GetReconnectTimer() == 0);
-    EXPECT_EQ(Logged("Reconnecting"), 0);
-    EXPECT_FALSE(client->IsReady());
+    if (window) {
+      EXPECT_TRUE(gTimers.empty() || !window->GetConnectDialog() || dialog->GetReconnectTimer() == 0);
+      EXPECT_EQ(Logged("Reconnecting"), 0);
+      EXPECT_FALSE(client->IsReady());
+    }
     // The local receiver runs again.
     int started = 0;
     for (const std::string& call : DoubleCalls()) started += call == "StartIF 50";
     EXPECT_GE(started, 1);
-    if (stop == kCloseMain) {
-      // The main window closed itself after the dialog; the fixture's
-      // window is gone.
-      window = nullptr;
-      break;
-    }
+    if (stop == kCloseMain) break;
     if (window->GetConnectDialog()) Close();
     data->RMT_AutoReconnect = 1;
   }

@@ -128,13 +128,23 @@ TEST(ModalLoop, AnAncestorsCloseEndsTheRunFirstThenReachesTheOuterLoop) {
     }
     int closes = 0;
   } main;
-  TScripted dialog(kHidden, 30, 30, 150, 100, main.GetHandle());
+  // Kept by its creator after the run, as a dialog shown again would be.
+  struct TDialog : TScripted {
+    explicit TDialog(HWND owner) : TScripted(kHidden, 30, 30, 150, 100, owner) { deleteWhenDestroyed = false; }
+    LRESULT WndProc(UINT m, WPARAM wp, LPARAM lp) override {
+      if (m == WM_CLOSE) ++closes;
+      return TScripted::WndProc(m, wp, lp);
+    }
+    int closes = 0;
+  } dialog(main.GetHandle());
   ModalGuard guard(&dialog);
   dialog.Post([](TScripted* self, void*) { PostMessageA(self->GetParent()->GetHandle(), WM_CLOSE, 0, 0); }, nullptr);
   EXPECT_EQ(dialog.ShowModal(main.GetHandle()), -1);
   EXPECT_EQ(main.closes, 0) << "the close waits for the outer loop";
   Pump();
   EXPECT_EQ(main.closes, 1);
+  EXPECT_EQ(dialog.closes, 1) << "one close of the ancestor is one close of the dialog";
+  EXPECT_TRUE(IsWindow(dialog.GetHandle())) << "a close left over from the run destroyed the dialog";
 }
 
 TEST(ModalLoop, AQuitDuringTheRunReachesTheOuterLoop) {
