@@ -27,6 +27,12 @@ TmyString ChannelKey(unsigned position) {
   return name;
 }
 
+// A stored size of the layout is taken only when it fits on the screens;
+// otherwise its default. The scopes lay out and draw their scales over what
+// they are given: a width of a billion pixels (what a damaged value reads
+// as) kept the program drawing labels at start, with no window shown.
+int StoredSize(int value, int screen, int fallback) { return value > 0 && value <= screen ? value : fallback; }
+
 }  // namespace
 
 void panelbuild::SelectQuietly(Tmy_ComboBox* list, int index) {
@@ -155,8 +161,8 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
   const int active = key->ReadInteger("ActiveChannel", 0);
   if (active >= 0) SetActiveChannel(static_cast<unsigned>(active));
 
-  StoredDemodHeight = key->ReadInteger("IFHeight", 160);
-  StoredDDCWidth = key->ReadInteger("DDCwidth", 505);
+  StoredDemodHeight = StoredSize(key->ReadInteger("IFHeight", 160), GetSystemMetrics(SM_CYVIRTUALSCREEN), 160);
+  StoredDDCWidth = StoredSize(key->ReadInteger("DDCwidth", 505), GetSystemMetrics(SM_CXVIRTUALSCREEN), 505);
   DDCSide->Resize(StoredDDCWidth, DDCSide->GetBoundsHeight());
   panelrec::Attach(DDCRecorderPanel, DDCRecorder);
   FillMemoryGroups();

@@ -157,6 +157,37 @@ TEST_F(PanelSettingsTest, WhatIsSavedComesBack) {
   EXPECT_EQ(panel->Waterfall->GetCurve(), 1);
 }
 
+// Stored layout sizes that do not fit on the screens give the defaults.
+// The last width is what a damaged value read as in a start that never
+// showed its window: without the bound this test does not end.
+TEST_F(PanelSettingsTest, StoredLayoutSizesBeyondTheScreensGiveTheDefaults) {
+  const int screenWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  ASSERT_GT(screenWidth, 600);
+  struct Case {
+    DWORD width, height;
+    int wantWidth, wantHeight;
+  };
+  const Case cases[] = {
+      {DWORD(screenWidth - 100), DWORD(screenHeight - 100), screenWidth - 100, screenHeight - 100},  // kept
+      {DWORD(screenWidth + 1), DWORD(screenHeight + 1), 505, 160},
+      {0, 0, 505, 160},
+      {DWORD(-40), DWORD(-40), 505, 160},
+      {1034204481, 1034204481, 505, 160},
+  };
+  Prepare("hxpset", false, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Store(Panel1(), "DDCwidth", c.width);
+    Store(Panel1(), "IFHeight", c.height);
+    Open();
+    EXPECT_EQ(panel->GetStoredDDCWidth(), c.wantWidth);
+    EXPECT_EQ(panel->GetStoredDemodHeight(), c.wantHeight);
+    EXPECT_LE(panel->DDCSide->GetBoundsWidth(), screenWidth);
+    Close();
+  }
+}
+
 TEST_F(PanelSettingsTest, AChannelOutsideTheBandIsStoredAtTheCentre) {
   Open();
   panel->SetDDCFrequency(7000000);
