@@ -596,7 +596,7 @@ void TmyComponent::ReleaseDC(HDC dc) { ::ReleaseDC(handle, dc); }
 void TmyComponent::UpdateBounds() {
   // Without a window (its creation failed) the client area is empty, not
   // whatever the stack held.
-  RECT client = {0, 0, 0, 0};
+  RECT client;
   if (!::GetClientRect(handle, &client)) client = {0, 0, 0, 0};
   clientWidth = static_cast<unsigned>(client.right);
   clientHeight = static_cast<unsigned>(client.bottom);
