@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "appfolders.h"
 #include "demodUnit.h"
 #include "demostartup.h"
 #include "k418windowdata.h"
@@ -167,19 +166,11 @@ int main(int argc, char** argv) {
   }
   RegDeleteTreeA(HKEY_CURRENT_USER, data.SettingsKey.GetText());
 
-  // The program writes its memory file into a folder of its own.
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string documents = std::string(temp) + "halvex-memory-shots";
-  CreateDirectoryA(documents.c_str(), nullptr);
-  SetDocumentsFolder(documents.c_str());
   bool shot = false;
   RunDemoProgram<TK418window>("Software\\Quellant\\HalvexMemoryScreens", [&shot](TK418window* window) {
     shot = true;
     ShootScanner(window);
   });
   if (!shot) ++screens::Failures();
-  DeleteFileA((documents + "\\Quellant\\Halvex\\Memory.k4m").c_str());
-  SetDocumentsFolder("");
   return screens::End();
 }

@@ -490,12 +490,12 @@ void RenderPanelScopes(TShotWindow* window) {
   Toggle(panel->ModeButtons[0], true);
 }
 
-// An HFCC schedule of our own in the user data folder (a user's own file
-// is read before the shipped one), for the station grid: stations around
-// 9500 kHz.
-std::string WriteStationFixture() {
-  const std::string folder = std::string(GetDocumentsFolder().GetText()) + "\\Quellant\\Halvex\\";
-  CreateDirectoryA((std::string(GetDocumentsFolder().GetText()) + "\\Quellant").c_str(), nullptr);
+// An HFCC schedule of our own in the run's user data folder (a user's own
+// file is read before the shipped one), for the station grid: stations
+// around 9500 kHz.
+void WriteStationFixture(const std::string& documents) {
+  const std::string folder = documents + "\\Quellant\\Halvex\\";
+  CreateDirectoryA((documents + "\\Quellant").c_str(), nullptr);
   CreateDirectoryA(folder.c_str(), nullptr);
   auto line = [](const char* khz, const char* a, const char* b) {
     std::string l(125, ' ');
@@ -512,7 +512,6 @@ std::string WriteStationFixture() {
   DWORD wrote = 0;
   WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
   CloseHandle(h);
-  return file;
 }
 
 // The memory page over a group of our own (recalled: the frequency named
@@ -748,18 +747,19 @@ void RenderMemoryManagerPlacement(TShotWindow* window) {
 }
 
 void RenderMainWindow() {
-  const std::string stations = WriteStationFixture();
   bool rendered = false;
-  RunDemoProgram<TShotWindow>("Software\\Quellant\\HalvexScreens", [&rendered](TShotWindow* window) {
-    rendered = true;
-    RenderMainWindowStates(window);
-    RenderMenus(window);
-    RenderPanelPages(window);
-    RenderMemoryManagerPlacement(window);
-    RenderHostedAndHandoff(window);
-    RenderColourSchemes(window);
-  });
-  DeleteFileA(stations.c_str());
+  RunDemoProgram<TShotWindow>(
+      "Software\\Quellant\\HalvexScreens",
+      [&rendered](TShotWindow* window) {
+        rendered = true;
+        RenderMainWindowStates(window);
+        RenderMenus(window);
+        RenderPanelPages(window);
+        RenderMemoryManagerPlacement(window);
+        RenderHostedAndHandoff(window);
+        RenderColourSchemes(window);
+      },
+      WriteStationFixture);
   if (!rendered) {
     std::fprintf(stderr, "screens: the program did not start on the simulated receiver\n");
     ++screens::Failures();
