@@ -3,6 +3,7 @@
 // and the compressing file copy.
 #include "mystream.h"
 
+#include <cstdlib>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -12,11 +13,79 @@ TmyStream::TmyStream(unsigned initialSize, unsigned maxSize_) : TmyBuffer(initia
   RegisterTypeId(this, 75, "Stream");
 }
 
-TmyStream::~TmyStream() = default;
+TmyStream::~TmyStream() {
+  // The buffer frees the block from its start.
+  data -= head;
+  capacity += head;
+  head = 0;
+}
 
-bool TmyStream::Grow() {
-  unsigned before = GetCapacity();
-  return Reserve(Doubled(before)) > before;
+void TmyStream::Rebase(unsigned pending) {
+  if (!head) return;
+  uint8_t* block = data - head;
+  unsigned keep = size + pending;
+  if (keep > capacity) keep = capacity;
+  memmove(block, data, keep);
+  data = block;
+  capacity += head;
+  head = 0;
+}
+
+void TmyStream::Drop(unsigned bytes) {
+  if (bytes > size) bytes = size;
+  data += bytes;
+  capacity -= bytes;
+  size -= bytes;
+  head += bytes;
+  if (size == 0) {
+    // Nothing left to move: the queue starts over at the block's start.
+    data -= head;
+    capacity += head;
+    head = 0;
+  }
+}
+
+bool TmyStream::Grow(unsigned pending) {
+  // Moving back costs the bytes moved; it goes first when it gives back at
+  // least as much, so what a move costs was paid for by what was taken.
+  if (head && head >= size + pending) {
+    Rebase(pending);
+    return true;
+  }
+  const unsigned block = capacity + head;
+  unsigned wanted = Doubled(block);
+  if (maxSize && wanted > maxSize) wanted = maxSize;
+  if (wanted < 4) wanted = 4;
+  if (wanted > block) {
+    // realloc keeps everything in the block, the bytes pending behind the
+    // queue included.
+    void* grown = realloc(data - head, wanted);
+    if (grown) {
+      data = static_cast<uint8_t*>(grown) + head;
+      capacity = wanted - head;
+      return true;
+    }
+  }
+  // The block cannot grow: the front's room is all there is.
+  if (!head) return false;
+  Rebase(pending);
+  return true;
+}
+
+unsigned TmyStream::Reserve(unsigned request) {
+  lock.Enter();
+  Rebase(GetFree());
+  unsigned result = TmyBuffer::Reserve(request);
+  lock.Leave();
+  return result;
+}
+
+int TmyStream::Delete(unsigned position, unsigned length) {
+  lock.Enter();
+  if (position == 0) Drop(length);
+  else TmyBuffer::Delete(position, length);
+  lock.Leave();
+  return 1;
 }
 
 int TmyStream::Write(const void* source, unsigned bytes) {
@@ -42,7 +111,7 @@ int TmyStream::Read(void* destination, unsigned bytes, bool remove) {
   int taken = 0;
   if (bytes && GetSize() >= bytes) {
     if (destination) memcpy(destination, data, bytes);
-    if (remove) TmyBuffer::Delete(0, bytes);
+    if (remove) Drop(bytes);
     taken = static_cast<int>(bytes);
   }
   lock.Leave();
@@ -64,7 +133,7 @@ uint8_t* TmyStream::LockRead() {
 int TmyStream::UnlockRead(unsigned consumed) {
   unsigned used = GetSize();
   if (consumed > used) consumed = used;
-  if (consumed) TmyBuffer::Delete(0, consumed);
+  if (consumed) Drop(consumed);
   lock.Leave();
   return 1;
 }
@@ -113,7 +182,7 @@ int TmyPackedStream::Write(const void* source, unsigned bytes) {
   int result = static_cast<int>(bytes);
   while (packer.avail_in > 0) {
     // The block may move when it grows: the output continues at its offset.
-    if (GetCapacity() - base - produced == 0 && !Grow()) {
+    if (GetCapacity() - base - produced == 0 && !Grow(produced)) {
       result = static_cast<int>(bytes - packer.avail_in);
       break;
     }
@@ -145,7 +214,7 @@ bool TmyPackedStream::FinishPack() {
   packer.avail_in = 0;
   bool done = false;
   for (;;) {
-    if (GetCapacity() - base - produced == 0 && !Grow()) break;
+    if (GetCapacity() - base - produced == 0 && !Grow(produced)) break;
     packer.next_out = data + base + produced;
     packer.avail_out = GetCapacity() - base - produced;
     int z = deflate(&packer, Z_FINISH);

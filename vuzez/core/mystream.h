@@ -32,11 +32,32 @@ public:
   // Adds `written` bytes to the queue and leaves the lock.
   virtual void UnlockWrite(unsigned written);
 
-protected:
-  // Doubles the capacity once; false when it cannot grow any more.
-  bool Grow();
+  // The buffer's operations on the queue: removing from the front advances
+  // it (see `head`), and a new capacity counts from the front.
+  unsigned Reserve(unsigned capacity) override;
+  int Delete(unsigned position, unsigned length) override;
 
-  TmyCriticalSection lock;  // guards the block, its size and capacity
+protected:
+  // More room behind the queued bytes, once: the bytes taken from the front
+  // are given back, or the block doubles. `pending` bytes written behind
+  // the queue but not yet added to it are kept. False when no room can be
+  // had.
+  bool Grow(unsigned pending = 0);
+
+  TmyCriticalSection lock;  // guards the block, its size, capacity and head
+
+private:
+  // Takes `bytes` from the front without moving the rest.
+  void Drop(unsigned bytes);
+  // Moves the queued bytes and `pending` more to the start of the block.
+  void Rebase(unsigned pending);
+
+  // Bytes taken from the front since the queue last moved to the start of
+  // the block: `data` points that far into the block, and `capacity`
+  // counts from `data`. Taking from the front is then the same cost at any
+  // fill; the queue moves back only when room behind it is needed and the
+  // move costs no more than what has been taken since the last one.
+  unsigned head = 0;
 };
 
 // The queued bytes are always one zlib stream (RFC 1950 around deflate,

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -147,6 +148,71 @@ TEST(Stream, ClearEmptiesAndShrinksToTheInitialSize) {
   s.Clear();
   EXPECT_EQ(s.GetSize(), 0u);
   EXPECT_EQ(s.GetCapacity(), 32u);
+}
+
+// A consumer that takes small records from the front of a long queue: each
+// take leaves the rest where it is (the next byte is read where it lay), so
+// it costs the same at any fill.
+TEST(Stream, TakingFromTheFrontLeavesTheRestInPlace) {
+  TmyStream s(16384, 0x1000000);
+  const auto bytes = RandomBytes(1 << 20, 3);
+  ASSERT_EQ(s.Write(bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+  uint8_t record[12];
+  for (unsigned taken = 0; taken < 4096 * sizeof record; taken += sizeof record) {
+    const uint8_t* front = s.LockRead();
+    s.UnlockRead(0);
+    ASSERT_EQ(s.Read(record, sizeof record, true), int(sizeof record));
+    ASSERT_EQ(memcmp(record, bytes.data() + taken, sizeof record), 0);
+    const uint8_t* next = s.LockRead();
+    s.UnlockRead(0);
+    ASSERT_EQ(next, front + sizeof record) << "after " << taken << " bytes";
+  }
+}
+
+// Takes from the front and writes at the back in every mix of sizes: what
+// comes out is what went in, in order, and the room stays within a few
+// times the most ever queued (the room the front gives back is used
+// again).
+TEST(Stream, AQueueTakenFromTheFrontAndFilledAtTheBackKeepsItsBytesAndItsRoom) {
+  struct Case {
+    unsigned fill, take, put, maximum;
+  };
+  const Case cases[] = {
+      {100000, 12, 12, 0x1000000}, {100000, 12, 700, 0x1000000}, {5000, 3000, 2999, 0x1000000},
+      {1 << 16, 1200, 1200, 1 << 16},  // at the maximum: the front's room is all there is
+      {0, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fill << "/" << c.take << "/" << c.put);
+    TmyStream s(4096, c.maximum);
+    const auto bytes = RandomBytes(1 << 20, 11);
+    size_t in = 0, out = 0;
+    unsigned most = 0;
+    auto put = [&](unsigned n) {
+      if (c.maximum && s.GetSize() + n > c.maximum) n = c.maximum - s.GetSize();
+      if (n % 2) {
+        ASSERT_EQ(s.Write(bytes.data() + in, n), int(n));
+      } else {
+        uint8_t* p = s.LockWrite(n);
+        ASSERT_GE(s.GetFree(), n);
+        memcpy(p, bytes.data() + in, n);
+        s.UnlockWrite(n);
+      }
+      in += n;
+      most = std::max(most, s.GetSize());
+    };
+    put(c.fill);
+    std::vector<uint8_t> got(c.take);
+    while (in + c.put + c.take <= bytes.size()) {
+      if (s.GetSize() < c.take) put(c.take);
+      ASSERT_EQ(s.Read(got.data(), c.take, true), int(c.take));
+      ASSERT_EQ(memcmp(got.data(), bytes.data() + out, c.take), 0) << "at " << out;
+      out += c.take;
+      put(c.put);
+    }
+    EXPECT_EQ(size_t(s.GetSize()), in - out);
+    EXPECT_LE(s.GetCapacity(), 4 * most + 8192);
+  }
 }
 
 TEST(Stream, CarriesBytesFromAProducerToAConsumerWithoutLoss) {
