@@ -319,8 +319,8 @@ protected:
   // A peer's record or playback name joined to the recording folder; a
   // refused one is logged and answered with the recorder's true state.
   bool PeerRecordingPath(const TK418RMT_Packet* packet, unsigned nameAt, bool mustExist, TmyString* path);
-  // Makes the DDC recorder's strip refresh, which sends its true state to
-  // every client.
+  // Answers a refused recorder command: the DDC recorder's true state to
+  // this link alone.
   void ReportRecorderState();
 
   bool QueueSetting(TK418RMT_Packet* packet, int channelKey);

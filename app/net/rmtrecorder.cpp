@@ -261,8 +261,23 @@ void TK418RMT_Connection::SendScanState(int state, int index) {
 // ---- Dispatcher cases ---------------------------------------------------------------
 
 void TK418RMT_Connection::ReportRecorderState() {
+  // A refused command changed nothing, so nothing is broadcast: only the
+  // peer that asked hears the recorder's true state, as the recorder panel
+  // reports it to every client after a change.
   TK418Panel* panel = owner && owner->Window ? owner->Window->GetPanel() : nullptr;
-  if (TK418Recorder* recorder = panel ? panel->GetRecorder() : nullptr) recorder->OnChange.Invoke(recorder);
+  TK418Recorder* recorder = panel ? panel->GetRecorder() : nullptr;
+  if (!recorder || !IsConnected()) return;
+  const uint32_t paused = recorder->IsRecordingPaused(false) || recorder->IsPlaybackPaused() ? 4 : 0;
+  if (recorder->IsRecording()) {
+    SendRecordingStatus(1 | paused, recorder->GetRecordedSize(), recorder->GetRecordedTime(), recorder->GetFileName(),
+                        uint32_t(recorder->GetSettings()->PreBuffer), recorder->GetOpenFlags());
+  } else if (recorder->IsPlaying()) {
+    SendPlaybackStatus(2 | paused, recorder->GetPlaybackPosition(), recorder->GetPlaybackLength(),
+                       recorder->GetPlaybackSampleRate(), recorder->GetPlaybackBits(), recorder->GetFileName(),
+                       recorder->GetPlaybackTime(), recorder->GetPlaybackFrequency());
+  } else {
+    SendPlaybackStatus(0, 0, 0, 0, 0, recorder->GetFileName(), 0, 0);
+  }
 }
 
 bool TK418RMT_Connection::PeerRecordingPath(const TK418RMT_Packet* packet, unsigned nameAt, bool mustExist,

@@ -281,7 +281,7 @@ TEST_F(RecorderPacketsTest, MasterRecordsUnderTheNamesLastPartRefusedNamesMakeNo
   Tree(documents, &before);
 
   // Refused names: nothing starts or is made, a log line names the peer,
-  // and every client gets the recorder's true state (idle).
+  // and the peer gets the recorder's true state (idle).
   for (const char* name : {"..", "a:b", "CON", "nul.txt", "x.", "x ", "C:\\x\\LPT3"}) {
     SCOPED_TRACE(name);
     data->ServerLog.Clear();
@@ -341,6 +341,52 @@ TEST_F(RecorderPacketsTest, MasterRecordsUnderTheNamesLastPartRefusedNamesMakeNo
   EXPECT_FALSE(recorder->IsPlaying());
   EXPECT_TRUE(Logged("Refused file name from"));
   EXPECT_FALSE(Last(master->Take(), RMT_PKT_PLAYBACK_STATUS).empty());
+}
+
+// Refused recorder commands change nothing, so the other links hear
+// nothing of them: a listener's commands of every kind, many times over,
+// and the master's refused names are answered to their sender alone.
+TEST_F(RecorderPacketsTest, RefusedRecorderCommandsAnswerOnlyTheirSender) {
+  TPeer* master = Join();
+  TPeer* listener = Join();
+  Join();  // a second listener, which asks nothing
+  ASSERT_EQ(server->GetClient(1)->GetRole(), 3);
+  TK418Recorder* recorder = panel->GetRecorder();
+  auto statuses = [](const std::vector<Bytes>& packets) {
+    int n = 0;
+    for (const Bytes& p : packets) n += p[0] == RMT_PKT_PLAYBACK_STATUS || p[0] == RMT_PKT_RECORDING_STATUS;
+    return n;
+  };
+  Pump();
+  for (TPeer* p : peers) p->Take();
+  struct Case {
+    const char* name;
+    TPeer* sender;
+    std::vector<Bytes> commands;
+  } cases[] = {
+      {"listener", listener,
+       {RecordStart("take.ddc"), PlaybackStart("take.ddc"), TwoValues(RMT_PKT_RECORDER_PAUSE, int(N()), 1, 1),
+        TwoValues(RMT_PKT_RECORDER_STOP, int(N()), 1, 1), TwoValues(RMT_PKT_PLAYBACK_POSITION, int(N()), 5, 0)}},
+      {"master's refused names", master, {RecordStart(".."), RecordStart("CON"), PlaybackStart("never-recorded.ddc")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 50; ++round) {
+      for (const Bytes& command : c.commands) c.sender->socket->Feed(command);
+      Pump();
+    }
+    EXPECT_FALSE(recorder->IsRecording());
+    EXPECT_FALSE(recorder->IsPlaying());
+    const Bytes answer = Last(c.sender->Take(), RMT_PKT_PLAYBACK_STATUS);
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(Get<uint32_t>(answer, 16), 0u);
+    for (TPeer* p : peers) {
+      if (p != c.sender) {
+        EXPECT_EQ(statuses(p->Take()), 0) << "a link that asked nothing";
+      }
+    }
+  }
+  EXPECT_TRUE(server->GetClient(2)->IsConnected());
 }
 
 TEST_F(RecorderPacketsTest, PauseStateSkipsOrClearsAndAListenerIsAnsweredWithTheServersState) {
