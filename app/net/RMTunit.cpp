@@ -48,9 +48,12 @@ uint8_t* BatchBuffer() {
 // One read notification frames at most this many packets, or bytes, and
 // asks for another turn for the rest: a peer that floods the link (pings
 // need no hello) cannot hold the GUI thread, and every other link and
-// window is served between the turns.
+// window is served between the turns. The socket takes no more from the
+// system than one notification frames (a whole packet always fits), so a
+// faster sender waits in the system's flow control, not in our memory.
 constexpr int kPacketsPerRead = 64;
 constexpr uint32_t kBytesPerRead = 262144;
+static_assert(kBytesPerRead >= kRMTMaxPacket);
 constexpr int kAudioQueueLimit = 1000;
 constexpr uint32_t kConnectTimeoutMs = 30000;
 constexpr uint32_t kNoteIntervalMs = 1000;
@@ -245,6 +248,7 @@ void TK418RMT_Connection::AttachSocket(TK418RMT_Socket* newSocket, TK418windowDa
   socket = newSocket;
   if (socket) {
     socket->SetBuffered(false);
+    socket->SetInputLimit(kBytesPerRead);
     BindSocket(socket);
     peerPort = socket->GetRemotePort();
     peerAddress = socket->GetRemoteAddress();
@@ -312,6 +316,11 @@ void TK418RMT_Connection::RetireSocket(TK418RMT_Socket* old) {
     if (retired->Insert(old, unsigned(-1)) >= 0) return;
   }
   delete old;
+}
+
+unsigned TK418RMT_Connection::GetInputSize() {
+  Locked hold(socketLock);
+  return socket ? socket->GetInputSize() : 0;
 }
 
 void TK418RMT_Connection::ReadNotification(TK418RMT_Socket* sender, unsigned bytesWaiting) {

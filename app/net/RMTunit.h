@@ -254,6 +254,8 @@ public:
   uint32_t GetRemotePort() const { return peerPort; }
   TK418RMT_Statistics* GetStatistics() { return &statistics; }
   bool IsReady() const { return socket != nullptr; }
+  // Bytes received from the peer and not framed yet.
+  unsigned GetInputSize();
   bool IsConnected() const { return linkState == 2; }
   int GetLinkState() const { return linkState; }
   int GetRole() const { return role; }

@@ -39,6 +39,9 @@ public:
   // Another read notification on a later turn of the message loop, for
   // what the owner left in the input this time.
   virtual void RequestRead() = 0;
+  // Bytes are taken from the system only while the input holds fewer than
+  // this; the rest waits there and holds the sender back.
+  virtual void SetInputLimit(unsigned) {}
 
   TmyEvent<void(TK418RMT_Socket* sender, unsigned bytesWaiting)> OnRead;
   TmyEvent<void(TK418RMT_Socket* sender)> OnWrite;
@@ -67,6 +70,7 @@ public:
   unsigned GetOutputFree() override;
   void ShutdownSend() override;
   void RequestRead() override;
+  void SetInputLimit(unsigned bytes) override;
 
   TmySocket* GetSocket() const { return socket; }
   // Framework sockets that links and refusals hold now, process-wide.

@@ -202,6 +202,7 @@ TmySocket::TmySocket(SOCKET s)
 }
 
 void TmySocket::Start() {
+  inputLimit = kStreamMax;
   input = new TmyStream(kStreamInitial, kStreamMax);
   output = new TmyStream(kStreamInitial, kStreamMax);
   RegisterTypeId(this, 77, "Socket");
@@ -248,7 +249,9 @@ void TmySocket::AttachSocket(SOCKET s, int type, int protocol) {
 LRESULT TmySocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kMsgSocket && sock != INVALID_SOCKET && SOCKET(wParam) == sock) {
     const int event = WSAGETSELECTEVENT(lParam);
-    if (event == FD_ACCEPT || event == FD_CLOSE) {
+    // A read comes again as soon as the system has more, so a steady
+    // sender would hold the thread as a storm of accepts or closes does.
+    if (event == FD_ACCEPT || event == FD_CLOSE || event == FD_READ) {
       if (TakeTurn(this, lParam)) TimedNotify(lParam);
       return 0;
     }
@@ -282,7 +285,9 @@ void TmySocket::Notify(LPARAM lParam) {
 }
 
 int TmySocket::ReceiveWaiting(unsigned waiting) {
-  unsigned chunk = std::min(waiting, input->GetMaxSize() - input->GetSize());
+  const unsigned limit = std::min(inputLimit, input->GetMaxSize());
+  const unsigned held = input->GetSize();
+  unsigned chunk = held < limit ? std::min(waiting, limit - held) : 0;
   if (chunk == 0) return 0;
   // Straight into the stream's free room, no copy on the way.
   char* into = reinterpret_cast<char*>(input->LockWrite(chunk));
@@ -295,9 +300,18 @@ int TmySocket::ReceiveWaiting(unsigned waiting) {
 void TmySocket::PostRead() {
   if (sock == INVALID_SOCKET || readPosted) return;
   readPosted = 1;
-  // Posted, a read carried on from turn to turn would keep the timers out
-  // for as long as the owner has input left: it takes a turn instead.
-  if (TakeTurn(this, FD_READ)) PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  // The posted read takes its turn with the others when it comes.
+  PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+}
+
+void TmySocket::SetInputLimit(unsigned bytes) {
+  const unsigned before = inputLimit;
+  inputLimit = std::max(1u, std::min(bytes, kStreamMax));
+  // A read held back for the old limit may go on under a higher one.
+  if (inputLimit > before && readHeld) {
+    readHeld = 0;
+    PostRead();
+  }
 }
 
 void TmySocket::ReadNotification(int error) {
@@ -324,7 +338,7 @@ void TmySocket::ReadNotification(int error) {
   // The rest is read on a later turn, once the owner had the chance to take
   // data. A turn in which nothing came in and nothing was taken would only
   // repeat itself for ever: the rest then waits until Receive makes room.
-  if (got > 0 || input->GetSize() < held) PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+  if (got > 0 || input->GetSize() < held) PostRead();
   else readHeld = 1;
 }
 
@@ -431,7 +445,7 @@ int TmySocket::Receive(void* buffer, unsigned bytes, int remove) {
   if (remove && bytes && readHeld && sock != INVALID_SOCKET) {
     // There is room again for what the system still holds.
     readHeld = 0;
-    PostMessageA(GetHandle(), kMsgSocket, sock, FD_READ);
+    PostRead();
   }
   return 1;
 }

@@ -110,6 +110,11 @@ public:
   // Asks for another read notification on a later turn of the message
   // loop, for an owner that took only part of the input this time.
   void PostRead();
+  // The socket takes bytes from the system only while its input holds
+  // fewer than `bytes` (at least 1; at most the stream's 16 MB, the
+  // default): what waits beyond stays in the system, whose flow control
+  // holds a faster sender back until the owner has taken what it has.
+  void SetInputLimit(unsigned bytes);
 
   TmyEvent<void(TmySocket* sender)> OnWrite;
   // A handler of any event may delete the socket.
@@ -152,6 +157,7 @@ private:
   int readHeld = 0;
   // PostRead's notification is on its way (one at a time).
   int readPosted = 0;
+  unsigned inputLimit;
 
   void Start();
   // The notification of a socket message (lParam: the event and its error).

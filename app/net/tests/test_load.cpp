@@ -6,13 +6,16 @@
 // channels. It holds: a full house of authenticated clients and the next one
 // refused, peers that read nothing held to the flow bounds and to the queue
 // cap, peers resetting in the middle of packets, silent connections from
-// one address; nothing is left behind and a fresh client is served
-// afterwards. How long the GUI thread's tick and the audio threads wait
+// one address, a steady pinger beside another timer of the GUI thread;
+// nothing is left behind and a fresh client is served afterwards. How long the GUI thread's tick and the audio threads wait
 // meanwhile is the network benchmark's to measure, not this test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainUnit.h"
@@ -80,6 +83,14 @@ protected:
   static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
     if (gTick) gTick->server->CheckTimeouts();
   }
+  // Another window timer of the GUI thread, at 50 ms: its ticks counted,
+  // and at each the most any link holds received and not yet framed.
+  static void CALLBACK OnBeat(HWND, UINT, UINT_PTR, DWORD) {
+    if (!gTick) return;
+    ++gTick->beats;
+    for (int i = 0; i < gTick->server->GetClientCount(); ++i)
+      gTick->mostUnframed = std::max(gTick->mostUnframed, gTick->server->GetClient(i)->GetInputSize());
+  }
 
   // Dispatches the GUI thread's messages until done() or the limit passes;
   // it waits for messages, never sleeps.
@@ -92,6 +103,18 @@ protected:
       const DWORD waited = GetTickCount() - start;
       if (waited >= limitMs) return false;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(limitMs - waited, 20), QS_ALLINPUT);
+    }
+  }
+  // The same, asking done() after every message: a thread that a sender
+  // keeps busy may never find its queue empty.
+  template <class F> bool PumpEach(DWORD limitMs, F done) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+      MSG msg;
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      else MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      if (done()) return true;
+      if (GetTickCount() - start >= limitMs) return false;
     }
   }
   TPeer* Add(TPeer::Kind kind, uint32_t address, int rounds = 1) {
@@ -135,6 +158,8 @@ protected:
   std::vector<std::unique_ptr<TPeer>> peers;
   UINT_PTR timer = 0;
   int liveLinks = 0;
+  int beats = 0;
+  unsigned mostUnframed = 0;
 };
 LoadTest* LoadTest::gTick = nullptr;
 
@@ -326,6 +351,96 @@ TEST_F(LoadTest, PeersResettingMidPacketAndReconnecting) {
   for (TPeer* p : churn) joins += p->joins;
   EXPECT_GT(joins, 0) << "even rounds join before they reset";
   ASSERT_TRUE(Pump(20000, [&] { return server->GetClientCount() == 1; })) << server->GetClientCount();
+  FreshClientIsServed();
+  NothingRemains();
+}
+
+// A peer that pings at a steady pace and reads nothing: a beat of `pings`
+// pings every 10 ms from a periodic waitable timer (the sender's own
+// clock), until told to stop or until its connection ends.
+struct TPinger {
+  TPinger(uint16_t port, uint32_t address, int pings) : port(port), address(address), pings(pings) {}
+  ~TPinger() { Join(); }
+  void Start() { thread = std::thread([this] { Run(); }); }
+  void Run() {
+    SOCKET s = Dial(address, port);
+    if (s == INVALID_SOCKET) {
+      ended = true;
+      return;
+    }
+    sock = s;
+    Bytes beat(size_t(pings) * 12, 0);
+    for (int i = 0; i < pings; ++i) {
+      beat[size_t(i) * 12] = RMT_PKT_PING;
+      beat[size_t(i) * 12 + 4] = 12;
+    }
+    HANDLE clock = CreateWaitableTimerA(nullptr, FALSE, nullptr);
+    LARGE_INTEGER due;
+    due.QuadPart = -100000LL;
+    SetWaitableTimer(clock, &due, 10, nullptr, nullptr, FALSE);
+    while (!stop) {
+      WaitForSingleObject(clock, 1000);
+      if (!SendAll(s, beat.data(), int(beat.size()))) break;
+      ++beats;
+    }
+    CancelWaitableTimer(clock);
+    CloseHandle(clock);
+    if (SOCKET mine = sock.exchange(INVALID_SOCKET); mine != INVALID_SOCKET) closesocket(mine);
+    ended = true;
+  }
+  // Ends it from outside: a send blocked in the system returns.
+  void Stop() {
+    stop = true;
+    if (SOCKET s = sock.exchange(INVALID_SOCKET); s != INVALID_SOCKET) {
+      shutdown(s, SD_BOTH);
+      closesocket(s);
+    }
+  }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+  const uint16_t port;
+  const uint32_t address;
+  const int pings;
+  std::thread thread;
+  std::atomic<SOCKET> sock{INVALID_SOCKET};
+  std::atomic<int> beats{0};
+  std::atomic<bool> stop{false}, ended{false};
+};
+
+// A peer pinging at 3.6 MB a second (pings need no hello), faster than the
+// server frames them, beside another timer of the GUI thread: the timer
+// keeps its turns while the sender sends (at least one tick for every
+// twenty of the sender's 10-ms beats, where it gets one for one or two),
+// the link takes no more from the system than it frames, which holds the
+// sender back, and the connect time-out drops the link while it still
+// sends.
+TEST_F(LoadTest, ASteadyPingerLeavesTheTimersTheirTurnsIsHeldBackAndTimesOut) {
+  beats = 0;
+  mostUnframed = 0;
+  const UINT_PTR beat = SetTimer(nullptr, 0, 50, &LoadTest::OnBeat);
+  ASSERT_NE(beat, 0u);
+  TPinger pinger(world.port, Address(127, 0, 13, 1), 3000);
+  pinger.Start();
+  // Until the timer has had a hundred ticks or the sender four hundred
+  // beats (14 MB, less than what a link could once take in unframed).
+  const bool measured = PumpEach(120000, [&] { return beats >= 100 || pinger.beats >= 400 || pinger.ended; });
+  const int ticks = beats, sent = pinger.beats;
+  EXPECT_TRUE(measured);
+  EXPECT_FALSE(pinger.ended) << "the sender ran throughout";
+  EXPECT_GT(sent, 0);
+  EXPECT_GE(ticks * 20, sent) << ticks << " ticks while the sender sent " << sent << " beats";
+  EXPECT_LE(mostUnframed, 262144u) << "received and not framed";
+  ASSERT_EQ(server->GetClientCount(), 1);
+  EXPECT_FALSE(server->GetClient(0)->IsConnected());
+
+  // Thirty seconds on without a hello: the link goes while pings still come.
+  gTickOffset += 30001;
+  const bool dropped = PumpEach(60000, [&] { return pinger.ended && server->GetClientCount() == 0; });
+  KillTimer(nullptr, beat);
+  pinger.Stop();
+  pinger.Join();
+  EXPECT_TRUE(dropped) << server->GetClientCount() << " links";
   FreshClientIsServed();
   NothingRemains();
 }

@@ -136,6 +136,7 @@ struct Peer {
   bool take = true;
   size_t takeFrom = 0;  // start taking once this much is waiting
   bool sawFull = false;
+  size_t most = 0;  // the most the input held at a read notification
   bool connected = false;
   bool deleteOnClose = false;
   bool deleted = false;
@@ -150,6 +151,7 @@ struct Peer {
   void Read(TmySocket* s, int n) {
     events.push_back("read");
     if (size_t(n) >= 0x1000000) sawFull = true;
+    most = std::max(most, size_t(n));
     if (!take || size_t(n) < takeFrom) return;
     takeFrom = 0;
     std::string part(size_t(n), '\0');
@@ -287,7 +289,10 @@ TEST_F(SocketTest, AFullInputStreamAtTheCloseDoesNotHang) {
   // peer's close arrives, as sent here, with 64 KB still in the system.
   u_long waiting = 0;
   ASSERT_TRUE(PumpUntil([&] { return ioctlsocket(client.GetSocket(), FIONREAD, &waiting) == 0 && waiting == 65536; }));
+  // The reads that filled the stream took turns: the close may wait for
+  // the next.
   SendMessageA(client.GetHandle(), kMsgSocket, client.GetSocket(), FD_CLOSE);
+  ASSERT_TRUE(PumpUntil([&] { return c.closes > 0; }));
   EXPECT_EQ(c.closes, 1);
   EXPECT_EQ(client.GetSocket(), INVALID_SOCKET);
   EXPECT_EQ(client.GetInputSize(), 0x1000000);  // what was taken in stays for the owner
@@ -313,6 +318,34 @@ TEST_F(SocketTest, AFullInputStreamWhoseOwnerTakesNothingWaitsForReceive) {
   ASSERT_TRUE(PumpUntil([&] { return c.got.size() >= block.size() - 1000; }));
   EXPECT_TRUE(c.got == block.substr(1000));
   EXPECT_GT(c.events.size(), reads);
+}
+
+// Below an input limit the socket takes from the system only up to the
+// limit; the rest stays with the system (whose flow control holds the
+// sender) until the owner has taken what it has, and then arrives whole
+// and in order.
+TEST_F(SocketTest, AnInputLimitLeavesTheRestWithTheSystemUntilTheOwnerTakes) {
+  TmyClientSocket client;
+  Peer c;
+  ASSERT_NO_FATAL_FAILURE(Connect(&client, &c));
+  TmySocket* s = server.accepted.get();
+  s->SetInputLimit(4000);
+  server.peer.take = false;
+  client.SetBuffered(0);
+  const std::string block = Bytes(100000, 8);
+  ASSERT_EQ(client.Send(block.data(), unsigned(block.size()), 0), 1);
+  u_long waiting = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    return s->GetInputSize() == 4000 && ioctlsocket(s->GetSocket(), FIONREAD, &waiting) == 0 &&
+           waiting == block.size() - 4000;
+  })) << s->GetInputSize() << " taken in, " << waiting << " with the system";
+  server.peer.take = true;
+  std::string first(4000, '\0');
+  ASSERT_EQ(s->Receive(first.data(), 4000, 1), 1);
+  server.peer.got = first;
+  ASSERT_TRUE(PumpUntil([&] { return server.peer.got.size() >= block.size(); }));
+  EXPECT_TRUE(server.peer.got == block);
+  EXPECT_LE(server.peer.most, 4000u);
 }
 
 // The system's send taking the first 100 bytes, then failing as a broken
