@@ -318,6 +318,11 @@ void TK418RMT_Connection::RetireSocket(TK418RMT_Socket* old) {
   delete old;
 }
 
+bool TK418RMT_Connection::IsEnding(bool askSystem) {
+  Locked hold(socketLock);
+  return linkState == 0 || !socket || socket->IsEnding(askSystem);
+}
+
 unsigned TK418RMT_Connection::GetInputSize() {
   Locked hold(socketLock);
   return socket ? socket->GetInputSize() : 0;

@@ -254,6 +254,9 @@ public:
   uint32_t GetRemotePort() const { return peerPort; }
   TK418RMT_Statistics* GetStatistics() { return &statistics; }
   bool IsReady() const { return socket != nullptr; }
+  // The link is over or about to be: closed, without a socket, or its
+  // socket's close on its way (askSystem: the system asked as well).
+  bool IsEnding(bool askSystem);
   // Bytes received from the peer and not framed yet.
   unsigned GetInputSize();
   bool IsConnected() const { return linkState == 2; }

@@ -284,12 +284,23 @@ void TK418RMT_Server::AcceptSocket(TK418RMT_Socket* socket) {
   }
   clientLock.Enter();
   const int count = links.GetCount();
-  int waiting = 0;
-  for (int i = 0; i < count; ++i) {
-    TK418RMT_Connection* l = links.Get(unsigned(i));
-    if (!l->IsConnected() && l->GetRemoteAddress() == address) ++waiting;
-  }
-  if (unsigned(count) >= (owner ? owner->MaxClientsCount : 0) || waiting >= kWaitingPerAddress) {
+  const unsigned most = owner ? owner->MaxClientsCount : 0;
+  // A link whose close is on its way takes no place: after a storm of
+  // links that came and went, their closes still wait behind the accepts.
+  // The system is asked only when the cheap count says full.
+  int live = 0, waiting = 0;
+  auto countLinks = [&](bool askSystem) {
+    live = waiting = 0;
+    for (int i = 0; i < count; ++i) {
+      TK418RMT_Connection* l = links.Get(unsigned(i));
+      if (l->IsEnding(askSystem)) continue;
+      ++live;
+      if (!l->IsConnected() && l->GetRemoteAddress() == address) ++waiting;
+    }
+  };
+  countLinks(false);
+  if (unsigned(live) >= most || waiting >= kWaitingPerAddress) countLinks(true);
+  if (unsigned(live) >= most || waiting >= kWaitingPerAddress) {
     clientLock.Leave();
     Refuse(socket, TableText(kTextMaxClients));
     Log(TmyString(TableText(kTextClientFrom)) + " " + IPAddressToStr(address, false) + " " + TableText(kTextExceedsMax));

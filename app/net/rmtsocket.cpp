@@ -49,6 +49,7 @@ unsigned TK418RMT_WinSocket::GetOutputFree() { return socket->GetOutputFree(); }
 void TK418RMT_WinSocket::ShutdownSend() { shutdown(socket->GetSocket(), SD_SEND); }
 void TK418RMT_WinSocket::RequestRead() { socket->PostRead(); }
 void TK418RMT_WinSocket::SetInputLimit(unsigned bytes) { socket->SetInputLimit(bytes); }
+bool TK418RMT_WinSocket::IsEnding(bool askSystem) { return socket->IsEnding(askSystem); }
 
 void TK418RMT_WinSocket::Read(TmySocket*, int bytesWaiting) { OnRead.Invoke(this, unsigned(bytesWaiting)); }
 void TK418RMT_WinSocket::Write(TmySocket*) { OnWrite.Invoke(this); }

@@ -42,6 +42,9 @@ public:
   // Bytes are taken from the system only while the input holds fewer than
   // this; the rest waits there and holds the sender back.
   virtual void SetInputLimit(unsigned) {}
+  // The connection is closed or its close is on its way (askSystem: the
+  // system is asked as well, a call into it).
+  virtual bool IsEnding(bool) { return false; }
 
   TmyEvent<void(TK418RMT_Socket* sender, unsigned bytesWaiting)> OnRead;
   TmyEvent<void(TK418RMT_Socket* sender)> OnWrite;
@@ -71,6 +74,7 @@ public:
   void ShutdownSend() override;
   void RequestRead() override;
   void SetInputLimit(unsigned bytes) override;
+  bool IsEnding(bool askSystem) override;
 
   TmySocket* GetSocket() const { return socket; }
   // Framework sockets that links and refusals hold now, process-wide.

@@ -243,6 +243,7 @@ void TmySocket::AttachSocket(SOCKET s, int type, int protocol) {
     sock = INVALID_SOCKET;
   }
   writeWait = 0;
+  closeWaiting = 0;
   buffered = 1;
 }
 
@@ -252,6 +253,7 @@ LRESULT TmySocket::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // A read comes again as soon as the system has more, so a steady
     // sender would hold the thread as a storm of accepts or closes does.
     if (event == FD_ACCEPT || event == FD_CLOSE || event == FD_READ) {
+      if (event == FD_CLOSE) closeWaiting = 1;
       if (TakeTurn(this, lParam)) TimedNotify(lParam);
       return 0;
     }
@@ -314,6 +316,17 @@ void TmySocket::SetInputLimit(unsigned bytes) {
   }
 }
 
+bool TmySocket::IsEnding(bool askSystem) {
+  if (sock == INVALID_SOCKET || closeWaiting) return true;
+  if (!askSystem) return false;
+  // The system may hold the peer's end while its notification is still on
+  // its way behind others; a look at the first unread byte tells.
+  char first;
+  const int got = recv(sock, &first, 1, MSG_PEEK);
+  if (got == 0) return true;
+  return got == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
 void TmySocket::ReadNotification(int error) {
   const int posted = readPosted;
   readPosted = 0;
@@ -366,6 +379,7 @@ void TmySocket::WriteNotification(int error) {
 }
 
 void TmySocket::CloseNotification(int error) {
+  closeWaiting = 1;
   for (;;) {
     u_long waiting = 0;
     if (ioctlsocket(sock, FIONREAD, &waiting) != 0) waiting = 0;

@@ -115,6 +115,10 @@ public:
   // default): what waits beyond stays in the system, whose flow control
   // holds a faster sender back until the owner has taken what it has.
   void SetInputLimit(unsigned bytes);
+  // The connection is over or about to be: closed, its close notification
+  // waiting for a turn, or (with askSystem, a call into the system) the
+  // peer's end or reset already with the system and nothing unread.
+  bool IsEnding(bool askSystem);
 
   TmyEvent<void(TmySocket* sender)> OnWrite;
   // A handler of any event may delete the socket.
@@ -157,6 +161,8 @@ private:
   int readHeld = 0;
   // PostRead's notification is on its way (one at a time).
   int readPosted = 0;
+  // A close notification came and is not carried out yet.
+  int closeWaiting = 0;
   unsigned inputLimit;
 
   void Start();

@@ -203,7 +203,7 @@ struct TPeer {
 
   void Run() {
     for (int round = 0; round < rounds; ++round) {
-      SOCKET s = Dial(address, world->port, kind == kHog ? 2048 : 0);
+      SOCKET s = round == 0 && dialed != INVALID_SOCKET ? dialed : Dial(address, world->port, kind == kHog ? 2048 : 0);
       if (s == INVALID_SOCKET) {
         ++dialFailures;
         continue;
@@ -312,6 +312,9 @@ struct TPeer {
   const uint32_t address;
   const int rounds;
   HANDLE thread = nullptr;
+  // The first round's connection when it was made before the thread
+  // started (its place in the server's backlog then is known).
+  SOCKET dialed = INVALID_SOCKET;
   std::atomic<SOCKET> sock{INVALID_SOCKET};
   std::atomic<int> masters{0}, listeners{0}, audio{0}, lines{0}, lineTotal{0}, skipped{0}, notices{0}, gaps{0};
   std::atomic<int> resets{0}, joins{0}, dialFailures{0}, mastersMidHello{0};

@@ -6,8 +6,9 @@
 // channels. It holds: a full house of authenticated clients and the next one
 // refused, peers that read nothing held to the flow bounds and to the queue
 // cap, peers resetting in the middle of packets, silent connections from
-// one address, a steady pinger beside another timer of the GUI thread;
-// nothing is left behind and a fresh client is served afterwards. How long the GUI thread's tick and the audio threads wait
+// one address, a steady pinger beside another timer of the GUI thread, a
+// storm of links that came and went just before a fresh client; nothing is
+// left behind and a fresh client is served afterwards. How long the GUI thread's tick and the audio threads wait
 // meanwhile is the network benchmark's to measure, not this test's.
 #include <gtest/gtest.h>
 
@@ -117,8 +118,9 @@ protected:
       if (GetTickCount() - start >= limitMs) return false;
     }
   }
-  TPeer* Add(TPeer::Kind kind, uint32_t address, int rounds = 1) {
+  TPeer* Add(TPeer::Kind kind, uint32_t address, int rounds = 1, SOCKET dialed = INVALID_SOCKET) {
     peers.push_back(std::make_unique<TPeer>(&world, kind, address, rounds));
+    peers.back()->dialed = dialed;
     peers.back()->Start();
     EXPECT_NE(peers.back()->thread, nullptr) << "peer thread: error " << GetLastError();
     return peers.back().get();
@@ -441,6 +443,37 @@ TEST_F(LoadTest, ASteadyPingerLeavesTheTimersTheirTurnsIsHeldBackAndTimesOut) {
   pinger.Stop();
   pinger.Join();
   EXPECT_TRUE(dropped) << server->GetClientCount() << " links";
+  FreshClientIsServed();
+  NothingRemains();
+}
+
+// Three hundred connections that open and close at once, from as many
+// addresses or all from the fresh client's own, with the fresh client's
+// connection right behind them in the server's backlog: the links whose
+// close still waits take no place, so the fresh client gets the challenge
+// (and is served) instead of "Max clients count exceeded".
+TEST_F(LoadTest, AFreshClientAfterAStormOfClosedLinksGetsTheChallenge) {
+  for (const bool oneAddress : {false, true}) {
+    SCOPED_TRACE(oneAddress ? "from the fresh client's address" : "from three hundred addresses");
+    const uint32_t fresh = Address(127, 0, oneAddress ? 14 : 15, 1);
+    std::vector<SOCKET> storm;
+    for (int i = 0; i < 300; ++i) {
+      // Completed by the system's backlog before anything is accepted.
+      SOCKET s = Dial(oneAddress ? fresh : Address(127, 0, 16 + i / 200, 1 + i % 200), world.port);
+      ASSERT_NE(s, INVALID_SOCKET) << i;
+      storm.push_back(s);
+    }
+    for (SOCKET s : storm) closesocket(s);
+    SOCKET behind = Dial(fresh, world.port);
+    ASSERT_NE(behind, INVALID_SOCKET);
+    TPeer* peer = Add(TPeer::kReader, fresh, 1, behind);
+    ASSERT_TRUE(Pump(60000, [&] { return peer->served || peer->closed; }));
+    EXPECT_TRUE(peer->served);
+    EXPECT_EQ(peer->Notice(), "");
+    peer->Hang();
+    ASSERT_TRUE(Pump(60000, [&] { return server->GetClientCount() == 0 && server->GetRefusedCount() == 0; }))
+        << server->GetClientCount() << " links, " << server->GetRefusedCount() << " refused";
+  }
   FreshClientIsServed();
   NothingRemains();
 }

@@ -348,6 +348,25 @@ TEST_F(SocketTest, AnInputLimitLeavesTheRestWithTheSystemUntilTheOwnerTakes) {
   EXPECT_LE(server.peer.most, 4000u);
 }
 
+// Whether a connection is ending: not while the peer is there; once the
+// peer has gone, asked of the system even before the close notification has
+// come; and without asking once the notification has come.
+TEST_F(SocketTest, AConnectionWhosePeerHasGoneIsEndingBeforeItsCloseIsCarriedOut) {
+  auto* client = new TmyClientSocket;
+  Peer c;
+  ASSERT_NO_FATAL_FAILURE(Connect(client, &c));
+  TmySocket* s = server.accepted.get();
+  EXPECT_FALSE(s->IsEnding(false));
+  EXPECT_FALSE(s->IsEnding(true));
+  delete client;  // the peer goes; nothing is pumped yet
+  WSAPOLLFD end{s->GetSocket(), POLLRDNORM, 0};
+  ASSERT_EQ(WSAPoll(&end, 1, 20000), 1);
+  EXPECT_FALSE(s->IsEnding(false)) << "its notification has not come";
+  EXPECT_TRUE(s->IsEnding(true));
+  ASSERT_TRUE(PumpUntil([&] { return server.peer.closes > 0; }));
+  EXPECT_TRUE(s->IsEnding(false));
+}
+
 // The system's send taking the first 100 bytes, then failing as a broken
 // connection does.
 std::atomic<int> gSendCalls{0};
