@@ -330,8 +330,13 @@ public:
   uint32_t GetPauseLength();
   void SetPauseRecording(bool on);
   void SetPausePlaying(bool on);
+  // A skip that reaches the newest sample is back to live, as GoLive.
   void SkipPauseBuffer(uint32_t seconds);
   void ClearPauseBuffer();
+  // Live reception again: neither recording nor playing, the buffer
+  // emptied (what the Skip button does, and where the time shift ends when
+  // playback catches up with the newest sample).
+  void GoLive();
   void SetRemotePauseState(uint64_t readCount, uint64_t writtenCount, uint32_t serverPauseLength);
 
   // ---- timer and recorder ------------------------------------------------

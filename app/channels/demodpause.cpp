@@ -64,15 +64,25 @@ void TK418virtDemod::SkipPauseBuffer(uint32_t seconds) {
     TraceDebug(this, 0, "pause skip from %s to %s", from.FormatDateTime().GetText(), to.FormatDateTime().GetText());
     PauseBuffer->Skip(static_cast<uint64_t>(seconds) * BytesPerSecond(Settings.SampleRate));
   } else {
-    // Past the newest sample: back to live.
+    // At or past the newest sample: back to live. Recording on without
+    // playing would be the paused, silent state instead.
     PauseBuffer->Clear();
     Settings.PausePlaying = 0;
+    Settings.PauseRecording = 0;
   }
   SendPauseState(seconds);
   RaiseChange();
 }
 
 void TK418virtDemod::ClearPauseBuffer() { PauseBuffer->Clear(); }
+
+void TK418virtDemod::GoLive() {
+  Settings.PausePlaying = 0;
+  Settings.PauseRecording = 0;
+  PauseBuffer->Clear();
+  SendPauseState(0);
+  RaiseChange();
+}
 
 uint32_t TK418virtDemod::GetPauseEndTime() {
   if (Settings.SampleRate == 0) return 0;

@@ -149,9 +149,12 @@ void TK418Panel::ShowPauseReadouts() {
     }
   }
 
-  const bool on = s->PauseRecording != 0, playing = s->PausePlaying != 0;
   uint32_t end = a->GetPauseEndTime(), play = a->GetPausePlayTime();
   if (end < play) end = play;
+  // Caught up with live reception: live audio, not the paused state. The
+  // readouts below show the channel as it is afterwards.
+  if (end == play && s->PausePlaying) a->GoLive();
+  const bool on = s->PauseRecording != 0, playing = s->PausePlaying != 0;
   Usable(DelayBar, playing);
   for (TmyControl* c : {static_cast<TmyControl*>(MaxBufferTimeLabel), static_cast<TmyControl*>(MaxBufferTimeEdit),
                         static_cast<TmyControl*>(MaxBufferTimeUnit)})
@@ -160,8 +163,6 @@ void TK418Panel::ShowPauseReadouts() {
   Usable(SkipButton, end != play);
   Usable(OrigTimeReadout, on);
   ShowText(CurrentDelayReadout, FormatPauseDelay(end - play));
-  // Caught up with live reception.
-  if (end == play && playing) a->SetPausePlaying(false);
   if (!DelayBar->IsTracking()) ShowPausePosition(play, end);
   if (TK418window* window = State->Window) {
     TmyDateTime at;

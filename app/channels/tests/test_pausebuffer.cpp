@@ -231,9 +231,17 @@ TEST_F(ChannelPauseTest, SkipPastTheEndGoesLiveAndANewRateResets) {
   d->SkipPauseBuffer(10);
   EXPECT_EQ(d->GetSettings()->PausePlaying, 0) << "back to live";
   EXPECT_FALSE(d->GetPauseBuffer()->IsOpen());
-  EXPECT_EQ(d->GetSettings()->PauseRecording, 1) << "still recording: the next block opens a new file";
+  EXPECT_EQ(d->GetSettings()->PauseRecording, 0) << "live, not paused: recording alone is the silent pause";
   Block(d);
-  EXPECT_TRUE(d->GetPauseBuffer()->IsOpen());
+  EXPECT_FALSE(d->GetPauseBuffer()->IsOpen()) << "nothing more is buffered";
+  // A skip that lands exactly on the newest second is live as well.
+  d->SetPauseRecording(true);
+  for (int i = 0; i < 30; ++i) Block(d, 32000 / 50 * 5);  // 3 s
+  d->SetPausePlaying(true);
+  d->SkipPauseBuffer(d->GetPauseEndTime() - d->GetPausePlayTime());
+  EXPECT_EQ(d->GetSettings()->PausePlaying, 0);
+  EXPECT_EQ(d->GetSettings()->PauseRecording, 0);
+  EXPECT_FALSE(d->GetPauseBuffer()->IsOpen());
   data.DDC2Type = 1;
   Block(d);
   EXPECT_EQ(d->GetSettings()->PauseRecording, 0);

@@ -201,11 +201,17 @@ TEST_F(PanelPauseTest, TheLevelMessageFillsTheReadoutsAndRangesTheBar) {
   EXPECT_FALSE(panel->OrigTimeReadout->IsEnabled());
 }
 
-TEST_F(PanelPauseTest, PlayingThatCatchesUpWithLiveStopsAndTheDriveBoundsTheMaximumOnlyOnScreen) {
+TEST_F(PanelPauseTest, PlayingThatCatchesUpWithLiveGoesLiveAndTheDriveBoundsTheMaximumOnlyOnScreen) {
+  Fill(70);
   Hold(70, 70, true, true);
   Levels();
   EXPECT_EQ(channel->GetSettings()->PausePlaying, 0) << "caught up with live reception";
-  EXPECT_EQ(channel->GetSettings()->PauseRecording, 1);
+  EXPECT_EQ(channel->GetSettings()->PauseRecording, 0) << "live, not the silent pause";
+  EXPECT_FALSE(channel->GetPauseBuffer()->IsOpen());
+  EXPECT_FALSE(panel->OrigTimeReadout->IsEnabled()) << "no pause time shown";
+  Pump();
+  EXPECT_FALSE(panel->PauseButton->IsDown());
+  EXPECT_FALSE(panel->ResumeButton->IsDown());
 
   // Half an hour left on the drive: the edit offers no more, the channel
   // keeps the user's two hours.
@@ -259,6 +265,32 @@ TEST_F(PanelPauseTest, ADragOfTheBarSkipsToWhereItPointsAndKeepsTheRest) {
   EXPECT_EQ(channel->GetSettings()->PausePlaying, 1);
   EXPECT_EQ(bar->GetMin(), int64_t(PlaySecond())) << "the bar starts where playback now is";
   EXPECT_EQ(bar->GetPosition(), int64_t(PlaySecond()));
+}
+
+// The thumb dragged past the bar's right end reaches the newest second:
+// live audio, as the Skip button gives, not the paused state.
+TEST_F(PanelPauseTest, ADragOfTheBarToItsLiveEndGoesLive) {
+  Fill(30);
+  Levels();
+  Pump();
+  Tmy_ScrollBar* bar = panel->DelayBar;
+  ASSERT_TRUE(bar->IsEnabled());
+  Tmy_Btn2* thumb = bar->GetButton(1);
+  const POINT from = Client(thumb, thumb->GetBoundsWidth() / 2, thumb->GetBoundsHeight() / 2);
+  const POINT to = {from.x + bar->GetBoundsWidth() + 40, from.y};
+  Mouse(WM_MOUSEMOVE, 0, from);
+  Mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  Mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+  Mouse(WM_LBUTTONUP, 0, to);
+  EXPECT_EQ(channel->GetSettings()->PausePlaying, 0);
+  EXPECT_EQ(channel->GetSettings()->PauseRecording, 0) << "live, not the silent pause";
+  EXPECT_FALSE(channel->GetPauseBuffer()->IsOpen()) << "no pause file grows";
+  Levels();
+  Pump();
+  EXPECT_FALSE(panel->PauseButton->IsDown());
+  EXPECT_FALSE(panel->ResumeButton->IsDown());
+  EXPECT_FALSE(panel->OrigTimeReadout->IsEnabled());
+  EXPECT_EQ(Text(panel->CurrentDelayReadout), std::string(TableText(508)) + " 00:00:00");
 }
 
 TEST_F(PanelPauseTest, ArrowPressesOfTheBarEachSkipOneSecond) {
