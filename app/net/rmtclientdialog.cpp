@@ -165,6 +165,7 @@ TK418RMT_ClientDialog::TK418RMT_ClientDialog(TK418windowData* ownerData)
   TK418Panel* panel = owner->Window ? owner->Window->GetPanel() : nullptr;
   savedDDCRefresh = owner->DDC1Refresh;
   if (panel) panel->SetDDCRefresh(20);
+  built = true;
   SetVisible(true);
   if (gHostLink.clientStart) PostMessageA(handle, kAutoConnectMessage, 0, 0);
 }
@@ -585,7 +586,7 @@ void TK418RMT_ClientDialog::OnRBW(int spectrum) {
   if (selection < 0) return;
   Profile().RBW[spectrum] = uint32_t(selection);
   TK418window* window = owner->Window;
-  if (!window) return;
+  if (!window || !built) return;
   if (spectrum == 0) window->SetHFRBWIndex(selection);
   else if (TK418Panel* panel = window->GetPanel()) panel->SetSpectrumRBW(spectrum - 1, selection);
 }

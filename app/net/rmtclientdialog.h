@@ -186,6 +186,9 @@ private:
   uint32_t listedDDCType = ~0u;
   uint32_t listedDDC2Type = ~0u;
   bool passwordTyped = false;
+  // Set once the constructor has shown the profile: until then the lists'
+  // selections come from code and leave the receiver as the user had it.
+  bool built = false;
   uint32_t savedDDCRefresh = 0;
   std::unique_ptr<TK418RMT_LocalAddresses> localAddresses;
   bool infoWaiting = false;  // Info was pressed before the addresses were known

@@ -6,7 +6,8 @@
 // changes with the reconnection on the driven timer (a dropped link, a
 // Disconnect click, auto-reconnect off, a close during the wait, and sixty
 // failed attempts at an unchanged stack depth); the recording-list wait
-// inside the dialog's and the main window's counts.
+// inside the dialog's and the main window's counts; the receiver's
+// resolutions left as they were by a dialog opened and closed unused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -663,6 +664,45 @@ TEST_F(ClientDialogTest, CloseDuringTheRecordingListWaitIsCarriedOutAfterIt) {
     EXPECT_EQ(window->GetConnectDialog(), nullptr) << "but right after it";
     EXPECT_FALSE(client->IsReady()) << "closing the dialog ended the connection";
   }
+}
+
+// Opening the dialog and closing it unused leaves every resolution of the
+// receiver as the user had it, whatever profile is active; a list the user
+// changes while it is open reaches the receiver.
+TEST_F(ClientDialogTest, OpeningAndClosingTheDialogUnusedLeavesTheReceiversResolutions) {
+  TK418Panel* panel = window->GetPanel();
+  // None of these is a start-up resolution of any profile.
+  window->SetHFRBWIndex(4);
+  panel->SetSpectrumRBW(0, 6);
+  panel->SetSpectrumRBW(1, 7);
+  panel->SetSpectrumRBW(2, 1);
+  auto resolutions = [&] {
+    return std::vector<int>{window->GetHFRBWIndex(), panel->GetSpectrumRBW(0), panel->GetSpectrumRBW(1),
+                            panel->GetSpectrumRBW(2)};
+  };
+  const std::vector<int> before = resolutions();
+  ASSERT_EQ(before, (std::vector<int>{4, 6, 7, 1}));
+  for (uint32_t profile : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(profile);
+    data->ClientProfileIndex = profile;
+    Open();
+    EXPECT_EQ(resolutions(), before) << "while the dialog is open";
+    Close();
+    EXPECT_EQ(resolutions(), before) << "after it closed";
+  }
+  // A user profile shows the receiver's own and takes the user's change to
+  // the receiver.
+  data->ClientProfileIndex = 3;
+  Open();
+  EXPECT_EQ(dialog->GetRBWList(0)->GetItemIndex(), 4);
+  EXPECT_EQ(Profile(3).RBW[0], 4u);
+  dialog->GetRBWList(0)->SetItemIndex(2);
+  EXPECT_EQ(window->GetHFRBWIndex(), 2);
+  Close();
+  window->SaveSettings();
+  window->SetHFRBWIndex(5);
+  window->LoadSettings(false, true);
+  EXPECT_EQ(window->GetHFRBWIndex(), 2) << "the stored resolution is the user's";
 }
 
 }  // namespace
