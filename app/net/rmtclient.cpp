@@ -109,6 +109,7 @@ void TK418RMT_Client::Start(TK418RMT_Socket* newSocket, TK418windowData* newOwne
   host = newHost;
   port = newPort;
   helloSent = false;
+  passwordRefused = false;
   AttachSocket(newSocket, newOwner);
   MakeDecoders();
 }
@@ -160,6 +161,9 @@ bool TK418RMT_Client::ProcessPacket(const TK418RMT_Packet* packet) {
     case RMT_PKT_RECORDING_LIST:
       if (linkState == 2) HandleRecordingList(packet);
       return true;
+    case RMT_PKT_NOTICE:
+      if (linkState == 1) NoteRefusal(packet);
+      return TK418RMT_Connection::ProcessPacket(packet);
     default:
       return TK418RMT_Connection::ProcessPacket(packet);
   }
@@ -186,6 +190,16 @@ bool TK418RMT_Client::HandleChallenge(const TK418RMT_Packet* packet) {
   SendHello(answer);
   RMTWipe(&answer, sizeof answer);
   return true;
+}
+
+void TK418RMT_Client::NoteRefusal(const TK418RMT_Packet* packet) {
+  if (packet->header.totalLength <= kRMTHeaderSize) return;
+  // The server refuses a wrong answer, and any answer while the address
+  // waits out its back-off, with this notice and then closes.
+  const unsigned textBytes = packet->header.totalLength - kRMTHeaderSize - 1;
+  const char* text = reinterpret_cast<const char*>(packet->Payload());
+  if (TmyString(text, int(strnlen(text, textBytes))) == TmyString(TableText(kTextAuthenticationFailed)))
+    passwordRefused = true;
 }
 
 void TK418RMT_Client::SendHello(const TK418RMT_HelloAuth& answer) {

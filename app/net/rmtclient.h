@@ -117,6 +117,10 @@ public:
   void SetPassword(const TmyString& password);
   bool StorePassword(const TmyString& password);
   unsigned GetKeyDerivations() const { return key.GetDerivations(); }
+  // The server refused this connection's password (its notice came before
+  // the link was initialised): retrying with the same key cannot succeed.
+  // Cleared by the next Start.
+  bool WasPasswordRefused() const { return passwordRefused; }
   unsigned GetDecoderCount() const { return decoderCount; }
   TK418RMT_AudioDecoder* GetDecoder(unsigned channel) { return channel < decoderCount ? decoders[channel] : nullptr; }
 
@@ -126,6 +130,9 @@ protected:
 private:
   void SocketConnected(TmySocket* sender);
   bool HandleChallenge(const TK418RMT_Packet* packet);
+  // Marks a refusal of the password among the notices of a link still
+  // being set up.
+  void NoteRefusal(const TK418RMT_Packet* packet);
   void SendHello(const TK418RMT_HelloAuth& answer);
   bool HandleSpectrum(const TK418RMT_Packet* packet);
   bool HandleAudio(const TK418RMT_Packet* packet);
@@ -155,4 +162,5 @@ private:
   TK418RMT_ClientKey key;
   bool passwordSet = false;
   bool helloSent = false;
+  bool passwordRefused = false;
 };

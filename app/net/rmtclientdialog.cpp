@@ -626,17 +626,7 @@ void TK418RMT_ClientDialog::ConnectClicked() {
   owner->RemoteAddress = address;
   owner->ClientPort = port;
   owner->RMT_AutoReconnect = autoReconnect->IsDown() ? 1 : 0;
-  if (passwordTyped) {
-    // Sealed into the settings at once; the field keeps nothing.
-    TmyString password = passwordEdit->GetText();
-    client->SetPassword(password);
-    TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
-    if (owner->SettingsKey.GetLength() && key.OpenKey(owner->SettingsKey, 1, KEY_ALL_ACCESS))
-      RMTStoreClientPassword(key, password);
-    RMTWipe(const_cast<char*>(password.GetText()), password.GetLength());
-    passwordEdit->SetText("");
-    passwordTyped = false;
-  }
+  TakeTypedPassword(client);
   TmyString line;
   line.Format("%s %s:%u", TableText(kTextConnectingTo), address.GetText(), unsigned(port));
   Log(line);
@@ -651,6 +641,19 @@ void TK418RMT_ClientDialog::ConnectClicked() {
     if (!client->IsReady()) DoOnStateChanged(client);
   }
   PostTitleRefresh();
+}
+
+void TK418RMT_ClientDialog::TakeTypedPassword(TK418RMT_Client* client) {
+  if (!passwordTyped) return;
+  // Sealed into the settings at once; the field keeps nothing.
+  TmyString password = passwordEdit->GetText();
+  client->SetPassword(password);
+  TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  if (owner->SettingsKey.GetLength() && key.OpenKey(owner->SettingsKey, 1, KEY_ALL_ACCESS))
+    RMTStoreClientPassword(key, password);
+  RMTWipe(const_cast<char*>(password.GetText()), password.GetLength());
+  passwordEdit->SetText("");
+  passwordTyped = false;
 }
 
 void TK418RMT_ClientDialog::DisconnectClicked() {
@@ -725,7 +728,13 @@ void TK418RMT_ClientDialog::DoOnStateChanged(TK418RMT_Connection* link) {
     link->Disconnect(0);  // runs this handler again without the socket
     return;
   }
-  if (owner->RMT_AutoReconnect && connectButton->Tag == 1) {
+  // A refused password is no dropped link: the same key would be refused
+  // again (and lengthen the server's back-off), so the client stops here
+  // and the user's next Connect brings the password the field holds.
+  TK418RMT_Client* client = Client();
+  const bool refused = client && link == client && client->WasPasswordRefused() && connectButton->Tag == 1;
+  if (refused) CancelReconnect();
+  if (!refused && owner->RMT_AutoReconnect && connectButton->Tag == 1) {
     ArmReconnect();
     return;
   }
@@ -733,6 +742,7 @@ void TK418RMT_ClientDialog::DoOnStateChanged(TK418RMT_Connection* link) {
   EnableAddressControls(true);
   EnableProfileControls(true);
   AfterClose();
+  if (refused && handle) PostMessageA(handle, kPasswordRefusedMessage, 0, 0);
 }
 
 void TK418RMT_ClientDialog::AfterClose() {
@@ -804,6 +814,8 @@ void TK418RMT_ClientDialog::Reconnect() {
   if (client->IsReady()) return;
   Log(TableText(kTextReconnecting));
   SetConnectState(1);
+  // A password typed during the wait is the one this attempt answers with.
+  TakeTypedPassword(client);
   client->OnStateChanged.Bind(&TK418RMT_ClientDialog::DoOnStateChanged, this);
   client->OnNameChanged.Bind(&TK418RMT_ClientDialog::DoOnRemoteName, this);
   if (StartConnection(client, owner->RemoteAddress, uint16_t(owner->ClientPort))) {
@@ -887,6 +899,12 @@ void TK418RMT_ClientDialog::ShowInfo() {
   delete box;
 }
 
+void TK418RMT_ClientDialog::TellPasswordRefused() {
+  EnterPump();
+  ShowMessageBox(handle, TableText(kTextAuthenticationFailed), "", MB_ICONEXCLAMATION);
+  LeavePump();
+}
+
 void TK418RMT_ClientDialog::ShowHelp() {
   EnterPump();
   const TmyString file = GetProgramFolder() + "\\Halvex_RMT.chm::/clientIntro.htm";
@@ -939,6 +957,9 @@ LRESULT TK418RMT_ClientDialog::WndProc(UINT message, WPARAM wParam, LPARAM lPara
       break;
     case kAutoConnectMessage:
       connectButton->PerformClick();
+      return 0;
+    case kPasswordRefusedMessage:
+      TellPasswordRefused();
       return 0;
     case kLocalAddressesMessage:
       if (localAddresses && localAddresses->Take() && infoWaiting) ShowInfo();

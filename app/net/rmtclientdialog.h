@@ -53,6 +53,9 @@ public:
   static constexpr UINT kAutoConnectMessage = WM_APP + 1000;
   // Posted to the dialog when the local addresses' look-up has answered.
   static constexpr UINT kLocalAddressesMessage = WM_APP + 1001;
+  // Posted to the dialog when the server refused the password: the user is
+  // told once the link's own handling has returned.
+  static constexpr UINT kPasswordRefusedMessage = WM_APP + 1002;
 
   // Builds and shows the dialog from the owner's settings.
   explicit TK418RMT_ClientDialog(TK418windowData* owner);
@@ -135,6 +138,10 @@ private:
   void SetFixedSelection(Tmy_ComboBox* list, int index);
   void ConnectClicked();
   void DisconnectClicked();
+  // A password typed into the field goes to the client and the settings
+  // (an emptied field clears it); the field keeps nothing.
+  void TakeTypedPassword(TK418RMT_Client* client);
+  void TellPasswordRefused();
   // Info's box; while the addresses' look-up runs, the box waits for its
   // answer and the dialog goes on serving.
   void ShowInfo();

@@ -7,7 +7,9 @@
 // Disconnect click, auto-reconnect off, a close during the wait, and sixty
 // failed attempts at an unchanged stack depth); the recording-list wait
 // inside the dialog's and the main window's counts; the receiver's
-// resolutions left as they were by a dialog opened and closed unused.
+// resolutions left as they were by a dialog opened and closed unused; a
+// refused password, which stops the client, and the password field's text
+// in the next try.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -179,6 +181,40 @@ protected:
     dialog->GetConnectButton()->PerformClick();
     Accept();
   }
+  // The server's challenge for a password and what it does with a wrong
+  // answer: its notice, then the close. The nonce of the challenge is kept
+  // for the hello's check.
+  void Challenge(const TK418RMT_ServerSecret& secret) {
+    ASSERT_NE(gSocket, nullptr);
+    Bytes challenge = Packet(RMT_PKT_AUTH_CHALLENGE, N(), sizeof(TK418RMT_AuthChallenge));
+    ASSERT_TRUE(RMTFillChallenge(reinterpret_cast<TK418RMT_AuthChallenge*>(challenge.data()), secret, nonce));
+    gSocket->Feed(challenge);
+  }
+  void Refuse() {
+    const std::string text = TableText(kTextAuthenticationFailed);
+    Bytes notice = Packet(RMT_PKT_NOTICE, N(), uint32_t(13 + text.size()));
+    memcpy(notice.data() + 12, text.c_str(), text.size() + 1);
+    gSocket->Feed(notice);
+    gSocket->RaiseClose(0);
+  }
+  // Whether the hello the client sent last answers the kept nonce under
+  // the secret.
+  bool HelloAnswers(const TK418RMT_ServerSecret& secret) {
+    const Bytes& o = gSocket->output;
+    for (size_t at = 0; at + 12 <= o.size();) {
+      uint32_t length;
+      memcpy(&length, o.data() + at + 4, 4);
+      if (o[at] == RMT_PKT_CLIENT_HELLO && length >= 152) {
+        TK418RMT_HelloAuth answer;
+        memcpy(&answer, o.data() + at + 52, sizeof answer);
+        return RMTCheckHelloAuth(secret, nonce, answer);
+      }
+      at += length;
+    }
+    ADD_FAILURE() << "no hello sent";
+    return false;
+  }
+  uint8_t nonce[kRMTNonceSize] = {};
   int N() const { return int(data->DeviceInfo.ChannelCount < 20 ? data->DeviceInfo.ChannelCount : 20); }
   // Type and the two values of each packet the client sent since the last
   // clear.
@@ -703,6 +739,60 @@ TEST_F(ClientDialogTest, OpeningAndClosingTheDialogUnusedLeavesTheReceiversResol
   window->SetHFRBWIndex(5);
   window->LoadSettings(false, true);
   EXPECT_EQ(window->GetHFRBWIndex(), 2) << "the stored resolution is the user's";
+}
+
+// A refused password is not a dropped link: with auto-reconnect on the
+// client stops, tells the user and tries nothing more; the next Connect
+// answers with the password the field holds. A password typed while a
+// dropped link waits for its reconnection is the one that attempt uses.
+TEST_F(ClientDialogTest, ARefusedPasswordStopsTheClientAndTheNextTryUsesTheField) {
+  TK418RMT_ServerSecret secret;
+  ASSERT_TRUE(RMTMakeServerSecret("right", &secret));
+  SetMessageBoxHook(RecordBox);
+  gBoxes.clear();
+  data->RMT_AutoReconnect = 1;
+  data->RemoteAddress = "127.0.0.1";
+  Open();
+  dialog->GetPasswordEdit()->SetText("wrong");
+  dialog->GetConnectButton()->PerformClick();
+  Challenge(secret);
+  EXPECT_FALSE(HelloAnswers(secret));
+  Refuse();
+  EXPECT_EQ(dialog->GetReconnectTimer(), 0) << "no retry with the refused key";
+  ASSERT_EQ(dialog->GetConnectButton()->Tag, 0);
+  EXPECT_EQ(dialog->GetConnectButton()->GetCaption(), TmyString("Connect"));
+  EXPECT_TRUE(dialog->GetPasswordEdit()->IsEnabled());
+  EXPECT_EQ(Logged("Connection closed"), 1);
+  EXPECT_TRUE(gBoxes.empty()) << "not inside the link's own handling";
+  Pump();
+  EXPECT_EQ(gBoxes, std::vector<std::string>{TableText(kTextAuthenticationFailed)});
+  EXPECT_EQ(Logged("Reconnecting"), 0);
+  EXPECT_EQ(dialog->GetNesting(), 0);
+  EXPECT_EQ(data->RMT_AutoReconnect, 1u) << "the user's setting stays";
+
+  // The corrected password, typed into the field, is the next try's.
+  dialog->GetPasswordEdit()->SetText("right");
+  dialog->GetConnectButton()->PerformClick();
+  Challenge(secret);
+  EXPECT_TRUE(HelloAnswers(secret));
+
+  // A dropped link retries; a password typed during the wait goes with
+  // the retry.
+  Bytes init = Packet(RMT_PKT_INIT_MASTER, N(), 20);
+  memcpy(init.data() + 12, "SRV00001", 8);
+  gSocket->Feed(init);
+  ASSERT_TRUE(client->IsConnected());
+  gSocket->RaiseClose(10054);
+  ASSERT_NE(dialog->GetReconnectTimer(), 0);
+  TK418RMT_ServerSecret changed;
+  ASSERT_TRUE(RMTMakeServerSecret("changed", &changed));
+  dialog->GetPasswordEdit()->SetText("changed");
+  Tick();
+  EXPECT_EQ(Logged("Reconnecting"), 1);
+  Challenge(changed);
+  EXPECT_TRUE(HelloAnswers(changed));
+  EXPECT_EQ(dialog->GetPasswordEdit()->GetText(), TmyString("")) << "the field keeps nothing";
+  EXPECT_EQ(gBoxes.size(), 1u);
 }
 
 }  // namespace
