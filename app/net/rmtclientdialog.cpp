@@ -764,7 +764,13 @@ void TK418RMT_ClientDialog::RestoreLocalReceiver() {
   TK418Panel* panel = owner->Window ? owner->Window->GetPanel() : nullptr;
   if (panel)
     for (unsigned p = 0; p < owner->RXCount; ++p)
-      if (TK418virtDemod* demod = panel->GetDemod(int(p))) demod->GetSettings()->Streaming = 0;
+      if (TK418virtDemod* demod = panel->GetDemod(int(p))) {
+        // The hello stopped DDC1, and the device stopped every channel's
+        // DDC2 and audio with it: each channel that wants its stream starts
+        // it again now, not at the user's next change of mode or frequency.
+        demod->GetSettings()->Streaming = 0;
+        demod->UpdateStreaming(int64_t(owner->DDCFrequency), true);
+      }
 }
 
 void TK418RMT_ClientDialog::StopRecordings() {

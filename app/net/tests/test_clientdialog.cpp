@@ -7,9 +7,9 @@
 // Disconnect click, auto-reconnect off, a close during the wait, and sixty
 // failed attempts at an unchanged stack depth); the recording-list wait
 // inside the dialog's and the main window's counts; the receiver's
-// resolutions left as they were by a dialog opened and closed unused; a
-// refused password, which stops the client, and the password field's text
-// in the next try.
+// resolutions left as they were by a dialog opened and closed unused; the
+// channels sounding again however a link ends; a refused password, which
+// stops the client, and the password field's text in the next try.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -213,6 +213,16 @@ protected:
     }
     ADD_FAILURE() << "no hello sent";
     return false;
+  }
+  // The open channels whose DDC2 stream and audio run on the receiver.
+  std::vector<unsigned> SoundingChannels() {
+    std::vector<unsigned> out;
+    for (unsigned p = 0; p < data->RXCount; ++p) {
+      TK418virtDemod* demod = window->GetPanel()->GetDemod(int(p));
+      TDoubleChannel* c = demod ? DoubleChannel(device, uint32_t(demod->GetChannelIndex())) : nullptr;
+      if (c && c->ddc2Running && c->audioRunning && demod->GetSettings()->Streaming) out.push_back(p);
+    }
+    return out;
   }
   uint8_t nonce[kRMTNonceSize] = {};
   int N() const { return int(data->DeviceInfo.ChannelCount < 20 ? data->DeviceInfo.ChannelCount : 20); }
@@ -739,6 +749,59 @@ TEST_F(ClientDialogTest, OpeningAndClosingTheDialogUnusedLeavesTheReceiversResol
   window->SetHFRBWIndex(5);
   window->LoadSettings(false, true);
   EXPECT_EQ(window->GetHFRBWIndex(), 2) << "the stored resolution is the user's";
+}
+
+// However the client link ends, each channel that sounded before it sounds
+// again at once: its DDC2 stream and its audio run on the receiver again,
+// not only after the user's next change of mode or frequency.
+TEST_F(ClientDialogTest, EachOpenChannelSoundsAgainAsSoonAsTheLinkEnds) {
+  enum End { kDisconnect, kCloseDialog, kServerGone, kRefused };
+  struct Case {
+    End end;
+    uint32_t autoReconnect;
+    const char* what;
+  } const cases[] = {
+      {kDisconnect, 1, "Disconnect"},
+      {kCloseDialog, 1, "closing the dialog while connected"},
+      {kServerGone, 0, "the server gone, auto-reconnect off"},
+      {kRefused, 0, "a refused password, auto-reconnect off"},
+      {kRefused, 1, "a refused password, auto-reconnect on"},
+  };
+  SetMessageBoxHook(RecordBox);
+  const std::vector<unsigned> sounding = SoundingChannels();
+  ASSERT_FALSE(sounding.empty()) << "the active channel sounds before any link";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data->RMT_AutoReconnect = c.autoReconnect;
+    data->RemoteAddress = "127.0.0.1";
+    Open();
+    dialog->GetConnectButton()->PerformClick();
+    if (c.end == kRefused) {
+      TK418RMT_ServerSecret secret;
+      ASSERT_TRUE(RMTMakeServerSecret("right", &secret));
+      Challenge(secret);
+    } else {
+      Accept();
+    }
+    ASSERT_TRUE(SoundingChannels().empty()) << "the hello stopped the local receiver";
+    switch (c.end) {
+      case kDisconnect:
+        dialog->GetConnectButton()->PerformClick();
+        break;
+      case kCloseDialog:
+        Close();
+        break;
+      case kServerGone:
+        gSocket->RaiseClose(10054);
+        break;
+      case kRefused:
+        Refuse();
+        break;
+    }
+    EXPECT_EQ(SoundingChannels(), sounding);
+    if (window->GetConnectDialog()) Close();
+    Pump();
+  }
 }
 
 // A refused password is not a dropped link: with auto-reconnect on the

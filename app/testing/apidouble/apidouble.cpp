@@ -185,7 +185,12 @@ public:
   }
   BOOL StopDDC1() override {
     Log("StopDDC1");
-    return open ? Ok() : Fail(6);
+    if (!open) return Fail(6);
+    // As the receiver library does: the channels' DDC2 streams and their
+    // audio are fed by DDC1 and stop with it.
+    std::lock_guard<std::mutex> hold(channelLock);
+    for (TDoubleChannel& c : channels) c.ddc2Running = c.audioRunning = false;
+    return Ok();
   }
 
   BOOL SetExternalReference(uint32_t on) override {
