@@ -56,11 +56,23 @@ bool ParseFixedPoint(const TmyString& text, int decimals, int64_t* out) {
   if (i < length && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   int point = -1;
   if (i < length && s[i] == '.') point = i++;
+  // The magnitude a 64-bit value can carry with this sign. A number past it
+  // is held there, so the field's limits take it in as too large rather
+  // than a value wrapped round to something small.
+  const uint64_t limit = negative ? uint64_t(1) << 63 : static_cast<uint64_t>(INT64_MAX);
   uint64_t v = 0;
+  bool over = false;
   int last = -1;
+  int fraction = 0;  // digits read after the point
+  auto add = [&](unsigned digit) {
+    if (over || v > (limit - digit) / 10) over = true;
+    else v = v * 10 + digit;
+  };
   while (i < length) {
     if (s[i] >= '0' && s[i] <= '9') {
-      v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+      // Decimals past the field's own are cut off: they are never summed.
+      if (point < 0) add(static_cast<unsigned>(s[i] - '0'));
+      else if (fraction++ < decimals) add(static_cast<unsigned>(s[i] - '0'));
       last = i++;
     } else if (s[i] == '.' && point < 0 && last == i - 1) {
       point = i++;  // only the first point after digits counts
@@ -69,18 +81,15 @@ bool ParseFixedPoint(const TmyString& text, int decimals, int64_t* out) {
     }
   }
   if (last < 0) return false;
-  // Without a point, or with one after the last digit ("12."), the number's
-  // last digit holds the units.
-  if (point < 0 || point > last) point = last;
-  int p = last;
-  while (p - point < decimals) {
-    ++p;
-    v *= 10;
+  // Scaled to exactly the field's decimals; without a point, or with one
+  // after the last digit ("12."), the number's last digit holds the units.
+  const int kept = fraction < decimals ? fraction : (decimals > 0 ? decimals : 0);
+  for (int p = kept; p < decimals; ++p) {
+    if (over || v > limit / 10) over = true;
+    else v *= 10;
   }
-  while (p - point > decimals) {
-    --p;
-    v /= 10;
-  }
+  for (int p = kept; p > decimals; --p) v /= 10;
+  if (over) v = limit;
   *out = static_cast<int64_t>(negative ? 0 - v : v);
   return true;
 }

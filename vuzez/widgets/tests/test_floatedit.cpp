@@ -95,6 +95,35 @@ TEST(FixedPoint, TextsReadInKilohertz) {
   EXPECT_EQ(v, 42);
 }
 
+TEST(FixedPoint, NumbersPastWhatSixtyFourBitsHoldAreHeldAtTheirEnd) {
+  // Two of them once wrapped round 2^64 to 7 and 15 MHz exactly.
+  const struct {
+    const char* text;
+    int decimals;
+    int64_t expected;
+  } cases[] = {
+      {"18446744073716.551616", 6, INT64_MAX},
+      {"18446744073724.551616", 6, INT64_MAX},
+      {"18446744073709551616", 0, INT64_MAX},
+      {"9223372036854775807", 0, INT64_MAX},
+      {"9223372036854775808", 0, INT64_MAX},
+      {"9223372036854775.807", 3, INT64_MAX},
+      {"9223372036854776", 3, INT64_MAX},
+      {"-9223372036854775808", 0, INT64_MIN},
+      {"-9223372036854775809", 0, INT64_MIN},
+      {"-18446744073716.551616", 6, INT64_MIN},
+      // Surplus decimals are cut off, however many there are.
+      {"7.0000000000000000000000000000009", 6, 7000000},
+      {"0.00000000000000000000000000000000001", 3, 0},
+      {"9223372036854775.8079999999999", 3, INT64_MAX},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 42;
+    EXPECT_TRUE(ParseFixedPoint(c.text, c.decimals, &v)) << c.text;
+    EXPECT_EQ(v, c.expected) << c.text;
+  }
+}
+
 TEST(FixedPoint, PackedFrequencies) {
   EXPECT_EQ(UnpackFrequency32(7050000u), 7050000);
   EXPECT_EQ(UnpackFrequency32(0x80000000u | 300000000u), 3000000000LL);
@@ -216,6 +245,15 @@ TEST_F(Frequency, AnEmptiedTuningFieldKeepsItsFrequency) {
   Type("\r");
   EXPECT_EQ(edit->Tmy_IntEdit::GetValue(), 7050000);
   EXPECT_EQ(Text(), "7050.000");
+}
+
+TEST_F(Frequency, ANumberPastTheSixtyFourBitsIsTakenAsTooLarge) {
+  for (const char* typed : {"18446744073716.551616m\r", "18446744073724.551616m\r", "-18446744073716.551616m\r"}) {
+    Make(7050000, 100000, 30000000);
+    edit->SetText("");
+    Type(typed);
+    EXPECT_EQ(edit->Tmy_IntEdit::GetValue(), typed[0] == '-' ? 100000 : 30000000) << typed;
+  }
 }
 
 namespace {
