@@ -295,7 +295,11 @@ TmyControl::TmyControl(TmyControl* parentControl, int x, int y, int width, int h
   style.SetOwner(this);
   flags.SetBit(kFlagForwardKeys);
   if (parent) {
-    if (!parent->IsEnabled()) flags.SetBit(kFlagParentDisabled);
+    // A disabled parent's state is taken over, except a window's own: its
+    // children are never told when the window is enabled again (they follow
+    // the window itself), so a control made while the window is disabled,
+    // under a modal dialog it owns, would stay disabled for good.
+    if (!parent->IsEnabled() && parent->GetTopLevelWindow() != parent) flags.SetBit(kFlagParentDisabled);
     if (parent->IsSkinned()) SetSkinned(true);
     cursor = parent->GetCursor();
     traceFlags = parent->traceFlags;

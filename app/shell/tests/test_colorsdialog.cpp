@@ -186,6 +186,48 @@ TEST_F(ColorsDialogTest, ThePlatformDialogPreviewsLiveAndCancelRestoresTheColour
   EXPECT_EQ(pick->GetIndicatorColor(), 0x070605u);
 }
 
+namespace {
+
+// A scheme loaded from the main window while the platform dialog is up,
+// then the dialog closed as the user chooses.
+std::string gSchemePath;
+TK418window* gSchemeWindow = nullptr;
+void LoadSchemeWhilePicking(HWND picker) {
+  gSchemeWindow->LoadColorScheme(gSchemePath.c_str());
+  PostMessageA(picker, WM_COMMAND, MAKEWPARAM(gPick.button, BN_CLICKED), LPARAM(GetDlgItem(picker, gPick.button)));
+}
+
+}  // namespace
+
+TEST_F(ColorsDialogTest, RowsBuiltByASchemeLoadWhileThePickerIsOpenAnswerAfterIt) {
+  gSchemePath = documents + "\\picked.csc";
+  gSchemeWindow = window;
+  ASSERT_EQ(window->SaveColorScheme(gSchemePath.c_str()), 1);
+  SetColorDialogHook(&LoadSchemeWhilePicking);
+  for (int button : {IDCANCEL, IDOK}) {
+    gPick = TPick();
+    gPick.button = button;
+    Tmy_Btn2* pick = dialog->FindColorButton(Row("Buttons"), 1);
+    ASSERT_NE(pick, nullptr);
+    pick->PerformClick();
+    ASSERT_TRUE(IsWindowEnabled(dialog->GetHandle())) << "the picker gave the dialog back";
+    for (int row = 0; row < kSchemeEntryCount; ++row)
+      for (int code : {1, 2, 14, 30})
+        if (Tmy_IntEdit* edit = dialog->FindEdit(row, code)) {
+          EXPECT_TRUE(edit->IsEnabled()) << kSchemeEntryNames[row] << " " << code << " after " << button;
+          EXPECT_TRUE(edit->GetParent()->IsEnabled()) << kSchemeEntryNames[row] << " after " << button;
+        }
+    // A row answers: its edit takes a colour typed as the user would.
+    Tmy_IntEdit* face = Edit("Buttons", 1);
+    ASSERT_TRUE(face->SetFocus());
+    face->SetText("");
+    for (char c : std::string("123456\r"))
+      SendMessageA(GetFocus(), WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+    EXPECT_EQ(Live("Buttons", kStyleFace), 0x123456) << "after " << button;
+  }
+  DeleteFileA(gSchemePath.c_str());
+}
+
 TEST_F(ColorsDialogTest, DefaultRowsTakeTheEntryAndTheRecordsDefaults) {
   TK418DisplayColors& record = window->GetData()->DisplayColors;
   auto* meter = dynamic_cast<Tmy_SMeter*>(FirstSchemeUser("S-Meter"));

@@ -208,6 +208,24 @@ TEST(ControlEnabled, PropagationStopsAtAControlThatIsItsOwnTopLevelWindow) {
   EXPECT_TRUE(child->IsEnabled()) << "a window's children follow the window itself";
 }
 
+TEST(ControlEnabled, AControlMadeWhileItsWindowIsDisabledIsEnabledWithIt) {
+  TmyPaintRoot root(50, 50);
+  auto* window = new TTopLevel(&root, 0, 0, 50, 50);
+  window->SetEnabled(false);
+  auto* child = new TmyControl(window, 0, 0, 10, 10);
+  auto* grandchild = new TmyControl(child, 0, 0, 5, 5);
+  EXPECT_TRUE(child->IsEnabled()) << "as the children made before it";
+  window->SetEnabled(true);
+  EXPECT_TRUE(child->IsEnabled());
+  EXPECT_TRUE(grandchild->IsEnabled());
+  // Inside the window a disabled control's new child still starts disabled.
+  child->SetEnabled(false);
+  auto* inner = new TmyControl(child, 0, 0, 5, 5);
+  EXPECT_FALSE(inner->IsEnabled());
+  child->SetEnabled(true);
+  EXPECT_TRUE(inner->IsEnabled());
+}
+
 TEST(ControlEnabled, SettingTheCurrentStateInvalidatesNothing) {
   TmyPaintRoot root(50, 50);
   auto* c = new TmyControl(&root, 0, 0, 10, 10);
