@@ -388,6 +388,14 @@ void TK418window::DoOnChildKeyDown(TmyControl* child, int* key, int keyFlags) {
     else if (*key >= VK_NUMPAD0 && *key <= VK_NUMPAD9) digit = *key - VK_NUMPAD0;
     if (digit >= 0 && GetModifierKeys() == 0 && child != Panel->FrequencyEdit) {
       Panel->FrequencyEdit->SetFocus();
+      // The key press made its own character already (the message loop
+      // translates before it dispatches), queued for the window that had
+      // the keys: it is taken back, so the digit reaches the edit once,
+      // through the character posted here, whichever window held the focus.
+      MSG queued;
+      if (PeekMessageA(&queued, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) &&
+          queued.wParam == static_cast<WPARAM>('0' + digit))
+        PeekMessageA(&queued, queued.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);
       PostMessageA(GetHandle(), WM_CHAR, static_cast<WPARAM>('0' + digit), static_cast<LPARAM>(keyFlags));
     }
   }

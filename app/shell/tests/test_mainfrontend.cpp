@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mainclock.h"
 #include "mybutton.h"
 #include "mycombobox.h"
+#include "myfloatedit.h"
 #include "myinput.h"
 #include "myintedit.h"
 #include "mypanel.h"
@@ -120,6 +122,29 @@ protected:
     SendMessageA(window->GetHandle(), WM_LBUTTONUP, 0, at);
   }
   void Redraw() { SendMessageA(window->GetHandle(), kMsgUserFirst + 32, 0, 0); }
+  // One key press as the message loop delivers it: the key-down to the
+  // window that holds the keyboard focus and the character its translation
+  // queues behind it, both dispatched from the queue in their order.
+  void Press(UINT key, char character) {
+    HWND focus = GetFocus();
+    ASSERT_NE(focus, nullptr);
+    PostMessageA(focus, WM_KEYDOWN, key, 1);
+    PostMessageA(focus, WM_CHAR, WPARAM(static_cast<unsigned char>(character)), 1);
+    Pump();
+  }
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  // The keys of a text on the main keyboard into the emptied field that has
+  // the focus, then Enter.
+  void TypeAndEnter(const std::string& text) {
+    Pump();  // the panel's pending refresh of the field comes first
+    window->GetPanel()->FrequencyEdit->SetText("");
+    for (char c : text) Press(c == '.' ? VK_OEM_PERIOD : UINT(toupper(static_cast<unsigned char>(c))), c);
+    Press(VK_RETURN, '\r');
+
+  }
   // A window of the test's own stands for the host program's.
   void Host() {
     host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -545,6 +570,40 @@ TEST_F(FrontEndTest, ShortCutKeysRunEveryEntryOfTheirKey) {
   window->GetPowerButton()->SetDown(0, 1);
   source->DoOnKeyDown('S', 0);
   EXPECT_EQ(window->GetHFTabs()->GetActiveTab(), page);
+}
+
+TEST_F(FrontEndTest, ADigitTypedWithTheFocusElsewhereStartsTheFrequencyEntryOnce) {
+  Open();
+  Tmy_FrequencyEdit* edit = window->GetPanel()->FrequencyEdit;
+  const struct {
+    const char* keys;
+    UINT firstKey;  // virtual key of each digit: the main keys' or the keypad's
+    uint64_t hz;
+  } cases[] = {{"7050", '0', 7050000}, {"14200", VK_NUMPAD0, 14200000}, {"0", '0', 0}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(window->GetPowerButton()->SetFocus());
+    ASSERT_FALSE(edit->HasFocus());
+    for (const char* k = c.keys; *k; ++k) Press(c.firstKey + UINT(*k - '0'), *k);
+    EXPECT_TRUE(edit->HasFocus()) << c.keys;
+    EXPECT_EQ(std::string(edit->GetText().GetText()), c.keys) << "each digit once";
+    if (c.hz == 0) continue;
+    Press(VK_RETURN, '\r');
+    EXPECT_EQ(window->GetPanel()->GetActiveRXFrequency(), c.hz) << c.keys;
+  }
+}
+
+TEST_F(FrontEndTest, ANumberTooLongForTheTuningFieldIsRefusedAsTooLarge) {
+  Open();
+  TK418Panel* panel = window->GetPanel();
+  ASSERT_TRUE(panel->FrequencyEdit->SetFocus());
+  TypeAndEnter("10m");
+  ASSERT_EQ(panel->GetActiveRXFrequency(), 10000000u);
+  // Both once wrapped round 2^64 and tuned 7 and 15 MHz exactly; like any
+  // value above the range they leave the channel where it is.
+  for (const char* typed : {"99m", "18446744073716.551616m", "18446744073724.551616m"}) {
+    TypeAndEnter(typed);
+    EXPECT_EQ(panel->GetActiveRXFrequency(), 10000000u) << typed;
+  }
 }
 
 TEST_F(FrontEndTest, TheHostHearsTheStateAndTheScannerGatesTheControls) {
