@@ -196,16 +196,20 @@ void TK418window::OnIFSpectrum(float* spectrum, uint32_t bins) {
 }
 
 void TK418window::SetupIFSpectrum(TmyControl* sender) {
+  if (ResizeIFSpectrum(sender) && Panel) Panel->TuneDDC(data.DDCFrequency, false);
+}
+
+bool TK418window::ResizeIFSpectrum(TmyControl* sender) {
   // A new speed starts the history afresh.
   if (sender && sender == WaterfallSpeed) HFWaterfall->Clear();
   if (sender && sender == WaterfallRBW) {
     // Its change comes back here with the spectrum list as the sender.
     SpectrumRBW->SetItemIndex(WaterfallRBW->GetItemIndex());
-    return;
+    return false;
   }
   if (sender && sender == SpectrumRBW) WaterfallRBW->SetItemIndex(SpectrumRBW->GetItemIndex());
   const int k = SpectrumRBW->GetItemIndex();
-  if (k < 0 || k >= kRBWCount) return;
+  if (k < 0 || k >= kRBWCount) return false;
 
   IHalvexDevice* device = data.Device;
   device->StopIF();
@@ -241,7 +245,7 @@ void TK418window::SetupIFSpectrum(TmyControl* sender) {
   if (data.Server) data.Server->SendSpectrumRBW(k, 0);
   if (data.Client) data.Client->SendSpectrumRBW(0, k);
   if (!data.NetClientMode && !data.ClientLinkConnected) device->StartIF(kIFPeriod);
-  if (Panel) Panel->TuneDDC(data.DDCFrequency, false);
+  return true;
 }
 
 void TK418window::OnAverageChanged(TmyControl*) {

@@ -8,6 +8,7 @@
 #include "demodUnit.h"
 #include "k418hostlink.h"
 #include "k418netclient.h"
+#include "kvpcodes.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mybutton.h"
@@ -23,6 +24,7 @@
 #include "myscopezoomed.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "shared64.h"
 #include "sidestrip.h"
 
 namespace {
@@ -325,17 +327,36 @@ void TK418window::SetRange50MHz(bool on) {
 }
 
 void TK418window::ApplyDisplayOffset(uint64_t previous) {
-  SetupIFSpectrum(nullptr);
+  // The band and every channel keep their places on the receiver's own
+  // scale: only the shown frequencies move by the change. The spectrum is
+  // set up for the new ranges without tuning the band there, which would
+  // clamp its old shown frequency into the new range and move it.
+  ResizeIFSpectrum(nullptr);
   if (data.Device) data.Device->SetInverted(data.SignalInverted ? 1 : 0);
   if (Panel) {
-    // The band and every channel keep their places on the receiver's own
-    // scale: only the shown frequencies move by the change.
-    Panel->SetDDCFrequency(data.DDCFrequency + data.DisplayOffset - previous);
+    const int64_t delta = static_cast<int64_t>(data.DisplayOffset) - static_cast<int64_t>(previous);
+    auto moved = [delta](uint64_t shown) {
+      const int64_t v = static_cast<int64_t>(shown) + delta;
+      return v < 0 ? int64_t(0) : v;
+    };
+    // The channels first, so that the band's limits (the locked and the
+    // recording channels) are read on the new scale. Each keeps its place
+    // in the band, a channel outside the band too, and its notches, which
+    // a channel's move would otherwise carry along.
     for (unsigned p = 0; p < data.RXCount; ++p)
       if (TK418virtDemod* demod = Panel->GetDemod(static_cast<int>(p))) {
-        const int32_t rel = demod->GetRelativeFrequency();
-        demod->SetFreq(static_cast<int64_t>(data.DDCFrequency + static_cast<int64_t>(rel)), rel, false);
+        TK418DemodSettings* s = demod->GetSettings();
+        const int32_t notch = s->NotchFreq, notch2 = s->NotchFreq2;
+        demod->SetFreq(moved(static_cast<uint64_t>(LoadShared(s->Freq))), demod->GetRelativeFrequency(), false);
+        if (s->NotchFreq != notch) demod->SetNotchFrequency(notch);
+        if (s->NotchFreq2 != notch2) demod->SetNotch2Frequency(notch2);
       }
+    Panel->SetDDCFrequency(static_cast<uint64_t>(moved(data.DDCFrequency)));
+    // The plug-ins hear the active channel's new shown frequency, as after
+    // every tuning of the band.
+    if (TK418virtDemod* active = Panel->GetDemod(-1))
+      NotifyPlugins(KVP_NOTIFY_FREQUENCY, static_cast<int32_t>(LoadShared(active->GetSettings()->Freq) & 0xFFFFFFFF), 0,
+                    nullptr);
   }
   if (data.Server) data.Server->SendDisplayOffset();
   if (data.Client) data.Client->SendDisplayOffset();

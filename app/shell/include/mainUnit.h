@@ -155,6 +155,10 @@ public:
   // count other than the transform's bin count is ignored.
   void AddRemoteIFSpectrum(const unsigned char* values, uint32_t count, int offset);
   void SetupIFSpectrum(TmyControl* sender);
+  // SetupIFSpectrum without its last step, the band tuned again at its
+  // frequency inside the new range; false when nothing was set up (the
+  // waterfall's list hands over to the spectrum's, or no resolution).
+  bool ResizeIFSpectrum(TmyControl* sender);
   // The GUI thread's half of message 32: the averaged trace, the automatic
   // attenuator and the processor load.
   void OnIFRedraw();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "apidouble.h"
 #include "demodUnit.h"
@@ -120,6 +121,92 @@ TEST_F(MenuDialogsTest, DisplayOffsetStoresTheMagnitudeWithInversionAndTheMark) 
   });
   EXPECT_EQ(data->DisplayOffset, 2500000u) << "cancel changes nothing";
   EXPECT_EQ(data->SignalInverted, 0);
+}
+
+namespace {
+
+// The shown frequencies of the band and of the three channels, with each
+// channel's place in the band and its notch.
+struct TTuning {
+  uint64_t ddc;
+  int64_t freq[3];
+  int32_t rel[3];
+  int32_t notch[3];
+};
+
+TTuning ReadTuning(TK418window* window) {
+  TTuning t = {};
+  t.ddc = window->GetData()->DDCFrequency;
+  for (int p = 0; p < 3; ++p) {
+    TK418virtDemod* demod = window->GetPanel()->GetDemod(p);
+    if (!demod) continue;
+    t.freq[p] = demod->GetSettings()->Freq;
+    t.rel[p] = demod->GetRelativeFrequency();
+    t.notch[p] = demod->GetSettings()->NotchFreq;
+  }
+  return t;
+}
+
+// The frequencies the plug-ins are told (first value of notice 0x0800).
+struct TFrequencyNotices {
+  std::vector<int32_t> frequencies;
+  void Record(uint32_t code, int32_t a, int32_t, void*) {
+    if (code == 0x0800) frequencies.push_back(a);
+  }
+};
+
+void StoreChannelFrequency(const std::string& key, int channel, int64_t hz) {
+  HKEY stored;
+  const std::string demod = key + "\\Panel1\\Demod " + std::to_string(channel);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, demod.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr), 0);
+  RegSetValueExA(stored, "Freq", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&hz), sizeof hz);
+  RegCloseKey(stored);
+}
+
+}  // namespace
+
+TEST_F(MenuDialogsTest, ADisplayOffsetMovesOnlyTheShownFrequenciesOfTheBandAndEveryChannel) {
+  // RX1 on a carrier at 15 MHz in the band's middle, RX2 beside it, RX3
+  // at 10 MHz outside the band.
+  StorePanelDDCFrequency(15000000);
+  StoreChannelFrequency(key, 0, 15000000);
+  StoreChannelFrequency(key, 1, 15005000);
+  StoreChannelFrequency(key, 2, 10000000);
+  Open(3);
+  TK418windowData* data = window->GetData();
+  ASSERT_EQ(data->RXCount, 3u);
+  window->GetPanel()->GetDemod(1)->SetNotchFrequency(1500);
+  const TTuning start = ReadTuning(window);
+  ASSERT_EQ(start.ddc, 15000000u);
+  ASSERT_EQ(start.freq[0], 15000000);
+  ASSERT_EQ(start.freq[2], 10000000) << "RX3 lies outside the band";
+  ASSERT_EQ(start.notch[1], 1500);
+  uint32_t tuned = 0;
+  ASSERT_TRUE(device->GetDDC1Frequency(&tuned));
+  ASSERT_EQ(tuned, 15000000u);
+  TFrequencyNotices notices;
+  window->OnPluginNotify.Bind(&TFrequencyNotices::Record, &notices);
+
+  // Offsets in kHz, larger than the tuned frequency, small, and back to none.
+  for (int64_t offset : {100000000LL, 0LL, 1000000LL, 0LL}) {
+    Run(kMenuDisplayOffset, [offset](TK418MenuDialog* d) {
+      Type(static_cast<Tmy_FrequencyEdit*>(d->GetControl(0)), std::to_string(offset / 1000));
+      Ok(d);
+    });
+    ASSERT_EQ(data->DisplayOffset, uint64_t(offset));
+    const TTuning now = ReadTuning(window);
+    EXPECT_EQ(now.ddc, start.ddc + uint64_t(offset)) << offset;
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(now.freq[p], start.freq[p] + offset) << "RX" << p + 1 << " at offset " << offset;
+      EXPECT_EQ(now.rel[p], start.rel[p]) << "RX" << p + 1 << " at offset " << offset;
+      EXPECT_EQ(now.notch[p], start.notch[p]) << "RX" << p + 1 << " at offset " << offset;
+    }
+    ASSERT_TRUE(device->GetDDC1Frequency(&tuned));
+    EXPECT_EQ(tuned, 15000000u) << "the receiver stays tuned where it was, offset " << offset;
+    ASSERT_FALSE(notices.frequencies.empty());
+    EXPECT_EQ(notices.frequencies.back(), int32_t(start.freq[0] + offset)) << "the plug-ins hear RX1's shown frequency";
+  }
+  window->OnPluginNotify.Reset();
 }
 
 TEST_F(MenuDialogsTest, AMSRangesAreStoredAndSentDoubledToEveryChannel) {
