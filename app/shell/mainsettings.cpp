@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "k418hostlink.h"
 #include "k418windowdata.h"
@@ -124,7 +125,71 @@ bool ReadVariable(const char* name, char (&buffer)[kLongestVariable + 2]) {
   return length > 0 && length <= kLongestVariable;
 }
 
+bool InsideRect(const RECT& r, LONG x, LONG y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+// How far a rectangle lies from another: 0 when they overlap, else the sum
+// of the gaps across and down.
+LONG Distance(const RECT& a, const RECT& b) {
+  const LONG across = a.right < b.left ? b.left - a.right : b.right < a.left ? a.left - b.right : 0;
+  const LONG down = a.bottom < b.top ? b.top - a.bottom : b.bottom < a.top ? a.top - b.bottom : 0;
+  return across + down;
+}
+
+LONG Overlap(const RECT& a, const RECT& b) {
+  RECT both;
+  if (!IntersectRect(&both, &a, &b)) return 0;
+  return (both.right - both.left) * (both.bottom - both.top);
+}
+
+// One axis of the fit: the size held between the minimum and the room,
+// the start moved inside the room (centred when the size is more than the
+// room, or at the room's start when keepStart is set).
+void FitSpan(LONG* start, LONG* size, LONG low, LONG high, LONG minimum, bool keepStart) {
+  const LONG room = high - low;
+  if (*size > room) *size = room;
+  if (*size < minimum) *size = minimum;
+  if (*size > room) {
+    *start = keepStart ? low : low - (*size - room) / 2;
+    return;
+  }
+  if (*start < low) *start = low;
+  if (*start + *size > high) *start = high - *size;
+}
+
+// The work areas of every screen, in screen coordinates.
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(monitor, &info)) reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcWork);
+  return TRUE;
+}
+
 }  // namespace
+
+RECT FitWindowToScreens(const RECT& window, const RECT* workAreas, int count, SIZE minimum) {
+  if (count <= 0) return window;
+  auto onScreen = [&](LONG x, LONG y) {
+    for (int i = 0; i < count; ++i)
+      if (InsideRect(workAreas[i], x, y)) return true;
+    return false;
+  };
+  if (onScreen(window.left, window.top) && onScreen(window.right, window.top) && onScreen(window.left, window.bottom) &&
+      onScreen(window.right, window.bottom))
+    return window;
+  int nearest = 0;
+  for (int i = 1; i < count; ++i) {
+    const LONG overlap = Overlap(window, workAreas[i]), best = Overlap(window, workAreas[nearest]);
+    if (overlap > best || (overlap == best && best == 0 &&
+                           Distance(window, workAreas[i]) < Distance(window, workAreas[nearest])))
+      nearest = i;
+  }
+  const RECT& area = workAreas[nearest];
+  LONG left = window.left, top = window.top;
+  LONG width = window.right - window.left, height = window.bottom - window.top;
+  FitSpan(&left, &width, area.left, area.right, minimum.cx, false);
+  FitSpan(&top, &height, area.top, area.bottom, minimum.cy, true);
+  return {left, top, left + width, top + height};
+}
 
 TmyString GetSettingsRoot() {
   TmyString& root = RootOverride();
@@ -416,6 +481,15 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
   placement.flags = static_cast<UINT>(View.PlacementFlags);
   placement.showCmd = static_cast<UINT>(View.PlacementCmd);
   placement.rcNormalPosition = {View.Left, View.Top, View.Left + View.Width, View.Top + View.Height};
+  if (!keepPlacement) {
+    // A placement stored on larger or other screens would leave the close
+    // box and the controls at the right off these.
+    placement.rcNormalPosition = FitPlacementToScreens(placement.rcNormalPosition);
+    View.Left = placement.rcNormalPosition.left;
+    View.Top = placement.rcNormalPosition.top;
+    View.Width = placement.rcNormalPosition.right - placement.rcNormalPosition.left;
+    View.Height = placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+  }
   if (!keepPlacement) SetWindowPos(handle, nullptr, 0, 0, View.Width, View.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   LoadColorScheme(data.DefsFolder + View.Skin + ".csc");
   // The panel's height above the splitter; the window's own resize rules
@@ -513,6 +587,28 @@ void TK418window::LoadSettings(bool restoreDefaults, bool keepPlacement) {
     gHostLink.environmentFlag = false;
     ApplyEnvironmentOverrides(data, gNetServerMode, gNetClientMode);
   }
+}
+
+RECT TK418window::FitPlacementToScreens(const RECT& normal) {
+  std::vector<RECT> areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&areas));
+  // A placement's normal rectangle counts from the primary screen's work
+  // area, not from the screen's corner.
+  POINT origin = {0, 0};
+  MONITORINFO primary = {};
+  primary.cbSize = sizeof primary;
+  if (GetMonitorInfoA(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &primary)) {
+    origin.x = primary.rcWork.left - primary.rcMonitor.left;
+    origin.y = primary.rcWork.top - primary.rcMonitor.top;
+  }
+  MINMAXINFO limits = {};
+  SendMessageA(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  RECT screen = normal;
+  OffsetRect(&screen, origin.x, origin.y);
+  RECT fitted = FitWindowToScreens(screen, areas.data(), static_cast<int>(areas.size()),
+                                   {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y});
+  OffsetRect(&fitted, -origin.x, -origin.y);
+  return fitted;
 }
 
 void TK418window::TakePlacement() {

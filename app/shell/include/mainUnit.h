@@ -582,6 +582,9 @@ private:
   // splitter holds) into View, while the window still exists: at its
   // destruction and again by SaveSettings when the handle is still there.
   void TakePlacement();
+  // A stored normal rectangle (placement coordinates) brought onto the
+  // screens there are now, at least the window's minimum tracking size.
+  RECT FitPlacementToScreens(const RECT& normal);
   // The receiver panel takes half the window when the wide-band scope is
   // squeezed under 10 pixels, and never less than 140.
   void KeepPanelInRoom();

@@ -73,6 +73,15 @@ struct TK418ViewSettings {
 // full-screen client area that centres the default window.
 void ReadSettingsValues(TmyRegistry& key, TK418windowData& data, TK418ViewSettings& view, SIZE fullScreen);
 
+// A window's normal rectangle brought onto the screens: kept as it is when
+// each corner lies on one of the work areas (a window may span screens),
+// otherwise fitted to the nearest one (the work area it overlaps most, else
+// the closest): made no larger than that area but never smaller than the
+// minimum, and moved to lie on it. A window still wider than the area is
+// centred on it, so its two side frames are what the screen loses; one
+// still taller keeps its caption at the area's top. No work area: unchanged.
+RECT FitWindowToScreens(const RECT& window, const RECT* workAreas, int count, SIZE minimum);
+
 // Writes every value, in the order the load takes them, whether or not it
 // changed; write results are not examined.
 void WriteSettingsValues(TmyRegistry& key, const TK418windowData& data, const TK418ViewSettings& view);

@@ -100,6 +100,42 @@ TEST_F(MainSettingsTest, StoredPlacementAndFrontEndFlagsApply) {
   delete window;
 }
 
+TEST_F(MainSettingsTest, AStoredPlacementLargerThanTheScreenIsBroughtOntoIt) {
+  MONITORINFO screen = {};
+  screen.cbSize = sizeof screen;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &screen));
+  const RECT& work = screen.rcWork;
+  const int wide = work.right - work.left, high = work.bottom - work.top;
+  // Stored on a screen twice as large, right of and below this one.
+  Store("Left", work.left + wide / 2);
+  Store("Top", work.top + high / 2);
+  Store("Width", 2 * wide);
+  Store("Height", 2 * high);
+  Store("PlacementCmd", SW_SHOWNORMAL);
+  TK418window* window = new TK418window(device);
+  RECT r;
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.top, work.top);
+  EXPECT_EQ(r.right, work.right) << "the close box and On/Off on the screen";
+  EXPECT_EQ(r.bottom, work.bottom) << "the bottom bar on the screen";
+  delete window;
+  EXPECT_EQ(Stored("Width"), wide) << "what was shown is stored";
+
+  // Only moved when its size fits.
+  Store("Left", work.right + 200);
+  Store("Top", work.top + 40);
+  Store("Width", 1180);
+  Store("Height", 720);
+  window = new TK418window(device);
+  GetWindowRect(window->GetHandle(), &r);
+  EXPECT_EQ(r.right, work.right);
+  EXPECT_EQ(r.top, work.top + 40);
+  EXPECT_EQ(r.right - r.left, 1180);
+  EXPECT_EQ(r.bottom - r.top, 720);
+  delete window;
+}
+
 TEST_F(MainSettingsTest, AWindowTheUserMovesResizesAndClosesComesBackAsItWasLeft) {
   TK418window* window = new TK418window(device);
   SetWindowPos(window->GetHandle(), nullptr, 40, 30, 1100, 640, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -361,6 +361,38 @@ TEST(SettingsOverrides, VariablesActOnlyInTheirMode) {
     SetEnvironmentVariableA(name, nullptr);
 }
 
+TEST(SettingsPlacement, AStoredWindowIsBroughtOntoTheNearestScreen) {
+  const SIZE minimum = {1032, 500};
+  const RECT small = {0, 0, 1024, 700};
+  const RECT low = {0, 0, 1600, 400};
+  const RECT pair[2] = {{0, 0, 1600, 1000}, {1600, 0, 2880, 1024}};
+  const struct {
+    const char* what;
+    const RECT* areas;
+    int count;
+    RECT stored;
+    RECT expected;
+  } cases[] = {
+      {"fits: kept", pair, 2, {10, 20, 1042, 620}, {10, 20, 1042, 620}},
+      {"from a larger screen: cut to the minimum, the side frames off", &small, 1, {200, 100, 1380, 820},
+       {-4, 0, 1028, 700}},
+      {"from a larger screen, far off", &small, 1, {1700, 1200, 3620, 2280}, {-4, 0, 1028, 700}},
+      {"off to the left and above", pair, 2, {-300, -50, 732, 550}, {0, 0, 1032, 600}},
+      {"across two screens: kept", pair, 2, {1000, 100, 2200, 800}, {1000, 100, 2200, 800}},
+      {"off the bottom of the second screen", pair, 2, {1700, 600, 2880, 1320}, {1700, 304, 2880, 1024}},
+      {"beyond the second screen: onto it, the size kept", pair, 2, {3000, 100, 4180, 820}, {1700, 100, 2880, 820}},
+      {"a screen lower than the minimum: the caption at its top", &low, 1, {0, -100, 1032, 900}, {0, 0, 1032, 500}},
+      {"no screen: unchanged", &small, 0, {5000, 5000, 6000, 6000}, {5000, 5000, 6000, 6000}},
+  };
+  for (const auto& c : cases) {
+    const RECT r = FitWindowToScreens(c.stored, c.areas, c.count, minimum);
+    EXPECT_EQ(r.left, c.expected.left) << c.what;
+    EXPECT_EQ(r.top, c.expected.top) << c.what;
+    EXPECT_EQ(r.right, c.expected.right) << c.what;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << c.what;
+  }
+}
+
 TEST(SettingsKeys, TheSerialKeepsItsBlanksBelowTheRoot) {
   EXPECT_STREQ(SettingsKeyFor("DEMO  ").GetText(), "Software\\Quellant\\Halvex\\DEMO  ");
   EXPECT_STREQ(SettingsKeyFor("AB123456XYZ").GetText(), "Software\\Quellant\\Halvex\\AB123456");
