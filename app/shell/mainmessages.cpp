@@ -143,6 +143,7 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
       MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
       if (info) info->ptMinTrackSize = {2 * GetSystemMetrics(SM_CXFRAME) + 1024, 500};
+      if (info) SetMaximisedPlacement(info);
       break;
     }
     case kRecorderRequest:

@@ -611,6 +611,20 @@ RECT TK418window::FitPlacementToScreens(const RECT& normal) {
   return fitted;
 }
 
+void TK418window::SetMaximisedPlacement(MINMAXINFO* info) {
+  // Only the sizing frame lies off the screen, as for any sizable window
+  // with a caption. Left to the system, Wine also lifts a popup window that
+  // has a menu by the menu's height, which takes the caption with its
+  // close and restore boxes off the screen.
+  MONITORINFO primary = {};
+  primary.cbSize = sizeof primary;
+  if (!GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary)) return;
+  const RECT& work = primary.rcWork;
+  const LONG frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  info->ptMaxPosition = {work.left - primary.rcMonitor.left - frameX, work.top - primary.rcMonitor.top - frameY};
+  info->ptMaxSize = {work.right - work.left + 2 * frameX, work.bottom - work.top + 2 * frameY};
+}
+
 void TK418window::TakePlacement() {
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;

@@ -96,6 +96,9 @@ public:
   // key tree first), written once by the destructor.
   void LoadSettings(bool restoreDefaults, bool keepPlacement);
   void SaveSettings();
+  // The maximised place and size (WM_GETMINMAXINFO): the primary screen's
+  // work area with the sizing frame outside it, the caption on the screen.
+  void SetMaximisedPlacement(MINMAXINFO* info);
   TK418ViewSettings* GetViewSettings() { return &View; }
 
   // The children cover the whole client area: nothing is erased.

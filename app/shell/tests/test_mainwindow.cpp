@@ -392,3 +392,33 @@ TEST_F(MainWindowTest, EditsStartWithTheirRangesAndValues) {
       << "the level label 10 pixels right of the list";
   delete window;
 }
+
+TEST_F(MainWindowTest, AMaximisedWindowKeepsItsCaptionAndItsBoxesOnTheScreen) {
+  TK418window* window = new TK418window(device);
+  HWND handle = window->GetHandle();
+  ASSERT_NE(GetMenu(handle), nullptr) << "the popup window with a menu";
+  ShowWindow(handle, SW_SHOWNORMAL);
+  ShowWindow(handle, SW_MAXIMIZE);
+  ASSERT_TRUE(IsZoomed(handle));
+  MONITORINFO screen = {};
+  screen.cbSize = sizeof screen;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &screen));
+  const RECT& work = screen.rcWork;
+  const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  RECT r;
+  GetWindowRect(handle, &r);
+  EXPECT_EQ(r.left, work.left - frameX) << "only the sizing frame lies off the screen";
+  EXPECT_EQ(r.top, work.top - frameY);
+  EXPECT_EQ(r.right, work.right + frameX);
+  EXPECT_EQ(r.bottom, work.bottom + frameY);
+  // The close and restore boxes answer on the screen.
+  const int y = r.top + frameY + GetSystemMetrics(SM_CYCAPTION) / 2;
+  EXPECT_GE(y, work.top);
+  const int boxes[] = {HTCLOSE, HTMAXBUTTON};
+  for (int i = 0; i < 2; ++i) {
+    const int x = r.right - frameX - GetSystemMetrics(SM_CXSIZE) * i - GetSystemMetrics(SM_CXSIZE) / 2 - 1;
+    EXPECT_EQ(SendMessageA(handle, WM_NCHITTEST, 0, MAKELPARAM(WORD(x), WORD(y))), boxes[i]) << i;
+  }
+  ShowWindow(handle, SW_RESTORE);
+  delete window;
+}
