@@ -7,6 +7,8 @@
 #include <winioctl.h>
 
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 
 #include "mylist.h"
 #include "mymodalwindows.h"
@@ -114,6 +116,61 @@ std::wstring TurnName(const std::wstring& target) {
   return name;
 }
 
+BOOL SystemFlush(HANDLE file) { return FlushFileBuffers(file); }
+
+TmyFileFlushSeam gFileFlush = &SystemFlush;
+
+// The file beside a target is the target's name + ".~" + eight hex digits +
+// ".tmp": a name of each save's own (made only where no file stands), so a
+// user's own "X.tmp" is never written over or removed, and a shape precise
+// enough that a save holding the turn can tell what a crashed save left.
+constexpr wchar_t kTemporaryMark[] = L".~";
+constexpr wchar_t kTemporaryEnd[] = L".tmp";
+constexpr size_t kTemporaryDigits = 8;
+
+size_t NameStart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? 0 : slash + 1;
+}
+
+bool IsTemporaryOf(const std::wstring& targetName, const wchar_t* name) {
+  const std::wstring entry(name);
+  const size_t mark = targetName.size(), digits = mark + 2, end = digits + kTemporaryDigits;
+  if (entry.size() != end + 4) return false;
+  if (_wcsnicmp(entry.c_str(), targetName.c_str(), mark) != 0) return false;
+  if (entry.compare(mark, 2, kTemporaryMark) != 0) return false;
+  for (size_t i = digits; i < end; ++i)
+    if (!iswxdigit(entry[i])) return false;
+  return _wcsnicmp(entry.c_str() + end, kTemporaryEnd, 4) == 0;
+}
+
+// What saves of the target that ended without their destructor (a killed
+// program) left beside it. Called only while the target's turn is held, so
+// no live save of it owns one of these files.
+void RemoveLeftTemporaries(const std::wstring& target) {
+  const size_t start = NameStart(target);
+  const std::wstring folder = target.substr(0, start), name = target.substr(start);
+  if (name.empty()) return;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((target + kTemporaryMark + L"*" + kTemporaryEnd).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryOf(name, found.cFileName))
+      DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// A name for this save's file beside the target, different in every save
+// of this process and apart from other processes' (the process id).
+std::wstring NextTemporaryName(const std::wstring& target) {
+  static LONG counter = 0;
+  const uint32_t value = (uint32_t(GetCurrentProcessId()) << 16) ^ uint32_t(InterlockedIncrement(&counter));
+  std::wstring name = target + kTemporaryMark;
+  for (int shift = 28; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(value >> shift) & 15];
+  return name + kTemporaryEnd;
+}
+
 // Another replacement of the same file holds its turn only while it writes
 // and moves one file; a turn not given within this long is a stuck writer,
 // and this save fails (the target kept) rather than wait on it for ever.
@@ -122,6 +179,7 @@ constexpr DWORD kTurnWaitMs = 20000;
 }  // namespace
 
 void SetFileWriteSeam(TmyFileWriteSeam seam) { gFileWrite = seam ? seam : &SystemWrite; }
+void SetFileFlushSeam(TmyFileFlushSeam seam) { gFileFlush = seam ? seam : &SystemFlush; }
 
 TmyFileReplacement::TmyFileReplacement(const TmyString& name, bool keepOld) : target(WideName(name)) {
   Open(keepOld);
@@ -145,9 +203,15 @@ void TmyFileReplacement::Open(bool keepOld) {
       return;
     }
   }
-  temporary = target + L".tmp";
-  handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (turn) RemoveLeftTemporaries(target);
+  // A name that is taken is someone else's file: another name is tried.
+  for (int attempt = 0; attempt < 64 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = NextTemporaryName(target);
+    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     temporary.clear();  // not ours to remove
     return;
@@ -156,6 +220,7 @@ void TmyFileReplacement::Open(bool keepOld) {
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
+    temporary.clear();
     return;
   }
   ok = true;
@@ -215,15 +280,27 @@ std::wstring TmyFileReplacement::ReleaseForWriter() {
 
 bool TmyFileReplacement::Commit() {
   if (handle != INVALID_HANDLE_VALUE) {
-    if (ok && !FlushFileBuffers(handle)) ok = false;
+    if (ok && !gFileFlush(handle)) ok = false;
     if (!CloseHandle(handle)) ok = false;
     handle = INVALID_HANDLE_VALUE;
   }
   if (!ok || temporary.empty()) return false;
-  // A file the writer did not make is no save.
+  // What a writer filled by its name is on the disk before the move, as
+  // every other save's bytes are; a file the writer did not make is no save.
   if (released) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(temporary.c_str(), GetFileExInfoStandard, &data)) return false;
+    HANDLE written = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (written == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = gFileFlush(written) != 0;
+    CloseHandle(written);
+    if (!flushed) return false;
+  }
+  // Windows refuses to replace a read-only file; the move under Wine does
+  // not, so the flag is looked at here and the save fails on both.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
   }
   if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
   temporary.clear();

@@ -39,10 +39,12 @@ protected:
   TmyString name;
 };
 
-// A whole file written beside its target (the target's name + ".tmp") and
-// moved into the target's place only when every byte was written: a failed
-// or cut save leaves the old file as it was and no partial or empty new
-// file. Every writer of a whole file goes through this one class.
+// A whole file written beside its target (under a name of its own: the
+// target's name + ".~", eight hex digits and ".tmp") and moved into the
+// target's place only when every byte was written: a failed or cut save
+// leaves the old file as it was and no partial or empty new file, and a
+// read-only target is not replaced. Every writer of a whole file goes
+// through this one class.
 // Replacements of one target take turns, across threads and instances of
 // the program (two instances share one data folder and save its files as
 // they end): each holds the target's turn from its start to its commit or
@@ -64,8 +66,9 @@ public:
   // For a writer that writes the file by its name: the handle is closed and
   // the writer fills the file itself before Commit.
   std::wstring ReleaseForWriter();
-  // Flushes, closes and moves the file into the target's place. False when
-  // anything failed: the target is then untouched and the new file gone.
+  // Flushes (also what a writer filled by its name), closes and moves the
+  // file into the target's place. False when anything failed or the target
+  // is read-only: the target is then untouched and the new file gone.
   bool Commit();
 
 private:
@@ -84,6 +87,10 @@ bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes
 // disk fill up or a write fall short; null restores WriteFile.
 using TmyFileWriteSeam = BOOL (*)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
 void SetFileWriteSeam(TmyFileWriteSeam seam);
+// Every flush of a TmyFileReplacement before its move passes here; null
+// restores FlushFileBuffers.
+using TmyFileFlushSeam = BOOL (*)(HANDLE file);
+void SetFileFlushSeam(TmyFileFlushSeam seam);
 
 bool FileExists(TmyString path, WIN32_FIND_DATAA* data = nullptr);
 // True for the empty path; one trailing backslash is ignored.

@@ -365,7 +365,8 @@ TEST_F(Csv, AnExportThatFailsKeepsTheOldFileAndMakesNoNewOne) {
     gWriteBudget = budget;
     EXPECT_FALSE(ExportMemoryCSVFile(&memory, fresh.c_str())) << budget;
     EXPECT_EQ(GetFileAttributesA(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << "no cut or empty new file";
-    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExists((file + ".~*.tmp").c_str()));
+    EXPECT_FALSE(FileExists((fresh + ".~*.tmp").c_str()));
   }
   SetFileWriteSeam(nullptr);
   EXPECT_TRUE(ExportMemoryCSVFile(&memory, file.c_str()));

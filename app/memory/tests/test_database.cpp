@@ -23,7 +23,7 @@ TEST_F(Database, ANewDatabaseSavesThe32ByteFile) {
   ASSERT_TRUE(memory.Save(file.c_str()));
   const std::vector<uint8_t> expected = Bytes().header(0x00010002, 1, 0).folder(0, 0, 0).data;
   EXPECT_EQ(ReadAll(file), expected);
-  EXPECT_EQ(ReadAll(file + ".tmp").size(), 0u) << "no temporary file stays";
+  EXPECT_FALSE(FileExists((file + ".~*.tmp").c_str())) << "no temporary file stays";
 }
 
 TEST_F(Database, IdsComeFromTheirCountersAndAreNeverGivenTwice) {
@@ -320,7 +320,7 @@ TEST_F(Database, AFailedWriteLeavesThePreviousFileAsItWas) {
     gBudget = budget;
     EXPECT_FALSE(memory.Save(file.c_str())) << budget;
     EXPECT_EQ(ReadAll(file), previous) << budget;
-    EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << budget;
+    EXPECT_FALSE(FileExists((file + ".~*.tmp").c_str())) << budget;
   }
   SetFileWriteSeam(nullptr);
   EXPECT_TRUE(memory.Save(file.c_str()));

@@ -392,9 +392,10 @@ int AnswerNoticingQuit(HWND, const char* text, const char*, UINT) {
 TEST_F(SchedulerWindowTest, TheBoxAboutAFailedExitSaveWaitsForItsAnswer) {
   window = new TK418window(device);
   Deliver();
-  // A folder where the new file would go: the save at exit fails.
-  const std::string blocker = folder + "Scheduler.k4s.tmp";
-  ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+  // A read-only task file: the save at exit fails.
+  const std::string blocker = folder + "Scheduler.k4s";
+  CloseHandle(CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(SetFileAttributesA(blocker.c_str(), FILE_ATTRIBUTE_READONLY));
   gBoxes.clear();
   gQuitWhileBoxUp = true;
   SetMessageBoxHook(&AnswerNoticingQuit);
@@ -406,7 +407,7 @@ TEST_F(SchedulerWindowTest, TheBoxAboutAFailedExitSaveWaitsForItsAnswer) {
   EXPECT_FALSE(gQuitWhileBoxUp) << "the box ran its loop with no quit waiting";
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program still ends after the answer";
-  RemoveDirectoryA(blocker.c_str());
+  SetFileAttributesA(blocker.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -372,9 +372,18 @@ TEST_F(SchemeTest, SavingReportsAFileThatCannotBeCreatedOrAWriteThatFallsShort) 
   window->SaveSchemeCommand();
   EXPECT_EQ(ReadFileBytes(path).size(), 2104u);
   EXPECT_EQ(gBoxes.size(), 1u);
+  // A read-only scheme is refused and kept, with its flag, as Windows does.
+  const Bytes saved = ReadFileBytes(path);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  gCurrentStyles.Find("Buttons")->SetValue(kStyleFace, 0x654321, false);
+  window->SaveSchemeCommand();
+  EXPECT_EQ(gBoxes, (std::vector<std::string>{"Saving color scheme failed.", "Saving color scheme failed."}));
+  EXPECT_EQ(ReadFileBytes(path), saved);
+  EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   gChosen.clear();
   window->SaveSchemeCommand();  // cancelled: nothing
-  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes.size(), 2u);
 }
 
 TEST_F(SchemeTest, TheServiceMenuLoadsAnyFileAndTheSkinEntriesLoadFromDefs) {

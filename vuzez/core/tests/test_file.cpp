@@ -110,6 +110,43 @@ std::string Bytes(const std::string& file) {
   return bytes;
 }
 
+// The wide forms, for names past what the narrow calls take.
+void TouchW(const std::wstring& file, const std::string& bytes) {
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+  CloseHandle(h);
+}
+
+std::string BytesW(const std::wstring& file) {
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(h, &bytes[0], DWORD(bytes.size()), &got, nullptr);
+  CloseHandle(h);
+  return bytes;
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The files a save makes beside its target: the target's name, ".~", eight
+// hex digits, ".tmp".
+int SaveFilesBeside(const std::wstring& target) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((target + L".~*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  const size_t slash = target.find_last_of(L'\\');
+  const size_t length = target.size() - (slash == std::wstring::npos ? 0 : slash + 1) + 14;
+  int count = 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() == length && name.find_first_not_of(L"0123456789abcdefABCDEF", length - 12) == length - 4) ++count;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
+
 int gWritesLeft = 0;
 BOOL ShortAfterWrites(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
   if (gWritesLeft-- > 0) return WriteFile(file, data, bytes, written, nullptr);
@@ -132,14 +169,16 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenWholeAndCommitted) {
   };
   for (const Case& c : cases) {
     for (bool existing : {true, false}) {
-      const std::string target = root + "\\target.dat";
-      DeleteFileA(target.c_str());
-      if (existing) Touch(target, "old bytes");
-      if (c.blocked) CreateDirectoryA((target + ".tmp").c_str(), nullptr);
+      // Blocked: a name so long that the name beside it passes what one
+      // name in a folder may hold, so no file can be made there.
+      const std::wstring target = Wide(root) + L"\\" + (c.blocked ? std::wstring(244, L'n') : L"target") + L".dat";
+      DeleteFileW(target.c_str());
+      if (existing) TouchW(target, "old bytes");
+      ASSERT_EQ(BytesW(target), existing ? "old bytes" : "<missing>") << c.name;
       gWritesLeft = c.writesLeft < 0 ? 1000 : c.writesLeft;
       SetFileWriteSeam(&ShortAfterWrites);
       {
-        TmyFileReplacement file{TmyString(target.c_str())};
+        TmyFileReplacement file{TmyWString(target.c_str())};
         const bool written = file.Write("new ", 4) && file.Write("bytes", 5);
         EXPECT_EQ(written, c.writesLeft < 0 && !c.blocked) << c.name;
         if (c.commit) {
@@ -147,12 +186,101 @@ TEST_F(FileTest, AReplacementTakesTheTargetsPlaceOnlyWhenWholeAndCommitted) {
         }
       }
       SetFileWriteSeam(nullptr);
-      if (c.blocked) RemoveDirectoryA((target + ".tmp").c_str());
       const std::string expected = c.replaced ? "new bytes" : existing ? "old bytes" : "<missing>";
-      EXPECT_EQ(Bytes(target), expected) << c.name << (existing ? ", over a file" : ", a new name");
-      EXPECT_FALSE(Exists(target + ".tmp")) << c.name;
+      EXPECT_EQ(BytesW(target), expected) << c.name << (existing ? ", over a file" : ", a new name");
+      EXPECT_EQ(SaveFilesBeside(target), 0) << c.name;
+      DeleteFileW(target.c_str());
     }
   }
+}
+
+// A user's own files beside the target, whatever their names, are not the
+// save's: a save that succeeds, fails or is abandoned leaves them byte for
+// byte; what a killed save left (its own name shape) the next save removes.
+TEST_F(FileTest, ASaveLeavesTheUsersFilesBesideItAndRemovesWhatAKilledSaveLeft) {
+  const std::string target = root + "\\notes.txt";
+  const std::string own[] = {target + ".tmp", target + ".~notmine.tmp", target + ".~0123abcd.tmp.bak",
+                             target + ".~0123abcde.tmp"};
+  const std::string killed = target + ".~0123abcd.tmp";
+  struct Case {
+    const char* name;
+    int writesLeft;  // -1 none falls short
+    bool commit;
+    const char* after;
+  } cases[] = {
+      {"a whole save", -1, true, "new"},
+      {"a save cut by a full disk", 0, true, "old"},
+      {"an abandoned save", -1, false, "old"},
+  };
+  for (const Case& c : cases) {
+    Touch(target, "old");
+    for (const std::string& name : own) Touch(name, "the user's " + name);
+    Touch(killed, "half a save");
+    gWritesLeft = c.writesLeft < 0 ? 1000 : c.writesLeft;
+    SetFileWriteSeam(&ShortAfterWrites);
+    {
+      TmyFileReplacement file{TmyString(target.c_str())};
+      EXPECT_EQ(file.Write("new", 3), c.writesLeft < 0) << c.name;
+      if (c.commit) {
+        EXPECT_EQ(file.Commit(), c.writesLeft < 0) << c.name;
+      }
+    }
+    SetFileWriteSeam(nullptr);
+    EXPECT_EQ(Bytes(target), c.after) << c.name;
+    for (const std::string& name : own) EXPECT_EQ(Bytes(name), "the user's " + name) << c.name;
+    EXPECT_FALSE(Exists(killed)) << c.name << ": what a killed save left is gone";
+    EXPECT_EQ(SaveFilesBeside(Wide(target)), 0) << c.name;
+  }
+}
+
+TEST_F(FileTest, AReadOnlyTargetIsNotReplaced) {
+  const std::string target = root + "\\scheme.csc";
+  Touch(target, "old");
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(ReplaceFileContents(TmyString(target.c_str()), "new", 3));
+  EXPECT_EQ(Bytes(target), "old");
+  EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "its flag kept";
+  EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(ReplaceFileContents(TmyString(target.c_str()), "new", 3));
+  EXPECT_EQ(Bytes(target), "new");
+}
+
+// Every save's bytes are flushed to the disk before the move, those a
+// writer filled by its name too; a flush that fails is a failed save.
+int gFlushes = 0;
+bool gFlushFails = false;
+BOOL CountedFlush(HANDLE file) {
+  ++gFlushes;
+  return gFlushFails ? FALSE : FlushFileBuffers(file);
+}
+
+TEST_F(FileTest, EverySaveIsFlushedBeforeItsMove) {
+  const std::string target = root + "\\picture.png";
+  SetFileFlushSeam(&CountedFlush);
+  for (bool byName : {false, true}) {
+    for (bool fails : {false, true}) {
+      Touch(target, "old");
+      gFlushes = 0;
+      gFlushFails = fails;
+      TmyFileReplacement file{TmyString(target.c_str())};
+      if (byName) {
+        const std::wstring name = file.ReleaseForWriter();
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD done = 0;
+        WriteFile(h, "new", 3, &done, nullptr);
+        CloseHandle(h);
+      } else {
+        ASSERT_TRUE(file.Write("new", 3));
+      }
+      EXPECT_EQ(file.Commit(), !fails) << byName << fails;
+      EXPECT_EQ(gFlushes, 1) << (byName ? "filled by its name" : "written here");
+      EXPECT_EQ(Bytes(target), fails ? "old" : "new") << byName << fails;
+    }
+  }
+  SetFileFlushSeam(nullptr);
+  gFlushFails = false;
+  EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
 }
 
 TEST_F(FileTest, AReplacementCanAppendAndLeaveTheWritingToAWriterByName) {
@@ -209,7 +337,7 @@ TEST_F(FileTest, ReplacementsOfOneTargetAtOnceAllSucceedAndLeaveOneWholeFile) {
   const std::string bytes = Bytes(target);
   ASSERT_EQ(bytes.size(), 2 * kHalf) << "one writer's whole file";
   EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "one writer's bytes only";
-  EXPECT_FALSE(Exists(target + ".tmp"));
+  EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
 }
 
 TEST_F(FileTest, ExistenceTestsTellFilesFromFolders) {

@@ -230,7 +230,8 @@ TEST(StringListFile, AFailedSaveKeepsTheOldFileAndMakesNoNewOne) {
       gWriteBudget = budget;
       EXPECT_EQ(wide.SaveToFile(TmyWString(wfresh.c_str()), append), 0) << budget << append;
       EXPECT_EQ(ReadBytes(fresh), "<missing>") << "no cut or empty new file: " << budget << append;
-      EXPECT_EQ(ReadBytes(file + ".tmp"), "<missing>");
+      EXPECT_FALSE(FileExists(TmyString((file + ".~*.tmp").c_str()))) << "no file beside it stays";
+      EXPECT_FALSE(FileExists(TmyString((fresh + ".~*.tmp").c_str())));
     }
   }
   SetFileWriteSeam(nullptr);

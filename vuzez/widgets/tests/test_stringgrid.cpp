@@ -555,12 +555,11 @@ TEST_F(GridFixture, AFailedSaveLeavesTheOldFile) {
   grid->SetCell(0, 0, "new");
   const std::string path = TempPath("keep.csv");
   WriteAll(path, "old contents\r\n");
-  // A folder where the temporary file would go: nothing can be written.
-  const std::string blocker = path + ".tmp";
-  CreateDirectoryA(blocker.c_str(), nullptr);
+  // A read-only file is not replaced.
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(grid->SaveToFile(path.c_str()), 0);
   EXPECT_EQ(ReadAll(path), "old contents\r\n");
-  RemoveDirectoryA(blocker.c_str());
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(grid->SaveToFile((TempPath("no_such_folder") + "\\x.csv").c_str()), 0);
   ASSERT_EQ(grid->SaveToFile(path.c_str()), 1);
   EXPECT_EQ(ReadAll(path), "\"new\",\"\"\r\n\"\",\"\"\r\n");
