@@ -19,5 +19,5 @@ constexpr int kMaxTextId = 999;
 // Fills gTextTable from "Language.txt" in the working Defs folder
 // (appfolders.h) when that file exists, with the built-in English texts for
 // every id beyond the file's highest one; without the file, from the
-// built-in table alone (ids 0 to 607). Replaces what the table held.
+// built-in table alone (ids 0 to 609). Replaces what the table held.
 void LoadTextTable();

@@ -8,5 +8,5 @@ struct TEnglishTextBlock {
   unsigned length;  // 16-bit units, no terminator counted
 };
 
-constexpr int kEnglishTextBlockCount = 9;
+constexpr int kEnglishTextBlockCount = 10;
 extern const TEnglishTextBlock kEnglishTextBlocks[kEnglishTextBlockCount];

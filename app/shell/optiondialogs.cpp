@@ -2,6 +2,7 @@
 // commands that run them.
 #include "optiondialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "myfloatedit.h"
 #include "myformat.h"
 #include "myinput.h"
+#include "myfile.h"
 #include "myintedit.h"
 #include "mylabel.h"
 #include "mystyles.h"
@@ -275,6 +277,8 @@ namespace {
 
 const char kCsvFilter[] = "CSV files\0*.csv\0\0";
 constexpr int kPerRow = 5;
+// "Logging stopped: the log file could not be written. ..."
+constexpr unsigned kLoggerStoppedText = 608;
 
 }  // namespace
 
@@ -423,8 +427,13 @@ void TLoggerWindow::WriteLine() {
       const int n = std::snprintf(line, sizeof line, "\"%s\",\"%s\",\"%s\",\"%s\",\"%d dBm\"\r\n",
                                   demod->GetName().GetText(), date, time,
                                   FrequencyToStr(frequency, true, -1).GetText(), level);
-      DWORD written = 0;
-      if (n > 0) WriteFile(Data->Logger.File, line, static_cast<DWORD>(n), &written, nullptr);
+      if (n > 0 && !AppendWhole(Data->Logger.File, line, static_cast<DWORD>(std::min(n, int(sizeof line) - 1)))) {
+        // A full disk: the file keeps its whole lines only, and the run
+        // ends here rather than leave gaps the user does not see.
+        StopButton->PerformClick();
+        ShowMessageBox(GetHandle(), TableText(kLoggerStoppedText), "", MB_ICONEXCLAMATION);
+        return;
+      }
     }
   }
   // The next selected channel takes its turn.

@@ -308,6 +308,18 @@ bool TmyFileReplacement::Commit() {
   return true;
 }
 
+bool AppendWhole(HANDLE file, const void* data, DWORD bytes) {
+  LARGE_INTEGER end, none;
+  none.QuadPart = 0;
+  if (!file || file == INVALID_HANDLE_VALUE || !SetFilePointerEx(file, none, &end, FILE_END)) return false;
+  DWORD written = 0;
+  if (gFileWrite(file, data, bytes, &written) && written == bytes) return true;
+  // The cut piece goes: the next append starts on a line of its own.
+  SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  return false;
+}
+
 bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes) {
   TmyFileReplacement file(target);
   const char* p = static_cast<const char*>(data);

@@ -83,8 +83,14 @@ private:
 // The whole file at once through a TmyFileReplacement.
 bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes);
 
-// Every write of a TmyFileReplacement passes here, so a test can make a
-// disk fill up or a write fall short; null restores WriteFile.
+// Appends the bytes at the end of an open file in one piece. A write that
+// fails or falls short (a full disk) is taken back: the file then ends
+// where it ended before, and the result is false.
+bool AppendWhole(HANDLE file, const void* data, DWORD bytes);
+
+// Every write of a TmyFileReplacement and of AppendWhole passes here, so a
+// test can make a disk fill up or a write fall short; null restores
+// WriteFile.
 using TmyFileWriteSeam = BOOL (*)(HANDLE file, const void* data, DWORD bytes, DWORD* written);
 void SetFileWriteSeam(TmyFileWriteSeam seam);
 // Every flush of a TmyFileReplacement before its move passes here; null

@@ -14,7 +14,7 @@
 namespace {
 
 // The highest id of the built-in table.
-constexpr int kLastId = 607;
+constexpr int kLastId = 609;
 
 std::string Entry(unsigned id) {
   const TmyString* s = gTextTable.GetString(id);
@@ -139,6 +139,9 @@ TEST_F(TextTableTest, BuiltInTableEndsAtItsLastIdAndHasKnownRowsExactly) {
   EXPECT_EQ(Entry(604), "The file holds tasks that start these programs:");
   EXPECT_EQ(Entry(605), "Should these tasks stay enabled? \"No\" loads them disabled.");
   EXPECT_EQ(Entry(606), "... and %d more");
+  // The logger stopped by a failed write; a save of the memories that failed.
+  EXPECT_EQ(Entry(608), "Logging stopped: the log file could not be written. It ends at its last whole line.");
+  EXPECT_EQ(Entry(609), "The memories could not be saved to the file:");
 }
 
 TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
@@ -149,7 +152,7 @@ TEST_F(TextTableTest, AbsentAndEmptyIdsReadAsEmptyText) {
   EXPECT_NE(Entry(143), "");
 }
 
-TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603And604To606And607) {
+TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To594And595To597And598And599To602And603And604To606And607And608To609) {
   struct Block {
     const wchar_t* first;
     const wchar_t* lastLine;
@@ -161,7 +164,8 @@ TEST_F(TextTableTest, EnglishBlocksAreUtf16LinesOfIds0To218And219To371And372To59
                                       {L"599=", L"602=Password set: other machines' peers must give it"},
                                       {L"603=", L"603=Password"},
                                       {L"604=", L"606=... and %d more"},
-                                      {L"607=", L"607=The file could not be read completely. What could be read was loaded; the file itself is kept unchanged as:"}};
+                                      {L"607=", L"607=The file could not be read completely. What could be read was loaded; the file itself is kept unchanged as:"},
+                                      {L"608=", L"609=The memories could not be saved to the file:"}};
   for (int i = 0; i < kEnglishTextBlockCount; ++i) {
     std::wstring text(kEnglishTextBlocks[i].text, kEnglishTextBlocks[i].length);
     EXPECT_EQ(text.rfind(blocks[i].first, 0), 0u) << "block " << i;

@@ -29,6 +29,7 @@
 #include "myfloatedit.h"
 #include "myformat.h"
 #include "myinput.h"
+#include "myfile.h"
 #include "myintedit.h"
 #include "mylabel.h"
 #include "menudialogtesting.h"
@@ -427,6 +428,75 @@ TEST_F(OptionDialogsTest, AnUnopenableLogFileIsReportedAndNothingIsLogged) {
   });
   EXPECT_EQ(gBoxes, (std::vector<std::string>{TableText(159)}));
   EXPECT_EQ(data->Logger.File, INVALID_HANDLE_VALUE);
+}
+
+std::string ReadLog(const std::string& file) {
+  std::string bytes;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return "<missing>";
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The disk fills up in the middle of a line: part of it lands, and the
+// write fails or reports the short count.
+BOOL gFullDiskResult = FALSE;
+BOOL FullDiskWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  WriteFile(file, data, bytes / 2, written, nullptr);
+  return gFullDiskResult;
+}
+
+TEST_F(OptionDialogsTest, AFullDiskStopsTheLoggerAtItsLastWholeLineAndTheUserIsTold) {
+  LoadTextTable();
+  Open(1);
+  TK418windowData* data = window->GetData();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string file = std::string(temp) + "hxlogfull" + std::to_string(GetCurrentProcessId()) + ".csv";
+  data->Logger.LoggerRecFile = file.c_str();
+  data->Logger.LoggerRXflags = 1;
+  SetMessageBoxHook(RecordBox);
+  for (BOOL result : {FALSE, TRUE}) {
+    const char* name = result ? "a short write" : "a failed write";
+    DeleteFileA(file.c_str());
+    gBoxes.clear();
+    std::string firstLine;
+    Run(kMenuLogger, [&](TK418MenuDialog* d) {
+      auto* logger = static_cast<TLoggerWindow*>(d);
+      Click(logger->GetRunButton());
+      ASSERT_TRUE(logger->IsRunning());
+      logger->DoOnTimer(TLoggerWindow::kLogTimer);
+      firstLine = ReadLog(file);
+      gFullDiskResult = result;
+      SetFileWriteSeam(&FullDiskWrite);
+      logger->DoOnTimer(TLoggerWindow::kLogTimer);
+      SetFileWriteSeam(nullptr);
+      EXPECT_FALSE(logger->IsRunning()) << name << ": logging stopped";
+      EXPECT_FALSE(logger->GetRunButton()->IsDown()) << name;
+      logger->DoOnTimer(TLoggerWindow::kLogTimer);  // room again, but the run has ended
+      EXPECT_EQ(ReadLog(file), firstLine) << name << ": the file ends at its last whole line";
+      // A new run appends whole lines after it.
+      Click(logger->GetRunButton());
+      ASSERT_TRUE(logger->IsRunning());
+      logger->DoOnTimer(TLoggerWindow::kLogTimer);
+      Click(logger->GetStopButton());
+      Cancel(d);
+    });
+    ASSERT_GT(firstLine.size(), 2u) << name;
+    EXPECT_EQ(firstLine.find("\r\n"), firstLine.size() - 2) << name << ": one whole line";
+    EXPECT_EQ(gBoxes, (std::vector<std::string>{
+                          "Logging stopped: the log file could not be written. It ends at its last whole line."}))
+        << name;
+    const std::string bytes = ReadLog(file);
+    ASSERT_EQ(bytes.size(), 2 * firstLine.size()) << name;
+    EXPECT_EQ(bytes.substr(0, firstLine.size()), firstLine) << name;
+    EXPECT_EQ(bytes.compare(firstLine.size(), 6, firstLine, 0, 6), 0) << name << ": the next line starts a line of its own";
+  }
+  SetMessageBoxHook(nullptr);
+  DeleteFileA(file.c_str());
 }
 
 TEST_F(OptionDialogsTest, WaterfallResolutionAppliesAtOnceAndCancelReturnsToTheOpeningRate) {

@@ -283,6 +283,39 @@ TEST_F(FileTest, EverySaveIsFlushedBeforeItsMove) {
   EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
 }
 
+// A disk that fills up in the middle of a write: part of it lands, and the
+// call fails or reports the short count.
+BOOL gHalfWriteResult = FALSE;
+BOOL HalfWrite(HANDLE file, const void* data, DWORD bytes, DWORD* written) {
+  WriteFile(file, data, bytes / 2, written, nullptr);
+  return gHalfWriteResult;
+}
+
+TEST_F(FileTest, AnAppendThatFailsOrFallsShortLeavesTheFileEndingAtItsLastWholePiece) {
+  const std::string path = root + "\\log.csv";
+  for (BOOL result : {FALSE, TRUE}) {
+    Touch(path, "one\r\n");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    gHalfWriteResult = result;
+    SetFileWriteSeam(&HalfWrite);
+    EXPECT_FALSE(AppendWhole(h, "two\r\n", 5)) << (result ? "short" : "failed");
+    SetFileWriteSeam(nullptr);
+    // Read beside the open writer, as a user's viewer would.
+    HANDLE viewer = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    char seen[16] = {};
+    DWORD got = 0;
+    ReadFile(viewer, seen, sizeof seen, &got, nullptr);
+    CloseHandle(viewer);
+    EXPECT_EQ(std::string(seen, got), "one\r\n") << (result ? "short" : "failed");
+    EXPECT_TRUE(AppendWhole(h, "three\r\n", 7));
+    CloseHandle(h);
+    EXPECT_EQ(Bytes(path), "one\r\nthree\r\n") << "no piece glued to another";
+  }
+  EXPECT_FALSE(AppendWhole(INVALID_HANDLE_VALUE, "x", 1));
+}
+
 TEST_F(FileTest, AReplacementCanAppendAndLeaveTheWritingToAWriterByName) {
   const std::string target = root + "\\log.txt";
   Touch(target, "one\r\n");
