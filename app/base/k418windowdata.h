@@ -112,6 +112,12 @@ public:
   TK418RecorderSettings AudioRecording;
   TK418DisplayColors DisplayColors;
   TmyString UserDataFolder;
+  // How the start left "Memory.k4m" (usermemoryfile.h's kMemoryFile...),
+  // which every save of it consults; whether the user was told that a kept
+  // file refused a change; the fingerprint of what the start read.
+  int MemoryFileKept = 0;
+  bool MemoryKeptNoticeGiven = false;
+  uint64_t MemoryPrintAtStart = 0;
   TmyString SettingsKey;
   TmyString SchedulerDirectory;
   TmyString DefsFolder;

@@ -524,14 +524,18 @@ void TMemory::WriteFolder(void* out, const TMemoryFolder* folder) const {
   }
 }
 
-bool TMemory::Save(const TmyString& fileName) {
-  // The whole image first: it goes out in large writes beside the file,
-  // and a failure anywhere in it leaves the old file as it was.
+std::vector<uint8_t> TMemory::FileImage() const {
   std::vector<uint8_t> image;
   const uint32_t header[5] = {kMemoryFileMagic, kMemoryFileVersion, NextFolderId, NextItemId, 0};
   image.insert(image.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 5));
   WriteFolder(&image, Root);
+  return image;
+}
 
+bool TMemory::Save(const TmyString& fileName) {
+  // The whole image first: it goes out in large writes beside the file,
+  // and a failure anywhere in it leaves the old file as it was.
+  const std::vector<uint8_t> image = FileImage();
   return ReplaceFileContents(fileName, image.data(), image.size());
 }
 

@@ -23,6 +23,7 @@
 #include "mystringlist.h"
 #include "panelUnit.h"
 #include "panelbuild.h"
+#include "usermemoryfile.h"
 
 using panelbuild::SelectQuietly;
 
@@ -56,7 +57,7 @@ void WithItemListQuiet(Tmy_ComboBox* list, F f) {
 
 void TK418Panel::OnMemoryModified(TMemory* memory) {
   if (!State) return;
-  if (memory) memory->Save(State->UserDataFolder + "Memory.k4m");
+  if (memory) SaveUserMemoryFile(State, false);
   // The groups listed anew, the one shown before chosen again without
   // tuning when it still exists.
   const TmyString shown = MemoryGroupList->GetText();

@@ -12,6 +12,8 @@
 #include "myfile.h"
 #include "panelUnit.h"
 #include "rmtserver.h"
+#include "texttable.h"
+#include "usermemoryfile.h"
 
 void TK418window::NoteKeptFile(const TmyString& path, const TmyString& keptAs) {
   if (!KeptFileNotice.GetLength()) PostUserMessage(kKeptFileMessage, 0, 0);
@@ -20,23 +22,26 @@ void TK418window::NoteKeptFile(const TmyString& path, const TmyString& keptAs) {
 }
 
 void TK418window::LoadMemories() {
-  const TmyString file = data.UserDataFolder + "Memory.k4m";
-  KeepMemoryFile = 0;
-  switch (data.Memory->LoadFile(file)) {
+  const TmyString file = UserMemoryFileName(&data);
+  data.MemoryFileKept = kMemoryFileRead;
+  data.MemoryKeptNoticeGiven = false;
+  const TMemory::LoadResult result = data.Memory->LoadFile(file);
+  data.MemoryPrintAtStart = MemoryImagePrint(data.Memory);
+  switch (result) {
     case TMemory::LoadResult::Whole:
       return;
     case TMemory::LoadResult::Refused:
       // There but refused (a newer version, another file): kept where it is;
-      // the exit save leaves it alone while nothing was stored meanwhile.
+      // no save replaces it while nothing was stored meanwhile.
       if (!FileExists(file)) return;
-      KeepMemoryFile = 1;
+      data.MemoryFileKept = kMemoryFileRefused;
       NoteKeptFile(file, file);
       return;
     case TMemory::LoadResult::Cut: {
       // What was read is the database; the file itself goes aside, so that
       // no save of the partial tree replaces the memories it still holds.
       const TmyString aside = SetFileAside(file);
-      if (!aside.GetLength()) KeepMemoryFile = 2;
+      if (!aside.GetLength()) data.MemoryFileKept = kMemoryFileCut;
       NoteKeptFile(file, aside.GetLength() ? aside : file);
       return;
     }
@@ -45,10 +50,15 @@ void TK418window::LoadMemories() {
 
 void TK418window::SaveMemories() {
   if (!data.Memory) return;
-  if (KeepMemoryFile == 2) return;
-  if (KeepMemoryFile == 1 && !data.Memory->GetRoot()->GetItemCount() && !data.Memory->GetRoot()->GetFolderCount())
-    return;
-  data.Memory->Save(data.UserDataFolder + "Memory.k4m");
+  if (SaveUserMemoryFile(&data, true) || data.MemoryFileKept != kMemoryFileCut) return;
+  // The file stays as the start found it: what changed since is lost, and
+  // the user hears it unless a change was already refused with a word.
+  if (!data.MemoryKeptNoticeGiven && MemoryImagePrint(data.Memory) != data.MemoryPrintAtStart)
+    MessageBox(MemorySaveFailedText(), MB_OK | MB_ICONWARNING);
+}
+
+TmyString TK418window::MemorySaveFailedText() const {
+  return TmyString(TableText(kMemoryNotSavedText)) + "\r\n" + UserMemoryFileName(&data);
 }
 
 void TK418window::ExportMemoryCSV(const TmyString& fileName) { ExportMemoryCSVFile(data.Memory, fileName); }

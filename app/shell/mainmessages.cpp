@@ -196,6 +196,9 @@ void TK418window::DoOnUserMessage(int id, WPARAM wParam, LPARAM lParam) {
     case kStartServerMessage:
       RunMenuCommand(kMenuNetworkServer);
       break;
+    case kMemorySaveFailedMessage:
+      MessageBox(MemorySaveFailedText(), MB_OK | MB_ICONWARNING);
+      break;
     case kKeptFileMessage:
       if (KeptFileNotice.GetLength()) {
         const TmyString text = KeptFileNotice;

@@ -7,6 +7,9 @@
 #include <winioctl.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cwchar>
 #include <cwctype>
 
@@ -182,24 +185,30 @@ void SetFileWriteSeam(TmyFileWriteSeam seam) { gFileWrite = seam ? seam : &Syste
 void SetFileFlushSeam(TmyFileFlushSeam seam) { gFileFlush = seam ? seam : &SystemFlush; }
 
 TmyFileReplacement::TmyFileReplacement(const TmyString& name, bool keepOld) : target(WideName(name)) {
-  Open(keepOld);
+  Open(keepOld, kTurnWaitMs);
 }
 
 TmyFileReplacement::TmyFileReplacement(const TmyWString& name, bool keepOld)
     : target(name.GetText(), name.GetLength()) {
-  Open(keepOld);
+  Open(keepOld, kTurnWaitMs);
 }
 
-void TmyFileReplacement::Open(bool keepOld) {
+TmyFileReplacement::TmyFileReplacement(const TmyWString& name, bool keepOld, unsigned turnWaitMs)
+    : target(name.GetText(), name.GetLength()) {
+  Open(keepOld, turnWaitMs);
+}
+
+void TmyFileReplacement::Open(bool keepOld, unsigned turnWaitMs) {
   if (target.empty()) return;
   turn = CreateMutexW(nullptr, FALSE, TurnName(target).c_str());
   if (turn) {
     // An abandoned turn (its owner ended mid-save) is this one's all the
     // same: the file beside the target is made afresh.
-    const DWORD waited = WaitForSingleObject(turn, kTurnWaitMs);
+    const DWORD waited = WaitForSingleObject(turn, turnWaitMs);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
       CloseHandle(turn);
       turn = nullptr;
+      turnRefused = waited == WAIT_TIMEOUT;
       return;
     }
   }
@@ -320,17 +329,125 @@ bool AppendWhole(HANDLE file, const void* data, DWORD bytes) {
   return false;
 }
 
-bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes) {
-  TmyFileReplacement file(target);
+namespace {
+
+// The bytes in pieces a single write takes, then the move into place.
+bool WriteWhole(TmyFileReplacement* file, const void* data, size_t bytes) {
   const char* p = static_cast<const char*>(data);
   while (bytes) {
     const unsigned piece = bytes < (1u << 30) ? unsigned(bytes) : (1u << 30);
-    if (!file.Write(p, piece)) return false;
+    if (!file->Write(p, piece)) return false;
     p += piece;
     bytes -= piece;
   }
-  return file.Commit();
+  return file->Commit();
 }
+
+}  // namespace
+
+bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes) {
+  TmyFileReplacement file(target);
+  return WriteWhole(&file, data, bytes);
+}
+
+// --- saves that wait for their turn on a worker ------------------------------------
+
+namespace {
+
+// One target's save that waits for the worker: the newest bytes not yet
+// written. The entry stays from its queuing to the end of its last write.
+struct QueuedSave {
+  std::wstring key;     // the target's turn name
+  std::wstring target;
+  std::string bytes;
+  bool waiting = false;  // bytes hold a save the worker has not started
+  HWND notify = nullptr;
+  UINT message = 0;
+};
+
+struct SaveQueue {
+  CRITICAL_SECTION lock;  // guards saves and running; never held while a turn is waited for
+  std::vector<QueuedSave> saves;  // the worker writes the first one; others append
+  bool running = false;
+  HANDLE idle;  // manual-reset, set while no worker runs
+  SaveQueue() : idle(CreateEventW(nullptr, TRUE, TRUE, nullptr)) { InitializeCriticalSection(&lock); }
+};
+
+// Made once and never destroyed: a worker may still end while the program's
+// static objects go.
+SaveQueue& Queue() {
+  static SaveQueue* queue = new SaveQueue;
+  return *queue;
+}
+
+DWORD WINAPI RunQueuedSaves(void*) {
+  SaveQueue& queue = Queue();
+  EnterCriticalSection(&queue.lock);
+  while (!queue.saves.empty()) {
+    const std::wstring target = queue.saves.front().target;
+    const std::string bytes = std::move(queue.saves.front().bytes);
+    queue.saves.front().waiting = false;
+    LeaveCriticalSection(&queue.lock);
+    bool saved;
+    {
+      TmyFileReplacement file{TmyWString(target.c_str(), int(target.size()))};
+      saved = WriteWhole(&file, bytes.data(), bytes.size());
+    }
+    EnterCriticalSection(&queue.lock);
+    QueuedSave& done = queue.saves.front();
+    if (done.waiting) continue;  // newer bytes came meanwhile: they are what counts
+    if (!saved && done.notify) PostMessageA(done.notify, done.message, 0, 0);
+    queue.saves.erase(queue.saves.begin());
+  }
+  queue.running = false;
+  SetEvent(queue.idle);
+  LeaveCriticalSection(&queue.lock);
+  return 0;
+}
+
+}  // namespace
+
+TmySaveResult ReplaceFileContentsInTurn(const TmyString& target, const void* data, size_t bytes, HWND notify,
+                                        UINT message) {
+  const std::wstring wide = WideName(target);
+  if (wide.empty()) return TmySaveResult::Failed;
+  const std::wstring key = TurnName(wide);
+  SaveQueue& queue = Queue();
+  EnterCriticalSection(&queue.lock);
+  QueuedSave* save = nullptr;
+  for (QueuedSave& s : queue.saves)
+    if (s.key == key) save = &s;
+  if (!save) {
+    // Nothing of this target waits: a turn that is free now is taken here.
+    TmyFileReplacement file(TmyWString(wide.c_str(), int(wide.size())), false, 0);
+    if (!file.TurnRefused()) {
+      const bool saved = WriteWhole(&file, data, bytes);
+      LeaveCriticalSection(&queue.lock);
+      return saved ? TmySaveResult::Saved : TmySaveResult::Failed;
+    }
+    queue.saves.push_back(QueuedSave{key, wide, std::string(), false, nullptr, 0});
+    save = &queue.saves.back();
+  }
+  save->bytes.assign(static_cast<const char*>(data), bytes);
+  save->waiting = true;
+  save->notify = notify;
+  save->message = message;
+  if (!queue.running) {
+    HANDLE worker = CreateThread(nullptr, 0, &RunQueuedSaves, nullptr, 0, nullptr);
+    if (!worker) {
+      queue.saves.erase(queue.saves.begin() + (save - queue.saves.data()));
+      LeaveCriticalSection(&queue.lock);
+      return TmySaveResult::Failed;
+    }
+    CloseHandle(worker);
+    queue.running = true;
+    ResetEvent(queue.idle);
+  }
+  LeaveCriticalSection(&queue.lock);
+  return TmySaveResult::Queued;
+}
+
+void FinishQueuedSaves() { WaitForSingleObject(Queue().idle, INFINITE); }
 
 // --- file-system functions ---------------------------------------------------------
 

@@ -56,6 +56,10 @@ public:
   // bytes are copied in first, so that what is written appends to them.
   explicit TmyFileReplacement(const TmyString& target, bool keepOld = false);
   explicit TmyFileReplacement(const TmyWString& target, bool keepOld = false);
+  // The same, waiting at most turnWaitMs for the target's turn (0: only a
+  // turn that is free now); TurnRefused tells a turn not given from the
+  // other failures.
+  TmyFileReplacement(const TmyWString& target, bool keepOld, unsigned turnWaitMs);
   // An uncommitted file is removed; the target stays as it was.
   ~TmyFileReplacement();
   TmyFileReplacement(const TmyFileReplacement&) = delete;
@@ -71,17 +75,34 @@ public:
   // is read-only: the target is then untouched and the new file gone.
   bool Commit();
 
+  bool TurnRefused() const { return turnRefused; }
+
 private:
-  void Open(bool keepOld);
+  void Open(bool keepOld, unsigned turnWaitMs);
   void EndTurn();
   std::wstring target, temporary;
   HANDLE handle = INVALID_HANDLE_VALUE;
   HANDLE turn = nullptr;  // the target's named mutex, owned while not null
-  bool ok = false, released = false;
+  bool ok = false, released = false, turnRefused = false;
 };
 
 // The whole file at once through a TmyFileReplacement.
 bool ReplaceFileContents(const TmyString& target, const void* data, size_t bytes);
+
+// The whole file at once, without keeping the calling thread (the window's)
+// waiting for the target's turn. With the turn free and no earlier save of
+// the target still waiting, the file is replaced at once: Saved or Failed.
+// While another save (another instance of the program) holds the turn, the
+// bytes wait for it on a worker thread: Queued. A later save of the target
+// that comes while they wait takes their place, its bytes being the newer
+// ones; a queued save that in the end fails (its turn not given in time, a
+// write or the move failed) posts message to notify, when notify is given.
+enum class TmySaveResult { Saved, Failed, Queued };
+TmySaveResult ReplaceFileContentsInTurn(const TmyString& target, const void* data, size_t bytes, HWND notify,
+                                        UINT message);
+// Returns once every queued save has ended: the program's end waits here,
+// so that the last change reaches its file.
+void FinishQueuedSaves();
 
 // Appends the bytes at the end of an open file in one piece. A write that
 // fails or falls short (a full disk) is taken back: the file then ends

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mylist.h"
 #include "mystring.h"
@@ -234,10 +235,12 @@ public:
   // The same load, telling the three outcomes apart.
   enum class LoadResult { Whole, Cut, Refused };
   LoadResult LoadFile(const TmyString& fileName);
-  // Writes name + ".tmp" beside the file and puts it in the file's place
+  // Writes a file beside the named one and puts it in that one's place
   // only when every write succeeded: a failure leaves the old file as it
   // was.
   bool Save(const TmyString& fileName);
+  // The bytes Save writes.
+  std::vector<uint8_t> FileImage() const;
 
 private:
   friend class TMemoryItem;

@@ -327,6 +327,9 @@ public:
   // database stayed empty).
   void LoadMemories();
   void SaveMemories();
+  // The box of a save of "Memory.k4m" that did not reach the file: text 609
+  // and the file.
+  TmyString MemorySaveFailedText() const;
   // The CSV form of the whole database, and memories added from one.
   void ExportMemoryCSV(const TmyString& fileName);
   void ImportMemoryCSV(const TmyString& fileName);
@@ -573,6 +576,11 @@ public:
   // A file the start could not read completely: the box that says where it
   // is kept, once the message loop runs (the splash is gone by then).
   static constexpr int kKeptFileMessage = 42;
+  // A save of "Memory.k4m" that did not reach the file (its turn not given
+  // in time, a failed write) or that a kept file refused: the box that says
+  // so.
+  static constexpr int kMemorySaveFailedMessage = 43;
+  static constexpr unsigned kMemoryNotSavedText = 609;
   static constexpr int kStripTimer = 2;
   // The "Hand-off receiver" sub-menu's commands: "Refresh list" and one per
   // sibling, in the order of HandoffWindows.
@@ -741,10 +749,6 @@ private:
   HMENU PluginMenus[5] = {};
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
-  // "Memory.k4m" as the start left it: 0 read (or missing), 1 refused and
-  // kept until something is stored, 2 cut but not set aside, kept for the
-  // whole run.
-  int KeepMemoryFile = 0;
   bool KeepSchedulerFile = false;  // "Scheduler.k4s" cut but not set aside
   // Tells the user once the loop runs that path did not read completely and
   // is kept as keptAs.

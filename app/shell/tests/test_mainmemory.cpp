@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "k418memory.h"
@@ -14,8 +15,10 @@
 #include "mainUnit.h"
 #include "memorywindow.h"
 #include "messagepump.h"
+#include "myfile.h"
 #include "myinput.h"
 #include "panelUnit.h"
+#include "texttable.h"
 #include "windowfixture.h"
 
 namespace {
@@ -44,6 +47,7 @@ class MainMemoryTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
     Prepare("hxmem", false, 3);
+    LoadTextTable();
     folder = documents + "\\Quellant\\Halvex\\";
     CreateDirectoryA((documents + "\\Quellant").c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -178,6 +182,104 @@ TEST_F(MainMemoryTest, AFileCutByOneChangedByteIsSetAsideWholeAndTheUserIsTold) 
     DeleteFileA(aside.c_str());
   }
   SetMessageBoxHook(nullptr);
+}
+
+// A cut file that cannot be set aside (another program reads it without
+// sharing its deletion) is kept as it is by every save of the run, the
+// panel's after a change as well as the exit save; the first change it
+// refuses tells the user that the memories are not saved.
+TEST_F(MainMemoryTest, ACutFileThatCannotBeSetAsideIsKeptByEverySaveAndTheUserIsTold) {
+  {
+    TMemory memory;
+    TMemoryItemData d = {};
+    for (int g = 0; g < 4; ++g) {
+      TMemoryFolder* group = memory.CreateFolder(nullptr, ("Band " + std::to_string(g)).c_str(), false);
+      for (int i = 0; i < 3; ++i) memory.AddItem(group, &d, false);
+    }
+    ASSERT_TRUE(memory.Save(file.c_str()));
+  }
+  std::vector<uint8_t> bytes = FileBytes(file);
+  bytes[28] = 2;  // the root's group count lowered: two groups are left after the tree
+  {
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+  }
+  for (bool changed : {true, false}) {
+    const char* name = changed ? "changed" : "unchanged";
+    HANDLE reader = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    gBoxes.clear();
+    SetMessageBoxHook(&RecordBox);
+    TK418window* window = new TK418window(device);
+    CloseHandle(reader);  // the holder lets go once the start is past
+    testpump::Pump();
+    EXPECT_EQ(gBoxes, std::vector<std::string>{FileKeptText(file.c_str(), file.c_str()).GetText()}) << name;
+    const std::string refused = "The memories could not be saved to the file:\r\n" + file;
+    EXPECT_EQ(window->MemorySaveFailedText().GetText(), refused);
+    if (changed) {
+      TMemoryItemData e = {};
+      window->GetData()->Memory->AddItem(nullptr, &e, true);
+      window->GetData()->Memory->AddItem(nullptr, &e, true);
+      testpump::Pump();
+      EXPECT_EQ(FileBytes(file), bytes) << "the panel's save keeps it";
+    }
+    delete window;
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(FileBytes(file), bytes) << name << ": every byte kept";
+    std::vector<std::string> told = {FileKeptText(file.c_str(), file.c_str()).GetText()};
+    if (changed) told.push_back(refused);
+    EXPECT_EQ(gBoxes, told) << name << ": once, at the first change";
+  }
+}
+
+// Another instance of the program in the middle of its own save of the
+// file: a change is saved without holding the window for the file's turn,
+// reaches the file once the turn is free, and a save that then fails is
+// told.
+TEST_F(MainMemoryTest, AChangeWhileAnotherInstanceSavesTheFileReachesItOnceTheTurnIsFree) {
+  StoreTwoMemories();
+  TK418window* window = new TK418window(device);
+  TMemory* memory = window->GetData()->Memory;
+  gBoxes.clear();
+  SetMessageBoxHook(&RecordBox);
+  for (bool fails : {false, true}) {
+    HANDLE holding = CreateEventA(nullptr, TRUE, FALSE, nullptr), release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+      TmyFileReplacement save{TmyString(file.c_str())};
+      SetEvent(holding);
+      WaitForSingleObject(release, INFINITE);
+    });
+    WaitForSingleObject(holding, INFINITE);
+    TMemoryItemData c = {};
+    SetMemoryText(c.callsign, 32, fails ? "lost" : "third");
+    memory->AddItem(nullptr, &c, true);
+    TMemory onDisk;
+    ASSERT_TRUE(onDisk.Load(file.c_str()));
+    EXPECT_EQ(onDisk.GetRoot()->GetItemCount(), fails ? 2 : 1) << "the turn is the other's";
+    if (fails) SetFileWriteSeam([](HANDLE, const void*, DWORD, DWORD* written) -> BOOL {
+        *written = 0;
+        return FALSE;
+      });
+    SetEvent(release);
+    other.join();
+    CloseHandle(holding);
+    CloseHandle(release);
+    FinishQueuedSaves();
+    SetFileWriteSeam(nullptr);
+    ASSERT_TRUE(onDisk.Load(file.c_str()));
+    EXPECT_EQ(onDisk.GetRoot()->GetItemCount(), 2) << (fails ? "the file as it was" : "the change reached the file");
+    testpump::Pump();
+    EXPECT_EQ(gBoxes, fails ? std::vector<std::string>{"The memories could not be saved to the file:\r\n" + file}
+                            : std::vector<std::string>{})
+        << fails;
+  }
+  delete window;
+  SetMessageBoxHook(nullptr);
+  TMemory onDisk;
+  ASSERT_TRUE(onDisk.Load(file.c_str()));
+  EXPECT_EQ(onDisk.GetRoot()->GetItemCount(), 3) << "the exit save wrote what failed";
 }
 
 TEST_F(MainMemoryTest, FunctionKeysRecallTheMemoryHoldingThem) {

@@ -373,6 +373,77 @@ TEST_F(FileTest, ReplacementsOfOneTargetAtOnceAllSucceedAndLeaveOneWholeFile) {
   EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
 }
 
+// Another instance's save of the target, holding its turn until released;
+// it then gives up, leaving the target as it was.
+class OtherInstanceSave {
+public:
+  explicit OtherInstanceSave(const std::string& target)
+      : holding(CreateEventA(nullptr, TRUE, FALSE, nullptr)), release(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    other = std::thread([this, target] {
+      TmyFileReplacement file{TmyString(target.c_str())};
+      file.Write("other", 5);
+      SetEvent(holding);
+      WaitForSingleObject(release, INFINITE);
+    });
+    WaitForSingleObject(holding, INFINITE);
+  }
+  void Release() {
+    SetEvent(release);
+    if (other.joinable()) other.join();
+  }
+  ~OtherInstanceSave() {
+    Release();
+    CloseHandle(holding);
+    CloseHandle(release);
+  }
+
+private:
+  HANDLE holding, release;
+  std::thread other;
+};
+
+TEST_F(FileTest, ASaveWhoseTurnIsTakenWaitsOnAWorkerAndItsNewestBytesReachTheFile) {
+  const std::string target = root + "\\Memory.k4m";
+  const TmyString name(target.c_str());
+  Touch(target, "old");
+  {
+    OtherInstanceSave other(target);
+    // The caller is not held: both come back while the turn is taken.
+    EXPECT_EQ(ReplaceFileContentsInTurn(name, "first", 5, nullptr, 0), TmySaveResult::Queued);
+    EXPECT_EQ(ReplaceFileContentsInTurn(name, "second", 6, nullptr, 0), TmySaveResult::Queued);
+    EXPECT_EQ(Bytes(target), "old");
+    other.Release();
+    FinishQueuedSaves();
+  }
+  EXPECT_EQ(Bytes(target), "second") << "the newest bytes stand";
+  EXPECT_EQ(ReplaceFileContentsInTurn(name, "third", 5, nullptr, 0), TmySaveResult::Saved) << "a free turn is taken";
+  EXPECT_EQ(Bytes(target), "third");
+  SetFileWriteSeam(&ShortAfterWrites);
+  gWritesLeft = 0;
+  EXPECT_EQ(ReplaceFileContentsInTurn(name, "fourth", 6, nullptr, 0), TmySaveResult::Failed);
+  SetFileWriteSeam(nullptr);
+
+  // A queued save that fails in the end tells the window it names.
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  constexpr UINT kFailed = WM_APP + 7;
+  {
+    OtherInstanceSave other(target);
+    EXPECT_EQ(ReplaceFileContentsInTurn(name, "fifth", 5, window, kFailed), TmySaveResult::Queued);
+    SetFileWriteSeam(&ShortAfterWrites);
+    gWritesLeft = 0;
+    other.Release();
+    FinishQueuedSaves();
+    SetFileWriteSeam(nullptr);
+  }
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, window, kFailed, kFailed, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, window, kFailed, kFailed, PM_REMOVE)) << "once";
+  EXPECT_EQ(Bytes(target), "third") << "the file as it was";
+  EXPECT_EQ(SaveFilesBeside(Wide(target)), 0);
+  DestroyWindow(window);
+}
+
 TEST_F(FileTest, ExistenceTestsTellFilesFromFolders) {
   Touch(root + "\\f.txt");
   CreateDirectoryA((root + "\\d").c_str(), nullptr);
