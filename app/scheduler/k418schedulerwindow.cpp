@@ -17,11 +17,33 @@ namespace {
 
 const char kSchedulerFilter[] = "Scheduler\0*.k4s\0\0";
 
+// A fingerprint of the tasks as the user made them: what the engine marks
+// as it runs them (the run state, the squelch watch, the "started" marks,
+// the checksum) is left out.
+uint64_t TasksPrint(TK418SchedulerList* tasks) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (int i = 0; i < tasks->GetCount(); ++i) {
+    TK418SchedulerEvent task = *tasks->Get(static_cast<unsigned>(i));
+    task.runState = 0;
+    task.squelchSince = 0;
+    task.squelched = 0;
+    task.actions &= ~(kTaskPluginStarted | kTaskProgramStarted);
+    task.checksum = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&task);
+    for (size_t b = 0; b < sizeof task; ++b) {
+      hash ^= bytes[b];
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash ^ static_cast<uint64_t>(tasks->GetCount());
+}
+
 }  // namespace
 
 void TK418window::LoadScheduler(TmyString path, bool chosenFile) {
   bool whole = true;
   LoadSchedulerFile(path, &data.Tasks, chosenFile, this, &whole);
+  if (!chosenFile) TasksPrintAtStart = TasksPrint(&data.Tasks);
   if (whole || chosenFile) return;
   // The program's own file, which the exit save rewrites: the records that
   // did not read stay in the file, set aside.
@@ -32,6 +54,18 @@ void TK418window::LoadScheduler(TmyString path, bool chosenFile) {
 
 void TK418window::SaveScheduler(TmyString path) {
   if (!SaveSchedulerFile(path, &data.Tasks)) MessageBox(TableText(91), MB_OK);
+}
+
+void TK418window::SaveSchedulerAtEnd() {
+  const TmyString path = data.UserDataFolder + "Scheduler.k4s";
+  if (!KeepSchedulerFile) {
+    SaveScheduler(path);
+    return;
+  }
+  // The file the start could not set aside stays as it is; tasks added or
+  // changed since cannot go into it, and the user hears that they are not
+  // saved.
+  if (TasksPrint(&data.Tasks) != TasksPrintAtStart) MessageBox(TableText(91), MB_OK);
 }
 
 void TK418window::SchedulerTick() {

@@ -273,7 +273,7 @@ TK418window::~TK418window() {
   data.SpectrumCompensation = nullptr;
   SaveMemories();
 
-  if (!KeepSchedulerFile) SaveScheduler(data.UserDataFolder + "Scheduler.k4s");
+  SaveSchedulerAtEnd();
   delete Panel;
   Panel = nullptr;
   // Last: every listener of the database has left it.

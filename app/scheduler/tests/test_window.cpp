@@ -380,6 +380,50 @@ TEST_F(SchedulerWindowTest, AFileThatDoesNotReadWholeIsSetAsideWholeAndTheUserIs
   EXPECT_EQ(GetFileAttributesA(aside.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A cut task file that another program reads at the start (without sharing
+// its deletion) cannot be set aside: the run keeps it as it is, and tasks
+// added meanwhile, which it cannot take, are not dropped without a word.
+TEST_F(SchedulerWindowTest, AKeptTaskFileStaysAsItIsAndTasksAddedMeanwhileAreNotDroppedSilently) {
+  const std::string path = folder + "Scheduler.k4s";
+  std::vector<unsigned char> bytes;
+  for (int n = 0; n < 2; ++n) {
+    TK418SchedulerEvent task = MakeTask(kMonday, 100 * n);
+    task.checksum = SchedulerEventChecksum(&task);
+    const auto* p = reinterpret_cast<const unsigned char*>(&task);
+    bytes.insert(bytes.end(), p, p + sizeof task);
+  }
+  bytes.insert(bytes.end(), 100, 0x5A);  // a cut record
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+  struct Case {
+    const char* name;
+    bool added, changed;
+  } cases[] = {{"a task added", true, false}, {"a task changed", false, true}, {"nothing changed", false, false}};
+  for (const Case& c : cases) {
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    gBoxes.clear();
+    window = new TK418window(device);
+    CloseHandle(reader);  // the holder lets go once the start is past
+    Deliver();
+    EXPECT_EQ(gBoxes, std::vector<std::string>{FileKeptText(path.c_str(), path.c_str()).GetText()}) << c.name;
+    TK418SchedulerList& tasks = window->GetData()->Tasks;
+    ASSERT_EQ(tasks.GetCount(), 2) << c.name;
+    if (c.added) tasks.Insert(new TK418SchedulerEvent(MakeTask(kMonday, 500)), ~0u);
+    if (c.changed) std::strcpy(tasks.Get(1)->description, "renamed");
+    tasks.Get(0)->runState = 1;  // the engine's own marks are no change of the user's
+    gBoxes.clear();
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(ReadAll(path), bytes) << c.name << ": every byte kept";
+    EXPECT_EQ(gBoxes, c.added || c.changed ? std::vector<std::string>{"Unable to save the scheduler."}
+                                           : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
 bool gQuitWhileBoxUp = false;
 int AnswerNoticingQuit(HWND, const char* text, const char*, UINT) {
   gBoxes.push_back(text);

@@ -450,6 +450,9 @@ public:
   // kept), timer 1's tick and the engine for one task.
   void LoadScheduler(TmyString path, bool chosenFile = false);
   void SaveScheduler(TmyString path);
+  // The end's save of "Scheduler.k4s"; a file kept since the start is left
+  // as it is, with a word when the tasks changed meanwhile.
+  void SaveSchedulerAtEnd();
   void SchedulerTick();
   void ProcessSchedulerTask(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay,
                             uint32_t weekdayBit);
@@ -750,6 +753,7 @@ private:
   bool SpectrumStripOpen = false;
   bool WaterfallStripOpen = false;
   bool KeepSchedulerFile = false;  // "Scheduler.k4s" cut but not set aside
+  uint64_t TasksPrintAtStart = 0;  // the tasks as the start read them
   // Tells the user once the loop runs that path did not read completely and
   // is kept as keptAs.
   void NoteKeptFile(const TmyString& path, const TmyString& keptAs);
