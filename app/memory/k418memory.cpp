@@ -310,7 +310,19 @@ TMemoryItem* TMemory::AddItem(TMemoryFolder* folder, const TMemoryItemData* data
   if (data) item->Data = *data;
   item->Data.id = NextItemId++;
   folder->Items.Insert(item, static_cast<unsigned>(-1));
-  if (IsMemoryHotKey(item->Data.hotKey)) HotKeyEntry(item->Data.hotKey) = item;
+  // The key moves to the new memory: one record holds it, so that the file
+  // recalls after a restart what the key recalls now.
+  if (IsMemoryHotKey(item->Data.hotKey)) {
+    TMemoryItem* holder = HotKeyEntry(item->Data.hotKey);
+    HotKeyEntry(item->Data.hotKey) = item;
+    if (holder && holder != item) {
+      holder->Data.hotKey = 0;
+      if (notify) {
+        const Call calls[] = {{kItemChanged, holder}, {kContentChanged, holder->Folder}};
+        Notify(calls, 2);
+      }
+    }
+  }
   if (notify) {
     const Call calls[] = {{kItemAdded, item}, {kContentChanged, folder}, {kModified, this}};
     Notify(calls, 3);
@@ -371,6 +383,9 @@ TMemoryItem* TMemory::CopyItem(TMemoryFolder* target, TMemoryItem* item) {
   TMemoryItem* copy = new TMemoryItem(this, target);
   copy->Data = item->Data;
   copy->Data.id = NextItemId++;
+  // The key stays with the source alone; a copy carrying it too would take
+  // it over at the next load.
+  copy->Data.hotKey = 0;
   target->Items.Insert(copy, static_cast<unsigned>(-1));
   const Call calls[] = {{kItemAdded, copy}, {kContentChanged, target}, {kModified, this}};
   Notify(calls, 3);

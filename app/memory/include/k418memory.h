@@ -220,10 +220,13 @@ public:
   void AnnounceModified();
   bool RenameFolder(TMemoryFolder* folder, const TmyString& name);
   void DeleteFolder(TMemoryFolder* folder);  // never the root
+  // A new item with a hot key takes it from its holder, whose record is
+  // cleared (with notify, reported changed before the new item is added).
   TMemoryItem* AddItem(TMemoryFolder* folder, const TMemoryItemData* data, bool notify);
   void UpdateItem(TMemoryItem* item, const TMemoryItemData* data);
   void DeleteItem(TMemoryItem* item);
   void MoveItem(TMemoryFolder* target, TMemoryItem* item);
+  // The copy has no hot key: the source keeps it.
   TMemoryItem* CopyItem(TMemoryFolder* target, TMemoryItem* item);
 
   // The memory file. Load reads into a tree of its own: a file that cannot

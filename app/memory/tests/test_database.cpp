@@ -91,22 +91,56 @@ TEST_F(Database, HotKeysFollowTheirRules) {
                                              "L:ContentChanged(Memory)", "L:Modified"};
   EXPECT_EQ(log, expected);
 
-  // A copy shows the key, but the key still recalls the source...
+  // A copy leaves the key with the source, also after a save and a load
+  // (the group, read after the root's own items, would otherwise win).
   TMemoryFolder* group = memory.CreateFolder(nullptr, "G", false);
   TMemoryItem* copy = memory.CopyItem(group, a);
-  EXPECT_EQ(copy->Data.hotKey, static_cast<uint32_t>(VK_F5));
+  EXPECT_EQ(copy->Data.hotKey, 0u);
   EXPECT_EQ(memory.GetHotkeyItem(VK_F5), a);
-  // ...until a load, where the item read last wins (the group comes after
-  // the root's own items).
   ASSERT_TRUE(memory.Save(file.c_str()));
   ASSERT_TRUE(memory.Load(file.c_str()));
   TMemoryItem* loaded = memory.GetHotkeyItem(VK_F5);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->GetFolder()->GetName(), "G");
+  EXPECT_EQ(loaded->GetFolder(), memory.GetRoot());
+  EXPECT_EQ(loaded->GetCallsign(), "A");
 
   // Deleting the holder empties the entry.
   memory.DeleteItem(loaded);
   EXPECT_EQ(memory.GetHotkeyItem(VK_F5), nullptr);
+}
+
+// One memory holds a key: a new memory given a held key takes it, in the
+// running program and in the file, and its old holder is reported changed.
+TEST_F(Database, ANewMemoryTakesItsHotKeyFromTheOldHolder) {
+  const TMemoryItemData rb = Record("B", 2, VK_F2);
+  TMemoryFolder* later = memory.CreateFolder(nullptr, "Later", false);
+  TMemoryItem* b = memory.AddItem(later, &rb, false);  // read after the root's items
+  LogListener listener(&log, "L");
+  memory.AddListener(&listener);
+  const TMemoryItemData ra = Record("A", 1, VK_F2);
+  TMemoryItem* a = memory.AddItem(nullptr, &ra, true);
+  EXPECT_EQ(memory.GetHotkeyItem(VK_F2), a);
+  EXPECT_EQ(a->Data.hotKey, static_cast<uint32_t>(VK_F2));
+  EXPECT_EQ(b->Data.hotKey, 0u);
+  const std::vector<std::string> expected = {"L:ItemChanged(B)", "L:ContentChanged(Later)", "L:ItemAdded(A)",
+                                             "L:ContentChanged(Memory)", "L:Modified"};
+  EXPECT_EQ(log, expected);
+  memory.RemoveListener(&listener);
+
+  // After a restart the key still recalls A, and only A's record holds it.
+  ASSERT_TRUE(memory.Save(file.c_str()));
+  TMemory again;
+  ASSERT_TRUE(again.Load(file.c_str()));
+  TMemoryItem* holder = again.GetHotkeyItem(VK_F2);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->GetCallsign(), "A");
+  EXPECT_EQ(again.GetRoot()->GetFolder(0)->GetItem(0)->Data.hotKey, 0u);
+
+  // Unannounced additions (the import's) move the key all the same.
+  const TMemoryItemData rc = Record("C", 3, VK_F2);
+  TMemoryItem* c = memory.AddItem(later, &rc, false);
+  EXPECT_EQ(memory.GetHotkeyItem(VK_F2), c);
+  EXPECT_EQ(a->Data.hotKey, 0u);
 }
 
 TEST_F(Database, EachListenerGetsAWholeGroupOfCallsBeforeTheNext) {
