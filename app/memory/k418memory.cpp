@@ -275,14 +275,26 @@ bool TMemory::RenameFolder(TMemoryFolder* folder, const TmyString& name) {
   return true;
 }
 
+namespace {
+
+// The whole list taken out in order, from its end: taking each first one
+// out in turn would move all the rest every time, quadratic in a large
+// group.
+template <class T>
+std::vector<T*> TakeAll(TmyTypeList<T>& list) {
+  std::vector<T*> taken(static_cast<size_t>(list.GetCount()));
+  for (int i = list.GetCount() - 1; i >= 0; --i) taken[static_cast<size_t>(i)] = list.Extract(static_cast<unsigned>(i));
+  return taken;
+}
+
+}  // namespace
+
 void TMemory::DeleteContents(TMemoryFolder* folder) {
-  while (folder->GetFolderCount()) {
-    TMemoryFolder* sub = folder->Folders.Extract(0);
+  for (TMemoryFolder* sub : TakeAll(folder->Folders)) {
     DeleteContents(sub);
     delete sub;
   }
-  while (folder->GetItemCount()) {
-    TMemoryItem* item = folder->Items.Extract(0);
+  for (TMemoryItem* item : TakeAll(folder->Items)) {
     const Call call = {kItemDeleted, item};
     Notify(&call, 1);
     delete item;

@@ -158,6 +158,7 @@ void TMemoryTreeView::CollectExpanded(TTreeNode* node) {
 }
 
 void TMemoryTreeView::SaveSettings() {
+  RemoveDeletedNodes();
   ExpandedIds.clear();
   if (View) CollectExpanded(View->GetFirstRoot());
   TmyRegistry key(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
@@ -199,7 +200,10 @@ void TMemoryTreeView::SetButtonsVisible(bool visible) {
   DoOnResize();
 }
 
-TMemoryNodeRecord* TMemoryTreeView::GetSelection() { return View ? RecordOf(View->GetSelected()) : nullptr; }
+TMemoryNodeRecord* TMemoryTreeView::GetSelection() {
+  RemoveDeletedNodes();
+  return View ? RecordOf(View->GetSelected()) : nullptr;
+}
 
 TTreeNode* TMemoryTreeView::FindFolderNode(TMemoryFolder* folder) const {
   auto it = FolderNodes.find(folder);
@@ -216,6 +220,7 @@ void TMemoryTreeView::SelectFolder(TMemoryFolder* folder) {
 }
 
 void TMemoryTreeView::Rebuild() {
+  DeletedNodes.clear();  // the view's nodes all go
   View->Clear();
   FolderNodes.clear();
   ItemNodes.clear();
@@ -263,11 +268,26 @@ void TMemoryTreeView::AddItemNodes(TTreeNode* node) {
 }
 
 void TMemoryTreeView::RemoveItemNodes(TTreeNode* node) {
-  for (int i = node->GetChildCount() - 1; i >= 0; --i) {
-    TTreeNode* child = node->GetChild(i);
-    if (RecordOf(child)->type == 1) RemoveItemNodes(child);
-    else child->Delete();
+  // Every memory node below, removed in one pass of the view.
+  std::vector<TTreeNode*> nodes;
+  std::vector<TTreeNode*> groups = {node};
+  while (!groups.empty()) {
+    TTreeNode* group = groups.back();
+    groups.pop_back();
+    for (int i = group->GetChildCount() - 1; i >= 0; --i) {
+      TTreeNode* child = group->GetChild(i);
+      if (RecordOf(child)->type == 1) groups.push_back(child);
+      else nodes.push_back(child);
+    }
   }
+  View->DeleteNodes(nodes.data(), static_cast<int>(nodes.size()));
+}
+
+void TMemoryTreeView::RemoveDeletedNodes() {
+  if (DeletedNodes.empty() || !View) return;
+  std::vector<TTreeNode*> nodes;
+  nodes.swap(DeletedNodes);
+  View->DeleteNodes(nodes.data(), static_cast<int>(nodes.size()));
 }
 
 void TMemoryTreeView::SortChildren(TTreeNode* node, bool recursive) {
@@ -301,6 +321,7 @@ void TMemoryTreeView::OnNodeDeleted(TmyControl* sender, TTreeNode* node) {
 }
 
 void TMemoryTreeView::OnItemAdded(TMemoryItem* item) {
+  RemoveDeletedNodes();
   if (!ShowAllButton->IsDown()) return;
   if (TTreeNode* parent = FindFolderNode(item->GetFolder())) {
     AddItemNode(parent, item);
@@ -309,6 +330,7 @@ void TMemoryTreeView::OnItemAdded(TMemoryItem* item) {
 }
 
 void TMemoryTreeView::OnItemChanged(TMemoryItem* item) {
+  RemoveDeletedNodes();
   if (!ShowAllButton->IsDown()) return;
   if (TTreeNode* node = FindItemNode(item)) {
     node->SetText(GetItemNodeText(item));
@@ -318,16 +340,36 @@ void TMemoryTreeView::OnItemChanged(TMemoryItem* item) {
 
 void TMemoryTreeView::OnItemDeleted(TMemoryItem* item) {
   if (!ShowAllButton->IsDown()) return;
-  if (TTreeNode* node = FindItemNode(item)) {
-    TTreeNode* parent = node->GetParent();
-    node->Delete();
-    SortChildren(parent, false);
-  }
+  // A removal leaves the others in order: nothing is sorted. The node
+  // waits for the end of the database's call, so that a group of many
+  // memories leaves the view in one pass rather than one layout each.
+  auto it = ItemNodes.find(item);
+  if (it == ItemNodes.end()) return;
+  TTreeNode* node = it->second;
+  ItemNodes.erase(it);
+  RecordOf(node)->pointer = nullptr;
+  DeletedNodes.push_back(node);
+}
+
+void TMemoryTreeView::OnFolderContentChanged(TMemoryFolder* folder) {
+  (void)folder;
+  RemoveDeletedNodes();
+}
+
+void TMemoryTreeView::OnFolderDeleted(TMemoryFolder* folder) {
+  (void)folder;
+  RemoveDeletedNodes();
+}
+
+void TMemoryTreeView::OnMemoryModified(TMemory* memory) {
+  (void)memory;
+  RemoveDeletedNodes();
 }
 
 void TMemoryTreeView::OnMemoryLoaded(TMemory* memory) { (void)memory; }
 
 void TMemoryTreeView::OnButtonClick(TmyControl* sender) {
+  RemoveDeletedNodes();
   if (sender == ShowAllButton) {
     TTreeNode* root = View->GetFirstRoot();
     if (!root) return;

@@ -2,6 +2,9 @@
 // painting, keys and clicks, selection rules and sorting.
 #include "mytreeview.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "myscrollbar.h"
 
 namespace {
@@ -33,11 +36,15 @@ TTreeNode::TTreeNode(TTreeView* view, TTreeNode* parentNode, uintptr_t userData,
 TTreeNode::~TTreeNode() {
   // The subtree goes bottom-up; the view hears of each node while it still
   // hangs below its parent but has no children left.
-  while (children.GetCount() > 0) {
-    TTreeNode* child = At(children, 0);
-    delete child;
-    children.Remove(0);
+  // In order, each slot emptied once its node is gone, and the list cut at
+  // the end: taking the first out each time would move all the rest.
+  void** slots = children.GetItems();
+  const int count = children.GetCount();
+  for (int i = 0; i < count; ++i) {
+    delete static_cast<TTreeNode*>(slots[i]);
+    slots[i] = nullptr;
   }
+  children.Clear();
   owner->OnNodeDeleted.Invoke(owner, this);
   text = TmyString();
 }
@@ -202,6 +209,73 @@ void TTreeView::DeleteNode(TTreeNode* node) {
   Relayout();
 }
 
+void TTreeView::DeleteNodes(TTreeNode* const* nodes, int count) {
+  std::vector<TTreeNode*> marked;
+  for (int i = 0; i < count; ++i) {
+    TTreeNode* node = nodes[i];
+    if (!node || node->owner != this || node->doomed) continue;
+    node->doomed = true;
+    marked.push_back(node);
+  }
+  if (marked.empty()) return;
+  // Only the highest marked node of a branch is taken out: the ones below
+  // it go with it.
+  auto highest = [](TTreeNode* node) {
+    TTreeNode* top = nullptr;
+    for (TTreeNode* p = node; p; p = p->parent)
+      if (p->doomed) top = p;
+    return top;
+  };
+  if (selected) {
+    if (TTreeNode* top = highest(selected)) {
+      // As DeleteNode: the parent, else a sibling that stays, after it and
+      // then before it.
+      TTreeNode* replacement = top->parent;
+      const TmyList& list = top->Siblings();
+      for (int i = top->index + 1; !replacement && i < list.GetCount(); ++i)
+        if (!At(list, i)->doomed) replacement = At(list, i);
+      for (int i = top->index - 1; !replacement && i >= 0; --i)
+        if (!At(list, i)->doomed) replacement = At(list, i);
+      if (replacement) {
+        SetSelected(replacement);
+      } else {
+        selected = nullptr;
+        OnSelectionChanged.Invoke(this, nullptr);
+      }
+    }
+  }
+  // Each list that loses nodes is walked once: the ones that stay close up
+  // and are renumbered, the others are destroyed in their order.
+  std::vector<TTreeNode*> parents;
+  bool rootsLose = false;
+  for (TTreeNode* node : marked) {
+    if (highest(node) != node) continue;
+    if (!node->parent) rootsLose = true;
+    else parents.push_back(node->parent);
+  }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  auto compact = [](TmyList& list) {
+    void** slots = list.GetItems();
+    const int n = list.GetCount();
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+      auto* node = static_cast<TTreeNode*>(slots[i]);
+      if (node->doomed) {
+        delete node;
+        slots[i] = nullptr;
+      } else {
+        node->index = kept;
+        slots[kept++] = node;
+      }
+    }
+    for (int i = n - 1; i >= kept; --i) list.Remove(static_cast<unsigned>(i));
+  };
+  for (TTreeNode* parent : parents) compact(parent->children);
+  if (rootsLose) compact(roots);
+  Relayout();
+}
+
 void TTreeView::Clear() {
   // The selection is let go before the nodes, so a node-deleted handler that
   // asks for it never reads a node already destroyed.
@@ -268,6 +342,7 @@ void TTreeView::SetStyleValue(int index, int value) {
 }
 
 void TTreeView::SortList(TmyList& list, TTreeCompare compare) {
+  ++sortCount;
   if (list.GetCount() > 1) SortNodes(list, 0, list.GetCount() - 1, compare ? compare : CompareByText);
 }
 
@@ -346,6 +421,7 @@ void TTreeView::LayoutSubtree(TTreeNode* node, int iconWidth, int* width, int* r
 }
 
 void TTreeView::UpdateLayout() {
+  ++layoutCount;
   const int w = IconWidth();
   visibleRows.Clear();
   int total = 0;

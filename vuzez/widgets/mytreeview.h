@@ -71,6 +71,7 @@ private:
   int textHeight;
   int level;
   int itemIcon;
+  bool doomed = false;  // marked for TTreeView::DeleteNodes
 };
 
 class TTreeView : public TmyComponent {
@@ -95,6 +96,11 @@ public:
   // Appended at the end of the list that holds node (the roots for null).
   TTreeNode* AddSibling(TTreeNode* node, const TmyString& text, uintptr_t userData);
   void DeleteNode(TTreeNode* node);
+  // Several nodes (and what lies below each) in one pass: the selection
+  // moves as DeleteNode moves it, each list that loses nodes is closed up
+  // once and the view is laid out once, so removing n nodes costs time
+  // linear in n and in the lists they leave.
+  void DeleteNodes(TTreeNode* const* nodes, int count);
   void Clear();
   void SetSelected(TTreeNode* node);
   TTreeNode* GetSelected() const { return selected; }
@@ -114,6 +120,10 @@ public:
   Tmy_ScrollBar* GetHorzScrollBar() const { return horzScrollBar; }
   Tmy_ScrollBar* GetVertScrollBar() const { return vertScrollBar; }
 
+  // How often the rows were laid out and a list of nodes sorted since the
+  // view was made: what a change costs, read by the tests.
+  int GetLayoutCount() const { return layoutCount; }
+  int GetSortCount() const { return sortCount; }
   int GetRowHeight() const { return rowHeight; }
   int GetRowCount() const { return rowCount; }
   int GetPageRows() const { return pageRows; }
@@ -166,6 +176,8 @@ private:
   TmyBitmapBase* itemSource;
   TmyList visibleRows;
   int sortDepth;
+  int layoutCount = 0;
+  int sortCount = 0;
   HBITMAP paintBuffer;
   int bufferWidth;
   int bufferHeight;

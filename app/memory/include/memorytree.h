@@ -42,6 +42,9 @@ public:
   void OnItemAdded(TMemoryItem* item) override;
   void OnItemChanged(TMemoryItem* item) override;
   void OnItemDeleted(TMemoryItem* item) override;
+  void OnFolderContentChanged(TMemoryFolder* folder) override;
+  void OnFolderDeleted(TMemoryFolder* folder) override;
+  void OnMemoryModified(TMemory* memory) override;
   void OnMemoryLoaded(TMemory* memory) override;
 
   TMemoryNodeRecord* GetSelection();
@@ -80,6 +83,11 @@ private:
   void NewGroup();
   void EditGroup();
   void DeleteGroup();
+  // The nodes of deleted memories, gone from the memory-node map and
+  // pointing at nothing, taken out of the view together once the
+  // database's call ends (a group's deletion tells of each memory apart).
+  void RemoveDeletedNodes();
+  std::vector<TTreeNode*> DeletedNodes;
 
   TmyString KeyPath;
   bool ButtonsVisible = true;

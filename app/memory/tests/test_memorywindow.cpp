@@ -2,7 +2,8 @@
 // The memory manager window with its group tree and item list: the first
 // opening, the list's columns, sort and buttons, deleting and editing with
 // the selection kept, the tree's order and its state across reopening, the
-// group name dialog's refusals, the minimum size and the lock mark's pixels.
+// cost of deleting a large group, the group name dialog's refusals, the
+// minimum size and the lock mark's pixels.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -325,6 +326,68 @@ TEST_F(MemoryWindowTest, MovingThroughTheChooserAndDeletingAGroup) {
   window->GetTree()->GetDeleteButton()->PerformClick();
   EXPECT_EQ(memory.GetRoot()->GetFolderCount(), 0);
   EXPECT_EQ(list->GetListedFolder(), memory.GetRoot());
+  delete window;
+}
+
+// Deleting a group with "Show all" down costs work linear in what it
+// holds: its memory nodes leave the tree together, which is laid out and
+// sorted as often for a large group as for a small one. Deleting single
+// memories still takes their nodes out, in order, with the selection moved.
+TEST_F(MemoryWindowTest, DeletingAGroupCostsTheTreeTheSameLayoutsWhateverItHolds) {
+  struct Cost {
+    int layouts, sorts;
+  };
+  auto deleteGroupOf = [&](int count) {
+    TMemoryFolder* group = memory.CreateFolder(nullptr, "Big", false);
+    TMemoryFolder* sub = memory.CreateFolder(group, "Sub", false);
+    TMemoryItem* kept = Add(nullptr, "kept", 5000000);
+    for (int i = 0; i < count; ++i) Add(i % 4 ? group : sub, i % 2 ? "" : "c", 1000000 + 10 * static_cast<uint64_t>(i));
+    TMemoryWindow* window = Open();
+    TMemoryTreeView* tree = window->GetTree();
+    tree->GetShowAllButton()->SetDown(1, 1);
+    EXPECT_NE(tree->FindItemNode(group->GetItem(0)), nullptr);
+    tree->SelectFolder(group);
+    TTreeView* view = tree->GetView();
+    const int layouts = view->GetLayoutCount(), sorts = view->GetSortCount();
+    gBoxAnswer = IDYES;
+    tree->GetDeleteButton()->PerformClick();
+    const Cost cost = {view->GetLayoutCount() - layouts, view->GetSortCount() - sorts};
+    EXPECT_EQ(memory.GetRoot()->GetFolderCount(), 0);
+    TTreeNode* root = view->GetFirstRoot();
+    EXPECT_EQ(view->GetSelected(), root);
+    EXPECT_EQ(root->GetChildCount(), 1) << "only the root's own memory is left";
+    EXPECT_EQ(root->GetChild(0), tree->FindItemNode(kept));
+    EXPECT_EQ(window->GetContent()->GetListedFolder(), memory.GetRoot());
+    delete window;
+    memory.DeleteItem(kept);
+    return cost;
+  };
+  const Cost small = deleteGroupOf(40), large = deleteGroupOf(400);
+  EXPECT_EQ(large.layouts, small.layouts);
+  EXPECT_EQ(large.sorts, small.sorts);
+  EXPECT_EQ(large.sorts, 0) << "a removal leaves the others in order";
+
+  // A memory deleted alone leaves its place, the others in their order.
+  TMemoryFolder* g = memory.CreateFolder(nullptr, "G", false);
+  TMemoryItem* a = Add(g, "a", 1000);
+  TMemoryItem* b = Add(g, "b", 2000);
+  TMemoryItem* c = Add(g, "c", 3000);
+  TMemoryWindow* window = Open();
+  TMemoryTreeView* tree = window->GetTree();
+  tree->GetShowAllButton()->SetDown(1, 1);
+  tree->GetView()->SetSelected(tree->FindItemNode(b));
+  memory.DeleteItem(b);
+  TTreeNode* gNode = tree->FindFolderNode(g);
+  ASSERT_EQ(gNode->GetChildCount(), 2);
+  EXPECT_EQ(gNode->GetChild(0), tree->FindItemNode(a));
+  EXPECT_EQ(gNode->GetChild(1), tree->FindItemNode(c));
+  EXPECT_EQ(gNode->GetChild(1)->GetIndex(), 1);
+  EXPECT_EQ(tree->FindItemNode(b), nullptr);
+  EXPECT_EQ(tree->GetView()->GetSelected(), gNode) << "the selection moves to the parent";
+  // Releasing "Show all" takes every memory node out at once.
+  tree->GetShowAllButton()->SetDown(0, 1);
+  EXPECT_EQ(gNode->GetChildCount(), 0);
+  EXPECT_EQ(tree->FindItemNode(a), nullptr);
   delete window;
 }
 

@@ -1,6 +1,6 @@
 // HALVEX_GUI_TEST: real windows on the shared desktop.
 // The tree view: selection rules on adding, collapsing, cancelled events
-// and deleting; indexes after deletions and sorts; the default order; the
+// and deleting, one node or many at once; indexes after deletions and sorts; the default order; the
 // rows kept in view; the bars; keys and clicks; painting by pixels.
 #include <gtest/gtest.h>
 
@@ -163,6 +163,45 @@ TEST_F(TreeFixture, DeletingMovesTheSelectionToParentThenNextThenPreviousSibling
   EXPECT_EQ(log.events, (std::vector<std::string>{"selected null", "deleted a"}));
   EXPECT_EQ(tree->GetSelected(), nullptr);
   EXPECT_EQ(tree->GetFirstRoot(), nullptr);
+}
+
+// Many nodes at once: each list closes up once, in order, the selection
+// moves as one deletion would move it, a node below another marked one
+// goes with it, and the rows are laid out once however many go.
+TEST_F(TreeFixture, DeletingSeveralNodesClosesEachListOnceAndMovesTheSelection) {
+  TTreeNode* a = Add(nullptr, "a");
+  a->SetExpanded(true);
+  std::vector<TTreeNode*> children;
+  for (int i = 0; i < 6; ++i) children.push_back(Add(a, ("a" + std::to_string(i)).c_str()));
+  TTreeNode* a1x = Add(children[1], "a1x");
+  TTreeNode* b = Add(nullptr, "b");
+  TTreeNode* c = Add(nullptr, "c");
+  tree->SetSelected(children[3]);
+  log.events.clear();
+  const int layouts = tree->GetLayoutCount();
+  TTreeNode* gone[] = {children[3], a1x, children[1], children[4], b};
+  tree->DeleteNodes(gone, 5);
+  EXPECT_EQ(tree->GetLayoutCount() - layouts, 2) << "the selection's move and the closed lists, not one per node";
+  EXPECT_EQ(log.events, (std::vector<std::string>{"selected a", "deleted a1x sel a", "deleted a1 sel a",
+                                                  "deleted a3 sel a", "deleted a4 sel a", "deleted b sel a"}));
+  EXPECT_EQ(Order(a), "a0 a2 a5");
+  EXPECT_EQ(Order(nullptr), "a c");
+  ExpectIndexesArePositions(nullptr);
+  EXPECT_EQ(tree->GetRowCount(), 5);
+
+  // A root without a parent: the selection goes to the next root that
+  // stays, else the previous one.
+  TTreeNode* d = Add(nullptr, "d");
+  tree->SetSelected(c);
+  TTreeNode* roots[] = {c, a};
+  tree->DeleteNodes(roots, 2);
+  EXPECT_EQ(tree->GetSelected(), d);
+  EXPECT_EQ(Order(nullptr), "d");
+  TTreeNode* last[] = {d};
+  log.events.clear();
+  tree->DeleteNodes(last, 1);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"selected null", "deleted d"}));
+  EXPECT_EQ(tree->GetRootCount(), 0);
 }
 
 TEST_F(TreeFixture, ClearLetsTheSelectionGoBeforeTheNodes) {
