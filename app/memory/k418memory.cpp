@@ -225,12 +225,26 @@ void TMemory::Clear() {
   for (TMemoryItem*& entry : HotKeys) entry = nullptr;
 }
 
+TMemoryFolder* TMemoryFolder::FindFolder(uint32_t id) const {
+  if (Id == id) return const_cast<TMemoryFolder*>(this);
+  for (int i = 0; i < GetFolderCount(); ++i)
+    if (TMemoryFolder* found = GetFolder(i)->FindFolder(id)) return found;
+  return nullptr;
+}
+
 TMemoryItem* TMemory::GetHotkeyItem(unsigned virtualKey) const {
   return IsMemoryHotKey(virtualKey) ? HotKeys[virtualKey - kMemoryFirstHotKey] : nullptr;
 }
 
-TMemoryFolder* TMemory::CreateFolder(TMemoryFolder* parent, const TmyString& name, bool notify) {
+TmyString MemoryFolderName(const TmyString& name) {
+  uint16_t units[32];
+  SetMemoryText(units, 32, name);
+  return MemoryText(units, 32);
+}
+
+TMemoryFolder* TMemory::CreateFolder(TMemoryFolder* parent, const TmyString& typed, bool notify) {
   if (!parent) parent = Root;
+  const TmyString name = MemoryFolderName(typed);
   if (parent->Memory != this || parent->FindSubFolder(name)) return nullptr;
   TMemoryFolder* folder = AddFolder(parent, name);
   if (folder && notify) {
@@ -243,7 +257,7 @@ TMemoryFolder* TMemory::CreateFolder(TMemoryFolder* parent, const TmyString& nam
 TMemoryFolder* TMemory::CreateMatchedFolder(TMemoryFolder* parent, const TmyString& name, bool announce) {
   if (!parent) parent = Root;
   if (parent->Memory != this) return nullptr;
-  TMemoryFolder* folder = AddFolder(parent, name);
+  TMemoryFolder* folder = AddFolder(parent, MemoryFolderName(name));
   if (folder && announce) {
     const Call calls[] = {{kFolderAdded, folder}, {kContentChanged, parent}};
     Notify(calls, 2);
@@ -264,8 +278,9 @@ void TMemory::AnnounceModified() {
   Notify(&call, 1);
 }
 
-bool TMemory::RenameFolder(TMemoryFolder* folder, const TmyString& name) {
+bool TMemory::RenameFolder(TMemoryFolder* folder, const TmyString& typed) {
   if (!folder || folder->Memory != this) return false;
+  const TmyString name = MemoryFolderName(typed);
   TMemoryFolder* parent = folder->Parent ? folder->Parent : Root;
   TMemoryFolder* clash = parent->FindSubFolder(name);
   if (clash && clash != folder) return false;
@@ -569,8 +584,13 @@ bool TMemory::Save(const TmyString& fileName) {
 // ---- paths -----------------------------------------------------------------------
 
 int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringList* list) {
+  return SortFoldersByName(folder, prefix, list, nullptr);
+}
+
+int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringList* list, std::vector<uint32_t>* ids) {
   const TmyString path = prefix.GetLength() ? prefix + "/" + folder->GetName() : folder->GetName();
   list->Add(path, -1);
+  if (ids) ids->push_back(folder->GetId());
   std::vector<TMemoryFolder*> subs;
   for (int i = 0; i < folder->GetFolderCount(); ++i) subs.push_back(folder->GetFolder(i));
   std::stable_sort(subs.begin(), subs.end(), [](TMemoryFolder* a, TMemoryFolder* b) {
@@ -578,7 +598,7 @@ int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringL
     return order != 0 ? order < 0 : a->GetId() < b->GetId();
   });
   int count = folder->GetItemCount();
-  for (TMemoryFolder* sub : subs) count += SortFoldersByName(sub, path, list);
+  for (TMemoryFolder* sub : subs) count += SortFoldersByName(sub, path, list, ids);
   return count;
 }
 
@@ -613,4 +633,23 @@ TMemoryFolder* FindMemoryFolder(TMemoryFolder* root, const TmyString& path, bool
     if (slash < 0) return folder;
     start = end + 1;
   }
+}
+
+namespace {
+
+void CollectSlashNames(const TMemoryFolder* folder, TmyString* list) {
+  for (int i = 0; i < folder->GetFolderCount(); ++i) {
+    const TMemoryFolder* sub = folder->GetFolder(i);
+    if (!IsMemoryFolderNameUsable(sub->GetName())) *list += "\r\n\"" + GetMemoryFolderPath(nullptr, sub) + "\"";
+    CollectSlashNames(sub, list);
+  }
+}
+
+}  // namespace
+
+TmyString MemoryFolderSlashNotice(const TMemoryFolder* root) {
+  TmyString list;
+  if (root) CollectSlashNames(root, &list);
+  if (!list.GetLength()) return list;
+  return TmyString(kMemoryFolderSlashNotice) + list;
 }

@@ -151,7 +151,10 @@ public:
   // The sub-folder of folder that the part names: the first of that exact
   // name, else a new one (announced without OnMemoryModified), else one
   // whose name differs only in case; null past the depth limit.
-  TMemoryFolder* Enter(TMemoryFolder* folder, const TmyString& part) {
+  TMemoryFolder* Enter(TMemoryFolder* folder, const TmyString& whole) {
+    // The part as the file would hold it: two long names that share their
+    // first 32 characters are one group, not two of one name.
+    const TmyString part = MemoryFolderName(whole);
     Names& names = Of(folder);
     const std::string exact(part.GetText());
     auto found = names.exact.find(exact);

@@ -478,6 +478,12 @@ void TFolderEditWindow::OnOkClick(TmyControl* sender) {
     MessageBox(TableText(568), MB_OK | MB_ICONINFORMATION, TableText(569));
     return;
   }
+  // Paths join the names with "/": a name holding one would be read back
+  // as two groups, and the panel and the scanner could not find it.
+  if (!IsMemoryFolderNameUsable(name)) {
+    MessageBox(kFolderNameSlashText, MB_OK | MB_ICONINFORMATION, TableText(569));
+    return;
+  }
   TMemoryFolder* clash = Parent ? Parent->FindSubFolder(name) : nullptr;
   if (clash && clash != Group) {
     MessageBox(TableText(570), MB_OK | MB_ICONINFORMATION, TableText(569));

@@ -185,23 +185,42 @@ void TScannerWindow::StopScanTimer() {
   TimerId = -1;
 }
 
-void TScannerWindow::RebuildGroups(const TmyString& select) {
+void TScannerWindow::RebuildGroups(const TmyString& select, uint32_t selectId) {
   GroupList->Clear();
+  GroupIds.clear();
   if (Owner->Memory) {
     TmyStringList paths(64, 0);
-    SortFoldersByName(Owner->Memory->GetRoot(), "", &paths);
+    SortFoldersByName(Owner->Memory->GetRoot(), "", &paths, &GroupIds);
     for (int i = 0; i < paths.GetCount(); ++i) GroupList->AddItem(*paths.GetString(static_cast<unsigned>(i)));
   }
-  int index = 0;
-  for (unsigned i = 0; i < GroupList->GetCount(); ++i)
+  int index = -1;
+  for (unsigned i = 0; i < GroupIds.size() && index < 0; ++i)
+    if (GroupIds[i] == selectId) index = static_cast<int>(i);
+  for (unsigned i = 0; i < GroupList->GetCount() && index < 0; ++i)
     if (select.GetLength() && GroupList->GetItem(static_cast<int>(i)) == select) index = static_cast<int>(i);
-  if (GroupList->GetCount()) GroupList->SetItemIndex(index);
+  if (GroupList->GetCount()) GroupList->SetItemIndex(index < 0 ? 0 : index);
+}
+
+TMemoryFolder* TScannerWindow::SelectedGroup() const {
+  if (!Owner->Memory) return nullptr;
+  // An entry names its group by id, so a name holding "/" is its own group.
+  const int index = GroupList->GetItemIndex();
+  if (index >= 0 && static_cast<size_t>(index) < GroupIds.size())
+    return Owner->Memory->GetRoot()->FindFolder(GroupIds[static_cast<size_t>(index)]);
+  return FindMemoryFolder(Owner->Memory->GetRoot(), GroupList->GetText(), true);
 }
 
 void TScannerWindow::OnMemoryModified(TMemory* memory) {
   (void)memory;
   TraceDebug(this, 0, "Memory changed, re-reading groups to the combobox");
-  RebuildGroups(GroupList->GetText());
+  TMemoryFolder* shown = SelectedGroup();
+  ShownGroupText = GroupList->GetText();
+  RebuildGroups(ShownGroupText, shown ? shown->GetId() : 0xFFFFFFFFu);
+}
+
+void TScannerWindow::OnMemoryLoaded(TMemory* memory) {
+  (void)memory;
+  RebuildGroups(ShownGroupText);
 }
 
 bool TScannerWindow::BuildScanList(int direction) {
@@ -210,7 +229,7 @@ bool TScannerWindow::BuildScanList(int direction) {
   Round.clear();
   Records.clear();
   if (!Owner->Memory) return false;
-  TMemoryFolder* folder = FindMemoryFolder(Owner->Memory->GetRoot(), GroupList->GetText(), true);
+  TMemoryFolder* folder = SelectedGroup();
   if (!folder) return false;
   for (int i = 0; i < folder->GetItemCount(); ++i)
     if (!(folder->GetItem(i)->Data.flags & kMemoryScanLockout)) Records.push_back(folder->GetItem(i)->Data);

@@ -59,11 +59,43 @@ void TK418Panel::OnMemoryModified(TMemory* memory) {
   if (!State) return;
   if (memory) SaveUserMemoryFile(State, false);
   // The groups listed anew, the one shown before chosen again without
-  // tuning when it still exists.
-  const TmyString shown = MemoryGroupList->GetText();
+  // tuning when it still exists: found by its id, so a renamed group is
+  // shown under its new path, and a deleted one leaves both lists empty.
+  const TmyString shownText = MemoryGroupList->GetText();
+  MemoryGroupShownText = shownText;
+  const int shownIndex = MemoryGroupList->GetItemIndex();
+  const uint32_t shown = shownIndex >= 0 && static_cast<size_t>(shownIndex) < MemoryGroupIds.size()
+                             ? MemoryGroupIds[static_cast<size_t>(shownIndex)]
+                             : kNoMemoryGroup;
   FillMemoryGroups();
-  const int index = IndexOfText(MemoryGroupList, shown);
-  if (index < 0) return;
+  int index = -1;
+  if (shown != kNoMemoryGroup) {
+    for (size_t i = 0; i < MemoryGroupIds.size() && index < 0; ++i)
+      if (MemoryGroupIds[i] == shown) index = static_cast<int>(i);
+  } else {
+    index = IndexOfText(MemoryGroupList, shownText);
+  }
+  if (index < 0) {
+    if (shown != kNoMemoryGroup) FillMemoryItems(nullptr);
+    return;
+  }
+  WithItemListQuiet(MemoryItemList, [&] { MemoryGroupList->SetItemIndex(index); });
+  UpdateFrequencyInfo();
+}
+
+void TK418Panel::OnMemoryLoaded(TMemory* memory) {
+  (void)memory;
+  if (!State) return;
+  const int index = IndexOfText(MemoryGroupList, MemoryGroupShownText);
+  if (index < 0) {
+    SelectQuietly(MemoryGroupList, -1);
+    FillMemoryItems(nullptr);
+    return;
+  }
+  if (index == MemoryGroupList->GetItemIndex() &&
+      ListedMemoryGroup == MemoryGroupIds[static_cast<size_t>(index)])
+    return;
+  SelectQuietly(MemoryGroupList, -1);
   WithItemListQuiet(MemoryItemList, [&] { MemoryGroupList->SetItemIndex(index); });
   UpdateFrequencyInfo();
 }
@@ -82,21 +114,39 @@ void TK418Panel::SelectMemoryItem(TMemoryItem* item) {
   int position = -1;
   for (int i = 0; i < folder->GetItemCount(); ++i)
     if (folder->GetItem(i) == item) position = i;
+  int group = -1;
+  for (size_t i = 0; i < MemoryGroupIds.size() && group < 0; ++i)
+    if (MemoryGroupIds[i] == folder->GetId()) group = static_cast<int>(i);
+  if (group < 0) group = IndexOfText(MemoryGroupList, path);
   WithItemListQuiet(MemoryItemList, [&] {
     // The group's change refills the item list.
-    MemoryGroupList->SetItemIndex(IndexOfText(MemoryGroupList, path));
+    MemoryGroupList->SetItemIndex(group);
     MemoryItemList->SetItemIndex(position);
   });
+}
+
+TMemoryFolder* TK418Panel::MemoryGroupById(uint32_t id) {
+  TMemory* memory = State ? State->Memory : nullptr;
+  if (!memory || id == kNoMemoryGroup) return nullptr;
+  return memory->GetRoot()->FindFolder(id);
 }
 
 TMemoryFolder* TK418Panel::SelectedMemoryFolder(bool rootWhenMissing) {
   TMemory* memory = State ? State->Memory : nullptr;
   if (!memory) return nullptr;
+  // An entry of the list names its group by id; only a text that is no
+  // entry is read as a path.
+  const int index = MemoryGroupList->GetItemIndex();
+  if (index >= 0 && static_cast<size_t>(index) < MemoryGroupIds.size()) {
+    if (TMemoryFolder* folder = MemoryGroupById(MemoryGroupIds[static_cast<size_t>(index)])) return folder;
+    return rootWhenMissing ? memory->GetRoot() : nullptr;
+  }
   return FindMemoryFolder(memory->GetRoot(), MemoryGroupList->GetText(), !rootWhenMissing);
 }
 
 void TK418Panel::FillMemoryItems(TMemoryFolder* folder) {
   MemoryItemList->Clear();
+  ListedMemoryGroup = folder ? folder->GetId() : kNoMemoryGroup;
   if (!folder) return;
   for (int i = 0; i < folder->GetItemCount(); ++i) {
     const TMemoryItem* item = folder->GetItem(i);
@@ -110,7 +160,9 @@ void TK418Panel::FillMemoryItems(TMemoryFolder* folder) {
 void TK418Panel::OnMemoryListChanged(TmyControl* sender) {
   if (sender == MemoryItemList) {
     const int index = MemoryItemList->GetItemIndex();
-    TMemoryFolder* folder = SelectedMemoryFolder(true);
+    // The entries are those of the group they were filled from; one gone
+    // recalls nothing.
+    TMemoryFolder* folder = MemoryGroupById(ListedMemoryGroup);
     if (index == -1 || !folder || folder->GetItemCount() == 0) return;
     TuneToMemoryItem(folder->GetItem(index < folder->GetItemCount() ? index : 0));
   } else if (sender == MemoryGroupList) {

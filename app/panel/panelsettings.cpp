@@ -194,9 +194,10 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
 void TK418Panel::FillMemoryGroups() {
   panelbuild::SelectQuietly(MemoryGroupList, -1);
   MemoryGroupList->Clear();
+  MemoryGroupIds.clear();
   if (State->Memory) {
     TmyStringList paths(16, 0);
-    SortFoldersByName(State->Memory->GetRoot(), "", &paths);
+    SortFoldersByName(State->Memory->GetRoot(), "", &paths, &MemoryGroupIds);
     for (unsigned i = 0; i < static_cast<unsigned>(paths.GetCount()); ++i)
       if (const TmyString* path = paths.GetString(i)) MemoryGroupList->AddItem(*path);
   }

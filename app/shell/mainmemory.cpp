@@ -27,6 +27,16 @@ void TK418window::LoadMemories() {
   data.MemoryKeptNoticeGiven = false;
   const TMemory::LoadResult result = data.Memory->LoadFile(file);
   data.MemoryPrintAtStart = MemoryImagePrint(data.Memory);
+  if (result != TMemory::LoadResult::Refused) {
+    // Groups the paths cannot carry are named to the user, not split
+    // silently by the next CSV export.
+    const TmyString names = MemoryFolderSlashNotice(data.Memory->GetRoot());
+    if (names.GetLength()) {
+      if (!KeptFileNotice.GetLength()) PostUserMessage(kKeptFileMessage, 0, 0);
+      else KeptFileNotice += "\r\n\r\n";
+      KeptFileNotice += names;
+    }
+  }
   switch (result) {
     case TMemory::LoadResult::Whole:
       return;
@@ -78,9 +88,14 @@ bool TK418window::SaveMemoriesTo(const TmyString& fileName) {
 bool TK418window::LoadMemoriesFrom(const TmyString& fileName) {
   if (!fileName.GetLength()) return true;
   bool loaded = true;
+  TMemory::LoadResult result = TMemory::LoadResult::Refused;
   if (IsCsvName(fileName)) ImportMemoryCSV(fileName);
-  else loaded = data.Memory->Load(fileName);
+  else loaded = (result = data.Memory->LoadFile(fileName)) == TMemory::LoadResult::Whole;
   if (MemoryWindow) MemoryWindow->Reload();
+  if (result != TMemory::LoadResult::Refused) {
+    const TmyString names = MemoryFolderSlashNotice(data.Memory->GetRoot());
+    if (names.GetLength()) MessageBox(names, MB_OK | MB_ICONWARNING);
+  }
   return loaded;
 }
 

@@ -101,6 +101,21 @@ void SetMemoryText(uint16_t* field, int units, const TmyString& text);
 void ConvertMemoryItemV1(const uint8_t* old, TMemoryItemData* out);
 void ConvertMemoryItemV0(const uint8_t* old, TMemoryItemData* out);
 
+// A group name as the memory file holds it: its first 32 UTF-16 units.
+// Every group is created and renamed under this name, so the tree shown is
+// the one saved and read back.
+TmyString MemoryFolderName(const TmyString& name);
+// True when the name can stand in a group path: it holds no "/", the
+// separator of the paths the panel, the scanner and the CSV files use.
+inline bool IsMemoryFolderNameUsable(const TmyString& name) { return name.FindChar('/', 0) < 0; }
+// What the user is told of groups whose names hold "/" (a file of an older
+// version may bring them): the text, then each such group's path on a line
+// of its own; empty when there are none. The groups keep their names.
+inline constexpr const char kMemoryFolderSlashNotice[] =
+    "These memory groups have a \"/\" in their names, which a group path cannot hold: a CSV export "
+    "splits each into two groups. Rename them in the memory manager.";
+TmyString MemoryFolderSlashNotice(const TMemoryFolder* root);
+
 // A listener of the database: notified of every change, in registration
 // order. The destructor unregisters it.
 class TMemoryCallback {
@@ -175,6 +190,8 @@ public:
   bool IsAncestorOf(const TMemoryFolder* other) const;  // false for itself
   bool ContainsItem(const TMemoryItem* item) const;     // here or below
   TMemoryItem* FindItemByFrequency(uint64_t hz) const;
+  // This folder or the one below it with that id; null when none has it.
+  TMemoryFolder* FindFolder(uint32_t id) const;
   // Every item, then every sub-folder, without notification.
   void DeleteAll();
 
@@ -209,7 +226,8 @@ public:
   void RemoveListener(TMemoryCallback* listener);
 
   // A null parent or folder stands for the root; objects of another
-  // database are refused (null, false or nothing).
+  // database are refused (null, false or nothing). Names are cut to what
+  // the file holds (MemoryFolderName) before they are compared.
   TMemoryFolder* CreateFolder(TMemoryFolder* parent, const TmyString& name, bool notify);
   // CreateFolder for a caller that has matched the name against the
   // parent's sub-folders itself (FolderNameKey, the CSV import's index), so
@@ -284,6 +302,9 @@ std::string FolderNameKey(const TmyString& name);
 // the list, sub-folders of a level by name (lstrcmpA), then id; returns the
 // number of items in the folder and below it.
 int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringList* list);
+// The same, with each listed group's id into ids in the list's order: a
+// list that keeps them knows its groups without reading its paths back.
+int SortFoldersByName(TMemoryFolder* folder, const TmyString& prefix, TmyStringList* list, std::vector<uint32_t>* ids);
 // The folder whose path from the root (names joined by "/", the root's name
 // first, compared with regard to case) equals path. A path that names no
 // folder gives null when nullWhenMissing, else root itself, so a caller that

@@ -104,6 +104,9 @@ private:
   TmyBitmap32* Bitmaps[3] = {};
 };
 
+// The group name dialog's refusal of a name holding the path separator.
+inline constexpr const char kFolderNameSlashText[] = "Group name cannot contain the character \"/\".";
+
 // The group name dialog: result 2 confirmed, 1 cancelled, -1 closed.
 class TFolderEditWindow : public TmyComponent {
 public:

@@ -60,6 +60,9 @@ public:
   void DoOnTimer(int timerId) override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnMemoryModified(TMemory* memory) override;
+  // After a file is read in the group is found again by its path: the new
+  // tree's ids may name other groups.
+  void OnMemoryLoaded(TMemory* memory) override;
 
   bool BuildScanList(int direction);
   void BeginScan(int direction);
@@ -110,7 +113,10 @@ public:
 
 private:
   void BuildControls();
-  void RebuildGroups(const TmyString& select);
+  // The group list anew: the entry of the group with selectId, else the one
+  // reading select, else the first.
+  void RebuildGroups(const TmyString& select, uint32_t selectId = 0xFFFFFFFFu);
+  TMemoryFolder* SelectedGroup() const;
   void SetState(uint32_t state);
   void StartScanTimer();
   void StopScanTimer();
@@ -147,6 +153,8 @@ private:
 
   Tmy_Label* GroupLabel = nullptr;
   Tmy_ComboBox* GroupList = nullptr;
+  std::vector<uint32_t> GroupIds;  // of GroupList's entries, in order
+  TmyString ShownGroupText;        // GroupList's text before the last rebuild
   Tmy_Btn2* PrevGroup = nullptr;
   Tmy_Btn2* NextGroup = nullptr;
   Tmy_Label* DwellLabel = nullptr;

@@ -1,6 +1,7 @@
 // The memory CSV: the export's header and fields, the import's folder paths,
-// numbers and texts, a mixed database exported and imported back, a large
-// import, and an export that fails part-way.
+// numbers and texts, long group names cut to the file's, a mixed database
+// exported and imported back, a large import, and an export that fails
+// part-way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -184,6 +185,37 @@ TEST_F(Csv, APathPartDifferingOnlyInCaseContinuesIntoThatSibling) {
   ASSERT_EQ(test->GetFolderCount(), 1);
   EXPECT_EQ(test->GetFolder(0)->GetName(), "Sub");
   EXPECT_EQ(test->GetFolder(0)->GetItemCount(), 1);
+}
+
+// The tree the program shows is the one the memory file keeps: a group
+// name is cut to the file's 32 characters where the import makes it, and
+// two long names that share those are one group, before and after a save
+// and a load.
+TEST_F(Csv, LongGroupNamesAreCutToTheFileAndMeetInOneGroup) {
+  const std::string shared(32, 'g');
+  EXPECT_EQ(Import("Memory/" + shared + "-first-8,a\r\nMemory/" + shared + "-second8/Sub,b\r\nMemory/" + shared +
+                   ",c\r\n"),
+            3);
+  TMemoryFolder* root = memory.GetRoot();
+  ASSERT_EQ(root->GetFolderCount(), 1) << "no two sibling groups of one name";
+  TMemoryFolder* group = root->GetFolder(0);
+  EXPECT_EQ(std::string(group->GetName().GetText()), shared);
+  EXPECT_EQ(group->GetItemCount(), 2);
+  ASSERT_EQ(group->GetFolderCount(), 1);
+  EXPECT_EQ(group->GetFolder(0)->GetItemCount(), 1);
+  EXPECT_EQ(FindMemoryFolder(root, ("Memory/" + shared).c_str(), true), group);
+
+  const std::string saved = folder + "Memory.k4m";
+  ASSERT_TRUE(memory.Save(saved.c_str()));
+  TMemory again;
+  ASSERT_TRUE(again.Load(saved.c_str()));
+  ASSERT_EQ(again.GetRoot()->GetFolderCount(), 1);
+  EXPECT_EQ(again.GetRoot()->GetFolder(0)->GetItemCount(), 2);
+  // The database itself cuts names it is given, so a long name typed or
+  // passed in meets the cut one too.
+  EXPECT_EQ(memory.CreateFolder(nullptr, (shared + "-another").c_str(), false), nullptr);
+  TMemoryFolder* other = memory.CreateFolder(nullptr, "Other", false);
+  EXPECT_FALSE(memory.RenameFolder(other, (shared + "x").c_str()));
 }
 
 TEST_F(Csv, ImportedGroupsAreAnnouncedAndTheItemsAreNot) {

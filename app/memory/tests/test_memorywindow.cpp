@@ -272,13 +272,16 @@ TEST_F(MemoryWindowTest, GroupNamesAreRefusedWhenEmptyOrTakenAndRenamedIntoPlace
     d->GetOkButton()->PerformClick();
     d->GetEdit()->SetText("Test");
     d->GetOkButton()->PerformClick();
+    d->GetEdit()->SetText("AM/FM");  // the paths' separator
+    d->GetOkButton()->PerformClick();
     d->GetCancelButton()->PerformClick();
   };
   tree->GetNewButton()->PerformClick();
   EXPECT_EQ(runs, 1);
-  ASSERT_EQ(gBoxes.size(), 2u) << "the dialog stayed open after each";
+  ASSERT_EQ(gBoxes.size(), 3u) << "the dialog stayed open after each";
   EXPECT_EQ(gBoxes[0], TableText(568));
   EXPECT_EQ(gBoxes[1], TableText(570));
+  EXPECT_EQ(gBoxes[2], kFolderNameSlashText);
   EXPECT_EQ(memory.GetRoot()->GetFolderCount(), 2);
 
   // Renaming "zulu" to "Alpha" moves it to the top of its siblings.
@@ -292,6 +295,18 @@ TEST_F(MemoryWindowTest, GroupNamesAreRefusedWhenEmptyOrTakenAndRenamedIntoPlace
     d->GetOkButton()->PerformClick();
   };
   tree->GetEditButton()->PerformClick();
+  EXPECT_EQ(zulu->GetName(), "Alpha");
+  // A rename to a name holding "/" is refused in the dialog as well.
+  gBoxes.clear();
+  gScript = [](TmyComponent* dialog) {
+    auto* d = static_cast<TFolderEditWindow*>(dialog);
+    d->GetEdit()->SetText("A/B");
+    d->GetOkButton()->PerformClick();
+    d->GetCancelButton()->PerformClick();
+  };
+  tree->GetEditButton()->PerformClick();
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0], kFolderNameSlashText);
   EXPECT_EQ(zulu->GetName(), "Alpha");
   EXPECT_EQ(tree->GetView()->GetFirstRoot()->GetChild(0)->GetText(), "Alpha");
   // The root cannot be edited or deleted.

@@ -1,5 +1,6 @@
 // HALVEX_GUI_TEST: the scanner is a real window over a real main window.
-// The scanner on a driven clock: which memories a scan takes, the 300 ms an
+// The scanner on a driven clock: which memories a scan takes (a group whose
+// name holds "/" among them), the 300 ms an
 // entry is listened to, the squelch decision, the four resume rules and one
 // outside them, the scan buttons while paused, the found action "stop", the
 // preselectors and squelch given back, the settings kept, a peer's index
@@ -121,6 +122,25 @@ TEST_F(ScannerTest, AScanTakesTheGroupsOwnMemoriesThatAreNotLockedOut) {
   // Refused: the receiver off.
   window->GetPowerButton()->SetDown(0, 0);
   EXPECT_FALSE(scanner->BuildScanList(1));
+}
+
+// A group whose name holds the path separator (a file of an older
+// version may bring one) is scanned as itself, and stays chosen when the
+// database changes.
+TEST_F(ScannerTest, AGroupNameHoldingASlashIsScannedAsItself) {
+  Add(memory->GetRoot(), 15000000);
+  TMemoryFolder* amfm = memory->CreateFolder(nullptr, "AM/FM", true);
+  Add(amfm, 9810000);
+  TScannerWindow* scanner = Open("Memory/AM/FM");
+  ASSERT_EQ(scanner->GetGroupList()->GetText(), "Memory/AM/FM");
+  scanner->GetScanUpButton()->PerformClick();
+  EXPECT_EQ(data->ScannerState, 1u);
+  ASSERT_EQ(scanner->GetCount(), 1);
+  EXPECT_EQ(scanner->GetRoundList()[0].frequency, 9810000u);
+  scanner->GetStopButton()->PerformClick();
+  memory->CreateFolder(nullptr, "AM", true);  // "Memory/AM" lists before it
+  EXPECT_EQ(scanner->GetGroupList()->GetText(), "Memory/AM/FM");
+  EXPECT_TRUE(scanner->BuildScanList(1)) << "its memory is found";
 }
 
 TEST_F(ScannerTest, ASilentEntryIsLeftAfterItsSettlingAndDwellTime) {

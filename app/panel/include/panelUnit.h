@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "k418memory.h"
 #include "myevent.h"
@@ -229,6 +230,9 @@ public:
   // Registered with the state block's database at the end of construction:
   // every change rewrites "Memory.k4m" in the user data folder.
   void OnMemoryModified(TMemory* memory) override;
+  // A file read in is a tree of its own, whose ids may name other groups:
+  // the group shown before is found again by its path.
+  void OnMemoryLoaded(TMemory* memory) override;
   // A memory recalled on the active channel: the frequency always, mode,
   // bandwidth, squelch and audio filter as its flags allow; nothing for null.
   void TuneToMemoryItem(TMemoryItem* item);
@@ -804,6 +808,15 @@ private:
   // else the root.
   TMemoryFolder* SelectedMemoryFolder(bool rootWhenMissing);
   void FillMemoryItems(TMemoryFolder* folder);
+  // The id of each group list entry's folder, in the list's order, and of
+  // the folder whose memories the item list shows (kNoMemoryGroup when it
+  // shows none): the lists follow their groups by id, through renames and
+  // names a path cannot carry, and never recall another group's memory.
+  static constexpr uint32_t kNoMemoryGroup = 0xFFFFFFFFu;
+  std::vector<uint32_t> MemoryGroupIds;
+  uint32_t ListedMemoryGroup = kNoMemoryGroup;
+  TmyString MemoryGroupShownText;  // the group list's text before the last refill
+  TMemoryFolder* MemoryGroupById(uint32_t id);
   void LookUpStations();
   Tmy_Btn2** ChannelButtons = nullptr;
   TK418virtDemod** Channels = nullptr;

@@ -1,6 +1,7 @@
 // HALVEX_GUI_TEST: the receiver panel stands in a real main window.
 // The memory page over the state block's database: the group list kept in
-// step with every change, a group tuning to its first memory, wrapping
+// step with every change, the item list following its group through a
+// rename, a deletion and a load, a group tuning to its first memory, wrapping
 // navigation, recall showing its item, "Store" and "Edit" through the item
 // dialog; the memory search window near 0 Hz; the frequency-name label from
 // the memories and the band table with its report to the host program; and
@@ -210,6 +211,74 @@ TEST_F(PanelListsTest, GroupsFollowTheDatabaseAndAGroupTunesToItsFirstMemory) {
   memory->DeleteFolder(broadcast);
   EXPECT_EQ(Texts(panel->MemoryGroupList), (std::vector<std::string>{"Memory", "Memory/Ham", "Memory/Utility"}));
   EXPECT_EQ(panel->MemoryGroupList->GetItemIndex(), -1) << "the group shown is gone";
+}
+
+// The item list follows the group it shows: a renamed group keeps its
+// entries under its new path, a deleted one empties both lists, and no
+// entry ever recalls a memory of another group (the root's, say).
+TEST_F(PanelListsTest, TheItemListFollowsItsGroupThroughRenameAndDelete) {
+  Fill();
+  Add(nullptr, 15000000, "RootA");
+  panel->MemoryGroupList->SetItemIndex(2);  // Memory/Ham
+  ASSERT_EQ(Texts(panel->MemoryItemList), (std::vector<std::string>{"W1AW"}));
+  panel->SetFreq(9550000);
+
+  ASSERT_TRUE(memory->RenameFolder(ham, "Amateur"));
+  EXPECT_STREQ(panel->MemoryGroupList->GetText().GetText(), "Memory/Amateur");
+  EXPECT_EQ(Texts(panel->MemoryItemList), (std::vector<std::string>{"W1AW"}));
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9550000u) << "a rename tunes nothing";
+  panel->MemoryItemNextButton->PerformClick();
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 7100000u) << "the renamed group's own memory";
+
+  panel->SetFreq(9550000);
+  memory->DeleteFolder(ham);
+  EXPECT_EQ(panel->MemoryGroupList->GetItemIndex(), -1);
+  EXPECT_TRUE(Texts(panel->MemoryItemList).empty()) << "no entry of the deleted group is left";
+  panel->MemoryItemNextButton->PerformClick();
+  panel->MemoryItemList->SetItemIndex(0);
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9550000u) << "nothing recalled, the root's memory least of all";
+}
+
+// A file read in is a tree of its own: the group shown is found again by
+// its path, not by an id that names another group there.
+TEST_F(PanelListsTest, AfterALoadTheGroupShownIsFoundAgainByItsPath) {
+  Fill();
+  panel->MemoryGroupList->SetItemIndex(2);  // Memory/Ham
+  const uint32_t hamId = ham->GetId();
+  const std::string file = user + "other.k4m";
+  {
+    TMemory other;
+    TMemoryFolder* first = other.CreateFolder(nullptr, "Zulu", false);
+    TMemoryFolder* second = other.CreateFolder(nullptr, "Other", false);
+    ASSERT_TRUE(first->GetId() == hamId || second->GetId() == hamId);
+    TMemoryItemData d = {};
+    d.frequency = 7050000;
+    SetMemoryText(d.callsign, 32, "K1");
+    other.AddItem(other.CreateFolder(nullptr, "Ham", false), &d, false);
+    ASSERT_TRUE(other.Save(file.c_str()));
+  }
+  ASSERT_TRUE(memory->Load(file.c_str()));
+  EXPECT_STREQ(panel->MemoryGroupList->GetText().GetText(), "Memory/Ham");
+  EXPECT_EQ(Texts(panel->MemoryItemList), (std::vector<std::string>{"K1"}));
+  DeleteFileA(file.c_str());
+}
+
+// A group whose name holds the path separator (a file of an older version
+// may bring one) is still its own group in the lists.
+TEST_F(PanelListsTest, AGroupNameHoldingASlashIsListedAndRecalledAsItself) {
+  Add(nullptr, 15000000, "RootA");
+  TMemoryFolder* amfm = memory->CreateFolder(nullptr, "AM/FM", true);
+  Add(amfm, 9810000, "FM1");
+  ASSERT_EQ(Texts(panel->MemoryGroupList), (std::vector<std::string>{"Memory", "Memory/AM/FM"}));
+  panel->MemoryGroupList->SetItemIndex(0);
+  ASSERT_EQ(panel->GetActiveRXFrequency(), 15000000u);
+  panel->MemoryGroupNextButton->PerformClick();
+  EXPECT_EQ(Texts(panel->MemoryItemList), (std::vector<std::string>{"FM1"}));
+  EXPECT_EQ(panel->GetActiveRXFrequency(), 9810000u);
+  // A change elsewhere keeps it shown.
+  memory->CreateFolder(nullptr, "Zulu", true);
+  EXPECT_STREQ(panel->MemoryGroupList->GetText().GetText(), "Memory/AM/FM");
+  EXPECT_EQ(Texts(panel->MemoryItemList), (std::vector<std::string>{"FM1"}));
 }
 
 TEST_F(PanelListsTest, NavigationWrapsAtBothEndsOfBothLists) {

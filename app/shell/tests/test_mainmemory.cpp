@@ -1,8 +1,8 @@
 // HALVEX_GUI_TEST: the main window is a real window on the shared desktop.
 // The main window's memories: "Memory.k4m" read at construction, rewritten
 // by the receiver panel after every change and by the destructor, a refused
-// file kept, a cut one set aside whole, the user told of both; F2 to F12
-// recalling the memory that holds the key.
+// file kept, a cut one set aside whole, the user told of both and of group
+// names holding "/"; F2 to F12 recalling the memory that holds the key.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -334,6 +334,44 @@ TEST_F(MainMemoryTest, Message33OpensTheOneMemoryWindowWhichTheCloseTakesFirst) 
   EXPECT_FALSE(IsWindow(memoryHandle));
   EXPECT_TRUE(PeekMessageA(&msg, window->GetHandle(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window's next pass";
   delete window;
+}
+
+// A group name holding "/" (written by an older version) is read as it
+// stands and its path named to the user, at the start and on a load from
+// the menu, rather than split by the next CSV export without a word.
+TEST_F(MainMemoryTest, GroupNamesHoldingASlashAreNamedToTheUserWhenRead) {
+  {
+    TMemory memory;
+    TMemoryFolder* band = memory.CreateFolder(nullptr, "Band", false);
+    memory.CreateFolder(band, "AM/FM", false);
+    memory.CreateFolder(nullptr, "Plain", false);
+    ASSERT_TRUE(memory.Save(file.c_str()));
+  }
+  const std::string told = std::string(kMemoryFolderSlashNotice) + "\r\n\"Memory/Band/AM/FM\"";
+  SetMessageBoxHook(&RecordBox);
+  gBoxes.clear();
+  TK418window* window = new TK418window(device);
+  testpump::Pump();
+  EXPECT_EQ(gBoxes, std::vector<std::string>{told});
+  TMemoryFolder* band = window->GetData()->Memory->GetRoot()->FindSubFolder("Band");
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(band->GetFolderCount(), 1);
+  EXPECT_EQ(band->GetFolder(0)->GetName(), "AM/FM") << "kept as it stands";
+
+  gBoxes.clear();
+  const std::string other = folder + "other.k4m";
+  ASSERT_TRUE(window->GetData()->Memory->Save(other.c_str()));
+  EXPECT_TRUE(window->LoadMemoriesFrom(other.c_str()));
+  EXPECT_EQ(gBoxes, std::vector<std::string>{told});
+  // Renamed, nothing is told any more.
+  window->GetData()->Memory->RenameFolder(window->GetData()->Memory->GetRoot()->GetFolder(0)->GetFolder(0), "AM-FM");
+  ASSERT_TRUE(window->GetData()->Memory->Save(other.c_str()));
+  gBoxes.clear();
+  EXPECT_TRUE(window->LoadMemoriesFrom(other.c_str()));
+  EXPECT_TRUE(gBoxes.empty());
+  DeleteFileA(other.c_str());
+  delete window;
+  SetMessageBoxHook(nullptr);
 }
 
 TEST_F(MainMemoryTest, SaveAndLoadChooseTheFormByTheExtension) {
