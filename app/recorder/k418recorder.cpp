@@ -72,13 +72,14 @@ public:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kAskOverwrite) {
       auto* name = reinterpret_cast<wchar_t*>(lParam);
-      if (!recorder->OnFileExists.IsBound()) {
+      TK418Recorder* asker = recorder->Asker();
+      if (!asker) {
         // Nobody to ask: the file stays.
         const uint32_t no = 0;
         std::memcpy(name, &no, 4);
         return 0;
       }
-      recorder->OnFileExists.Invoke(recorder, TmyString(name, CP_ACP, -1), name);
+      asker->OnFileExists.Invoke(recorder, TmyString(name, CP_ACP, -1), name);
       return 0;
     }
     if (message == kRecorderRequest) {
@@ -140,6 +141,18 @@ TK418Recorder::~TK418Recorder() {
   delete poster;
 }
 
+TK418Recorder* TK418Recorder::Asker() {
+  if (OnFileExists.IsBound()) return this;
+  // The strip asks for the recorder it shows; a channel's recorder that it
+  // does not show yet (a task just made that channel active) is asked about
+  // by the same strip, whichever channel it still shows.
+  for (int i = 0; i < gRecorders.GetCount(); ++i) {
+    auto* r = static_cast<TK418Recorder*>(gRecorders.GetItem(unsigned(i)));
+    if (r != this && r->owner == owner && r->kind == kind && r->OnFileExists.IsBound()) return r;
+  }
+  return nullptr;
+}
+
 uint64_t TK418Recorder::FormatWord(int32_t recorderKind, uint32_t bits, uint32_t rate) {
   // Audio is recorded as floats but described as 16 bits wide.
   return VmqFormatWord(uint32_t(recorderKind), recorderKind == kDDC ? bits : 16, rate);
@@ -197,6 +210,12 @@ TmyString TK418Recorder::RecordingName(const TmyString& name, uint32_t* flags) c
 }
 
 bool TK418Recorder::StartRecording(TmyString name) {
+  if (starting) {
+    // The writer is inside the first start's Open, waiting for its
+    // question: a second Open would wait for that one for good.
+    TraceDebug(this, 0, "FileWriter not opened, err=%d", int(ERROR_BUSY));
+    return false;
+  }
   if (IsRecording()) StopRecordingOnUIThread();
   if (IsRemote()) {
     // The server records; this recorder only mirrors its state.
@@ -242,13 +261,18 @@ bool TK418Recorder::StartRecording(TmyString name) {
   recordedBytes = 0;
   recordedTime = 0;
   stopRequested = false;
-  if (!writer->Open(wide, flags)) {
-    TraceDebug(this, 0, "FileWriter not opened, err=%d", int(GetLastError()));
+  starting = true;
+  const BOOL opened = writer->Open(wide, flags);
+  const DWORD error = GetLastError();
+  starting = false;
+  if (!opened) {
+    TraceDebug(this, 0, "FileWriter not opened, err=%d", int(error));
     fileNameLock.Enter();
     fileName = before;
     fileNameLock.Leave();
     return false;
   }
+  OnRecordingStarted.Invoke(this);
   ReportStateToHost();
   if (kind == kAudio && NetLink()) NetLink()->SendClientRecording(Tag, true);
   return true;

@@ -101,8 +101,15 @@ public:
   static uint64_t FormatWord(int32_t kind, uint32_t bits, uint32_t rate);
 
   // ---- recording ----
-  // GUI thread (the overwrite question runs inside the writer's Open).
+  // GUI thread (the overwrite question runs inside the writer's Open). A
+  // start made while this recorder's own start still runs (from the
+  // question's message loop) is refused: the writer is busy with the first.
   bool StartRecording(TmyString fileName);
+  // True while StartRecording waits in the writer's Open.
+  bool IsStarting() const { return starting; }
+  // Whose OnFileExists answers this recorder's question: its own handler,
+  // else that of another recorder of its kind and window; null for none.
+  TK418Recorder* Asker();
   // The name and open flags a recording of fileName gets (extension rules).
   TmyString RecordingName(const TmyString& fileName, uint32_t* flags) const;
   // Stream thread: one block (count points); no allocation of its own.
@@ -189,6 +196,9 @@ public:
   // Stream thread, before each block of an audio recorder.
   TmyEvent<void(TK418Recorder* sender, TK418RecorderChannelItems* items)> OnChannelItems;
   TmyEvent<void(TK418Recorder* sender, uint64_t frequency, int kind)> OnRetune;
+  // GUI thread: a local recording has just been opened (before
+  // StartRecording returns), so its strip knows it from that moment on.
+  TmyEvent<void(TK418Recorder* sender)> OnRecordingStarted;
 
 private:
   // The network link of this recorder's window.
@@ -244,6 +254,7 @@ private:
   uint32_t timeLimit = 0;
   std::atomic<uint32_t> remoteState{0};
 
+  bool starting = false;  // GUI thread: inside the writer's Open
   // A writer error asks the GUI thread once to stop, not once per block.
   std::atomic<bool> stopRequested{false};
   // Players whose notification 3 came: released on the GUI thread after it

@@ -114,6 +114,7 @@ TK418RecorderPanel::~TK418RecorderPanel() {
   if (recorder) {
     recorder->OnChange.Reset();
     recorder->OnFileExists.Reset();
+    recorder->OnRecordingStarted.Reset();
   }
 }
 
@@ -170,6 +171,7 @@ void TK418RecorderPanel::UpdateStatus(TK418Recorder* attach) {
     if (recorder) {
       recorder->OnChange.Reset();
       recorder->OnFileExists.Reset();
+      recorder->OnRecordingStarted.Reset();
     }
     // Null detaches (the recorder is about to go): a refresh still posted
     // then finds none.
@@ -177,6 +179,7 @@ void TK418RecorderPanel::UpdateStatus(TK418Recorder* attach) {
     if (!recorder) return;
     recorder->OnChange.Bind(&TK418RecorderPanel::OnRecorderChange, this);
     recorder->OnFileExists.Bind(&TK418RecorderPanel::AskOverwrite, this);
+    recorder->OnRecordingStarted.Bind(&TK418RecorderPanel::OnRecordingStarted, this);
   }
   if (!recorder) return;
   refreshing = true;
@@ -276,6 +279,13 @@ void TK418RecorderPanel::DoOnControlMessage(int, int) { UpdateStatus(recorder); 
 
 void TK418RecorderPanel::OnRecorderChange(TK418Recorder* sender) {
   if (sender == recorder) PostControlMessage(this, 0, 0);
+}
+
+void TK418RecorderPanel::OnRecordingStarted(TK418Recorder* sender) {
+  // The DDC recording's frequency holds the DDC where it is from its first
+  // moment: whoever tunes next in the same breath (another task of the same
+  // tick) meets it, not the frequency of the last scope refresh.
+  if (sender == recorder && !audio) SetFrequency(state->DDCFrequency);
 }
 
 TmyString TK418RecorderPanel::OverwriteText(const TmyString& fileName) {

@@ -37,6 +37,7 @@ public:
   // Places every control for the strip's width.
   void Layout();
   void OnRecorderChange(TK418Recorder* sender);
+  void OnRecordingStarted(TK418Recorder* sender);
   void AskOverwrite(TK418Recorder* sender, TmyString fileName, void* result);
   // The overwrite question's message text for a file name.
   static TmyString OverwriteText(const TmyString& fileName);

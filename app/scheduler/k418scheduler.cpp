@@ -28,7 +28,28 @@ TmyString TimeText(uint32_t seconds) {
 
 uint32_t Clamp32(uint64_t seconds) { return seconds >= kTaskEnded ? kTaskEnded : static_cast<uint32_t>(seconds); }
 
+// A start the engine makes may run a message loop (a plug-in's question,
+// the overwrite question), and that loop runs timer 1, whose tick would
+// judge the task before its start has returned: while the engine works,
+// the tick and the engine do nothing.
+bool gEngineBusy = false;
+// The task whose start runs, and whether the list let it go meanwhile: the
+// engine frees such a task once it is done with it.
+TK418SchedulerEvent* gTaskInUse = nullptr;
+bool gTaskReleased = false;
+
+struct TBusy {
+  TBusy() { gEngineBusy = true; }
+  ~TBusy() { gEngineBusy = false; }
+};
+
 }  // namespace
+
+bool HandOverSchedulerTask(TK418SchedulerEvent* task) {
+  if (!task || task != gTaskInUse) return false;
+  gTaskReleased = true;
+  return true;
+}
 
 TK418SchedulerClock SchedulerClockOf(int64_t localTicks) {
   const int64_t day = localTicks / TmyDateTime::TicksPerDay;
@@ -84,11 +105,18 @@ void TK418SchedulerEngine::CatchUp(TK418SchedulerEvent* task, uint64_t now) {
 }
 
 void TK418SchedulerEngine::Tick(TK418SchedulerList* tasks, const TK418SchedulerClock& clock) {
+  if (gEngineBusy) return;
   if (rx->ServingClients() || !rx->PoweredOn()) return;
+  const TBusy busy;
   for (unsigned i = 0; i < static_cast<unsigned>(tasks->GetCount());) {
     TK418SchedulerEvent* task = tasks->Get(i);
-    if (task->runState != 0 || task->nextTime != kTaskEnded)
-      Process(task, clock.todayStart, clock.secondsOfDay, clock.weekdayBit);
+    if (task->runState != 0 || task->nextTime != kTaskEnded) {
+      if (!Work(task, clock.todayStart, clock.secondsOfDay, clock.weekdayBit)) continue;
+      // The list may have been sorted or added to while a start ran.
+      const int at = tasks->IndexOf(task);
+      if (at < 0) continue;
+      i = static_cast<unsigned>(at);
+    }
     // A task whose recording runs stays until that recording has ended.
     if (task->deleteWhenEnded == 1 && task->runState == 0 &&
         (task->nextTime == kTaskEnded || (task->repeat == 1 && task->useUntil == 1 && task->nextTime > task->untilDate))) {
@@ -114,6 +142,25 @@ bool TK418SchedulerEngine::RecordingParametersValid(const TK418SchedulerEvent* t
 
 void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay,
                                    uint32_t weekdayBit) {
+  if (gEngineBusy) return;
+  const TBusy busy;
+  Work(task, todayStart, secondsOfDay, weekdayBit);
+}
+
+bool TK418SchedulerEngine::Work(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay,
+                                uint32_t weekdayBit) {
+  gTaskInUse = task;
+  gTaskReleased = false;
+  Steps(task, todayStart, secondsOfDay, weekdayBit);
+  gTaskInUse = nullptr;
+  if (!gTaskReleased) return true;
+  gTaskReleased = false;
+  delete task;
+  return false;
+}
+
+void TK418SchedulerEngine::Steps(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay,
+                                 uint32_t weekdayBit) {
   const uint64_t now = uint64_t(todayStart) + secondsOfDay;
   const TmyString description = TaskText(task->description);
   // 1, 2: the scanner freezes everything; a DDC playback lets nothing run.
@@ -154,23 +201,24 @@ void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStar
       if (closed && now > uint64_t(task->squelchSince) + task->maxSquelchTime) run = false;
     }
   }
-  // 10, 11: the plug-in and the program, once per recording.
+  // 10, 11: the plug-in and the program, once per recording. The
+  // occurrence is marked before the start, which may take its time.
   if (run && (task->actions & (kTaskPlugin | kTaskPluginStarted)) == kTaskPlugin) {
-    rx->StartPlugin(TaskText(task->pluginName));
     if (task->actions & kTaskRecord)
       task->actions |= kTaskPluginStarted;
     else
       Advance(task);
+    rx->StartPlugin(TaskText(task->pluginName));
     Trace("Task %s started plugin %s, next time=%u", description.GetText(), TaskText(task->pluginName).GetText(),
           task->nextTime);
     rx->TaskChanged();
   }
   if (run && (task->actions & (kTaskProgram | kTaskProgramStarted)) == kTaskProgram) {
-    rx->StartProgram(TaskText(task->appPath));
     if (task->actions & kTaskRecord)
       task->actions |= kTaskProgramStarted;
     else
       Advance(task);
+    rx->StartProgram(TaskText(task->appPath));
     Trace("Task %s started application %s, next time=%u", description.GetText(), TaskText(task->appPath).GetText(),
           task->nextTime);
     rx->TaskChanged();
@@ -183,6 +231,7 @@ void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStar
     if (!ddc && task->runState > rx->OpenChannels()) return;
     if (!(ddc ? rx->DDCRecording() : rx->ChannelRecording(channel))) {
       task->runState = 0;
+      if (!ddc) rx->EndSquelchOverride(channel);
       Advance(task);
       Trace("Task %s was stopped manually, next time=%d", description.GetText(), static_cast<int>(task->nextTime));
       task->actions &= kTaskPlannedActions;
@@ -205,10 +254,12 @@ void TK418SchedulerEngine::Process(TK418SchedulerEvent* task, uint32_t todayStar
 }
 
 void TK418SchedulerEngine::StopRecording(TK418SchedulerEvent* task, bool ddc, unsigned channel) {
-  if (ddc)
+  if (ddc) {
     rx->StopDDCRecording();
-  else
+  } else {
     rx->StopChannelRecording(channel);
+    rx->EndSquelchOverride(channel);
+  }
   task->runState = 0;
   Advance(task);
   rx->PostSetupUI();
@@ -220,10 +271,10 @@ void TK418SchedulerEngine::StopRecording(TK418SchedulerEvent* task, bool ddc, un
 
 void TK418SchedulerEngine::StartDDC(TK418SchedulerEvent* task, uint32_t now) {
   const TmyString description = TaskText(task->description);
-  if (rx->DDCRecording()) return;
+  // A recording being started there (its question open) is as busy.
+  if (rx->DDCRecording() || rx->DDCStarting()) return;
   const unsigned type = task->bandwidth;
   if (task->frequency < rx->GetMinFrequency(type) || task->frequency > rx->GetMaxFrequency(type)) return;
-  task->runState = DDCRunState();
   rx->SetDDCIndex(type);
   // The centre within the receiver's first range, the display offset and
   // half the DDC's width from each edge.
@@ -244,12 +295,13 @@ void TK418SchedulerEngine::StartDDC(TK418SchedulerEvent* task, uint32_t now) {
     TmyString file = TaskText(task->fileName);
     if (rx->ClientConnected()) file = file.ExtractFileName();
     rx->StartDDCRecording(file);
+    // The task's state is set once its start has returned.
+    task->runState = DDCRunState();
     task->squelchSince = now;
     task->squelched = 0;
     Trace("Task %s started DDC recording", description.GetText());
   } else {
     Trace("Task %s failed to tune the DDC", description.GetText());
-    task->runState = 0;
   }
   rx->TaskChanged();
 }
@@ -260,16 +312,21 @@ void TK418SchedulerEngine::StartAudio(TK418SchedulerEvent* task, uint32_t now) {
   const int active = rx->ActiveChannel();
   if (open == 0 || active < 0) return;
   // The first free channel from the active one on, else the active one.
-  unsigned channel = static_cast<unsigned>(active);
-  for (unsigned i = 0; i < open; ++i) {
+  // A channel that plays a file, or whose recording is being started (its
+  // question open), is never taken: the task would record the file, or
+  // start its recorder inside that start. With no other, the task waits.
+  int chosen = -1;
+  for (unsigned i = 0; i < open && chosen < 0; ++i) {
     const unsigned candidate = (static_cast<unsigned>(active) + i) % open;
-    if (!rx->ChannelRecording(candidate) && !rx->ChannelReserved(candidate)) {
-      channel = candidate;
-      break;
-    }
+    if (!rx->ChannelRecording(candidate) && !rx->ChannelReserved(candidate) && !rx->ChannelBusy(candidate))
+      chosen = static_cast<int>(candidate);
   }
+  if (chosen < 0) {
+    if (rx->ChannelBusy(static_cast<unsigned>(active))) return;
+    chosen = active;
+  }
+  const unsigned channel = static_cast<unsigned>(chosen);
   rx->SetActiveChannel(channel);
-  task->runState = channel + 1;
   rx->SetFreq(task->frequency);
   const uint64_t tuned = rx->GetActiveRXFrequency();
   if (tuned == task->frequency) {
@@ -286,13 +343,14 @@ void TK418SchedulerEngine::StartAudio(TK418SchedulerEvent* task, uint32_t now) {
     else
       rx->SetAudioFilter(-1, 0, 0.0);
     rx->StartChannelRecording(channel, TaskText(task->fileName));
+    // The task's state is set once its start has returned.
+    task->runState = channel + 1;
     Trace("Task %s started RX recording at %d", description.GetText(), static_cast<int>(task->frequency));
     task->squelchSince = now;
     task->squelched = 0;
   } else {
     Trace("Task %s failed to tune the RX to %d (%d)", description.GetText(), static_cast<int>(task->frequency),
           static_cast<int>(tuned));
-    task->runState = 0;
   }
   rx->TaskChanged();
 }

@@ -34,6 +34,9 @@ public:
   virtual bool ChannelRecording(unsigned channel) = 0;
   // The channel's PauseRecording or Locked setting is set.
   virtual bool ChannelReserved(unsigned channel) = 0;
+  // The channel's recorder plays a file, or a recording of it is being
+  // started (a question about its file open).
+  virtual bool ChannelBusy(unsigned channel) = 0;
   // False when the channel is not open.
   virtual bool ChannelSquelchClosed(unsigned channel, bool* closed) = 0;
   virtual uint64_t ChannelRecordedSize(unsigned channel) = 0;
@@ -47,11 +50,17 @@ public:
   virtual uint64_t GetActiveRXFrequency() = 0;
   virtual void SetMode(uint32_t code) = 0;
   virtual void SetBandwidth(int hz) = 0;
+  // The active channel's squelch as a task sets it; the channel's own
+  // squelch comes back with EndSquelchOverride when the task's recording
+  // there ends.
   virtual void SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags) = 0;
+  virtual void EndSquelchOverride(unsigned channel) = 0;
   virtual void SetAudioFilter(int low, int high, double deEmphasis) = 0;
 
   // The DDC.
   virtual bool DDCRecording() = 0;
+  // A DDC recording is being started (a question about its file open).
+  virtual bool DDCStarting() = 0;
   virtual uint64_t DDCRecordedSize() = 0;
   virtual void StopDDCRecording() = 0;
   // With the DDC recorder's StoreFreq set to 1 for the start; the name is
@@ -91,17 +100,28 @@ struct TK418SchedulerClock {
 // From a local time value (100-ns ticks since 1601).
 TK418SchedulerClock SchedulerClockOf(int64_t localTicks);
 
+// For whoever takes a task out of the list: true when the engine is
+// working on that task (inside a start that runs a message loop) and frees
+// it itself once it is done; false when the caller frees it.
+bool HandOverSchedulerTask(TK418SchedulerEvent* task);
+
 class TK418SchedulerEngine {
 public:
   // trace: the object whose trace lines the engine writes (may be null).
   TK418SchedulerEngine(TK418SchedulerReceiver* receiver, TmyObject* trace) : rx(receiver), tracer(trace) {}
 
   // One tick over the list (nothing while clients are served or the
-  // receiver is off); ended tasks marked for deletion are removed.
+  // receiver is off); ended tasks marked for deletion are removed. Both
+  // do nothing inside a tick or a Process, as a start's message loop
+  // would run them.
   void Tick(TK418SchedulerList* tasks, const TK418SchedulerClock& clock);
   void Process(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay, uint32_t weekdayBit);
 
 private:
+  // The steps for one task; false when the task was handed over during
+  // them and is freed.
+  bool Work(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay, uint32_t weekdayBit);
+  void Steps(TK418SchedulerEvent* task, uint32_t todayStart, uint32_t secondsOfDay, uint32_t weekdayBit);
   void Trace(const char* format, ...) __attribute__((format(ms_printf, 2, 3)));
   void CatchUp(TK418SchedulerEvent* task, uint64_t now);
   static void Advance(TK418SchedulerEvent* task);

@@ -437,7 +437,9 @@ void CK418SchedulerListDlg::AddTask(TmyControl*) {
     const TK418DemodSettings* settings = active->GetSettings();
     task->frequency = static_cast<uint64_t>(settings->Freq);
     task->modeIndex = settings->ModeIndex;
-    task->squelchFlags = settings->SquelchFlags;
+    // The kinds count only while the channel's squelch is on: a task made
+    // on a channel without squelch records without it.
+    task->squelchFlags = settings->SquelchValid ? settings->SquelchFlags : 0;
     task->levelSquelch = settings->LSquelch;
     task->noiseSquelch = settings->NSquelch;
     task->voiceSquelch = settings->VSquelch;
@@ -502,7 +504,10 @@ void CK418SchedulerListDlg::DeleteTask(TmyControl*) {
   // Looked up again: the tick may have removed tasks during the question.
   const int index = data->Tasks.IndexOf(task);
   if (answer == 0 && index >= 0) {
-    data->Tasks.Delete(static_cast<unsigned>(index));
+    // A task whose start runs (a plug-in's question open) is freed by the
+    // engine once that start has returned.
+    TK418SchedulerEvent* gone = data->Tasks.Extract(static_cast<unsigned>(index));
+    if (!HandOverSchedulerTask(gone)) delete gone;
     grid->DeleteRow(static_cast<unsigned>(index + 1));
     RefreshList();
   }

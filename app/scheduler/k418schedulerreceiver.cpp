@@ -11,9 +11,25 @@
 #include "mystringgrid.h"
 #include "panelUnit.h"
 
+#include <vector>
+
 namespace {
 
 TK418SchedulerPluginLink gPluginLink;
+
+// A channel's own squelch while a task's override holds it, given back when
+// the task's recording there ends. Kept by channel object: the engine sees
+// positions, which move when channels are removed.
+struct TSavedSquelch {
+  TK418windowData* window;
+  TK418virtDemod* channel;
+  int32_t on;
+  uint32_t flags;
+  int32_t level;
+  uint32_t noise;
+  uint32_t voice;
+};
+std::vector<TSavedSquelch> gSavedSquelch;
 
 constexpr uint32_t kMaxTaskChannels = 20;
 
@@ -33,6 +49,11 @@ void StartWithStoredFrequency(TK418Recorder* recorder, TK418RecorderSettings* se
 }
 
 }  // namespace
+
+void ForgetSchedulerSquelch(const TK418windowData* window) {
+  for (size_t i = gSavedSquelch.size(); i-- > 0;)
+    if (gSavedSquelch[i].window == window) gSavedSquelch.erase(gSavedSquelch.begin() + static_cast<std::ptrdiff_t>(i));
+}
 
 void SetSchedulerPluginLink(const TK418SchedulerPluginLink* link) {
   gPluginLink = link ? *link : TK418SchedulerPluginLink();
@@ -81,6 +102,11 @@ bool TK418PanelSchedulerReceiver::ChannelReserved(unsigned channel) {
   return settings->PauseRecording != 0 || settings->Locked != 0;
 }
 
+bool TK418PanelSchedulerReceiver::ChannelBusy(unsigned channel) {
+  TK418Recorder* recorder = ChannelRecorder(Panel(), channel);
+  return recorder && (recorder->IsPlaying() || recorder->IsStarting());
+}
+
 bool TK418PanelSchedulerReceiver::ChannelSquelchClosed(unsigned channel, bool* closed) {
   TK418Panel* panel = Panel();
   TK418virtDemod* demod = panel ? panel->GetDemod(static_cast<int>(channel)) : nullptr;
@@ -119,7 +145,51 @@ void TK418PanelSchedulerReceiver::SetBandwidth(int hz) {
   if (TK418Panel* panel = Panel()) panel->SetBandwidth(hz);
 }
 void TK418PanelSchedulerReceiver::SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags) {
-  if (TK418Panel* panel = Panel()) panel->SetSquelchOverride(record, flags);
+  TK418Panel* panel = Panel();
+  TK418virtDemod* active = panel ? panel->GetActiveChannel() : nullptr;
+  if (!active) return;
+  bool saved = false;
+  for (const TSavedSquelch& s : gSavedSquelch) saved = saved || (s.window == data && s.channel == active);
+  // A task that takes over a channel from another task keeps what the
+  // channel had before the first.
+  if (!saved) {
+    const TK418DemodSettings* s = active->GetSettings();
+    gSavedSquelch.push_back({data, active, s->SquelchValid, s->SquelchFlags, s->LSquelch, s->NSquelch, s->VSquelch});
+  }
+  panel->SetSquelchOverride(record, flags);
+}
+
+void TK418PanelSchedulerReceiver::EndSquelchOverride(unsigned channel) {
+  TK418Panel* panel = Panel();
+  TK418virtDemod* demod = panel ? panel->GetDemod(static_cast<int>(channel)) : nullptr;
+  if (!demod) return;
+  for (size_t i = 0; i < gSavedSquelch.size(); ++i) {
+    if (gSavedSquelch[i].window != data || gSavedSquelch[i].channel != demod) continue;
+    const TSavedSquelch saved = gSavedSquelch[i];
+    gSavedSquelch.erase(gSavedSquelch.begin() + static_cast<std::ptrdiff_t>(i));
+    if (demod == panel->GetActiveChannel()) {
+      // Through the panel: its controls, the plug-ins and a server hear it.
+      TK418SquelchRecord record = {};
+      record.Level = saved.level;
+      record.Noise = static_cast<int32_t>(saved.noise);
+      record.Voice = static_cast<int32_t>(saved.voice);
+      if (saved.on)
+        panel->SetSquelchOverride(&record, saved.flags);
+      else
+        panel->SetSquelchOverride(nullptr, 0);
+    } else {
+      // Another channel than the one shown: its settings, which its audio
+      // path reads at every block.
+      TK418DemodSettings* s = demod->GetSettings();
+      s->SquelchFlags = saved.flags;
+      s->LSquelch = saved.level;
+      s->NSquelch = saved.noise;
+      s->VSquelch = saved.voice;
+      s->SquelchValid = saved.on;
+      panel->PostSetupUI();
+    }
+    return;
+  }
 }
 void TK418PanelSchedulerReceiver::SetAudioFilter(int low, int high, double deEmphasis) {
   if (TK418Panel* panel = Panel()) panel->SetAudioFilter(low, high, deEmphasis);
@@ -128,6 +198,10 @@ void TK418PanelSchedulerReceiver::SetAudioFilter(int low, int high, double deEmp
 bool TK418PanelSchedulerReceiver::DDCRecording() {
   TK418Panel* panel = Panel();
   return panel && panel->GetRecorder() && panel->GetRecorder()->IsRecording();
+}
+bool TK418PanelSchedulerReceiver::DDCStarting() {
+  TK418Panel* panel = Panel();
+  return panel && panel->GetRecorder() && panel->GetRecorder()->IsStarting();
 }
 uint64_t TK418PanelSchedulerReceiver::DDCRecordedSize() {
   TK418Panel* panel = Panel();

@@ -23,6 +23,10 @@ struct TK418SchedulerPluginLink {
 void SetSchedulerPluginLink(const TK418SchedulerPluginLink* link);
 const TK418SchedulerPluginLink& GetSchedulerPluginLink();
 
+// The channels' own squelch that tasks' overrides hold, of a window that
+// goes: nothing of it is given back any more.
+void ForgetSchedulerSquelch(const TK418windowData* window);
+
 class TK418PanelSchedulerReceiver : public TK418SchedulerReceiver {
 public:
   explicit TK418PanelSchedulerReceiver(TK418windowData* state) : data(state) {}
@@ -36,6 +40,7 @@ public:
   int ActiveChannel() override;
   bool ChannelRecording(unsigned channel) override;
   bool ChannelReserved(unsigned channel) override;
+  bool ChannelBusy(unsigned channel) override;
   bool ChannelSquelchClosed(unsigned channel, bool* closed) override;
   uint64_t ChannelRecordedSize(unsigned channel) override;
   void StopChannelRecording(unsigned channel) override;
@@ -46,8 +51,10 @@ public:
   void SetMode(uint32_t code) override;
   void SetBandwidth(int hz) override;
   void SetSquelchOverride(const TK418SquelchRecord* record, unsigned flags) override;
+  void EndSquelchOverride(unsigned channel) override;
   void SetAudioFilter(int low, int high, double deEmphasis) override;
   bool DDCRecording() override;
+  bool DDCStarting() override;
   uint64_t DDCRecordedSize() override;
   void StopDDCRecording() override;
   void StartDDCRecording(const TmyString& fileName) override;

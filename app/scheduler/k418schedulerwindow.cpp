@@ -115,6 +115,7 @@ void TK418window::ForgetTaskList(TmyControl* sender) {
 }
 
 void TK418window::DestroyTaskList() {
+  ForgetSchedulerSquelch(&data);
   CK418SchedulerListDlg* window = data.TaskListWindow;
   data.TaskListWindow = nullptr;
   delete window;

@@ -312,6 +312,41 @@ TEST_F(RecorderTest, OverwriteQuestionRunsOnTheGuiThreadInsideOpen) {
   delete r;
 }
 
+// A start made from inside the question (its message loop runs the timers
+// that start recordings) is refused at once instead of waiting for the
+// writer, which waits for the question: the first start then goes on.
+TEST_F(RecorderTest, AStartFromInsideItsOwnQuestionIsRefusedAndTheFirstGoesOn) {
+  TK418Recorder* r = MakeAudio();
+  r->GetSettings()->RecAction = 1;
+  ASSERT_TRUE(r->StartRecording(Path("asked.wav").c_str()));
+  r->StopRecording();
+  struct TAsk {
+    TK418Recorder* recorder = nullptr;
+    std::string other;
+    int inner = -1;
+    bool startingWhileAsked = false;
+    void On(TK418Recorder*, TmyString, void* result) {
+      startingWhileAsked = recorder->IsStarting();
+      inner = recorder->StartRecording(other.c_str()) ? 1 : 0;
+      const uint32_t yes = 1;
+      std::memcpy(result, &yes, 4);
+    }
+  } ask;
+  ask.recorder = r;
+  ask.other = Path("other.wav");
+  r->OnFileExists.Bind(&TAsk::On, &ask);
+  r->GetSettings()->RecAction = 0;
+  EXPECT_FALSE(r->IsStarting());
+  EXPECT_TRUE(r->StartRecording(Path("asked.wav").c_str()));
+  EXPECT_TRUE(ask.startingWhileAsked);
+  EXPECT_EQ(ask.inner, 0);
+  EXPECT_FALSE(r->IsStarting());
+  EXPECT_TRUE(r->IsRecording());
+  EXPECT_EQ(std::string(r->GetFileName().GetText()), Path("asked.wav"));
+  r->StopRecording();
+  delete r;
+}
+
 // Writes blocks of a ramp with a frequency each, plays them back.
 TEST_F(RecorderTest, DDCRecordingPlaysBackSampleForSampleWithItsMetadata) {
   TK418Recorder* r = MakeDDC(32000, 16);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
     bool recording = false;
     bool reserved = false;
     bool squelchClosed = false;
+    bool busy = false;  // plays a file, or a start of its recording runs
     uint64_t size = 0;
     uint64_t frequency = 0;
   };
@@ -30,6 +32,7 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
   int ActiveChannel() override { return active; }
   bool ChannelRecording(unsigned c) override { return c < channels.size() && channels[c].recording; }
   bool ChannelReserved(unsigned c) override { return c < channels.size() && channels[c].reserved; }
+  bool ChannelBusy(unsigned c) override { return c < channels.size() && channels[c].busy; }
   bool ChannelSquelchClosed(unsigned c, bool* closed) override {
     if (c >= channels.size()) return false;
     *closed = channels[c].squelchClosed;
@@ -43,6 +46,7 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
   void StartChannelRecording(unsigned c, const TmyString& name) override {
     Log("record " + std::to_string(c) + " " + name.GetText());
     if (c < channels.size()) channels[c].recording = true;
+    if (onStart) onStart();
   }
   void SetActiveChannel(unsigned c) override {
     if (c < channels.size()) active = static_cast<int>(c);
@@ -59,12 +63,15 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
     Log("squelch " + std::to_string(flags) + " " + std::to_string(r->Level) + " " + std::to_string(r->Noise) + " " +
         std::to_string(r->Voice));
   }
+  // Counted, not logged: the cases' logs stay about what the engine asks.
+  void EndSquelchOverride(unsigned c) override { squelchEnded.push_back(c); }
   void SetAudioFilter(int low, int high, double deEmphasis) override {
     char line[64];
     std::snprintf(line, sizeof line, "filter %d %d %.1f", low, high, deEmphasis);
     Log(line);
   }
   bool DDCRecording() override { return ddcRecording; }
+  bool DDCStarting() override { return ddcStarting; }
   uint64_t DDCRecordedSize() override { return ddcSize; }
   void StopDDCRecording() override {
     Log("stop ddc");
@@ -73,6 +80,7 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
   void StartDDCRecording(const TmyString& name) override {
     Log(std::string("record ddc ") + name.GetText());
     ddcRecording = true;
+    if (onStart) onStart();
   }
   uint32_t DDCTypeCount() override { return static_cast<uint32_t>(ddcBandwidths.size()); }
   uint32_t DDCBandwidth(unsigned type) override { return type < ddcBandwidths.size() ? ddcBandwidths[type] : 0; }
@@ -94,7 +102,10 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
   uint64_t DisplayOffset() override { return displayOffset; }
   bool ClientConnected() override { return clientConnected; }
   void PostSetupUI() override {}
-  void StartPlugin(const TmyString& name) override { Log(std::string("plugin ") + name.GetText()); }
+  void StartPlugin(const TmyString& name) override {
+    Log(std::string("plugin ") + name.GetText());
+    if (onStart) onStart();
+  }
   void StartProgram(const TmyString& line) override { Log(std::string("program ") + line.GetText()); }
   void TaskChanged() override { ++changes; }
   void TasksRemoved() override { ++removals; }
@@ -116,6 +127,10 @@ struct TSchedulerDouble : TK418SchedulerReceiver {
   uint32_t scanner = 0;
   bool ddcPlaying = false;
   bool ddcRecording = false;
+  bool ddcStarting = false;
+  // Run inside each start, as a question's message loop runs the timer.
+  std::function<void()> onStart;
+  std::vector<unsigned> squelchEnded;
   uint64_t ddcSize = 0;
   uint64_t ddcFrequency = 0;
   std::vector<uint32_t> ddcBandwidths = {20000, 100000, 2000000};

@@ -384,6 +384,170 @@ TEST(SchedulerEngine, TwoTasksDueTogetherTakeTwoFreeChannelsFromTheActiveOne) {
   EXPECT_GE(rx.changes, 3);
 }
 
+// A start that runs a message loop (the overwrite question, a plug-in's
+// question) runs timer 1 inside it. Here the double's start runs the tick
+// again, later, while the recorder is not yet recording: the inner tick
+// does nothing, so the outer start decides the task's state once it has
+// returned, and every occurrence is handled once.
+TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
+  struct Case {
+    const char* name;
+    uint32_t actions;
+    uint32_t repeat;
+    uint32_t deleteWhenEnded;
+    const char* log;          // of the outer tick, the inner ones included
+    uint32_t runState;        // of the first task afterwards
+    uint32_t next;            // of the first task afterwards
+    int count;                // tasks left
+  } cases[] = {
+      {"an audio task asked about its file while the next falls due", kTaskRecord, 0, 0, kAM, 1, kMonday + H(6, 0),
+       2},
+      {"an hourly plug-in task whose plug-in asks in its start", kTaskPlugin, 1, 0, "plugin P", 0,
+       kMonday + H(7, 0), 2},
+      {"a one-time plug-in task deleted when ended", kTaskPlugin, 0, 1, "plugin P", 0, kAny, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSchedulerDouble rx;
+    TK418SchedulerList tasks;
+    auto* first = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
+    first->actions = c.actions;
+    first->repeat = c.repeat;
+    first->repeatPeriod = c.repeat ? 3600 : 0;
+    first->deleteWhenEnded = c.deleteWhenEnded;
+    std::strcpy(first->pluginName, "P");
+    tasks.Insert(first, ~0u);
+    // The second task falls due 10 s later, while the first one's start runs.
+    auto* second = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0, 10)));
+    second->frequency = 7000000;
+    tasks.Insert(second, ~0u);
+    TK418SchedulerEngine engine(&rx, nullptr);
+    int inner = 0;
+    rx.onStart = [&] {
+      if (inner++) return;
+      const bool wasRecording = rx.channels[0].recording;
+      rx.channels[0].recording = false;  // the question is still open
+      for (uint32_t s : {10u, 15u, 20u}) engine.Tick(&tasks, ClockAt(kMonday + H(6, 0, s)));
+      engine.Process(first, kMonday, H(6, 0, 20), ClockAt(kMonday).weekdayBit);
+      rx.channels[0].recording = wasRecording;
+    };
+    engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
+    EXPECT_EQ(rx.Take(), c.log);
+    EXPECT_EQ(inner, 1) << "one start for one occurrence";
+    ASSERT_EQ(tasks.GetCount(), c.count);
+    if (c.count == 2) {
+      EXPECT_EQ(first->runState, c.runState);
+      EXPECT_EQ(first->nextTime, c.next);
+    }
+    EXPECT_EQ(tasks.Get(static_cast<unsigned>(c.count - 1))->runState, 0u) << "the second waits for its own tick";
+    // The next tick takes the second task, on a channel of its own.
+    rx.onStart = nullptr;
+    engine.Tick(&tasks, ClockAt(kMonday + H(6, 0, 21)));
+    EXPECT_EQ(tasks.Get(static_cast<unsigned>(c.count - 1))->runState, c.actions == kTaskRecord ? 2u : 1u);
+  }
+}
+
+// The task list lets a task go while the engine is inside its start: the
+// engine frees it once the start has returned, and goes on with the next.
+TEST(SchedulerEngine, ATaskLetGoDuringItsStartIsFreedByTheEngineAfterIt) {
+  TSchedulerDouble rx;
+  TK418SchedulerList tasks;
+  auto* first = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
+  first->actions = kTaskPlugin;
+  std::strcpy(first->pluginName, "P");
+  tasks.Insert(first, ~0u);
+  tasks.Insert(new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0))), ~0u);
+  bool handedOver = false;
+  rx.onStart = [&] {
+    if (!tasks.GetCount() || tasks.Get(0) != first) return;
+    TK418SchedulerEvent* gone = tasks.Extract(0);
+    handedOver = HandOverSchedulerTask(gone);
+    if (!handedOver) delete gone;
+  };
+  TK418SchedulerEngine engine(&rx, nullptr);
+  engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
+  EXPECT_TRUE(handedOver);
+  ASSERT_EQ(tasks.GetCount(), 1);
+  EXPECT_EQ(tasks.Get(0)->runState, 1u) << "the next task still had its turn";
+  // Outside a start nobody takes a task over.
+  auto* idle = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
+  EXPECT_FALSE(HandOverSchedulerTask(idle));
+  delete idle;
+}
+
+// A channel that plays a file, or whose recording is being started (its
+// question open), is never taken: the task would record the file or start
+// inside that start. With no other channel the task waits.
+TEST(SchedulerEngine, AChannelThatPlaysOrIsBeingStartedIsNeverTaken) {
+  struct Case {
+    const char* name;
+    bool busy[3];
+    bool recording[3];
+    uint32_t runState;  // 0: the task waits
+  } cases[] = {
+      {"the active channel plays: the next free one", {true, false, false}, {false, false, false}, 2},
+      {"the active plays and the others record: the task waits", {true, false, false}, {false, true, true}, 0},
+      {"all record: the active one, as ever", {false, false, false}, {true, true, true}, 1},
+      {"the free ones play or start: the task waits", {true, true, true}, {false, false, false}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSchedulerDouble rx;
+    for (unsigned i = 0; i < 3; ++i) {
+      rx.channels[i].busy = c.busy[i];
+      rx.channels[i].recording = c.recording[i];
+    }
+    TK418SchedulerList tasks;
+    tasks.Insert(new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0))), ~0u);
+    TK418SchedulerEngine engine(&rx, nullptr);
+    engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
+    EXPECT_EQ(tasks.Get(0)->runState, c.runState);
+    EXPECT_EQ(rx.Take().find("record") != std::string::npos, c.runState != 0);
+  }
+  // The DDC recorder being started makes a DDC task wait too.
+  TSchedulerDouble rx;
+  rx.ddcStarting = true;
+  TK418SchedulerList tasks;
+  auto* ddc = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
+  ddc->modeIndex = -1;
+  ddc->bandwidth = 1;
+  tasks.Insert(ddc, ~0u);
+  TK418SchedulerEngine engine(&rx, nullptr);
+  engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
+  EXPECT_EQ(ddc->runState, 0u);
+  EXPECT_EQ(rx.Take(), "");
+}
+
+// Whichever way a task's audio recording ends, its squelch override on
+// that channel ends with it.
+TEST(SchedulerEngine, ATasksSquelchOverrideEndsWithItsRecording) {
+  struct Case {
+    const char* name;
+    void (*end)(TSchedulerDouble& rx);
+    uint32_t at;
+  } cases[] = {
+      {"stopped by its time limit", [](TSchedulerDouble&) {}, H(6, 1, 1)},
+      {"stopped by hand", [](TSchedulerDouble& rx) { rx.channels[1].recording = false; }, H(6, 0, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSchedulerDouble rx;
+    rx.active = 1;
+    TK418SchedulerList tasks;
+    auto* task = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
+    task->maxRecordTime = 60;
+    tasks.Insert(task, ~0u);
+    TK418SchedulerEngine engine(&rx, nullptr);
+    engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
+    ASSERT_EQ(task->runState, 2u);
+    EXPECT_TRUE(rx.squelchEnded.empty());
+    c.end(rx);
+    engine.Tick(&tasks, ClockAt(kMonday + c.at));
+    EXPECT_EQ(task->runState, 0u);
+    EXPECT_EQ(rx.squelchEnded, std::vector<unsigned>{1});
+  }
+}
+
 TEST(SchedulerEngine, TheTickReadsTheMainClock) {
   static int64_t now;
   now = TmyDateTime::Ticks2000 + int64_t(kMonday + H(6, 0, 1)) * TmyDateTime::TicksPerSecond;

@@ -7,12 +7,15 @@
 // dialog, and WM_CLOSE closing the task list before the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "demodUnit.h"
 #include "k418recorder.h"
+#include "k418recorderpanel.h"
+#include "k418scheduleredit.h"
 #include "k418schedulerlist.h"
 #include "k418schedulerreceiver.h"
 #include "keptfiles.h"
@@ -83,6 +86,8 @@ BOOL AnswerFileDialog(OPENFILENAMEA* record, bool) {
   return TRUE;
 }
 
+void Deliver();
+
 class SchedulerWindowTest : public TK418WindowFixture {
 protected:
   void SetUp() override {
@@ -106,10 +111,47 @@ protected:
     SetMessageBoxHook(nullptr);
     DeleteFileA((folder + "chosen.k4s").c_str());
     DeleteFileA((folder + "rx.wav").c_str());
+    SetOverwriteQuestionHook(nullptr);
+    gVmqWaveCreateInstance = nullptr;
+    for (const std::string& path : made) DeleteFileA(path.c_str());
     TK418WindowFixture::TearDown();
   }
   void Tick() { SendMessageA(window->GetHandle(), WM_TIMER, 1, 0); }
+  void UseWaveLibrary() {
+    HMODULE wave = LoadLibraryA("vmqwave.dll");
+    ASSERT_NE(wave, nullptr);
+    gVmqWaveCreateInstance =
+        reinterpret_cast<PVMQWAVE_CREATE_INSTANCE>(reinterpret_cast<void*>(GetProcAddress(wave, "CreateInstance")));
+  }
+  // A file of that name in the test's folder, so that a recording asks.
+  std::string Existing(const char* name) {
+    const std::string path = folder + name;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, "old", 3, &written, nullptr);
+    CloseHandle(f);
+    made.push_back(path);
+    return path;
+  }
+  TK418SchedulerEvent AudioTask(uint32_t at, const char* file, uint64_t hz) {
+    TK418SchedulerEvent task = MakeTask(kMonday, at);
+    task.maxRecordTime = 60;
+    task.frequency = hz;
+    const std::string path = folder + file;
+    std::strcpy(task.fileName, path.c_str());
+    made.push_back(path);
+    return task;
+  }
+  // A second channel, the first one active.
+  void TwoChannels() {
+    ASSERT_TRUE(window->GetPanel()->AddChannel(false));
+    window->GetPanel()->SetActiveChannel(0);
+    Deliver();
+    ASSERT_EQ(window->GetData()->ActiveChannel, 0);
+  }
+  TK418Recorder* ChannelRecorder(int index) { return window->GetPanel()->GetDemod(index)->GetRecorder(); }
   std::string folder;
+  std::vector<std::string> made;
   TK418window* window = nullptr;
 };
 
@@ -422,6 +464,293 @@ TEST_F(SchedulerWindowTest, AKeptTaskFileStaysAsItIsAndTasksAddedMeanwhileAreNot
                                            : std::vector<std::string>{})
         << c.name;
   }
+}
+
+// What the overwrite question saw while it was open, and what it answers.
+struct TOpenQuestion {
+  TK418window* window = nullptr;
+  std::vector<std::string> files;
+  std::vector<uint32_t> secondsTicked;  // timer 1 runs at each while it is open
+  std::string statusWhileOpen;
+  uint32_t secondRunStateWhileOpen = 99;
+  int answer = 0;  // 0 "Yes"
+} gQuestion;
+
+int AnswerQuestionLater(HWND, const TmyString&, const TmyString& text) {
+  gQuestion.files.push_back(text.GetText());
+  if (gQuestion.files.size() == 1) {
+    // The box's own loop would run timer 1: the next task falls due.
+    for (uint32_t s : gQuestion.secondsTicked) {
+      SetNow(kMonday + 6 * 3600 + s);
+      SendMessageA(gQuestion.window->GetHandle(), WM_TIMER, 1, 0);
+    }
+    TK418SchedulerList& tasks = gQuestion.window->GetData()->Tasks;
+    if (tasks.GetCount() > 1) {
+      gQuestion.statusWhileOpen = tasks.Get(0)->nextTime == kTaskEnded ? "ended" : "planned";
+      gQuestion.secondRunStateWhileOpen = tasks.Get(1)->runState;
+    }
+  }
+  return gQuestion.answer;
+}
+
+// Two one-time tasks 10 s apart, the first onto a file that exists: the
+// second falls due while the first one's question is open. Nothing hangs,
+// the first records once "Yes" is answered, the second on a channel of its
+// own at the next tick.
+TEST_F(SchedulerWindowTest, ATaskFallingDueWhileAnotherOnesQuestionIsOpenWaitsForTheAnswer) {
+  UseWaveLibrary();
+  SetNow(kMonday + 6 * 3600);
+  const std::string first = Existing("first.wav");
+  WriteTasks(folder + "Scheduler.k4s",
+             {AudioTask(6 * 3600, "first.wav", 7100000), AudioTask(6 * 3600 + 10, "second.wav", 7100000)});
+  window = new TK418window(device);
+  TwoChannels();
+  window->GetData()->AudioRecording.RecAction = 0;
+  gQuestion = TOpenQuestion();
+  gQuestion.window = window;
+  gQuestion.secondsTicked = {10, 15, 20};
+  SetOverwriteQuestionHook(&AnswerQuestionLater);
+  TK418SchedulerList& tasks = window->GetData()->Tasks;
+  Tick();
+  ASSERT_EQ(gQuestion.files.size(), 1u) << "one question for one occurrence";
+  EXPECT_NE(gQuestion.files[0].find(first), std::string::npos);
+  EXPECT_EQ(gQuestion.statusWhileOpen, "planned") << "not taken as stopped by hand";
+  EXPECT_EQ(gQuestion.secondRunStateWhileOpen, 0u);
+  EXPECT_EQ(tasks.Get(0)->runState, 1u);
+  EXPECT_TRUE(ChannelRecorder(0)->IsRecording());
+  EXPECT_EQ(std::string(ChannelRecorder(0)->GetFileName().GetText()), first);
+  SetNow(kMonday + 6 * 3600 + 21);
+  Tick();
+  EXPECT_EQ(tasks.Get(0)->runState, 1u) << "the first task's recording goes on";
+  EXPECT_EQ(tasks.Get(1)->runState, 2u);
+  EXPECT_TRUE(ChannelRecorder(1)->IsRecording());
+  // The time limit ends the first as the scheduler's own.
+  SetNow(kMonday + 6 * 3600 + 61);
+  Tick();
+  EXPECT_EQ(tasks.Get(0)->runState, 0u);
+  EXPECT_FALSE(ChannelRecorder(0)->IsRecording());
+}
+
+// A recording started by hand onto a file that exists: a task that falls
+// due while its question is open neither waits on it nor takes its channel.
+TEST_F(SchedulerWindowTest, ATaskFallingDueWhileAHandStartedQuestionIsOpenTakesAnotherChannel) {
+  UseWaveLibrary();
+  SetNow(kMonday + 6 * 3600);
+  WriteTasks(folder + "Scheduler.k4s", {AudioTask(6 * 3600 + 10, "second.wav", 7100000)});
+  window = new TK418window(device);
+  TwoChannels();
+  const std::string manual = Existing("manual.wav");
+  window->GetData()->AudioRecording.RecAction = 0;
+  gQuestion = TOpenQuestion();
+  gQuestion.window = window;
+  gQuestion.secondsTicked = {10};
+  SetOverwriteQuestionHook(&AnswerQuestionLater);
+  EXPECT_TRUE(ChannelRecorder(0)->StartRecording(manual.c_str()));
+  ASSERT_EQ(gQuestion.files.size(), 1u);
+  EXPECT_TRUE(ChannelRecorder(0)->IsRecording());
+  EXPECT_EQ(std::string(ChannelRecorder(0)->GetFileName().GetText()), manual);
+  TK418SchedulerList& tasks = window->GetData()->Tasks;
+  EXPECT_EQ(tasks.Get(0)->runState, 2u) << "the free channel";
+  EXPECT_TRUE(ChannelRecorder(1)->IsRecording());
+}
+
+std::vector<std::string> gAsked;
+int AnswerPluginQuestion(HWND, const char* text, const char*, UINT) {
+  gAsked.push_back(text);
+  if (gAsked.size() == 1) {
+    for (uint32_t s = 5; s <= 20; s += 5) {
+      SetNow(kMonday + 6 * 3600 + s);
+      SendMessageA(gQuestion.window->GetHandle(), WM_TIMER, 1, 0);
+    }
+  }
+  return IDYES;
+}
+// A plug-in that asks its user in its start.
+void StartAskingPlugin(TK418windowData*, const char* name) {
+  gPlugins.push_back(name);
+  ShowMessageBox(nullptr, "Start logging?", name, MB_YESNO);
+}
+
+// The plug-in's question stays open for 20 s while timer 1 runs: the hourly
+// task is advanced once, the one-time task deleted when ended goes once,
+// after its start has returned.
+TEST_F(SchedulerWindowTest, APluginAskingInItsStartIsStartedOncePerOccurrence) {
+  SetNow(kMonday + 6 * 3600);
+  TK418SchedulerEvent hourly = MakeTask(kMonday, 6 * 3600);
+  hourly.actions = kTaskPlugin;
+  hourly.repeat = 1;
+  hourly.repeatPeriod = 3600;
+  std::strcpy(hourly.pluginName, "Decoder");
+  TK418SchedulerEvent once = MakeTask(kMonday, 6 * 3600);
+  once.actions = kTaskPlugin;
+  once.deleteWhenEnded = 1;
+  std::strcpy(once.pluginName, "Logger");
+  std::strcpy(once.description, "once");
+  WriteTasks(folder + "Scheduler.k4s", {hourly, once});
+  window = new TK418window(device);
+  gQuestion = TOpenQuestion();
+  gQuestion.window = window;
+  gAsked.clear();
+  TK418SchedulerPluginLink link;
+  link.startPlugin = &StartAskingPlugin;
+  SetSchedulerPluginLink(&link);
+  SetMessageBoxHook(&AnswerPluginQuestion);
+  window->ShowTaskList();
+  Tick();
+  EXPECT_EQ(gPlugins, (std::vector<std::string>{"Decoder", "Logger"}));
+  TK418SchedulerList& tasks = window->GetData()->Tasks;
+  ASSERT_EQ(tasks.GetCount(), 1) << "the ended one is deleted";
+  EXPECT_STREQ(tasks.Get(0)->pluginName, "Decoder");
+  EXPECT_EQ(tasks.Get(0)->nextTime, kMonday + 7 * 3600u) << "advanced once";
+  EXPECT_EQ(window->GetData()->TaskListWindow->GetGrid()->GetRowCount(), 2u);
+}
+
+// A DDC task and an audio task due in the same tick: the DDC recording
+// holds the DDC at its frequency from its start, so the audio task, which
+// the DDC cannot reach, waits.
+TEST_F(SchedulerWindowTest, ADDCRecordingHoldsItsFrequencyAgainstATaskOfTheSameTick) {
+  UseWaveLibrary();
+  SetNow(kMonday + 6 * 3600);
+  TK418SchedulerEvent ddc = AudioTask(6 * 3600, "wide.rxw", 7000000);
+  ddc.modeIndex = -1;
+  ddc.bandwidth = 0;
+  WriteTasks(folder + "Scheduler.k4s", {ddc, AudioTask(6 * 3600, "narrow.wav", 10000000)});
+  window = new TK418window(device);
+  window->GetData()->DDCRecording.RecAction = 1;
+  window->GetData()->AudioRecording.RecAction = 1;
+  Tick();
+  TK418SchedulerList& tasks = window->GetData()->Tasks;
+  ASSERT_NE(tasks.Get(0)->runState, 0u);
+  EXPECT_TRUE(window->GetPanel()->GetRecorder()->IsRecording());
+  EXPECT_EQ(window->GetData()->DDCFrequency, 7000000u);
+  EXPECT_EQ(tasks.Get(1)->runState, 0u) << "the audio task waits";
+  EXPECT_FALSE(ChannelRecorder(0)->IsRecording());
+}
+
+// A channel that plays a file is never taken: the task records the
+// station on another channel.
+TEST_F(SchedulerWindowTest, ATaskNeverTakesAChannelThatPlaysAFile) {
+  UseWaveLibrary();
+  SetNow(kMonday + 6 * 3600);
+  WriteTasks(folder + "Scheduler.k4s", {AudioTask(6 * 3600, "station.wav", 7100000)});
+  window = new TK418window(device);
+  TwoChannels();
+  TK418windowData* state = window->GetData();
+  state->AudioRecording.RecAction = 1;
+  state->AudioRecording.LoopPlayback = 1;
+  // A tone of its own to play on the first channel.
+  const std::string tone = folder + "tone.wav";
+  made.push_back(tone);
+  {
+    TK418Recorder maker(state, &state->AudioRecording, TK418Recorder::kAudio);
+    maker.SetFormat(48000, 32, 2);
+    ASSERT_TRUE(maker.StartRecording(tone.c_str()));
+    std::vector<float> samples(4800);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 24) % 2 ? 0.5f : -0.5f;
+    maker.WriteSamples(samples.data(), 4800);
+    maker.StopRecording();
+  }
+  ASSERT_TRUE(ChannelRecorder(0)->StartPlayback(tone.c_str()));
+  Tick();
+  const TK418SchedulerEvent* task = state->Tasks.Get(0);
+  EXPECT_EQ(task->runState, 2u);
+  EXPECT_TRUE(ChannelRecorder(0)->IsPlaying());
+  EXPECT_FALSE(ChannelRecorder(0)->IsRecording());
+  EXPECT_TRUE(ChannelRecorder(1)->IsRecording());
+  ChannelRecorder(0)->StopPlayback();
+}
+
+int AnswerYes(HWND, const TmyString&, const TmyString& text) {
+  gQuestion.files.push_back(text.GetText());
+  return 0;
+}
+
+// The engine puts the task on the second channel (the first is locked) and
+// makes it active; its question comes up as it would on the first.
+TEST_F(SchedulerWindowTest, ATaskOnAnotherChannelThanTheActiveOneAsksAboutItsFile) {
+  UseWaveLibrary();
+  SetNow(kMonday + 6 * 3600);
+  window = new TK418window(device);
+  TwoChannels();
+  TK418virtDemod* first = window->GetPanel()->GetDemod(0);
+  first->GetSettings()->Locked = 1;
+  const std::string file = Existing("taken.wav");
+  window->GetData()->Tasks.Insert(
+      new TK418SchedulerEvent(AudioTask(6 * 3600, "taken.wav", static_cast<uint64_t>(first->GetSettings()->Freq))),
+      ~0u);
+  window->GetData()->AudioRecording.RecAction = 0;
+  gQuestion = TOpenQuestion();
+  SetOverwriteQuestionHook(&AnswerYes);
+  Tick();
+  ASSERT_EQ(gQuestion.files.size(), 1u);
+  EXPECT_NE(gQuestion.files[0].find(file), std::string::npos);
+  EXPECT_EQ(window->GetData()->Tasks.Get(0)->runState, 2u);
+  EXPECT_TRUE(ChannelRecorder(1)->IsRecording());
+  first->GetSettings()->Locked = 0;
+}
+
+// A task's squelch holds only while its recording runs: afterwards the
+// channel has its own squelch again, off or on.
+TEST_F(SchedulerWindowTest, ATasksSquelchEndsWithItsRecording) {
+  UseWaveLibrary();
+  struct Case {
+    const char* name;
+    int32_t on;
+    uint32_t flags;
+    uint32_t noise;
+  } cases[] = {{"the channel's squelch was off", 0, 1, 0}, {"it was on, by noise", 1, 2, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetNow(kMonday + 6 * 3600);
+    TK418SchedulerEvent task = AudioTask(6 * 3600, "squelched.wav", 7100000);
+    task.squelchFlags = 1;
+    task.levelSquelch = -50;
+    WriteTasks(folder + "Scheduler.k4s", {task});
+    window = new TK418window(device);
+    window->GetData()->AudioRecording.RecAction = 1;
+    TK418DemodSettings* s = window->GetPanel()->GetDemod(0)->GetSettings();
+    s->SquelchValid = c.on;
+    s->SquelchFlags = c.flags;
+    s->NSquelch = c.noise;
+    Tick();
+    ASSERT_EQ(window->GetData()->Tasks.Get(0)->runState, 1u);
+    EXPECT_EQ(s->SquelchValid, 1);
+    EXPECT_EQ(s->SquelchFlags, 1u);
+    EXPECT_EQ(s->LSquelch, -50);
+    SetNow(kMonday + 6 * 3600 + 61);
+    Tick();
+    ASSERT_EQ(window->GetData()->Tasks.Get(0)->runState, 0u);
+    EXPECT_EQ(s->SquelchValid, c.on);
+    EXPECT_EQ(s->SquelchFlags, c.flags);
+    EXPECT_EQ(s->NSquelch, c.noise);
+    delete window;
+    window = nullptr;
+  }
+}
+
+int AcceptEditor(TmyComponent*) { return CK418SchedulerDlg::kResultOK; }
+
+// A task added from the list takes the channel's squelch kinds only while
+// that channel's squelch is on.
+TEST_F(SchedulerWindowTest, ANewTaskTakesTheSquelchKindsOnlyWhenTheChannelsSquelchIsOn) {
+  window = new TK418window(device);
+  window->ShowTaskList();
+  CK418SchedulerListDlg* list = window->GetData()->TaskListWindow;
+  ASSERT_NE(list, nullptr);
+  TK418DemodSettings* s = window->GetPanel()->GetDemod(-1)->GetSettings();
+  SetSchedulerModalHook(&AcceptEditor);
+  for (int32_t on : {0, 1}) {
+    s->SquelchValid = on;
+    s->SquelchFlags = 0x101;
+    list->AddTask(nullptr);
+  }
+  SetSchedulerModalHook(nullptr);
+  TK418SchedulerList& tasks = window->GetData()->Tasks;
+  ASSERT_EQ(tasks.GetCount(), 2);
+  uint32_t kinds[2] = {tasks.Get(0)->squelchFlags, tasks.Get(1)->squelchFlags};
+  std::sort(kinds, kinds + 2);
+  EXPECT_EQ(kinds[0], 0u) << "squelch off: no kinds";
+  EXPECT_EQ(kinds[1], 0x101u);
 }
 
 bool gQuitWhileBoxUp = false;
