@@ -393,6 +393,7 @@ TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
   struct Case {
     const char* name;
     uint32_t actions;
+    bool ddc;
     uint32_t repeat;
     uint32_t deleteWhenEnded;
     const char* log;          // of the outer tick, the inner ones included
@@ -400,11 +401,13 @@ TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
     uint32_t next;            // of the first task afterwards
     int count;                // tasks left
   } cases[] = {
-      {"an audio task asked about its file while the next falls due", kTaskRecord, 0, 0, kAM, 1, kMonday + H(6, 0),
-       2},
-      {"an hourly plug-in task whose plug-in asks in its start", kTaskPlugin, 1, 0, "plugin P", 0,
+      {"an audio task asked about its file while the next falls due", kTaskRecord, false, 0, 0, kAM, 1,
+       kMonday + H(6, 0), 2},
+      {"a DDC task asked about its file while the next falls due", kTaskRecord, true, 0, 0,
+       "ddc type 1; ddc at 6000000; record ddc C:\\rec\\task.wav", 4, kMonday + H(6, 0), 2},
+      {"an hourly plug-in task whose plug-in asks in its start", kTaskPlugin, false, 1, 0, "plugin P", 0,
        kMonday + H(7, 0), 2},
-      {"a one-time plug-in task deleted when ended", kTaskPlugin, 0, 1, "plugin P", 0, kAny, 1},
+      {"a one-time plug-in task deleted when ended", kTaskPlugin, false, 0, 1, "plugin P", 0, kAny, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +415,7 @@ TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
     TK418SchedulerList tasks;
     auto* first = new TK418SchedulerEvent(MakeTask(kMonday, H(6, 0)));
     first->actions = c.actions;
+    if (c.ddc) first->modeIndex = -1, first->bandwidth = 1;
     first->repeat = c.repeat;
     first->repeatPeriod = c.repeat ? 3600 : 0;
     first->deleteWhenEnded = c.deleteWhenEnded;
@@ -425,11 +429,13 @@ TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
     int inner = 0;
     rx.onStart = [&] {
       if (inner++) return;
-      const bool wasRecording = rx.channels[0].recording;
-      rx.channels[0].recording = false;  // the question is still open
+      const bool wasRecording = rx.channels[0].recording, ddcWasRecording = rx.ddcRecording;
+      // The question is still open.
+      rx.channels[0].recording = rx.ddcRecording = false;
       for (uint32_t s : {10u, 15u, 20u}) engine.Tick(&tasks, ClockAt(kMonday + H(6, 0, s)));
       engine.Process(first, kMonday, H(6, 0, 20), ClockAt(kMonday).weekdayBit);
       rx.channels[0].recording = wasRecording;
+      rx.ddcRecording = ddcWasRecording;
     };
     engine.Tick(&tasks, ClockAt(kMonday + H(6, 0)));
     EXPECT_EQ(rx.Take(), c.log);
@@ -443,7 +449,7 @@ TEST(SchedulerEngine, TheTickDoesNothingInsideAStartItMade) {
     // The next tick takes the second task, on a channel of its own.
     rx.onStart = nullptr;
     engine.Tick(&tasks, ClockAt(kMonday + H(6, 0, 21)));
-    EXPECT_EQ(tasks.Get(static_cast<unsigned>(c.count - 1))->runState, c.actions == kTaskRecord ? 2u : 1u);
+    EXPECT_EQ(tasks.Get(static_cast<unsigned>(c.count - 1))->runState, c.actions == kTaskRecord && !c.ddc ? 2u : 1u);
   }
 }
 
