@@ -148,6 +148,14 @@ void TK418PanelSchedulerReceiver::SetSquelchOverride(const TK418SquelchRecord* r
   TK418Panel* panel = Panel();
   TK418virtDemod* active = panel ? panel->GetActiveChannel() : nullptr;
   if (!active) return;
+  // What was kept for a channel that has been removed since goes.
+  for (size_t i = gSavedSquelch.size(); i-- > 0;) {
+    if (gSavedSquelch[i].window != data) continue;
+    bool open = false;
+    for (unsigned c = 0; c < OpenChannels() && !open; ++c)
+      open = panel->GetDemod(static_cast<int>(c)) == gSavedSquelch[i].channel;
+    if (!open) gSavedSquelch.erase(gSavedSquelch.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   bool saved = false;
   for (const TSavedSquelch& s : gSavedSquelch) saved = saved || (s.window == data && s.channel == active);
   // A task that takes over a channel from another task keeps what the
