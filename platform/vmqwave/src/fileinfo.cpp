@@ -7,6 +7,15 @@
 
 namespace vmqwave {
 
+namespace {
+
+bool Continues(const TRecording& previous, const TRecording& next, uint32_t part) {
+  if (next.part != part) return false;
+  return previous.startTime == 0 || next.startTime == 0 || next.startTime >= previous.startTime;
+}
+
+}  // namespace
+
 BOOL TFileInfo::Open(const wchar_t* path, uint32_t mode) {
   return Guarded([&]() -> BOOL {
     if (!path || !*path || mode > 1) return Fail(ERROR_INVALID_PARAMETER);
@@ -20,6 +29,11 @@ BOOL TFileInfo::Open(const wchar_t* path, uint32_t mode) {
         if (part == 1) return Fail(e);
         break;  // a later part that cannot be read ends the set
       }
+      // A part continues the recording only when it says it is that part
+      // and, where both carry a start time, did not start before the part
+      // it follows: the parts an older recording of this name left behind
+      // are no part of this one.
+      if (part > 1 && !Continues(*found.back(), *r, part)) break;
       found.push_back(std::move(r));
       if (mode == 0) break;
     }

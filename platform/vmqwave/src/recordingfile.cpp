@@ -78,7 +78,7 @@ class TFileReader {
   uint32_t windowLength_ = 0;
 };
 
-DWORD ReadContainer(TFileReader& f, TRecording& out) {
+DWORD ReadContainer(TFileReader& f, TRecording& out, bool headerOnly) {
   TContainerHeader h;
   if (!f.ReadAt(0, &h, sizeof h) || std::memcmp(h.Magic, "VMQW", 4) != 0 || h.Version != 1 ||
       h.HeaderSize < sizeof h)
@@ -89,6 +89,7 @@ DWORD ReadContainer(TFileReader& f, TRecording& out) {
   out.plain = false;
   out.part = h.Part;
   out.startTime = h.StartTime;
+  if (headerOnly) return ERROR_SUCCESS;
   const uint32_t bpp = fmt.BytesPerPoint();
   uint64_t at = h.HeaderSize;
   TRecordHeader r;
@@ -309,14 +310,14 @@ DWORD TPartWriter::PutAt(uint64_t offset, const void* data, uint32_t size) {
   return done == size ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
 
-DWORD ReadRecording(const std::wstring& path, TRecording& out) {
+DWORD ReadRecording(const std::wstring& path, TRecording& out, bool headerOnly) {
   out = TRecording{};
   out.path = path;
   TFileReader f(path);
   if (!f.Ok()) return GetLastError();
   char magic[4];
   if (!f.ReadAt(0, magic, 4)) return ERROR_BAD_FORMAT;
-  return std::memcmp(magic, "VMQW", 4) == 0 ? ReadContainer(f, out) : ReadPlain(f, out);
+  return std::memcmp(magic, "VMQW", 4) == 0 ? ReadContainer(f, out, headerOnly) : ReadPlain(f, out);
 }
 
 }  // namespace vmqwave

@@ -145,7 +145,9 @@ struct TRecording {
 // Indexes a file of either layout; 0 or an error code (ERROR_BAD_FORMAT for
 // a file that is neither). A container's truncated last record is left out.
 // The file is read front to back in large pieces, so a file of many small
-// records costs few reads.
-DWORD ReadRecording(const std::wstring& path, TRecording& out);
+// records costs few reads. With headerOnly a container's records are not
+// indexed: format, part and start time only (a plain file's index is its
+// header anyway).
+DWORD ReadRecording(const std::wstring& path, TRecording& out, bool headerOnly = false);
 
 }  // namespace vmqwave

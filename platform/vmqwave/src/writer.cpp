@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kDefaultSplitMegabytes = 2000;
 constexpr uint32_t kMaxIncrement = 9999;
+constexpr uint32_t kMaxStaleParts = 999;  // the part numbers a name's three digits hold
 // Sample bytes that may wait for the writer's thread; a block beyond them is
 // refused, so a disk slower than the stream costs blocks, not the process.
 constexpr uint64_t kMaxQueuedBytes = uint64_t(256) << 20;
@@ -201,6 +202,9 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     CloseFile();
     if (!format_.Valid()) return ERROR_INVALID_FUNCTION;
     if (DWORD e = ResolveName(name, flags)) return e;
+    // Only a recording that replaces one of its name takes that one's later
+    // parts away; parts whose first is gone are not this writer's to remove.
+    const bool replacing = FileExists(name);
     base_ = name;
     flags_ = flags;
     part_ = 1;
@@ -208,6 +212,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     // The pre-buffered blocks start the file: its first point is theirs.
     const uint64_t start = preBuffer_.empty() ? NowFileTime() : preBuffer_.front().time;
     if (DWORD e = StartPart(start)) return e;
+    if (replacing) RemoveStaleParts();
     open_ = true;
     error_ = 0;
     for (TBlock& b : preBuffer_) WriteToFile(b);
@@ -227,6 +232,20 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     }
     Notify(VMQ_NOTIFY_FILE_NAME, const_cast<wchar_t*>(path.c_str()), nullptr);
     return ERROR_SUCCESS;
+  }
+
+  // The first part has just replaced the first of an earlier recording of
+  // this name; that recording's later parts would read as this one's
+  // continuation. Only files that read as that numbered part go; anything
+  // else of such a name stays, and ends the look.
+  void RemoveStaleParts() {
+    for (uint32_t n = 2; n <= kMaxStaleParts; ++n) {
+      const std::wstring path = PartName(base_, n);
+      if (!FileExists(path)) return;
+      TRecording header;
+      if (ReadRecording(path, header, true) != ERROR_SUCCESS || header.part != n) return;
+      if (!DeleteFileW(path.c_str())) return;
+    }
   }
 
   // The items a file keeps: the frequency only with "store FDT".

@@ -160,6 +160,70 @@ TEST(WriterSplit, RecordingSplitsIntoPartsOfTheSplitSize) {
   EXPECT_EQ(count, 1u);
 }
 
+// A short recording over an older split one of the same name: what the probe
+// (and so the player) takes under the name is the new recording alone,
+// whether the old parts could be removed or not.
+struct TOverSplitCase {
+  const char* name;
+  const wchar_t* file;
+  uint32_t flags;
+  // What becomes of the old recording before the new one starts: 0 left as
+  // it was, 1 its second part made read-only (so it cannot be removed), 2 its
+  // second part replaced by its third (a file of that name that is another
+  // part), 3 its first part deleted (the new one replaces nothing).
+  int oldSecond;
+  bool secondStays;  // the old second part's name is still there afterwards
+};
+
+class WriterOverSplit : public ::testing::TestWithParam<TOverSplitCase> {};
+
+TEST_P(WriterOverSplit, ARecordingOverAnOlderSplitOneIsReadAsItselfAlone) {
+  const TOverSplitCase c = GetParam();
+  const std::wstring dir = TestFolder(), path = dir + c.file;
+  std::wstring stem = c.file, ext;
+  ext = stem.substr(stem.rfind(L'.'));
+  stem = stem.substr(0, stem.rfind(L'.'));
+  const std::wstring second = dir + stem + L".002" + ext, third = dir + stem + L".003" + ext;
+  TWriter t;
+  ASSERT_TRUE(SetStreamFormat(t.w.get(), kAudio));
+  ASSERT_TRUE(t.w->SetSplitSize(1));
+  ASSERT_TRUE(t.w->Open(path.c_str(), c.flags | VMQ_OPEN_SPLIT | VMQ_OPEN_OVERWRITE));
+  // Four parts of 262144 points, each starting with a block, so a part's
+  // stored start time is the time its block was written.
+  WriteBlocks(t.w.get(), kAudio, 800, 1024);
+  ASSERT_TRUE(t.w->Close());
+  uint32_t count = 0;
+  Probe(path, &count);
+  ASSERT_EQ(count, 4u) << "the old recording's own parts";
+  if (c.oldSecond == 1) {
+    ASSERT_TRUE(SetFileAttributesW(second.c_str(), FILE_ATTRIBUTE_READONLY));
+  } else if (c.oldSecond == 2) {
+    ASSERT_TRUE(CopyFileW(third.c_str(), second.c_str(), FALSE));
+  } else if (c.oldSecond == 3) {
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+  }
+
+  ASSERT_TRUE(t.w->Open(path.c_str(), c.flags | VMQ_OPEN_SPLIT | VMQ_OPEN_OVERWRITE));
+  WriteBlocks(t.w.get(), kAudio, 2, 960);
+  ASSERT_TRUE(t.w->Close());
+  const VmqWaveInfo info = Probe(path, &count);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(info.Points, 2u * 960);
+  EXPECT_EQ(Exists(second), c.secondStays);
+  SetFileAttributesW(second.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WriterOverSplit,
+    ::testing::Values(TOverSplitCase{"wav", L"Take.wav", VMQ_OPEN_PLAIN, 0, false},
+                      TOverSplitCase{"wwv", L"Take.wwv", VMQ_OPEN_WWV, 0, false},
+                      TOverSplitCase{"wwv_fdt", L"Take.wwv", VMQ_OPEN_WWV | VMQ_OPEN_STORE_FDT, 0, false},
+                      TOverSplitCase{"wav_fdt_kept", L"Take.wav", VMQ_OPEN_PLAIN | VMQ_OPEN_STORE_FDT, 1, true},
+                      TOverSplitCase{"wwv_fdt_kept", L"Take.wwv", VMQ_OPEN_WWV | VMQ_OPEN_STORE_FDT, 1, true},
+                      TOverSplitCase{"wav_other_part", L"Take.wav", VMQ_OPEN_PLAIN, 2, true},
+                      TOverSplitCase{"wwv_fdt_first_gone", L"Take.wwv", VMQ_OPEN_WWV | VMQ_OPEN_STORE_FDT, 3, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(WriterPause, BlocksWrittenWhilePausedOrBeforeTheFileAreLeftOut) {
   const std::wstring path = TestFolder() + L"Paused.rxw";
   TWriter t;
