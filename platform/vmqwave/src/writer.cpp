@@ -209,6 +209,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     flags_ = flags;
     part_ = 1;
     bytes_ = points_ = 0;
+    earlierTime_ = 0;
     // The pre-buffered blocks start the file: its first point is theirs.
     const uint64_t start = preBuffer_.empty() ? NowFileTime() : preBuffer_.front().time;
     if (DWORD e = StartPart(start)) return e;
@@ -261,7 +262,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     if (e && !error_) Failed(e);
     open_ = false;
     error_ = 0;
-    uint64_t bytes = bytes_, time = PointsToTime(points_, format_.rate);
+    uint64_t bytes = bytes_, time = RecordedTime();
     Notify(VMQ_NOTIFY_SIZES, &bytes, &time);
   }
 
@@ -271,8 +272,16 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     Notify(VMQ_NOTIFY_ERROR, reinterpret_cast<void*>(uintptr_t(e)), reinterpret_cast<void*>(uintptr_t(part_)));
   }
 
+  // The recording's time so far: each format's points count at that
+  // format's own rate.
+  uint64_t RecordedTime() const { return earlierTime_ + PointsToTime(points_, format_.rate); }
+
   void ChangeFormat(const TStreamFormat& f) {
     if (f == format_) return;
+    if (open_) {
+      earlierTime_ = RecordedTime();
+      points_ = 0;
+    }
     format_ = f;
     preBuffer_.clear();
     preBufferPoints_ = 0;
@@ -301,7 +310,7 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
     if (error_) return;
     WriteToFile(b);
     if (options_ & VMQ_OPTION_SIZE_REPORTS) {
-      uint64_t bytes = bytes_, time = PointsToTime(points_, format_.rate);
+      uint64_t bytes = bytes_, time = RecordedTime();
       Notify(VMQ_NOTIFY_SIZES, &bytes, &time);
     }
   }
@@ -381,7 +390,9 @@ class TWriter final : public TRefCounted<IVmqWaveFileWriter> {
   std::wstring base_;
   uint32_t flags_ = 0;
   uint32_t part_ = 1;
-  uint64_t bytes_ = 0, points_ = 0;  // of the whole recording
+  uint64_t bytes_ = 0;   // of the whole recording
+  uint64_t points_ = 0;  // of the current format only
+  uint64_t earlierTime_ = 0;  // 100 ns recorded in the formats before it
   uint32_t preBufferTenths_ = 0;
   std::deque<TBlock> preBuffer_;
   uint64_t preBufferPoints_ = 0;

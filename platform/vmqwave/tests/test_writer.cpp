@@ -224,6 +224,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverSplitCase{"wwv_fdt_first_gone", L"Take.wwv", VMQ_OPEN_WWV | VMQ_OPEN_STORE_FDT, 3, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// After a format change the recording's time counts each format's points at
+// that format's rate: 1 s at 200 kHz and 1 s at 20 kHz is 2 s.
+TEST(WriterFormatChange, TheRecordedTimeCountsEachFormatAtItsOwnRate) {
+  const std::wstring path = TestFolder() + L"Change.rxw";
+  const TStream fast = {VMQ_KIND_DDC, 32, 200000, {0, 32}}, slow = {VMQ_KIND_DDC, 32, 20000, {0, 32}};
+  TWriter t;
+  ASSERT_TRUE(SetStreamFormat(t.w.get(), fast));
+  ASSERT_TRUE(t.w->Open(path.c_str(), VMQ_OPEN_OVERWRITE));
+  WriteBlocks(t.w.get(), fast, 10, 20000);
+  ASSERT_TRUE(SetStreamFormat(t.w.get(), slow));
+  WriteBlocks(t.w.get(), slow, 10, 2000);
+  ASSERT_TRUE(t.w->Close());
+  const auto sizes = t.cb.notes.Of(VMQ_NOTIFY_SIZES);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().b, 20000000u) << "2 s in 100-ns units";
+  EXPECT_EQ(sizes[9].b, 10000000u) << "the first format's second";
+  EXPECT_EQ(sizes[10].b, 10000000u + 1000000u) << "a tenth of a second of the second format";
+  uint32_t count = 0;
+  Probe(path, &count);
+  EXPECT_EQ(count, 2u) << "the new format in the next part";
+}
+
 TEST(WriterPause, BlocksWrittenWhilePausedOrBeforeTheFileAreLeftOut) {
   const std::wstring path = TestFolder() + L"Paused.rxw";
   TWriter t;
