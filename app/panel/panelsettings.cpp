@@ -1,6 +1,7 @@
 // The receiver panel's settings under "Panel1": its view state, the DDC
 // centre and type, and its channels, each of which keeps its own values in
 // the subkey "Demod <position>".
+#include <algorithm>
 #include <cstring>
 
 #include "demodUnit.h"
@@ -86,6 +87,17 @@ void TK418Panel::SaveSettings(TmyRegistry* key) {
   key->WriteInteger("DDCwidth", StoredDDCWidth);
 }
 
+void TK418Panel::BringFilterShiftsIntoLimits() {
+  for (unsigned p = 0; p < State->RXCount; ++p) {
+    TK418virtDemod* channel = Channels[p];
+    const int32_t shift = channel->GetSettings()->PBShift;
+    const int32_t low = channel->GetMinDemodOffset(), high = channel->GetMaxDemodOffset();
+    if (low > high) continue;
+    const int32_t kept = std::clamp(shift, low, high);
+    if (kept != shift) channel->SetFilterShift(kept);
+  }
+}
+
 void TK418Panel::LoadSettings(TmyRegistry* key) {
   if (!key) return;
   TmyDebugObject trace(this, "TK418Panel::LoadSettings");
@@ -156,10 +168,18 @@ void TK418Panel::LoadSettings(TmyRegistry* key) {
   // The type is applied even when it did not change.
   State->DDCType = static_cast<uint32_t>(-1);
   panelbuild::SelectQuietly(DDCBandwidthList, -1);
-  DDCBandwidthList->SetItemIndex(key->ReadInteger("DDCindex", 1));
+  // An index no item has is ignored: the default type runs (or the first,
+  // on a receiver without it), never none.
+  int ddcIndex = key->ReadInteger("DDCindex", 1);
+  if (!IsDDCIndex(ddcIndex)) ddcIndex = IsDDCIndex(1) ? 1 : 0;
+  DDCBandwidthList->SetItemIndex(ddcIndex);
+  BringFilterShiftsIntoLimits();
 
-  const int active = key->ReadInteger("ActiveChannel", 0);
-  if (active >= 0) SetActiveChannel(static_cast<unsigned>(active));
+  // A position past the channels is ignored as well: the first channel is
+  // active, as without a stored value.
+  int active = key->ReadInteger("ActiveChannel", 0);
+  if (active < 0 || static_cast<unsigned>(active) >= State->RXCount) active = 0;
+  SetActiveChannel(static_cast<unsigned>(active));
 
   StoredDemodHeight = StoredSize(key->ReadInteger("IFHeight", 160), GetSystemMetrics(SM_CYVIRTUALSCREEN), 160);
   StoredDDCWidth = StoredSize(key->ReadInteger("DDCwidth", 505), GetSystemMetrics(SM_CXVIRTUALSCREEN), 505);

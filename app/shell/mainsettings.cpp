@@ -3,6 +3,7 @@
 // the controls and the receiver.
 #include "mainsettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -232,10 +233,11 @@ void ReadSettingsValues(TmyRegistry& key, TK418windowData& data, TK418ViewSettin
   data.AudioMinBlocks = U(key, "AudioMinBlocks", 5);
   data.AudioMaxBlocks = U(key, "AudioMaxBlocks", 20);
   data.DDC1Refresh = U(key, "DDC1Refresh", 20);
-  data.VSC_SR_IF = U(key, "VSC_SR_IF", 32000);
-  data.VSC_SR_Audio = U(key, "VSC_SR_Audio", 32000);
-  data.VSC_BuffSize = U(key, "VSC_BuffSize", 200);
-  data.VSC_BuffCount = U(key, "VSC_BuffCount", 10);
+  // Compared as unsigned, so a negative stored value counts as too large.
+  data.VSC_SR_IF = std::clamp(U(key, "VSC_SR_IF", 32000), kVSCRateMin, kVSCRateMax);
+  data.VSC_SR_Audio = std::clamp(U(key, "VSC_SR_Audio", 32000), kVSCRateMin, kVSCRateMax);
+  data.VSC_BuffSize = std::clamp(U(key, "VSC_BuffSize", 200), kVSCBufferMsMin, kVSCBufferMsMax);
+  data.VSC_BuffCount = std::clamp(U(key, "VSC_BuffCount", 10), kVSCBufferCountMin, kVSCBufferCountMax);
 
   view.HFminLevel = I(key, "HFminLevel", -110);
   view.Speed = I(key, "Speed", 5);

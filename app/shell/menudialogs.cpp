@@ -11,6 +11,7 @@
 
 #include "demodUnit.h"
 #include "mainUnit.h"
+#include "mainsettings.h"
 #include "menudialogbox.h"
 #include "mycombobox.h"
 #include "mydrawing.h"
@@ -336,10 +337,10 @@ public:
     AddLabel(TableText(106), 2);
     AddLabel(TableText(107), 3);
     const int x = ControlColumn();
-    Audio = AddIntEdit(x, 0, 70, Data->VSC_SR_Audio, 1000, 96000, 1, "Hz");
-    IF = AddIntEdit(x, 1, 70, Data->VSC_SR_IF, 1000, 96000, 1, "Hz");
-    Size = AddFloatEdit(x, 2, 70, 2, Data->VSC_BuffSize / 10, 5, 100, "s");
-    Count = AddIntEdit(x, 3, 70, Data->VSC_BuffCount, 3, 100, 1, nullptr);
+    Audio = AddIntEdit(x, 0, 70, Data->VSC_SR_Audio, kVSCRateMin, kVSCRateMax, 1, "Hz");
+    IF = AddIntEdit(x, 1, 70, Data->VSC_SR_IF, kVSCRateMin, kVSCRateMax, 1, "Hz");
+    Size = AddFloatEdit(x, 2, 70, 2, Data->VSC_BuffSize / 10, kVSCBufferMsMin / 10, kVSCBufferMsMax / 10, "s");
+    Count = AddIntEdit(x, 3, 70, Data->VSC_BuffCount, kVSCBufferCountMin, kVSCBufferCountMax, 1, nullptr);
     if (Shown()) {
       Lines[0] = AddLabel(TableText(140), 4);
       Lines[1] = AddLabel(TableText(141), 5);

@@ -122,6 +122,9 @@ public:
   void SaveSettings(TmyRegistry* key);
   void LoadSettings(TmyRegistry* key);
   bool IsSettingsLoaded() const { return SettingsLoaded; }
+  // Each channel's filter shift into what its shift edit allows for the
+  // running type and mode; a channel already inside is left untouched.
+  void BringFilterShiftsIntoLimits();
   // The memory folders' paths into the group list, nothing selected.
   void FillMemoryGroups();
   // The receiver's ADC noise blanker and its threshold in per cent, each

@@ -66,6 +66,14 @@ struct TK418ViewSettings {
   double PPM = 0.0;
 };
 
+// What the VSC set-up dialog lets the user choose: the two rates in Hz, the
+// buffer length in ms (the dialog's 0.05 to 1.00 s) and the buffer count. A
+// stored value outside them is brought into them, since the output is
+// created from them at start.
+constexpr uint32_t kVSCRateMin = 1000, kVSCRateMax = 96000;
+constexpr uint32_t kVSCBufferMsMin = 50, kVSCBufferMsMax = 1000;
+constexpr uint32_t kVSCBufferCountMin = 3, kVSCBufferCountMax = 100;
+
 // Reads every value of the open settings key into the state block and the
 // view record, with the defaults of a missing or mistyped value. Client
 // profiles 0 to 2 get their fixed values; remembered servers are appended

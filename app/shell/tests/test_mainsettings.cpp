@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apidouble.h"
+#include "demodUnit.h"
 #include "k418hostlink.h"
 #include "mainUnit.h"
 #include "myregistry.h"
@@ -240,6 +241,125 @@ TEST_F(MainSettingsTest, EnvironmentOverridesActOnTheFirstLoadOnly) {
   gNetServerMode = false;
   SetEnvironmentVariableA("RMT_SERVER_PORT", nullptr);
   EXPECT_EQ(Stored("ServerPort"), 2001) << "saved at exit like any other value";
+}
+
+// Stored values no control could have produced: each start goes on with the
+// default, or with the value brought into its control's limits, and what the
+// exit stores is that value again, so the next start is clean too.
+TEST_F(MainSettingsTest, StoredValuesOutsideTheirControlsStartWithTheDefaultOrTheLimit) {
+  enum Where { kMain, kPanel, kChannel };
+  struct Value {
+    Where where;
+    const char* name;
+    DWORD stored;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Value> values;
+    // Read back from the running window; the stored names are read again
+    // after its exit.
+    void (*check)(TK418window* window, IHalvexDevice* device);
+    std::vector<std::pair<const char*, int>> saved;
+  };
+  // The second output is on (fed with audio) in the first channel, so its
+  // buffers are made from the stored values at start.
+  const Value vscOn = {kChannel, "VSC", 2};
+  const Case cases[] = {
+      {"audio rate 0x7fffffff",
+       {vscOn, {kMain, "VSC_SR_Audio", 0x7fffffff}},
+       [](TK418window* w, IHalvexDevice*) {
+         EXPECT_EQ(w->GetData()->VSC_SR_Audio, 96000u);
+         EXPECT_TRUE(w->GetPanel()->GetDemod(0)->IsVSCOn(true));
+       },
+       {{"VSC_SR_Audio", 96000}}},
+      {"audio rate 0xffffffff",
+       {vscOn, {kMain, "VSC_SR_Audio", 0xffffffff}},
+       [](TK418window* w, IHalvexDevice*) { EXPECT_EQ(w->GetData()->VSC_SR_Audio, 96000u); },
+       {{"VSC_SR_Audio", 96000}}},
+      {"IF rate 0 and 200000",
+       {{kMain, "VSC_SR_IF", 0}, {kMain, "VSC_SR_Audio", 200000}},
+       [](TK418window* w, IHalvexDevice*) {
+         EXPECT_EQ(w->GetData()->VSC_SR_IF, 1000u);
+         EXPECT_EQ(w->GetData()->VSC_SR_Audio, 96000u);
+       },
+       {{"VSC_SR_IF", 1000}, {"VSC_SR_Audio", 96000}}},
+      {"a million ms in 100 buffers",
+       {vscOn, {kMain, "VSC_BuffSize", 1000000}, {kMain, "VSC_BuffCount", 100}},
+       [](TK418window* w, IHalvexDevice*) {
+         EXPECT_EQ(w->GetData()->VSC_BuffSize, 1000u);
+         EXPECT_EQ(w->GetData()->VSC_BuffCount, 100u);
+         EXPECT_TRUE(w->GetPanel()->GetDemod(0)->IsVSCOn(true));
+       },
+       {{"VSC_BuffSize", 1000}, {"VSC_BuffCount", 100}}},
+      {"no buffer at all",
+       {vscOn, {kMain, "VSC_BuffSize", 0}, {kMain, "VSC_BuffCount", 0xffffffff}},
+       [](TK418window* w, IHalvexDevice*) {
+         EXPECT_EQ(w->GetData()->VSC_BuffSize, 50u);
+         EXPECT_EQ(w->GetData()->VSC_BuffCount, 100u);
+       },
+       {{"VSC_BuffSize", 50}, {"VSC_BuffCount", 100}}},
+      {"active channel 3",
+       {{kPanel, "ActiveChannel", 3}},
+       [](TK418window* w, IHalvexDevice*) {
+         EXPECT_EQ(w->GetData()->ActiveChannel, 0);
+         EXPECT_NE(w->GetPanel()->GetActiveChannel(), nullptr);
+       },
+       {}},
+      {"active channel 99",
+       {{kPanel, "ActiveChannel", 99}},
+       [](TK418window* w, IHalvexDevice*) { EXPECT_EQ(w->GetData()->ActiveChannel, 0); },
+       {}},
+      {"active channel -1",
+       {{kPanel, "ActiveChannel", 0xffffffff}},
+       [](TK418window* w, IHalvexDevice*) { EXPECT_EQ(w->GetData()->ActiveChannel, 0); },
+       {}},
+      {"DDC type -1",
+       {{kPanel, "DDCindex", 0xffffffff}},
+       [](TK418window* w, IHalvexDevice*) { EXPECT_EQ(w->GetData()->DDCType, 1u); },
+       {}},
+      {"DDC type 99",
+       {{kPanel, "DDCindex", 99}},
+       [](TK418window* w, IHalvexDevice*) { EXPECT_EQ(w->GetData()->DDCType, 1u); },
+       {}},
+      {"filter shift 0x7fffffff",
+       {{kChannel, "PBShift", 0x7fffffff}},
+       [](TK418window* w, IHalvexDevice* d) {
+         TK418virtDemod* channel = w->GetPanel()->GetDemod(0);
+         EXPECT_EQ(channel->GetSettings()->PBShift, channel->GetMaxDemodOffset());
+         EXPECT_EQ(DoubleChannel(d, 0)->filterShift, channel->GetMaxDemodOffset()) << "the receiver's shift";
+       },
+       {}},
+      {"filter shift -0x80000000",
+       {{kChannel, "PBShift", 0x80000000}},
+       [](TK418window* w, IHalvexDevice* d) {
+         TK418virtDemod* channel = w->GetPanel()->GetDemod(0);
+         EXPECT_EQ(channel->GetSettings()->PBShift, channel->GetMinDemodOffset());
+         EXPECT_EQ(DoubleChannel(d, 0)->filterShift, channel->GetMinDemodOffset()) << "the receiver's shift";
+       },
+       {}},
+  };
+  const std::string panel = key + "\\Panel1";
+  const std::string channel = panel + "\\Demod 0";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    for (const Value& v : c.values) {
+      const std::string& path = v.where == kMain ? key : v.where == kPanel ? panel : channel;
+      HKEY stored;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &stored, nullptr),
+                0);
+      RegSetValueExA(stored, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.stored), sizeof v.stored);
+      RegCloseKey(stored);
+    }
+    TK418window* window = new TK418window(device);
+    ASSERT_NE(window->GetPanel(), nullptr);
+    c.check(window, device);
+    delete window;
+    for (const auto& [name, value] : c.saved) EXPECT_EQ(Stored(name), value) << name;
+    DWORD active = 0xA5A5A5A5, size = sizeof active;
+    RegGetValueA(HKEY_CURRENT_USER, panel.c_str(), "ActiveChannel", RRF_RT_REG_DWORD, nullptr, &active, &size);
+    EXPECT_EQ(active, 0u) << "the first channel is stored as active";
+  }
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ TEST_F(SettingsValuesTest, ARoundTripKeepsEveryChangedValue) {
                            &in.ExtraClientAudioBuffer, &in.ClientProfileIndex, &in.Logger.LoggerRXflags,
                            &in.Logger.LoggerMinTime};
   for (uint32_t* p : dataUints) *p = static_cast<uint32_t>(next++);
+  // The two rates within what the VSC set-up allows (the numbering above
+  // gives them 48 and 49 Hz).
+  in.VSC_SR_IF = 44100;
+  in.VSC_SR_Audio = 22050;
   int32_t* dataInts[] = {&in.UTC, &in.Time12, &in.ShortCutsEnabled, &in.Range50MHz, &in.SignalInverted,
                          &in.NB_ADC_Enable, &in.WaterfallsTimeStamps};
   for (int32_t* p : dataInts) *p = next++;
@@ -250,6 +254,31 @@ TEST_F(SettingsValuesTest, StoredValuesAreCorrectedOrIgnored) {
     key->WriteInteger(c.name, c.stored);
     Read();
     EXPECT_EQ(data.DemodTaps, c.loaded) << c.stored;
+  }
+
+  // The VSC values within the set-up dialog's limits, compared unsigned.
+  struct Vsc {
+    const char* name;
+    uint32_t TK418windowData::*field;
+    int32_t stored;
+    uint32_t loaded;
+  } vsc[] = {{"VSC_SR_Audio", &TK418windowData::VSC_SR_Audio, 0x7fffffff, 96000},
+             {"VSC_SR_Audio", &TK418windowData::VSC_SR_Audio, -1, 96000},
+             {"VSC_SR_Audio", &TK418windowData::VSC_SR_Audio, 999, 1000},
+             {"VSC_SR_Audio", &TK418windowData::VSC_SR_Audio, 48000, 48000},
+             {"VSC_SR_IF", &TK418windowData::VSC_SR_IF, 0, 1000},
+             {"VSC_SR_IF", &TK418windowData::VSC_SR_IF, 96001, 96000},
+             {"VSC_BuffSize", &TK418windowData::VSC_BuffSize, 1000000, 1000},
+             {"VSC_BuffSize", &TK418windowData::VSC_BuffSize, 49, 50},
+             {"VSC_BuffSize", &TK418windowData::VSC_BuffSize, 450, 450},
+             {"VSC_BuffCount", &TK418windowData::VSC_BuffCount, 101, 100},
+             {"VSC_BuffCount", &TK418windowData::VSC_BuffCount, 2, 3},
+             {"VSC_BuffCount", &TK418windowData::VSC_BuffCount, -5, 100}};
+  for (const Vsc& c : vsc) {
+    key->WriteInteger(c.name, c.stored);
+    Read();
+    EXPECT_EQ(data.*c.field, c.loaded) << c.name << " " << c.stored;
+    key->DeleteValue(c.name);
   }
 
   struct Dir {
