@@ -83,7 +83,9 @@ CK418SchedulerDlg::CK418SchedulerDlg(const char* caption, HWND parent, TK418wind
   RegisterTypeId(this, 0x4B, "SchedDlg");
   // The list window runs and deletes the editor; a close ends the run only.
   deleteWhenDestroyed = false;
-  if (data->Window) SetFont(reinterpret_cast<HFONT>(SendMessageA(data->Window->GetHandle(), WM_GETFONT, 0, 0)));
+  // The main window's own font: its window does not answer WM_GETFONT, and
+  // the system font that a null answer leaves is too wide for the fields.
+  if (data->Window) SetFont(data->Window->GetFont());
   if (parent) {
     HICON icon = reinterpret_cast<HICON>(SendMessageA(parent, WM_GETICON, ICON_BIG, 0));
     if (icon) SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -200,13 +202,16 @@ void CK418SchedulerDlg::BuildControls() {
   ModeButtons[0]->SetDown(1, 0);
   // 13: the squelch override.
   y += kStep;
-  SquelchLabel = Label(418, this, kLeft, y, 60);
+  SquelchLabel = Label(418, this, kLeft, y, 52);
   const unsigned squelchTexts[3] = {419, 420, 421};
   const int64_t squelchRange[3][3] = {{-140, -140, 0}, {0, 0, 100}, {0, 0, 100}};
   const char* squelchUnits[3] = {TableText(79), "% ", "% "};
+  // The level's edit is wider, for "-140 dBm"; each edit's drop button
+  // follows it, and the last ends where the row did before.
+  const int buttonX[3] = {62, 186, 300}, editX[3] = {106, 230, 344}, editWidth[3] = {60, 50, 50};
   for (int i = 0; i < 3; ++i) {
-    SquelchButtons[i] = CheckButton(TableText(squelchTexts[i]), 64 + i * 116, y, 46);
-    SquelchEdits[i] = IntEdit(this, 112 + i * 116, y, 50, squelchRange[i][0], squelchRange[i][1], squelchRange[i][2],
+    SquelchButtons[i] = CheckButton(TableText(squelchTexts[i]), buttonX[i], y, 42);
+    SquelchEdits[i] = IntEdit(this, editX[i], y, editWidth[i], squelchRange[i][0], squelchRange[i][1], squelchRange[i][2],
                               squelchUnits[i]);
     SquelchEdits[i]->SetMaxLength(3);
   }

@@ -27,6 +27,7 @@
 #include "mystyles.h"
 #include "mytabcontrol.h"
 #include "panelUnit.h"
+#include "programfont.h"
 #include "rmtclient.h"
 #include "rmtclientdialog.h"
 #include "rmtrecorderlink.h"
@@ -133,7 +134,7 @@ TK418window::TK418window(IHalvexDevice* device)
 
   IFAverage = new TmyAveragingRing(-140.0f);
   IFAverage->SetSize(kIFPoints, kIFFrames);
-  Font = MakeFont(-11, "Arial", false, 0, 0, 0, 0, DEFAULT_CHARSET, 0);
+  Font = MakeProgramFont();
   SetFont(Font);
 
   data.UserDataFolder = GetDocumentsFolder() + "\\Quellant\\Halvex\\";

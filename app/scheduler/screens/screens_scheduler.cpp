@@ -1,6 +1,6 @@
-// Screenshot program of the scheduler's windows: the task editor with an
-// audio task and with a DDC task, and the task list with tasks waiting,
-// recording a channel, recording the DDC and ended; saved as
+// Screenshot program of the scheduler's windows: the task editor, in the
+// program's font, with an audio task and with a DDC task, and the task list
+// with tasks waiting, recording a channel, recording the DDC and ended; saved as
 // task-editor-audio.bmp, task-editor-ddc.bmp and task-list.bmp in the
 // folder given as the first argument.
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include "k418scheduleredit.h"
 #include "k418schedulerlist.h"
 #include "k418windowdata.h"
+#include "programfont.h"
 #include "screenshots.h"
 #include "texttable.h"
 
@@ -46,10 +47,15 @@ TK418SchedulerEvent Task(const char* description, uint32_t day, uint32_t time) {
 
 void ShootEditor(TK418windowData* data, const TK418SchedulerEvent& task, const char* name) {
   auto* editor = new CK418SchedulerDlg(TableText(436), nullptr, data, 20, 20);
+  // There is no main window here to take the font from: the editor gets the
+  // one the main window would give it, so it shows as in the program.
+  HFONT font = MakeProgramFont();
+  editor->SetFont(font);
   editor->SetData(&task);
   editor->SetVisible(true);
   screens::CaptureWindow(editor->GetHandle(), name);
   delete editor;
+  DeleteObject(font);
 }
 
 }  // namespace
@@ -65,8 +71,11 @@ int main(int argc, char** argv) {
       data.DDCBandwidths.Insert(bw, ~0u);
     data.DDCType = 2;
 
-    TK418SchedulerEvent audio = Task("Evening news", 0, 22 * 3600);
+    // The widest values the fields show: a start time of two-digit hours
+    // and a squelch level of three digits and a sign.
+    TK418SchedulerEvent audio = Task("Evening news", 0, 19 * 3600 + 46 * 60 + 38);
     audio.useUntil = 1;
+    audio.levelSquelch = -140;
     ShootEditor(&data, audio, "task-editor-audio");
     TK418SchedulerEvent ddc = Task("Band watch", 1, 6 * 3600 + 30 * 60);
     ddc.modeIndex = -1;

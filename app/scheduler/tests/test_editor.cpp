@@ -21,6 +21,7 @@
 #include "myfloatedit.h"
 #include "myintedit.h"
 #include "mylabel.h"
+#include "programfont.h"
 #include "schedulerdouble.h"
 #include "texttable.h"
 
@@ -120,6 +121,71 @@ TEST_F(EditorTest, AStartTimeIsTypedAsTheFieldShowsIt) {
   TK418SchedulerEvent written = shown;
   editor->GetData(&written);
   EXPECT_EQ(written.startTime, 12u * 3600 + 30 * 60 + 15);
+}
+
+// Every value field shows its widest value whole in the program's own
+// font, which the editor takes from the main window: no digit, sign or
+// separator is cut off by the field's edge or its unit.
+TEST_F(EditorTest, EveryFieldShowsItsWidestValueWholeInTheProgramsFont) {
+  HFONT font = MakeProgramFont();
+  editor->SetFont(font);
+  TK418SchedulerEvent task = Full();
+  task.startTime = 19 * 3600 + 46 * 60 + 38;
+  task.repeatPeriod = 366 * 86400 + 23 * 3600 + 59 * 60;
+  task.frequency = 20000000000LL;
+  task.bandwidth = 64000;
+  task.squelchFlags = 0x103;
+  task.levelSquelch = -140;
+  task.noiseSquelch = 100;
+  task.voiceSquelch = 100;
+  task.audioFilterLow = 15999;
+  task.audioFilterHigh = 16000;
+  task.deEmphasis = -99;
+  task.maxRecordTime = 23 * 3600 + 59 * 60 + 59;
+  task.maxFileSize = 1000000;
+  task.maxSquelchTime = 23 * 3600 + 59 * 60 + 59;
+  editor->SetData(&task);
+  // Twice: a unit measured while painting places the text at the next paint.
+  for (int i = 0; i < 2; ++i) {
+    RedrawWindow(editor->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  const struct {
+    const char* name;
+    Tmy_Edit* edit;
+    const char* shown;
+  } fields[] = {{"start time", editor->StartTimeEdit, "19 : 46 : 38"},
+                {"level squelch", editor->SquelchEdits[0], "-140"},
+                {"noise squelch", editor->SquelchEdits[1], "100"},
+                {"voice squelch", editor->SquelchEdits[2], "100"},
+                {"days", editor->DaysEdit, "366"},
+                {"hours", editor->HoursEdit, "23"},
+                {"minutes", editor->MinutesEdit, "59"},
+                {"frequency", editor->FrequencyEdit, nullptr},
+                {"bandwidth", editor->BandwidthEdit, nullptr},
+                {"cut-off low", editor->LowEdit, nullptr},
+                {"cut-off high", editor->HighEdit, nullptr},
+                {"de-emphasis", editor->DeEmphasisEdit, "-9.9"},
+                {"recording time", editor->TimeLimitEdit, "23 : 59 : 59"},
+                {"file size", editor->SizeLimitEdit, "1000000"},
+                {"squelched time", editor->SquelchLimitEdit, "23 : 59 : 59"}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.name);
+    if (f.shown) {
+      EXPECT_STREQ(f.edit->GetText().GetText(), f.shown);
+    }
+    RECT area;
+    f.edit->GetTextArea(&area);
+    // The text is drawn inside the area less a pixel on each side.
+    EXPECT_LE(f.edit->GetTextExtentSize().cx, area.right - area.left - 2)
+        << '"' << f.edit->GetText().GetText() << "\" in a field of " << f.edit->GetBoundsWidth() << " pixels";
+    EXPECT_GE(f.edit->GetTextOrigin().x, area.left + 1);
+    EXPECT_GT(f.edit->GetUnitWidth() + f.edit->GetTextExtentSize().cx, 0);
+  }
+  delete editor;
+  editor = nullptr;
+  DeleteObject(font);
 }
 
 struct EditCase {

@@ -24,7 +24,9 @@
 #include "memorywindow.h"
 #include "mycontrol.h"
 #include "mydatetime.h"
+#include "mydateedit.h"
 #include "myfile.h"
+#include "myintedit.h"
 #include "mystringgrid.h"
 #include "panelUnit.h"
 #include "schedulerdouble.h"
@@ -781,6 +783,38 @@ TEST_F(SchedulerWindowTest, TheBoxAboutAFailedExitSaveWaitsForItsAnswer) {
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program still ends after the answer";
   SetFileAttributesA(blocker.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The task editor over the main window is drawn in the main window's font,
+// in which its start time and squelch level show whole (the system font
+// that a window without a font leaves cut both at their left edge).
+TEST_F(SchedulerWindowTest, TheTaskEditorTakesTheMainWindowsFontAndShowsItsFieldsWhole) {
+  window = new TK418window(device);
+  auto* editor = new CK418SchedulerDlg("Edit task", window->GetHandle(), window->GetData(), -1, -1);
+  EXPECT_EQ(editor->GetFont(), window->GetFont());
+  EXPECT_NE(editor->GetFont(), nullptr);
+  TK418SchedulerEvent task = MakeTask(kMonday, 19 * 3600 + 46 * 60 + 38);
+  task.actions = kTaskRecord;
+  task.squelchFlags = 1;
+  task.levelSquelch = -50;
+  editor->SetData(&task);
+  editor->SetVisible(true);
+  // Twice: a unit measured while painting places the text at the next paint.
+  for (int i = 0; i < 2; ++i) {
+    RedrawWindow(editor->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    MSG m;
+    while (PeekMessageA(&m, editor->GetHandle(), 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  for (Tmy_Edit* edit : {static_cast<Tmy_Edit*>(editor->StartTimeEdit), static_cast<Tmy_Edit*>(editor->SquelchEdits[0])}) {
+    SCOPED_TRACE(edit->GetText().GetText());
+    RECT area;
+    edit->GetTextArea(&area);
+    EXPECT_LE(edit->GetTextExtentSize().cx, area.right - area.left - 2);
+    EXPECT_GE(edit->GetTextOrigin().x, area.left + 1);
+  }
+  EXPECT_STREQ(editor->StartTimeEdit->GetText().GetText(), "19 : 46 : 38");
+  EXPECT_STREQ(editor->SquelchEdits[0]->GetText().GetText(), "-50");
+  delete editor;
 }
 
 }  // namespace
