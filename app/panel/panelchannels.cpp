@@ -8,6 +8,7 @@
 #include "k418netserver.h"
 #include "k418recorder.h"
 #include "k418windowdata.h"
+#include "kvpcodes.h"
 #include "mainUnit.h"
 #include "mainclock.h"
 #include "mybitmap.h"
@@ -28,7 +29,6 @@ using namespace panelbuild;
 namespace {
 
 constexpr COLORREF kOutOfBand = 0x0000CC;
-constexpr uint32_t kNotifyActiveChannel = 0x0F02;
 constexpr int kRadioTabs = 1;
 
 }  // namespace
@@ -175,7 +175,7 @@ void TK418Panel::OnChannelButton(TmyControl* sender) {
   // the playback ends).
   if (!DDCRecorderPlaying()) SetFreq(ChannelFrequency(static_cast<unsigned>(position)));
   PostSetupUI();
-  NotifyPlugins(kNotifyActiveChannel, position);
+  NotifyPlugins(KVP_NOTIFY_ACTIVE_CHANNEL, position);
 }
 
 // Channels raise their changes on the GUI thread and on their own threads
