@@ -1,10 +1,10 @@
-// The zoomed scope's cost a frame: PaintGraph of a 65536-value spectrum
-// whose data band is twice the full range, on a 1600 x 400 plot at zoom 1,
-// 16 and 64, then the trace layer rebuilt and the frame copied into a
-// memory DC, with one and three traces, the grid cached or repainted every
-// frame. A scope that draws nothing costs nothing, so each case first
+// The zoomed scope's cost a frame: PaintGraph of a 65536-value spectrum for
+// each trace (a spectrum of its own), whose data band is twice the full
+// range, on a 1600 x 400 plot at zoom 1, 16 and 64, then the trace layer
+// rebuilt and the frame copied into a memory DC, with one and three traces,
+// the grid cached or repainted every frame. A scope that draws nothing costs nothing, so each case first
 // proves that it draws: without a display, with the scope disabled or with
-// a trace that leaves no pixel of its colour, it stops with the reason.
+// any trace that leaves no pixel of its colour, it stops with the reason.
 // The scopes are 32-bit only; in the x86-64 tree this is empty.
 #include <benchmark/benchmark.h>
 
@@ -23,13 +23,18 @@ namespace {
 constexpr int kPlotWidth = 1600, kPlotHeight = 400;
 constexpr uint32_t kValues = 65536;
 
-std::vector<float> Spectrum() {
+// Trace t's spectrum: its noise floor 15 dB above the one before (each
+// floor spans 10 dB, so no two traces share a row of pixels there) and its
+// carrier 2000 values further on, so every trace shows where the others are
+// not and none lies under another.
+std::vector<float> Spectrum(uint32_t t) {
   std::vector<float> v(kValues);
-  uint32_t seed = 1;
+  uint32_t seed = 1 + t;
+  const double floor = -115.0 + 15.0 * t, peak = 30000.0 + 2000.0 * t;
   for (uint32_t i = 0; i < kValues; ++i) {
     seed = seed * 1103515245u + 12345u;
-    const double d = (i - 30000.0) / 400.0;
-    v[i] = static_cast<float>(-115.0 + (seed >> 16) % 10 + 70.0 * std::exp(-d * d));
+    const double d = (i - peak) / 400.0;
+    v[i] = static_cast<float>(floor + (seed >> 16) % 10 + 70.0 * std::exp(-d * d));
   }
   return v;
 }
@@ -40,7 +45,7 @@ struct TBenchScope {
   TBenchScope(float zoom, uint32_t traces)
       : window("bench", WS_POPUP, 0, 0, 0, kPlotWidth + 200, kPlotHeight + 200, nullptr),
         scope(new TmyScopeZoomed(&window, 0, 0, kPlotWidth + 100, kPlotHeight + 100, traces)),
-        spectrum(Spectrum()) {
+        spectra{Spectrum(0), Spectrum(1), Spectrum(2)} {
     scope->Resize(kPlotWidth + (scope->GetBoundsWidth() - scope->GetPlotWidth()),
                   kPlotHeight + (scope->GetBoundsHeight() - scope->GetPlotHeight()));
     const int64_t fc = 7100000;
@@ -50,7 +55,7 @@ struct TBenchScope {
   }
   TmyComponent window;
   TmyScopeZoomed* scope;  // the window deletes it
-  std::vector<float> spectrum;
+  std::vector<float> spectra[3];  // trace t draws spectra[t]
 };
 
 // Why the scope would draw nothing, or null when it draws: a screen with
@@ -66,7 +71,7 @@ const char* WhyNotDrawing(TBenchScope& b, uint32_t traces, TmyBitmap32& frame) {
   static const COLORREF kColours[3] = {RGB(255, 255, 0), RGB(0, 255, 255), RGB(255, 0, 255)};
   for (uint32_t t = 0; t < traces; ++t) {
     b.scope->SetTraceColor(t, kColours[t % 3]);
-    b.scope->PaintGraph(t, b.spectrum.data(), kValues);
+    b.scope->PaintGraph(t, b.spectra[t % 3].data(), kValues);
   }
   b.scope->WMPaint(frame.GetDC());
   GdiFlush();
@@ -76,8 +81,8 @@ const char* WhyNotDrawing(TBenchScope& b, uint32_t traces, TmyBitmap32& frame) {
     for (int y = 0; y < b.scope->GetPlotHeight() && !seen; ++y)
       for (int x = 0; x < b.scope->GetPlotWidth() && !seen; ++x)
         seen = GetPixel(frame.GetDC(), b0 + b.scope->GetPlotLeft() + x, b0 + b.scope->GetPlotTop() + y) == kColours[t % 3];
-    // Trace 0 is drawn last, over the others: only it must show for sure.
-    if (!seen && t == 0) return "the trace left no pixel in the frame: the scope draws nothing";
+    if (!seen) return t == 0 ? "the trace left no pixel in the frame: the scope draws nothing"
+                             : "a trace other than the first left no pixel in the frame";
   }
   return nullptr;
 }
@@ -94,7 +99,7 @@ void BM_ZoomedFrame(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    for (uint32_t t = 0; t < traces; ++t) b.scope->PaintGraph(t, b.spectrum.data(), kValues);
+    for (uint32_t t = 0; t < traces; ++t) b.scope->PaintGraph(t, b.spectra[t % 3].data(), kValues);
     if (repaintGrid) b.scope->InvalidateGrid();
     b.scope->WMPaint(dc);
     GdiFlush();
@@ -111,7 +116,7 @@ BENCHMARK(BM_ZoomedFrame)
 // The reduction alone: one trace built from the spectrum, nothing drawn.
 void BM_ZoomedBuild(benchmark::State& state) {
   TBenchScope b(static_cast<float>(state.range(0)), 1);
-  for (auto _ : state) b.scope->PaintGraph(0, b.spectrum.data(), kValues);
+  for (auto _ : state) b.scope->PaintGraph(0, b.spectra[0].data(), kValues);
   state.counters["points"] = b.scope->GetTrace(0)->pointCount;
 }
 BENCHMARK(BM_ZoomedBuild)->ArgName("zoom")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->UseRealTime();
