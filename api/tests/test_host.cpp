@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -428,6 +430,9 @@ class Collector : public IHalvexDeviceCallback {
     std::lock_guard<std::mutex> g(m);
     ddc1Pairs += count;
     ddc1Bits = bits;
+    ddc1Smallest = std::min(ddc1Smallest, count);
+    ddc1Largest = std::max(ddc1Largest, count);
+    if (ddc1Target && ddc1Pairs >= ddc1Target) SetEvent(ddc1Event);
     if (keep.size() < keepPairs * 2) {
       for (uint32_t i = 0; i < count * 2 && keep.size() < keepPairs * 2; ++i)
         keep.push_back(bits == 32 ? static_cast<const int32_t*>(buffer)[i] / 2147483648.0
@@ -449,6 +454,9 @@ class Collector : public IHalvexDeviceCallback {
   int16_t ifMax = 0;
   uint64_t ddc1Pairs = 0;
   uint32_t ddc1Bits = 0;
+  uint32_t ddc1Smallest = UINT32_MAX, ddc1Largest = 0;  // block sizes seen
+  uint64_t ddc1Target = 0;                               // pairs that set ddc1Event; 0: none
+  HANDLE ddc1Event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   size_t keepPairs = 0;
   std::vector<double> keep;
 };
@@ -496,8 +504,13 @@ TEST_F(Demo, IFCallbackDeliversFullBlocksAtTheAdcRate) {
   EXPECT_LE(sink.ifMax, 772);
 }
 
-// Rate and bit width of the DDC1 stream for a few types, in real time.
-TEST_F(Demo, DDC1BlocksArriveAtTheTypeRate) {
+// The DDC1 stream of a few types: blocks of one length, at least the one
+// asked for, in the type's bit width, and never more pairs than the type's
+// rate gives for the time since the start, a bound a stream paced ahead of
+// its rate crosses and a busy machine (which only delays blocks) cannot. That the pacing delivers
+// exactly the elapsed samples is pinned under a driven clock in the driver's
+// own tests; the rate on this machine is a figure of bench_streams.
+TEST_F(Demo, DDC1BlocksArriveInTheTypesSizeAndWidthNeverAheadOfItsRate) {
   struct Case {
     uint32_t type, rate, bits;
   } cases[] = {{0, 25000, 32}, {10, 250000, 32}, {22, 4000000, 16}};
@@ -507,23 +520,33 @@ TEST_F(Demo, DDC1BlocksArriveAtTheTypeRate) {
     {
       std::lock_guard<std::mutex> g(sink.m);
       sink.ddc1Pairs = 0;
+      sink.ddc1Smallest = UINT32_MAX;
+      sink.ddc1Largest = 0;
+      sink.ddc1Target = c.rate / 2;  // half a second of the stream
+      ResetEvent(sink.ddc1Event);
     }
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t0);
     ASSERT_TRUE(device->StartDDC1(c.rate / 50));
-    Sleep(2000);
+    // A hang guard: half a second of stream, given a minute.
+    const DWORD waited = WaitForSingleObject(sink.ddc1Event, 60000);
     uint64_t pairs;
     {
       std::lock_guard<std::mutex> g(sink.m);
       pairs = sink.ddc1Pairs;
+      sink.ddc1Target = 0;
       EXPECT_EQ(sink.ddc1Bits, c.bits);
+      // Full blocks, all of one length: the one asked for, as the library
+      // rounds it.
+      EXPECT_GE(sink.ddc1Smallest, c.rate / 50);
+      EXPECT_EQ(sink.ddc1Largest, sink.ddc1Smallest);
     }
     QueryPerformanceCounter(&t1);
     ASSERT_TRUE(device->StopDDC1());
-    double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
-    double rate = pairs / seconds;
-    EXPECT_NEAR(rate, c.rate, c.rate * 0.05);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the stream delivered " << pairs << " pairs";
+    const double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
+    EXPECT_LE(double(pairs), c.rate * seconds + 1.0) << "not ahead of the type's rate";
   }
 }
 

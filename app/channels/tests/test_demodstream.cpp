@@ -29,6 +29,7 @@ public:
     if (channel >= 3) return;
     EnterCriticalSection(&lock);
     ddc2Blocks[channel]++;
+    ddc2Pairs[channel] += count;
     if (TK418virtDemod* d = channels[channel]) {
       // The library's block is its own: the channel works on a copy.
       scratch[channel].assign(buffer, buffer + 2 * count);
@@ -49,9 +50,15 @@ public:
     if (channel >= 3) return;
     EnterCriticalSection(&lock);
     if (TK418virtDemod* d = channels[channel]) {
-      if (type == 0) d->FeedAudioSpectrum(buffer, count);
-      else if (type == 1) d->QueueAudio(buffer, count);
-      else d->DropAudio(buffer, count);
+      if (type == 0) {
+        d->FeedAudioSpectrum(buffer, count);
+      } else if (type == 1) {
+        audioQueued[channel] += count;
+        largestAudioBlock[channel] = std::max(largestAudioBlock[channel], count);
+        d->QueueAudio(buffer, count);
+      } else {
+        d->DropAudio(buffer, count);
+      }
     }
     LeaveCriticalSection(&lock);
   }
@@ -61,6 +68,16 @@ public:
   TK418virtDemod* channels[3] = {};
   std::vector<float> scratch[3];
   std::atomic<uint32_t> ddc2Blocks[3] = {};
+  // Under the lock: the stream's own count of what each channel was given.
+  uint64_t ddc2Pairs[3] = {};
+  uint64_t audioQueued[3] = {};
+  uint32_t largestAudioBlock[3] = {};
+  // The counts of all three channels at one moment of the stream.
+  void Counts(uint64_t pairs[3], uint64_t audio[3], uint32_t largest[3]) {
+    EnterCriticalSection(&lock);
+    for (int c = 0; c < 3; ++c) pairs[c] = ddc2Pairs[c], audio[c] = audioQueued[c], largest[c] = largestAudioBlock[c];
+    LeaveCriticalSection(&lock);
+  }
   HANDLE blockSeen = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 };
 
@@ -153,17 +170,42 @@ TEST_F(DemodStreamTest, ChannelsStreamTheSimulatedReceiverIntoTheirOutputs) {
   for (TK418virtDemod* d : channels) EXPECT_TRUE(d->UpdateStreaming(static_cast<int64_t>(data.DDCFrequency), true));
   for (TK418virtDemod* d : channels) ASSERT_EQ(d->GetSettings()->Streaming, 1);
 
-  // Several seconds: the frames each output took, against the wall clock.
-  const size_t start[3] = {cards[0]->Samples().size(), cards[1]->Samples().size(), cards[2]->Samples().size()};
-  const DWORD t0 = GetTickCount();
-  while (GetTickCount() - t0 < 3000) ASSERT_EQ(WaitForSingleObject(router.blockSeen, 2000), WAIT_OBJECT_0);
-  const double seconds = (GetTickCount() - t0) / 1000.0;
-  for (int c = 0; c < 3; ++c) {
-    const double frames = (cards[c]->Samples().size() - start[c]) / 2.0;
-    EXPECT_NEAR(frames / seconds, 48000.0, 48000.0 * 0.15) << "channel " << c;
+  // Three seconds of the stream, counted in the stream itself rather than
+  // against the wall clock: every audio sample the receiver gave a channel
+  // comes out of its sound card as one frame, none lost and none doubled,
+  // and the audio keeps the DDC2 stream's pace at 48 kHz. A busy machine
+  // only delays both counts alike.
+  HalvexDDCInfo ddc2Info = {};
+  ASSERT_TRUE(receiver->GetDDC2(nullptr, &ddc2Info));
+  ASSERT_GT(ddc2Info.SampleRate, 0u);
+  for (uint32_t c = 0; c < 3; ++c) {
+    uint64_t pairs[3], audio[3];
+    uint32_t largest[3];
+    do {
+      router.Counts(pairs, audio, largest);
+      if (pairs[c] >= 3ull * ddc2Info.SampleRate) break;
+    } while (WaitForSingleObject(router.blockSeen, 60000) == WAIT_OBJECT_0);
+    ASSERT_GE(pairs[c], 3ull * ddc2Info.SampleRate) << "channel " << c << " kept streaming";
+  }
+  uint64_t pairs[3], given[3], after[3];
+  uint32_t largest[3];
+  router.Counts(pairs, given, largest);
+  for (uint32_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    // Stereo frames of 16-bit samples: four bytes for each audio sample.
+    ASSERT_TRUE(cards[c]->WaitForBytes(static_cast<size_t>(given[c]) * 4)) << "every sample reaches the card";
     const std::vector<int16_t> samples = cards[c]->Samples();
+    uint64_t pairsAfter[3];
+    uint32_t largestAfter[3];
+    router.Counts(pairsAfter, after, largestAfter);
+    EXPECT_LE(samples.size() / 2, after[c]) << "no frame the stream did not give";
+    // The audio trails the DDC2 stream by what its filters and blocks hold
+    // (a block and a half here) and by the block a count may fall between;
+    // a wrong audio rate is thousands of samples off after three seconds.
+    const double paced = static_cast<double>(pairs[c]) * 48000.0 / ddc2Info.SampleRate;
+    EXPECT_NEAR(static_cast<double>(given[c]), paced, 3.0 * largest[c]) << "audio at 48 kHz of the DDC2 stream";
     int peak = 0;
-    for (size_t i = start[c]; i < samples.size(); ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_GT(peak, 0) << "channel " << c << " is heard";
   }
 

@@ -596,11 +596,14 @@ TEST_F(WaterfallWindow, AddLineReadsNoMoreThanItsCountAndFillsTheRestWithZero) {
 namespace {
 
 struct TFeeder : TmyBufferCallback {
+  ~TFeeder() { CloseHandle(arrived); }
   TmyScope3D* scope = nullptr;
   std::atomic<int> lines{0};
+  HANDLE arrived = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a line went in since the last wait
   void OnSpectrumReady(TmySpectrumBuffer*, float* spectrum, uint32_t count) override {
     scope->AddLine(spectrum, count);
     ++lines;
+    SetEvent(arrived);
   }
 };
 
@@ -623,8 +626,12 @@ TEST_F(WaterfallWindow, LinesFromASpectrumBufferMeetEveryGuiOperationWithoutDead
     }
   });
   uint32_t palette[256];
-  const DWORD begin = GetTickCount();
-  for (int round = 0; round < 60 && GetTickCount() - begin < 20000; ++round) {
+  // Every round meets a line that went in after the round before: a line
+  // that waits on the window while the window waits on it never arrives,
+  // and the wait's bound (minutes, where a line takes microseconds) is
+  // what only that fault reaches.
+  bool arriving = true;
+  for (int round = 0; round < 60 && arriving; ++round) {
     scope->SetZoom(round % 3 == 0 ? 1.0f : 2.0f + round % 5);
     scope->GetScrollBar(false)->SetPosition(round * 7);
     scope->GetScrollBar(true)->SetPosition(round % 11);
@@ -637,11 +644,12 @@ TEST_F(WaterfallWindow, LinesFromASpectrumBufferMeetEveryGuiOperationWithoutDead
     scope->SetColorMapping(static_cast<uint8_t>(200 + round % 50), static_cast<uint8_t>(round % 50), 100, round % 2);
     scope->SetLevelRange(static_cast<int16_t>(-140 + round % 10), 0);
     Paint();
+    arriving = WaitForSingleObject(feeder.arrived, 120000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(arriving) << "no line arrived after round " << round;
   }
   stop = true;
   producer.join();
-  EXPECT_GT(feeder.lines.load(), 60) << "lines kept arriving";
-  EXPECT_LT(GetTickCount() - begin, 30000u);
+  EXPECT_GE(feeder.lines.load(), 60) << "lines kept arriving";
 }
 
 TEST_F(WaterfallWindow, LevelBarLabelsStepByTwentyWhenTheScaleHasRoomForSix) {
