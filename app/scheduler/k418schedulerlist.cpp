@@ -76,7 +76,8 @@ CK418SchedulerListDlg::CK418SchedulerListDlg(const char* caption, TK418windowDat
     HWND main = data->Window->GetHandle();
     HICON icon = reinterpret_cast<HICON>(SendMessageA(main, WM_GETICON, ICON_BIG, 0));
     if (icon) SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    SetFont(reinterpret_cast<HFONT>(SendMessageA(main, WM_GETFONT, 0, 0)));
+    // The main window's own font: its window does not answer WM_GETFONT.
+    SetFont(data->Window->GetFont());
   }
   SetStyle(gCurrentStyles.Find("Panel"));
   SetSkinned(true);

@@ -1,8 +1,8 @@
-// Screenshot program of the scheduler's windows: the task editor, in the
-// program's font, with an audio task and with a DDC task, and the task list
-// with tasks waiting, recording a channel, recording the DDC and ended; saved as
-// task-editor-audio.bmp, task-editor-ddc.bmp and task-list.bmp in the
-// folder given as the first argument.
+// Screenshot program of the scheduler's windows, in the font the main window
+// gives them: the task editor with an audio task and with a DDC task, and
+// the task list with tasks waiting, recording a channel, recording the DDC
+// and ended; saved as task-editor-audio.bmp, task-editor-ddc.bmp and
+// task-list.bmp in the folder given as the first argument.
 #include <windows.h>
 
 #include <cstring>
@@ -103,9 +103,12 @@ int main(int argc, char** argv) {
     for (const TK418SchedulerEvent* t : {&waiting, &rx, &recordingDDC, &ended})
       data.Tasks.Insert(new TK418SchedulerEvent(*t), ~0u);
     auto* list = new CK418SchedulerListDlg(TableText(112), &data, 20, 20);
+    HFONT font = MakeProgramFont();
+    list->SetFont(font);
     list->SetVisible(true);
     screens::CaptureWindow(list->GetHandle(), "task-list");
     delete list;
+    DeleteObject(font);
   }
   return screens::End();
 }

@@ -785,14 +785,18 @@ TEST_F(SchedulerWindowTest, TheBoxAboutAFailedExitSaveWaitsForItsAnswer) {
   SetFileAttributesA(blocker.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The task editor over the main window is drawn in the main window's font,
-// in which its start time and squelch level show whole (the system font
+// The task editor over the main window (and the task list) are drawn in the
+// main window's font, in which the editor's start time and squelch level
+// show whole (the system font
 // that a window without a font leaves cut both at their left edge).
 TEST_F(SchedulerWindowTest, TheTaskEditorTakesTheMainWindowsFontAndShowsItsFieldsWhole) {
   window = new TK418window(device);
   auto* editor = new CK418SchedulerDlg("Edit task", window->GetHandle(), window->GetData(), -1, -1);
   EXPECT_EQ(editor->GetFont(), window->GetFont());
   EXPECT_NE(editor->GetFont(), nullptr);
+  auto* list = new CK418SchedulerListDlg("Tasks", window->GetData(), 10, 10);
+  EXPECT_EQ(list->GetFont(), window->GetFont()) << "the task list, too";
+  delete list;
   TK418SchedulerEvent task = MakeTask(kMonday, 19 * 3600 + 46 * 60 + 38);
   task.actions = kTaskRecord;
   task.squelchFlags = 1;
