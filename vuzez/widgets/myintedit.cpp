@@ -5,6 +5,7 @@
 #include "myintedit.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "mybutton.h"
 #include "mydigitwheel.h"
@@ -85,18 +86,28 @@ bool TmyIntValueModel::Parse(const TmyString& text, int64_t* out) const {
     any = true;  // "0x" alone reads as 0
     c += 2;
   }
+  // What the field can carry: a decimal number its signed 64-bit range, a
+  // hexadecimal one all 64 bits, as the field shows a negative value in
+  // two's complement. A number past that is too large: it is held at the
+  // end of the signed range, which the field's limits then take in, rather
+  // than wrapped round to some small value.
+  const unsigned base = hex ? 16 : 10;
+  const uint64_t limit = hex ? UINT64_MAX : negative ? uint64_t(1) << 63 : static_cast<uint64_t>(INT64_MAX);
   uint64_t v = 0;
+  bool over = false;
   for (;; ++c) {
-    int digit;
-    if (*c >= '0' && *c <= '9') digit = *c - '0';
-    else if (hex && *c >= 'a' && *c <= 'f') digit = *c - 'a' + 10;
-    else if (hex && *c >= 'A' && *c <= 'F') digit = *c - 'A' + 10;
+    unsigned digit;
+    if (*c >= '0' && *c <= '9') digit = static_cast<unsigned>(*c - '0');
+    else if (hex && *c >= 'a' && *c <= 'f') digit = static_cast<unsigned>(*c - 'a' + 10);
+    else if (hex && *c >= 'A' && *c <= 'F') digit = static_cast<unsigned>(*c - 'A' + 10);
     else break;
-    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (over || v > (limit - digit) / base) over = true;
+    else v = v * base + digit;
     any = true;
   }
   if (!any) return false;
-  *out = static_cast<int64_t>(negative ? 0 - v : v);
+  if (over) *out = negative ? INT64_MIN : INT64_MAX;
+  else *out = static_cast<int64_t>(negative ? 0 - v : v);
   return true;
 }
 

@@ -178,6 +178,50 @@ TEST_F(IntEdit, HexadecimalTextAndFormatChanges) {
   EXPECT_TRUE(recorder.values.empty()) << "of 0, not at all";
 }
 
+TEST_F(IntEdit, ANumberPastWhatTheFieldHoldsIsTakenAsTooLarge) {
+  // Without limits the text's value as read: a decimal number within the
+  // signed 64 bits, a hexadecimal one within all 64 (two's complement, as
+  // the field shows it); past that, the end of the signed range. Several
+  // once wrapped round 2^64 to small numbers.
+  const struct {
+    int format;
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {0, "9223372036854775807", INT64_MAX},
+      {0, "9223372036854775808", INT64_MAX},
+      {0, "18446744073709551616", INT64_MAX},
+      {0, "18446744073709551617", INT64_MAX},
+      {0, "100000000000000000000000000000000007", INT64_MAX},
+      {0, "-9223372036854775808", INT64_MIN},
+      {0, "-9223372036854775809", INT64_MIN},
+      {0, "-18446744073709551617", INT64_MIN},
+      {0, " 18446744073709551617 kHz", INT64_MAX},
+      {1, "ffffffffffffffff", -1},
+      {1, "8000000000000000", INT64_MIN},
+      {1, "10000000000000000", INT64_MAX},
+      {1, "0x10000000000000007", INT64_MAX},
+      {2, "-10000000000000000", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    Make(c.format, 42, 0, 0);
+    EXPECT_EQ(edit->ParseText(c.text), c.expected) << c.format << " '" << c.text << "'";
+    delete edit;
+    edit = nullptr;
+  }
+  // Typed into a field with limits, such a number ends at the end its sign
+  // points to.
+  for (const char* typed : {"18446744073709551617\r", "-18446744073709551617\r"}) {
+    Make(0, 5, -1000, 1000);
+    ASSERT_TRUE(edit->SetFocus());
+    edit->SetText("");
+    Type(typed);
+    EXPECT_EQ(edit->GetValue(), typed[0] == '-' ? -1000 : 1000) << typed;
+    delete edit;
+    edit = nullptr;
+  }
+}
+
 TEST_F(IntEdit, EnterCommitsEscapeRestoresAndEmptyTextKeepsTheValue) {
   Make(0, 42, 0, 1000);
   ASSERT_TRUE(edit->SetFocus());
