@@ -425,11 +425,13 @@ void TK418window::RestoreFactoryDefaults() {
       entry->AssignGroup(original, false);
   }
   if (data.ClientLinkConnected) {
+    // Cleared like any other change of the offset: the band and the
+    // channels stay where they are on the receiver's scale, the inversion
+    // goes to the receiver and the cleared offset to the server.
+    const uint64_t previous = data.DisplayOffset;
     data.DisplayOffset = 0;
     data.SignalInverted = 0;
-    SetupIFSpectrum(nullptr);
-    if (data.Device) data.Device->SetInverted(0);
-    if (data.Client) data.Client->SendDisplayOffset();
+    ApplyDisplayOffset(previous);
   }
   // No file: only the defaults now in memory go onto the controls.
   data.DisplayColors = TK418DisplayColors();

@@ -15,6 +15,7 @@
 
 #include "apidouble.h"
 #include "demodUnit.h"
+#include "fakeclientlink.h"
 #include "mainUnit.h"
 #include "menudialogtesting.h"
 #include "mycombobox.h"
@@ -207,6 +208,73 @@ TEST_F(MenuDialogsTest, ADisplayOffsetMovesOnlyTheShownFrequenciesOfTheBandAndEv
     EXPECT_EQ(notices.frequencies.back(), int32_t(start.freq[0] + offset)) << "the plug-ins hear RX1's shown frequency";
   }
   window->OnPluginNotify.Reset();
+}
+
+namespace {
+
+// A client link that keeps, at each display offset it sends, the tuning of
+// the band and the channels and where the receiver is tuned.
+class TTuningAtOffsetLink : public TFakeClientLink {
+public:
+  TTuningAtOffsetLink(TK418window* window, IHalvexDevice* device) : window(window), device(device) {}
+  void SendDisplayOffset() override {
+    offsets.push_back(window->GetData()->DisplayOffset);
+    tunings.push_back(ReadTuning(window));
+    uint32_t hz = 0;
+    device->GetDDC1Frequency(&hz);
+    receiver.push_back(hz);
+  }
+  TK418window* window;
+  IHalvexDevice* device;
+  std::vector<uint64_t> offsets;
+  std::vector<TTuning> tunings;
+  std::vector<uint32_t> receiver;
+};
+
+}  // namespace
+
+TEST_F(MenuDialogsTest, FactoryDefaultsOnANetworkClientClearTheOffsetWithoutMovingTheBandOrAChannel) {
+  // As above: RX1 and RX2 in the band at 15 MHz, RX3 outside it; then an
+  // offset of 10 MHz, so the band shows 25 MHz, inside the 32 MHz range.
+  StorePanelDDCFrequency(15000000);
+  StoreChannelFrequency(key, 0, 15000000);
+  StoreChannelFrequency(key, 1, 15005000);
+  StoreChannelFrequency(key, 2, 10000000);
+  Open(3);
+  TK418windowData* data = window->GetData();
+  ASSERT_EQ(data->RXCount, 3u);
+  window->GetPanel()->GetDemod(1)->SetNotchFrequency(1500);
+  const TTuning start = ReadTuning(window);
+  ASSERT_EQ(start.ddc, 15000000u);
+  ASSERT_EQ(start.freq[2], 10000000) << "RX3 lies outside the band";
+  Run(kMenuDisplayOffset, [](TK418MenuDialog* d) {
+    Type(static_cast<Tmy_FrequencyEdit*>(d->GetControl(0)), "10000");
+    Ok(d);
+  });
+  ASSERT_EQ(data->DisplayOffset, 10000000u);
+  ASSERT_EQ(ReadTuning(window).ddc, 25000000u);
+
+  TK418NetClientLink* own = data->Client;
+  TTuningAtOffsetLink link(window, device);
+  data->Client = &link;
+  data->ClientLinkConnected = 1;
+  window->RunMenuCommand(kMenuFactoryDefaults);
+  data->ClientLinkConnected = 0;
+  data->Client = own;
+
+  // What the server is told: no offset, with the band and every channel
+  // back on the receiver's own scale where they were, and the receiver
+  // still tuned there.
+  ASSERT_FALSE(link.offsets.empty());
+  EXPECT_EQ(link.offsets.front(), 0u);
+  const TTuning& sent = link.tunings.front();
+  EXPECT_EQ(sent.ddc, start.ddc);
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_EQ(sent.freq[p], start.freq[p]) << "RX" << p + 1;
+    EXPECT_EQ(sent.rel[p], start.rel[p]) << "RX" << p + 1;
+    EXPECT_EQ(sent.notch[p], start.notch[p]) << "RX" << p + 1;
+  }
+  EXPECT_EQ(link.receiver.front(), 15000000u) << "the receiver stays tuned where it was";
 }
 
 TEST_F(MenuDialogsTest, AMSRangesAreStoredAndSentDoubledToEveryChannel) {
