@@ -6,6 +6,7 @@
 // receiver panel routes them.
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "channelfixture.h"
 #include "dspspy.h"
@@ -91,27 +92,161 @@ protected:
   }
 };
 
+// The system's wave output as the channel opens it, watched from outside:
+// the raw counter as each write starts, and at every block
+// the device hands back (after the output's meter has taken its stamp, on
+// the device's one callback thread).
+class TWatchedWaveOut : public TK418AudioSink {
+public:
+  TWatchedWaveOut(int device, int rate, int channels, int bits, unsigned count, int bytes)
+      : device(device), rate(rate), channels(channels), bits(bits), out(device, rate, channels, bits, count, bytes) {
+    out.OnBufferDone.Bind(&TWatchedWaveOut::Returned, this);
+    Current() = this;
+  }
+  ~TWatchedWaveOut() override {
+    if (Current() == this) Current() = nullptr;
+  }
+  static TK418AudioSink* Make(int device, int rate, int channels, int bits, unsigned count, int bytes) {
+    return new TWatchedWaveOut(device, rate, channels, bits, count, bytes);
+  }
+  static TWatchedWaveOut*& Current() {
+    static TWatchedWaveOut* current = nullptr;
+    return current;
+  }
+  bool Write(const void* data, unsigned bytes) override {
+    const uint64_t entered = TmyTimeCounter::ReadCounter();
+    const bool taken = out.Write(data, bytes);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      writeEntered.push_back(entered);
+      bytesWritten += bytes;
+    }
+    SetEvent(wrote.handle);
+    return taken;
+  }
+  int GetQueued() override { return out.GetQueued(); }
+  unsigned GetBufferCount() override { return out.GetBufferCount(); }
+  bool Reset() override { return out.Reset(); }
+  void ResetRateMeter() override { out.ResetRateMeter(); }
+  double GetMeasuredRate() override { return out.GetMeasuredRate(); }
+
+  void Returned(TmyWaveOut*) {
+    const uint64_t now = TmyTimeCounter::ReadCounter();
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      returns.push_back(now);
+    }
+    SetEvent(returned.handle);
+  }
+  // Waits (a hang guard of 10 s) until n writes, or n returned blocks, are seen.
+  bool WaitForWrites(size_t n) { return WaitUntil(wrote.handle, [&] { return writeEntered.size() >= n; }); }
+  bool WaitForReturns(size_t n) { return WaitUntil(returned.handle, [&] { return returns.size() >= n; }); }
+
+  const int device, rate, channels, bits;
+  std::mutex lock;  // guards the stamps and the count
+  std::vector<uint64_t> writeEntered, returns;
+  uint64_t bytesWritten = 0;
+
+private:
+  template <class Done>
+  bool WaitUntil(HANDLE event, Done done) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (done()) return true;
+      }
+      if (WaitForSingleObject(event, 10000) != WAIT_OBJECT_0) return false;
+    }
+  }
+  struct TSignal {
+    HANDLE handle = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ~TSignal() { CloseHandle(handle); }
+  };
+  // Before the output, so a block the device hands back while the output
+  // closes still finds them.
+  TSignal wrote, returned;
+  TmyWaveOut out;
+};
+
+// A rate a meter of units-a-second can show, given that its first and last
+// stamps lie within [earliestFirst, latestFirst] and [earliestLast,
+// latestLast] on the raw counter: the rate over the widest and over the
+// narrowest span those stamps allow, with a microsecond either way for the
+// meter's rounding.
+struct TRateBounds {
+  double lowest, highest;
+};
+TRateBounds RateBounds(double units, uint64_t earliestFirst, uint64_t latestFirst, uint64_t earliestLast,
+                       uint64_t latestLast) {
+  TmyTimeCounter clock;
+  const double widest = static_cast<double>(clock.TicksToUnits(latestLast - earliestFirst, 1000000)) + 2.0;
+  const double narrow = earliestLast > latestFirst
+                            ? static_cast<double>(clock.TicksToUnits(earliestLast - latestFirst, 1000000)) - 2.0
+                            : 0.0;
+  return {units * 1e6 / widest, narrow > 0 ? units * 1e6 / narrow : 1e300};
+}
+
 // ALSA's null device takes audio faster than real time, so what proves the
-// real path is a paced feed whose rate the output measures.
+// real path is a paced feed of 20-ms blocks whose rate the outputs measure.
+// The rates are checked against when the stream itself ran, on the same
+// counter the meters read, so a busy machine moves the rates and the bounds
+// alike: each block is handed on once the one before has reached the output,
+// so the channel meets every block on its own and the meters' stamps are
+// pinned between the feed's and the output's.
 TEST_F(DemodStreamTest, SoundCardOnTheSystemsOutputTakesItsRealRate) {
-  SetAudioSinkFactory(nullptr);
+  SetAudioSinkFactory(&TWatchedWaveOut::Make);
+  // No doubled block, and no latency reset however long the device holds
+  // the blocks: the whole feed fits the output's 128 blocks.
   data.AudioMinBlocks = 0;
+  data.AudioMaxBlocks = 128;
   TK418virtDemod* d = Make();
+  TWatchedWaveOut* card = TWatchedWaveOut::Current();
+  ASSERT_NE(card, nullptr);
+  // The system's default output, stereo 16-bit at 48 kHz.
+  EXPECT_EQ(card->device, -1);
+  EXPECT_EQ(card->rate, 48000);
+  EXPECT_EQ(card->channels, 2);
+  EXPECT_EQ(card->bits, 16);
   d->SetActive(true);
-  std::vector<float> block(960);
-  for (unsigned i = 0; i < 960; ++i) block[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * 50 * i / 960.0));
+  constexpr unsigned kBlock = 960;
+  constexpr size_t kBlocks = 100;
+  std::vector<float> block(kBlock);
+  for (unsigned i = 0; i < kBlock; ++i) block[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265 * 50 * i / 960.0));
   HANDLE timer = CreateWaitableTimerA(nullptr, FALSE, nullptr);
   LARGE_INTEGER due;
   due.QuadPart = -200000;  // 20 ms
   ASSERT_TRUE(SetWaitableTimer(timer, &due, 20, nullptr, nullptr, FALSE));
-  for (int i = 0; i < 100; ++i) {  // 2 s of 20-ms blocks
-    ASSERT_EQ(WaitForSingleObject(timer, 1000), WAIT_OBJECT_0);
-    d->QueueAudio(block.data(), 960);
+  std::vector<uint64_t> queued;
+  for (size_t i = 0; i < kBlocks; ++i) {  // 2 s of 20-ms blocks
+    ASSERT_EQ(WaitForSingleObject(timer, 10000), WAIT_OBJECT_0);
+    queued.push_back(TmyTimeCounter::ReadCounter());
+    d->QueueAudio(block.data(), kBlock);
+    ASSERT_TRUE(card->WaitForWrites(i + 1)) << "block " << i << " reaches the output";
   }
   CancelWaitableTimer(timer);
   CloseHandle(timer);
-  EXPECT_NEAR(d->GetWaveOutRate(), 192000.0, 192000.0 * 0.05);
-  EXPECT_NEAR(d->GetAudioRateMeter()->GetRate(), 48000.0, 48000.0 * 0.05);
+  // One stereo frame of two 16-bit samples for every sample, in 3840-byte
+  // blocks: each block the device hands back is one 20-ms block of the feed.
+  ASSERT_TRUE(card->WaitForReturns(kBlocks)) << "the device hands every block back";
+  std::lock_guard<std::mutex> hold(card->lock);
+  ASSERT_EQ(card->writeEntered.size(), kBlocks) << "one write for each block, none doubled";
+  EXPECT_EQ(card->bytesWritten, 4ull * kBlock * kBlocks);
+  ASSERT_EQ(card->returns.size(), kBlocks);
+
+  // The channel's meter stamps block k once the channel has it and before it
+  // writes it; the first stamp only opens the window.
+  const TRateBounds audio = RateBounds((kBlocks - 1) * kBlock, queued.front(), card->writeEntered.front(),
+                                       queued.back(), card->writeEntered.back());
+  const double audioRate = d->GetAudioRateMeter()->GetRate();
+  EXPECT_GE(audioRate, audio.lowest);
+  EXPECT_LE(audioRate, audio.highest);
+  // The output's meter stamps a returned block after the one before it was
+  // handled and before this one is; the first is stamped after it was written.
+  const TRateBounds wave = RateBounds((kBlocks - 1) * 4.0 * kBlock, card->writeEntered.front(), card->returns.front(),
+                                      card->returns[kBlocks - 2], card->returns.back());
+  const double waveRate = d->GetWaveOutRate();
+  EXPECT_GE(waveRate, wave.lowest);
+  EXPECT_LE(waveRate, wave.highest);
 }
 
 TEST_F(DemodStreamTest, ChannelsStreamTheSimulatedReceiverIntoTheirOutputs) {
