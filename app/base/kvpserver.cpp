@@ -8,6 +8,7 @@
 #include "mainclock.h"
 #include "mycontrol.h"
 #include "myfile.h"
+#include "mynestedloop.h"
 #include "myregistry.h"
 #include "mystaticorder.h"
 
@@ -73,6 +74,7 @@ KVPplugin::KVPplugin(const TmyString& path, const TmyString& identification) : F
     return;
   }
   char name[kKvpNameSize] = {};
+  TmyNestedLoop inPlugin;
   const int32_t flags = Init(kKvpInterfaceVersion, identification.GetText(), name, kKvpNameSize);
   if (flags == 0) {
     TraceDebug(this, 0, "%s kvpPluginInit returned zero", path.GetText());
@@ -360,7 +362,15 @@ int32_t TmyCustomKVPserver::StartPlugin(const TmyString& name) {
   plugin->Mask = 0;
   plugin->Handle = 0;
   Starting = plugin;
-  const int32_t handle = plugin->Start(HostHandle, GetRadioDescription(), &KvpHostCallbackEntry, &plugin->Mask);
+  int32_t handle;
+  {
+    // A plug-in may ask its user something in its start: a close that the
+    // question's loop meets waits until the start has returned, so the
+    // plug-in is in the running list, and is stopped, before its module is
+    // freed.
+    TmyNestedLoop inPlugin;
+    handle = plugin->Start(HostHandle, GetRadioDescription(), &KvpHostCallbackEntry, &plugin->Mask);
+  }
   Starting = nullptr;
   if (handle == -1 || handle == kKvpNotHandled) {
     plugin->Handle = kKvpNotHandled;
@@ -379,6 +389,7 @@ bool TmyCustomKVPserver::StopPlugin(const TmyString& name) {
   KVPplugin* plugin = FindLoaded(name);
   if (!plugin || !plugin->IsRunning()) return false;
   plugin->StartTick = 0;
+  TmyNestedLoop inPlugin;
   plugin->NotifyEntry(HostHandle, KVP_NOTIFY_STOP, 0, 0, nullptr);
   return true;
 }
@@ -436,6 +447,7 @@ void TmyCustomKVPserver::Broadcast(int32_t code, int32_t a, int32_t b, void* p) 
   for (int i = 0; i < count; ++i) targets[i] = Running.Get(static_cast<unsigned>(i));
   if (stream && StreamBroadcasts++ == 0) ResetEvent(BroadcastsIdle);
   RunningLock.Leave();
+  TmyNestedLoop inPlugins;
   for (int i = 0; i < count; ++i) {
     KVPplugin* plugin = targets[i];
     if (plugin->Handle == kKvpNotHandled) continue;
@@ -450,6 +462,7 @@ void TmyCustomKVPserver::Broadcast(int32_t code, int32_t a, int32_t b, void* p) 
 }
 
 void TmyCustomKVPserver::NotifyPlugin(const TmyString& name, int32_t code, int32_t a, int32_t b, void* p) {
+  TmyNestedLoop inPlugin;
   if (KVPplugin* plugin = FindLoaded(name)) plugin->NotifyEntry(HostHandle, code, a, b, p);
 }
 

@@ -16,6 +16,7 @@
 #include "mainclock.h"
 #include "memorywindow.h"
 #include "mydatetime.h"
+#include "mynestedloop.h"
 #include "myscopezoomed.h"
 #include "panelUnit.h"
 #include "rmtclientdialog.h"
@@ -50,6 +51,12 @@ LRESULT TK418window::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       Closing = true;
       // Bit 1 of the plug-ins' shared value holds the program open.
       if (Destroying || BusyCount != 0 || (data.PluginHost && (data.PluginHost->GetSharedValue() & 2))) return 0;
+      // A close that comes while a message box, a system dialog or a
+      // plug-in's call is open (the host watch, a lost receiver and the
+      // host post theirs from timers and messages that such a loop runs)
+      // waits until it has returned: its callers still use the window and
+      // what it owns.
+      if (TmyNestedLoop::DeferClose(handle)) return 0;
       // The open tool windows close one a pass, the task list first, then
       // the main window.
       if (HWND tool = data.TaskListWindow ? data.TaskListWindow->GetHandle() : nullptr) {

@@ -11,6 +11,7 @@
 #include "mydrawing.h"
 #include "myintedit.h"
 #include "myknob.h"
+#include "mynestedloop.h"
 #include "mylabel.h"
 #include "mypanel.h"
 #include "myscope.h"
@@ -400,7 +401,11 @@ void TmyColorsDialog::OnPickColor(TmyControl* sender) {
   gPickDialog = nullptr;
   gPickEdit = edit;
   const UINT_PTR timer = gColorDialogHook ? ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunColorDialogHook) : 0;
-  const BOOL chosen = ChooseColorA(&choice);
+  BOOL chosen;
+  {
+    TmyNestedLoop loop;  // a close of this dialog or the main window waits for the choice
+    chosen = ChooseColorA(&choice);
+  }
   if (timer) ::KillTimer(nullptr, timer);
   // A rebuild meanwhile took the edit away.
   const bool alive = gPickEdit == edit;

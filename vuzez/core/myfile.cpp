@@ -15,6 +15,7 @@
 
 #include "mylist.h"
 #include "mymodalwindows.h"
+#include "mynestedloop.h"
 #include "mystringlist.h"
 
 // --- TmyFile ---------------------------------------------------------------------
@@ -701,6 +702,8 @@ TmyString RunFileDialog(HWND owner, const char* filter, TmyString initialFile, T
   // The program's other windows stay disabled while the system dialog runs,
   // as under a modal window of the program itself.
   TmyDisabledWindows* disabled = DisableThreadWindows(owner);
+  // Its loop delivers a close as well; the close waits for its return.
+  TmyNestedLoop loop;
   BOOL ok;
   if (gFileDialogHook)
     ok = gFileDialogHook(&record, saving);
@@ -756,6 +759,7 @@ TmyString SaveFileDialog(HWND owner, const char* filter, TmyString initialFile, 
 }
 
 TmyString BrowseForFolder(HWND owner, TmyString initialFolder, unsigned flags, TmyString title) {
+  TmyNestedLoop loop;  // a close waits for the dialog's return
   if (gBrowseFolderHook) return gBrowseFolderHook(owner, initialFolder, flags, title);
   BROWSEINFOA info;
   std::memset(&info, 0, sizeof info);

@@ -11,6 +11,7 @@
 #include "mybitmap.h"
 #include "mydrawing.h"
 #include "myinput.h"
+#include "mynestedloop.h"
 #include "myregistry.h"
 
 TmyCriticalSection gComponentInvalidate __attribute__((init_priority(kStaticComponentInvalidate)))("ComponentInvalidate");
@@ -222,6 +223,10 @@ LRESULT TmyComponent::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         modalResult = -1;
         return 0;
       }
+      // A message box, system dialog or plug-in call open on this thread
+      // has callers that still hold this window: it closes once they have
+      // returned.
+      if (TmyNestedLoop::DeferClose(handle)) return 0;
       if (gApplication.GetMainWindow() == this) PostQuitMessage(0);
       return Default(message, wParam, lParam);
     case WM_ERASEBKGND:

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "myapplication.h"
+#include "mynestedloop.h"
 #include "myregistry.h"
 #include "mytooltip.h"
 
@@ -212,6 +213,9 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
   // anyone saw it. It waits until the box is answered, then stands again.
   MSG quit;
   const bool quitting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+  // The box's loop delivers the thread's messages, a close among them: it
+  // waits until the box returns, and the caller finds its windows in place.
+  TmyNestedLoop loop;
   const int answer =
       gMessageBoxHook ? gMessageBoxHook(owner, text, caption, type) : ::MessageBoxA(owner, text, caption, type);
   if (quitting) PostQuitMessage(static_cast<int>(quit.wParam));

@@ -303,6 +303,54 @@ TEST_F(MainPluginsTest, APluginSettingBitOneOfTheSharedValueHoldsTheWindowOpen) 
   ASSERT_EQ(TKvpFolder::Call(s, KVP_CB_SET_SHARED_VALUE, 0, 0, nullptr), 0);
 }
 
+namespace {
+
+// The question a plug-in asks in its start: while it is open the host's
+// close comes (the host watch posts it), and the question's loop serves it.
+struct TStartQuestion {
+  HWND main;
+  bool mainAfterLoop = false;
+};
+void __stdcall AskWhileTheHostCloses(void* context) {
+  auto* question = static_cast<TStartQuestion*>(context);
+  PostMessageA(question->main, WM_CLOSE, 0, 0);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  question->mainAfterLoop = IsWindow(question->main) != FALSE;
+}
+
+}  // namespace
+
+TEST_F(MainPluginsTest, ACloseWhileAPluginAsksInItsStartWaitsAndThePluginIsStoppedBeforeItGoes) {
+  TKvpFixtureState* s = plugins.Plugin("Asker.kvp");
+  StartAsTheProgramDoes(false);
+  const HWND main = window->GetHandle();
+  TStartQuestion question{main};
+  s->startQuestion = &AskWhileTheHostCloses;
+  s->startQuestionContext = &question;
+  // As a task or the Plugins menu starts it.
+  EXPECT_NE(data->PluginHost->StartPlugin("Asker"), kKvpNotHandled);
+  s->startQuestion = nullptr;
+  EXPECT_TRUE(question.mainAfterLoop) << "the window stays while the start is running";
+  ASSERT_TRUE(IsWindow(main));
+  EXPECT_TRUE(window->IsClosing());
+  EXPECT_NE(data->PluginHost->GetPluginHandle("Asker"), kKvpNotHandled) << "the plug-in started";
+  const long before = s->count;
+  MSG msg;
+  for (int i = 0; i < 100 && IsWindow(main) && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+  EXPECT_FALSE(IsWindow(main)) << "the close is carried out once the start has returned";
+  if (!IsWindow(main)) window = nullptr;  // gone with its close
+  PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  gApplication.ClearTerminated();
+  bool stopped = false;
+  for (long i = before; i < s->count; ++i)
+    stopped = stopped || (s->calls[i].entry == TKvpFixtureState::kEntryNotify && s->calls[i].code == KVP_NOTIFY_STOP);
+  EXPECT_TRUE(stopped) << "asked to stop before its module was let go";
+}
+
 TEST_F(MainPluginsTest, ReceiverCommandsAndQueriesGoThroughThePanel) {
   TKvpFixtureState* s = plugins.Plugin("Remote.kvp");
   s->flags = 0x20;

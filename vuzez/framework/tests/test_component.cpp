@@ -15,6 +15,7 @@
 #include "mydrawing.h"
 #include "myinput.h"
 #include "mylayout.h"
+#include "mynestedloop.h"
 #include "paintroot.h"
 #include "pumpmessages.h"
 
@@ -218,6 +219,32 @@ TEST(ComponentWindowProc, CloseDestroysTheWindowAndDeletesTheComponent) {
   gApplication.SetMainWindow(nullptr);
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the main window posts the quit";
+}
+
+TEST(ComponentWindowProc, ACloseMetWhileANestedLoopIsOpenIsCarriedOutOnceItHasReturned) {
+  struct Sink {
+    bool gone = false;
+    void Destroyed(TmyControl*) { gone = true; }
+  } sink;
+  auto* main = new TWindow;
+  const HWND window = main->GetHandle();
+  main->OnDestroy.Bind(&Sink::Destroyed, &sink);
+  gApplication.SetMainWindow(main);
+  {
+    // A message box's loop, say, that meets the close.
+    TmyNestedLoop box;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window)) << "the box's caller still holds the window";
+    EXPECT_FALSE(sink.gone);
+  }
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "the program goes on meanwhile";
+  ASSERT_TRUE(PeekMessageA(&msg, window, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "posted again after the loop";
+  DispatchMessageA(&msg);
+  gApplication.SetMainWindow(nullptr);
+  EXPECT_TRUE(sink.gone);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST(ComponentWindowProc, AWindowCreatedHiddenStartsHiddenWithoutNotification) {
