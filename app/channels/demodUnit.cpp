@@ -95,6 +95,9 @@ TK418virtDemod::TK418virtDemod(TmyString name, TK418windowData* owner)
       AudioLock((name + " Audio").GetText()),
       WaveOutLock((name + " WaveOut").GetText()),
       FinalAudioLock((name + " Final").GetText()) {
+  // The channel's hidden window carries its timers and posted work; the
+  // panel owns the channel.
+  handsOnClose = true;
   PauseBuffer = new TmyPauseBuffer(owner->UserDataFolder + "$_pause-" + name + ".tmp");
   // The channel's audio recorder takes its final audio: 48 kHz mono floats.
   Recorder = new TK418Recorder(owner, &owner->AudioRecording, TK418Recorder::kAudio, 300);

@@ -16,6 +16,7 @@ constexpr int kSquelchBytes = 28;
 
 TmyReceiver::TmyReceiver() : TmyComponent("TmyReceiver", WS_POPUP, 0, -100, -100, 0, 0, nullptr) {
   RegisterTypeId(this, 0x57, "Receiver");
+  handsOnClose = true;
   std::memset(SquelchRecord, 0xFE, sizeof SquelchRecord);
   DataBlock = static_cast<uint8_t*>(std::malloc(kMaxDataBlock));
   CreatorThread = GetCurrentThreadId();

@@ -68,6 +68,7 @@ public:
   explicit TK418RecorderPoster(TK418Recorder* owner)
       : TmyComponent("", WS_POPUP, 0, 0, 0, 0, 0, nullptr), recorder(owner) {
     deleteWhenDestroyed = false;
+    handsOnClose = true;
   }
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kAskOverwrite) {

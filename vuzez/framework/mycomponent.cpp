@@ -223,6 +223,11 @@ LRESULT TmyComponent::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         modalResult = -1;
         return 0;
       }
+      if (handsOnClose) {
+        TmyComponent* main = gApplication.GetMainWindow();
+        if (main && main != this && main->GetHandle()) PostMessageA(main->GetHandle(), WM_CLOSE, 0, 0);
+        return 0;
+      }
       // A message box, system dialog or plug-in call open on this thread
       // has callers that still hold this window: it closes once they have
       // returned.

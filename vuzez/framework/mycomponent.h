@@ -132,4 +132,10 @@ protected:
   // of a dialog (which may live on the stack): a dialog clears its handle
   // and ends its modal run, and its creator deletes it.
   bool deleteWhenDestroyed = true;
+  // A window of the program's own machinery that the user never closes
+  // (the hover monitor, the tool tip, a menu's window, a channel's): it
+  // belongs to the object that made it, which keeps using it. A close from
+  // outside, as a script closing every window of a program sends, goes to
+  // the main window instead, which ends the program in its own order.
+  bool handsOnClose = false;
 };

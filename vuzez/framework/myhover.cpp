@@ -5,6 +5,7 @@
 TmyHoveringMonitor::TmyHoveringMonitor(unsigned delayMs)
     : TmyComponent("myHoverMonitor", 0, 0, 0, 0, 0, 0, nullptr), watched(nullptr), startTick(0), delay(delayMs) {
   RegisterTypeId(this, 33, "HoverMonitor");
+  handsOnClose = true;
 }
 
 TmyHoveringMonitor::~TmyHoveringMonitor() { KillTimer(kTimer); }

@@ -442,12 +442,14 @@ void TmyMenu::DrawBitmap(HDC dc, const RECT* r, HBITMAP bitmap, UINT itemState) 
 
 TmyPopupMenu::TmyPopupMenu()
     : TmyComponent("", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0, nullptr), TmyMenu(CreatePopupMenu(), 0) {
+  handsOnClose = true;
   ownerWindow = TmyComponent::handle;
 }
 
 TmyPopupMenu::TmyPopupMenu(HMENU handle, int ownerDraw)
     : TmyComponent("", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0, nullptr), TmyMenu(handle, ownerDraw) {
   RegisterTypeId(static_cast<TmyMenu*>(this), 59, "PopupMenu");
+  handsOnClose = true;
   ownerWindow = TmyComponent::handle;
 }
 

@@ -35,6 +35,7 @@ void TmyApplication::UntrackHover(TmyControl* control) {
 TmyToolTip::TmyToolTip()
     : TmyComponent("", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 0, 0, 10, 10, nullptr), activeHint(0) {
   RegisterTypeId(this, 70, "ToolTip");
+  handsOnClose = true;
   GetStyle()->SetValue(kStyleFace, 0xEEFFFF, true);
   GetStyle()->SetValue(kStyleText, 0, true);
   SetBorderSize(1);

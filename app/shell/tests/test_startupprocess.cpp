@@ -504,3 +504,63 @@ TEST(StartupProcess, AHostedProgramRecordsOnTheHostsRequestAndTellsItsEnd) {
     ASSERT_GE(at, 0) << next << " in order:\n" << all;
   }
 }
+
+// The top-level windows of one process, visible or not, in the order the
+// system lists them.
+struct TWindowSearch {
+  DWORD process;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK AllWindowsProc(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<TWindowSearch*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == search->process) search->windows.push_back(window);
+  return TRUE;
+}
+
+// A close sent to every top-level window of the program, as scripts and
+// installers close a program (the hidden ones among them): the program ends
+// as after its own close, whatever window hears first.
+TEST(StartupProcess, ACloseToEveryWindowOfTheProgramEndsItCleanly) {
+  const struct {
+    const char* order;
+    const char* folder;
+    bool everyWindow;  // false: the hover monitor, then the main window only
+  } cases[] = {{"the hover monitor, then the main window", "closemain", false},
+               {"the hover monitor, then every window as listed", "closeall", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    TPreparedFolder folder(c.folder);
+    folder.Standard("receiver AA000001");
+    TChild child(folder.path, "/nosplash");
+    HWND main = child.WaitWindow("VQ-Halvex - #*");
+    ASSERT_NE(main, nullptr);
+    // The pointer resting on the window makes the hidden hover monitor.
+    HWND monitor = nullptr;
+    for (int round = 0; round < 600 && !monitor; ++round) {
+      PostMessageA(main, WM_MOUSEMOVE, 0, MAKELPARAM(300, 200));
+      monitor = FindWindowExA(nullptr, nullptr, nullptr, "myHoverMonitor");
+      DWORD pid = 0;
+      if (monitor) GetWindowThreadProcessId(monitor, &pid);
+      if (pid != child.pi.dwProcessId) monitor = nullptr;
+      if (!monitor && WaitForSingleObject(child.pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    }
+    ASSERT_NE(monitor, nullptr);
+    TWindowSearch search{child.pi.dwProcessId, {}};
+    EnumWindows(AllWindowsProc, reinterpret_cast<LPARAM>(&search));
+    EXPECT_GT(search.windows.size(), 2u) << "hidden windows besides the main window and the monitor";
+    PostMessageA(monitor, WM_CLOSE, 0, 0);
+    if (c.everyWindow) {
+      for (HWND window : search.windows)
+        if (window != monitor) PostMessageA(window, WM_CLOSE, 0, 0);
+    } else {
+      PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+    TChild* children[1] = {&child};
+    const std::vector<std::string> boxes = WaitForExitsAnsweringBoxes(children, 1);
+    for (const std::string& box : boxes) ADD_FAILURE() << "a box at exit: " << box;
+    EXPECT_EQ(child.Exit(), 0);
+  }
+}

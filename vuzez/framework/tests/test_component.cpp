@@ -15,7 +15,9 @@
 #include "mydrawing.h"
 #include "myinput.h"
 #include "mylayout.h"
+#include "mymenu.h"
 #include "mynestedloop.h"
+#include "mytooltip.h"
 #include "paintroot.h"
 #include "pumpmessages.h"
 
@@ -245,6 +247,42 @@ TEST(ComponentWindowProc, ACloseMetWhileANestedLoopIsOpenIsCarriedOutOnceItHasRe
   EXPECT_TRUE(sink.gone);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST(ComponentWindowProc, TheFrameworksHiddenWindowsHandACloseToTheMainWindow) {
+  // A script closing a program sends its close to every top-level window,
+  // these among them; they belong to the objects that made them.
+  struct TTip : TmyToolTip {
+    void SetLabelText(TmyString) override {}
+  } tip;
+  auto* probe = new TWindow;
+  gApplication.TrackHover(probe);
+  auto* menu = new TmyPopupMenu;
+  const struct {
+    const char* window;
+    HWND handle;
+  } helpers[] = {
+      {"hover monitor", static_cast<TmyComponent*>(gApplication.GetHoverMonitorObject())->GetHandle()},
+      {"tool tip", tip.GetHandle()},
+      {"popup menu", menu->TmyComponent::GetHandle()},
+  };
+  for (const auto& h : helpers) {
+    SCOPED_TRACE(h.window);
+    ASSERT_TRUE(IsWindow(h.handle));
+    MSG msg;
+    SendMessageA(h.handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(h.handle)) << "without a main window the close is ignored";
+    auto* main = new TWindow;
+    gApplication.SetMainWindow(main);
+    SendMessageA(h.handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(h.handle));
+    EXPECT_TRUE(PeekMessageA(&msg, main->GetHandle(), WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window is asked";
+    gApplication.SetMainWindow(nullptr);
+    delete main;
+  }
+  delete menu;
+  gApplication.UntrackHover(probe);
+  delete probe;
 }
 
 TEST(ComponentWindowProc, AWindowCreatedHiddenStartsHiddenWithoutNotification) {
