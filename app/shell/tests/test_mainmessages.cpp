@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "mainUnit.h"
+#include "myapplication.h"
 #include "mainclock.h"
 #include "mydatetime.h"
 #include "windowfixture.h"
@@ -223,6 +225,47 @@ TEST_F(MainMessagesTest, TheClockSitsAtTheBarsRightEndInItsFormats) {
   }
   EXPECT_LT(lefts[1], lefts[0]) << "the 12-hour text is longer";
   EXPECT_LT(lefts[2], lefts[1]) << "\" (UTC)\" follows";
+}
+
+// The program's hidden top-level windows on a first start (three channels)
+// with the pointer once over the window. A script closing the program sends
+// each of them a close: none goes, each asks the main window instead.
+class MainHiddenWindowsTest : public TK418WindowFixture {
+protected:
+  void SetUp() override {
+    Prepare("hxhidden", false);
+    window = new TK418window(device);
+    gApplication.TrackHover(window);
+  }
+  void TearDown() override {
+    gApplication.UntrackHover(window);
+    delete window;
+    TK418WindowFixture::TearDown();
+  }
+  static BOOL CALLBACK Collect(HWND w, LPARAM lParam) {
+    auto* test = reinterpret_cast<MainHiddenWindowsTest*>(lParam);
+    // The program's own (the system's IME window of the thread is not).
+    if (w != test->window->GetHandle() && !IsWindowVisible(w) && TmyControl::FromHandle(w)) test->hidden.push_back(w);
+    return TRUE;
+  }
+  TK418window* window = nullptr;
+  std::vector<HWND> hidden;
+};
+
+TEST_F(MainHiddenWindowsTest, EveryHiddenWindowHandsACloseToTheMainWindow) {
+  EnumThreadWindows(GetCurrentThreadId(), &MainHiddenWindowsTest::Collect, reinterpret_cast<LPARAM>(this));
+  ASSERT_GE(hidden.size(), 4u) << "the channels' windows and the hover monitor at least";
+  const HWND main = window->GetHandle();
+  for (HWND w : hidden) {
+    char caption[64] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    SCOPED_TRACE(std::string(typeid(*TmyControl::FromHandle(w)).name()) + " \"" + caption + "\"");
+    SendMessageA(w, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(w)) << "its owner still uses it";
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, main, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window is asked to close";
+  }
+  EXPECT_TRUE(IsWindow(main));
 }
 
 }  // namespace
