@@ -6,13 +6,17 @@
 // bar's right end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "k418schedulerevent.h"
 #include "mainUnit.h"
 #include "myapplication.h"
 #include "mainclock.h"
+#include "mycontrol.h"
 #include "mydatetime.h"
 #include "windowfixture.h"
 
@@ -266,6 +270,45 @@ TEST_F(MainHiddenWindowsTest, EveryHiddenWindowHandsACloseToTheMainWindow) {
     EXPECT_TRUE(PeekMessageA(&msg, main, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window is asked to close";
   }
   EXPECT_TRUE(IsWindow(main));
+}
+
+// The question of File > Load scheduler about a chosen file's program tasks
+// (a system box): a close the box's loop meets waits for the load to end.
+HWND gClosedDuringBox = nullptr;
+bool gWindowAfterBoxLoop = false;
+int CloseWhileAsking(HWND, const char*, const char*, UINT) {
+  PostMessageA(gClosedDuringBox, WM_CLOSE, 0, 0);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  gWindowAfterBoxLoop = IsWindow(gClosedDuringBox) != FALSE;
+  return IDYES;
+}
+
+TEST_F(MainMessagesTest, ACloseWhileTheLoadSchedulerQuestionIsOpenWaitsForTheLoad) {
+  TK418SchedulerEvent task;
+  std::memset(&task, 0, sizeof task);
+  task.actions = kTaskProgram;
+  task.enabled = 1;
+  std::strcpy(task.appPath, "run.exe");
+  task.checksum = SchedulerEventChecksum(&task);
+  const std::string path = documents + "\\chosen.k4s";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&task), sizeof task);
+  const HWND main = window->GetHandle();
+  gClosedDuringBox = main;
+  gWindowAfterBoxLoop = false;
+  SetMessageBoxHook(&CloseWhileAsking);
+  window->LoadScheduler(path.c_str(), true);
+  SetMessageBoxHook(nullptr);
+  DeleteFileA(path.c_str());
+  EXPECT_TRUE(gWindowAfterBoxLoop) << "the window stays while the question is open";
+  ASSERT_TRUE(IsWindow(main));
+  EXPECT_EQ(window->GetData()->Tasks.GetCount(), 1) << "the load went on in the window";
+  MSG msg;
+  for (int i = 0; i < 100 && IsWindow(main) && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+  EXPECT_FALSE(IsWindow(main)) << "closed once the load has returned";
+  if (!IsWindow(main)) window = nullptr;
+  PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  gApplication.ClearTerminated();
 }
 
 }  // namespace
