@@ -32,6 +32,9 @@ namespace {
 class MenuDialogsTest : public TMenuDialogFixture {
 protected:
   void SetUp() override { PrepareDialogs("hxmdlg"); }
+  // RX1 on a carrier at 15 MHz in the band's middle, RX2 beside it with a
+  // notch, RX3 at 10 MHz outside the band.
+  void OpenBandWithAChannelOutside();
 };
 
 }  // namespace
@@ -164,19 +167,21 @@ void StoreChannelFrequency(const std::string& key, int channel, int64_t hz) {
   RegCloseKey(stored);
 }
 
-}  // namespace
-
-TEST_F(MenuDialogsTest, ADisplayOffsetMovesOnlyTheShownFrequenciesOfTheBandAndEveryChannel) {
-  // RX1 on a carrier at 15 MHz in the band's middle, RX2 beside it, RX3
-  // at 10 MHz outside the band.
+void MenuDialogsTest::OpenBandWithAChannelOutside() {
   StorePanelDDCFrequency(15000000);
   StoreChannelFrequency(key, 0, 15000000);
   StoreChannelFrequency(key, 1, 15005000);
   StoreChannelFrequency(key, 2, 10000000);
   Open(3);
-  TK418windowData* data = window->GetData();
-  ASSERT_EQ(data->RXCount, 3u);
+  ASSERT_EQ(window->GetData()->RXCount, 3u);
   window->GetPanel()->GetDemod(1)->SetNotchFrequency(1500);
+}
+
+}  // namespace
+
+TEST_F(MenuDialogsTest, ADisplayOffsetMovesOnlyTheShownFrequenciesOfTheBandAndEveryChannel) {
+  ASSERT_NO_FATAL_FAILURE(OpenBandWithAChannelOutside());
+  TK418windowData* data = window->GetData();
   const TTuning start = ReadTuning(window);
   ASSERT_EQ(start.ddc, 15000000u);
   ASSERT_EQ(start.freq[0], 15000000);
@@ -234,16 +239,10 @@ public:
 }  // namespace
 
 TEST_F(MenuDialogsTest, FactoryDefaultsOnANetworkClientClearTheOffsetWithoutMovingTheBandOrAChannel) {
-  // As above: RX1 and RX2 in the band at 15 MHz, RX3 outside it; then an
-  // offset of 10 MHz, so the band shows 25 MHz, inside the 32 MHz range.
-  StorePanelDDCFrequency(15000000);
-  StoreChannelFrequency(key, 0, 15000000);
-  StoreChannelFrequency(key, 1, 15005000);
-  StoreChannelFrequency(key, 2, 10000000);
-  Open(3);
+  // Then an offset of 10 MHz, so the band shows 25 MHz, inside the 32 MHz
+  // range.
+  ASSERT_NO_FATAL_FAILURE(OpenBandWithAChannelOutside());
   TK418windowData* data = window->GetData();
-  ASSERT_EQ(data->RXCount, 3u);
-  window->GetPanel()->GetDemod(1)->SetNotchFrequency(1500);
   const TTuning start = ReadTuning(window);
   ASSERT_EQ(start.ddc, 15000000u);
   ASSERT_EQ(start.freq[2], 10000000) << "RX3 lies outside the band";
